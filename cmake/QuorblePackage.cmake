@@ -1,0 +1,38 @@
+# quorble_package(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [BENCH_DEPS <targets>...])
+#
+# One static library per package from every .cpp below the package directory
+# (tests/ excluded), headers beside sources and included by their path below
+# the package directory ("core/types/color.h"). When <package>/tests/ holds
+# sources they become one GoogleTest executable <name>_tests registered with
+# CTest; bench/<name>/ sources become one Google Benchmark program <name>_bench.
+function(quorble_package name)
+  cmake_parse_arguments(P "" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "^${dir}/tests/")
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${dir})
+  target_link_libraries(${name} PUBLIC ${P_DEPS})
+
+  file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+  if(test_srcs)
+    add_executable(${name}_tests ${test_srcs})
+    target_include_directories(${name}_tests PRIVATE ${dir}/tests)
+    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main ${P_TEST_DEPS})
+    target_compile_definitions(${name}_tests PRIVATE QUORBLE_TEST_DATA_DIR="${dir}/tests/data")
+    gtest_discover_tests(${name}_tests
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT 600)
+  endif()
+
+  set(bench_dir ${PROJECT_SOURCE_DIR}/bench/${name})
+  if(QUORBLE_BUILD_BENCH AND EXISTS ${bench_dir})
+    file(GLOB_RECURSE bench_srcs CONFIGURE_DEPENDS ${bench_dir}/*.cpp)
+    if(bench_srcs)
+      add_executable(${name}_bench ${bench_srcs})
+      target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark benchmark::benchmark_main ${P_BENCH_DEPS})
+    endif()
+  endif()
+endfunction()
