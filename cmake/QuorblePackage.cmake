@@ -11,6 +11,11 @@ function(quorble_package name)
 
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   list(FILTER srcs EXCLUDE REGEX "^${dir}/tests/")
+  if(NOT srcs)
+    # A package directory may exist before its first source file lands.
+    message(STATUS "${name}: no sources yet")
+    return()
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${dir})
   target_link_libraries(${name} PUBLIC ${P_DEPS})
