@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/types/animatable.h"
+#include "core/types/vec.h"
+
+// The value contract for the plain values: f32, u32, bool, Vec2, Vec3 and
+// text (std::string, UTF-8).
+
+namespace quorble::core {
+
+namespace plain_detail {
+// f32 -> u32, rounding done by the caller: below 0 gives 0, above the range
+// gives the maximum, NaN gives 0.
+std::uint32_t clamp_to_u32(float v) noexcept;
+std::uint32_t clamp_to_u32(double v) noexcept;
+}  // namespace plain_detail
+
+template <>
+struct Animatable<float> {
+  static float lerp(float a, float b, float t) noexcept { return a + (b - a) * t; }
+  static float get_channel(float v, char) noexcept { return v; }
+  static void set_channel(float& v, char, float x) noexcept {
+    if (std::isfinite(x)) v = x;
+  }
+  static std::optional<float> to_f32_scalar(float v) noexcept { return v; }
+  static std::optional<float> from_f32_scalar(float x) noexcept {
+    if (!std::isfinite(x)) return std::nullopt;
+    return x;
+  }
+  static std::optional<float> from_lua_value(lua_State* L, int index);
+  static bool is_finite(float v) noexcept { return std::isfinite(v); }
+};
+
+template <>
+struct Animatable<std::uint32_t> {
+  // Blended in f32 and rounded half away from zero, so 1 -> 2 at 0.5 shows 2.
+  static std::uint32_t lerp(std::uint32_t a, std::uint32_t b, float t) noexcept {
+    const float fa = static_cast<float>(a);
+    const float fb = static_cast<float>(b);
+    return plain_detail::clamp_to_u32(std::round(fa + (fb - fa) * t));
+  }
+  static float get_channel(std::uint32_t v, char) noexcept { return static_cast<float>(v); }
+  static void set_channel(std::uint32_t&, char, float) noexcept {}
+  static std::optional<float> to_f32_scalar(std::uint32_t v) noexcept {
+    return static_cast<float>(v);
+  }
+  // Truncation toward zero; NaN gives 0 and the infinities saturate, since
+  // the result is an integer and always finite.
+  static std::optional<std::uint32_t> from_f32_scalar(float x) noexcept {
+    return plain_detail::clamp_to_u32(std::trunc(x));
+  }
+  static std::optional<std::uint32_t> from_lua_value(lua_State* L, int index);
+  static bool is_finite(std::uint32_t) noexcept { return true; }
+};
+
+template <>
+struct Animatable<bool> {
+  static bool lerp(bool a, bool b, float t) noexcept { return t < 0.5f ? a : b; }
+  static float get_channel(bool v, char) noexcept { return v ? 1.0f : 0.0f; }
+  static void set_channel(bool&, char, float) noexcept {}
+  static std::optional<float> to_f32_scalar(bool v) noexcept { return v ? 1.0f : 0.0f; }
+  static std::optional<bool> from_f32_scalar(float x) noexcept { return x >= 0.5f; }
+  static std::optional<bool> from_lua_value(lua_State* L, int index);
+  static bool is_finite(bool) noexcept { return true; }
+};
+
+template <>
+struct Animatable<Vec2> {
+  static Vec2 lerp(const Vec2& a, const Vec2& b, float t) noexcept {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+  }
+  static float get_channel(const Vec2& v, char c) noexcept { return c == 'y' ? v.y : v.x; }
+  static void set_channel(Vec2& v, char c, float x) noexcept {
+    if (!std::isfinite(x)) return;
+    if (c == 'x') v.x = x;
+    if (c == 'y') v.y = x;
+  }
+  static std::optional<float> to_f32_scalar(const Vec2&) noexcept { return std::nullopt; }
+  static std::optional<Vec2> from_f32_scalar(float x) noexcept {
+    if (!std::isfinite(x)) return std::nullopt;
+    return Vec2{x, x};
+  }
+  static std::optional<Vec2> from_lua_value(lua_State* L, int index);
+  static bool is_finite(const Vec2& v) noexcept { return std::isfinite(v.x) && std::isfinite(v.y); }
+};
+
+// No caller reads a Vec3 as one number: a 3-D vector property splits into
+// per-axis f32 tracks instead. The channel operations mirror Vec2.
+template <>
+struct Animatable<Vec3> {
+  static Vec3 lerp(const Vec3& a, const Vec3& b, float t) noexcept {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+  }
+  static float get_channel(const Vec3& v, char c) noexcept {
+    return c == 'y' ? v.y : c == 'z' ? v.z : v.x;
+  }
+  static void set_channel(Vec3& v, char c, float x) noexcept {
+    if (!std::isfinite(x)) return;
+    if (c == 'x') v.x = x;
+    if (c == 'y') v.y = x;
+    if (c == 'z') v.z = x;
+  }
+  static std::optional<float> to_f32_scalar(const Vec3&) noexcept { return std::nullopt; }
+  static std::optional<Vec3> from_f32_scalar(float x) noexcept {
+    if (!std::isfinite(x)) return std::nullopt;
+    return Vec3{x, x, x};
+  }
+  static std::optional<Vec3> from_lua_value(lua_State* L, int index);
+  static bool is_finite(const Vec3& v) noexcept {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  }
+};
+
+template <>
+struct Animatable<std::string> {
+  // Text does not blend: every Linear or Bezier progress shows the right
+  // keyframe's text; only Hold keeps the left one.
+  static std::string lerp(const std::string&, const std::string& b, float) { return b; }
+  static float get_channel(const std::string&, char) noexcept { return 0.0f; }
+  static void set_channel(std::string&, char, float) noexcept {}
+  static std::optional<float> to_f32_scalar(const std::string&) noexcept { return std::nullopt; }
+  static std::optional<std::string> from_f32_scalar(float) { return std::nullopt; }
+  static std::optional<std::string> from_lua_value(lua_State* L, int index);
+  static bool is_finite(const std::string&) noexcept { return true; }
+};
+
+static_assert(AnimatableValue<float>);
+static_assert(AnimatableValue<std::uint32_t>);
+static_assert(AnimatableValue<bool>);
+static_assert(AnimatableValue<Vec2>);
+static_assert(AnimatableValue<Vec3>);
+static_assert(AnimatableValue<std::string>);
+
+// The text a Lua number converts to: the shortest decimal that reads back as
+// the same f64, never in exponent form ("3", "2.5", "-0", "NaN", "inf").
+std::string lua_number_text(double v);
+
+}  // namespace quorble::core
