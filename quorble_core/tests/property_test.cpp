@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/property/easing.h"
+#include "core/property/property.h"
+
+namespace quorble::core {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+
+using Kf = PropertyKeyframe<float>;
+
+std::vector<double> times(const Property<float>& p) {
+  std::vector<double> out;
+  for (const Kf& k : p.keyframes()) out.push_back(k.time);
+  return out;
+}
+
+Property<float> ramp(InterpolationType interpolation = InterpolationType::Linear,
+                     Vec2 ease_out = kDefaultEaseOut, Vec2 ease_in = kDefaultEaseIn) {
+  Property<float> p(-7.0f);
+  p.add_keyframe_full(Kf{0.0, 0.0f, kDefaultEaseIn, ease_out, interpolation});
+  p.add_keyframe_full(Kf{1.0, 10.0f, ease_in, kDefaultEaseOut, InterpolationType::Linear});
+  return p;
+}
+
+TEST(PropertyTest, AddKeyframeReplacesValueWithinToleranceOnly) {
+  Property<float> p(0.0f);
+  p.add_keyframe_full(Kf{1.0, 1.0f, {0.3f, 0.4f}, {0.5f, 0.6f}, InterpolationType::Bezier});
+  p.add_keyframe(2.0f, 2.0);
+
+  // Value replaced; time, easing and interpolation kept.
+  p.add_keyframe(5.0f, 1.0005);
+  ASSERT_EQ(times(p), (std::vector<double>{1.0, 2.0}));
+  EXPECT_EQ(p.keyframes()[0],
+            (Kf{1.0, 5.0f, {0.3f, 0.4f}, {0.5f, 0.6f}, InterpolationType::Bezier}));
+
+  // The whole keyframe is replaced, time included, in the same position.
+  p.add_keyframe_full(Kf{1.0005, 6.0f, {1, 1}, {0, 0}, InterpolationType::Hold});
+  ASSERT_EQ(times(p), (std::vector<double>{1.0005, 2.0}));
+  EXPECT_EQ(p.keyframes()[0].interpolation, InterpolationType::Hold);
+
+  Property<float> q(0.0f);
+  q.add_keyframe(0.0f, 0.0);
+  q.add_keyframe(2.0f, 2.0);
+  q.add_keyframe(9.0f, 0.0009);
+  EXPECT_EQ(times(q), (std::vector<double>{0.0, 2.0}));
+  EXPECT_EQ(q.keyframes()[0].value, 9.0f);
+  q.add_keyframe(3.0f, 0.001);  // exactly 0.001 apart: a different time
+  EXPECT_EQ(times(q), (std::vector<double>{0.0, 0.001, 2.0}));
+  EXPECT_EQ(q.keyframes()[1], (Kf{0.001, 3.0f, kDefaultEaseIn, kDefaultEaseOut,
+                                  InterpolationType::Linear}));
+}
+
+TEST(PropertyTest, InsertionKeepsTimeOrder) {
+  Property<float> p(0.0f);
+  for (double t : {3.0, 1.0, 2.0, 0.5, 2.5}) p.add_keyframe(static_cast<float>(t), t);
+  EXPECT_EQ(times(p), (std::vector<double>{0.5, 1.0, 2.0, 2.5, 3.0}));
+}
+
+TEST(PropertyTest, RemoveKeyframe) {
+  Property<float> one(1.0f);
+  one.add_keyframe(4.0f, 5.0004);
+  one.remove_keyframe(5.0);
+  EXPECT_FALSE(one.has_keyframes());
+  EXPECT_EQ(one.base(), 4.0f);
+
+  Property<float> two(1.0f);
+  two.add_keyframe(4.0f, 5.0004);
+  two.add_keyframe(8.0f, 7.0);
+  two.remove_keyframe(5.0);
+  EXPECT_EQ(times(two), (std::vector<double>{7.0}));
+  EXPECT_EQ(two.base(), 1.0f);
+
+  // No match: only the cache is reset.
+  (void)two.evaluate(6.0);
+  two.add_keyframe(9.0f, 8.0);
+  (void)two.evaluate(7.5);
+  ASSERT_EQ(two.cached_segment(), 0);
+  const Property<float> before = two;
+  two.remove_keyframe(100.0);
+  EXPECT_EQ(two, before);
+  EXPECT_EQ(two.cached_segment(), -1);
+}
+
+TEST(PropertyTest, CopyResetsCacheAndEqualityIgnoresIt) {
+  Property<float> p(0.0f);
+  for (int i = 0; i < 5; ++i) p.add_keyframe(static_cast<float>(i), i);
+  p.set_expression("time * 2");
+  (void)p.evaluate(3.5);
+  ASSERT_EQ(p.cached_segment(), 3);
+
+  const Property<float> copy = p;
+  EXPECT_EQ(copy.cached_segment(), -1);
+  EXPECT_EQ(copy, p);
+  EXPECT_EQ(copy.expression(), std::optional<std::string>("time * 2"));
+
+  Property<float> other = p;
+  other.edit_keyframe(2, [](Kf& k) { k.ease_in.x = 0.5f; });
+  EXPECT_NE(other, p);
+
+  Property<float> no_expr = p;
+  no_expr.set_expression(std::nullopt);
+  EXPECT_NE(no_expr, p);
+}
+
+TEST(PropertyTest, EvaluateLinearClampsAndNaNGivesBase) {
+  const Property<float> p = ramp();
+  struct Case {
+    double t;
+    float want;
+  };
+  const Case cases[] = {{0.25, 2.5f}, {-1.0, 0.0f}, {1.0, 10.0f}, {5.0, 10.0f}, {0.0, 0.0f}};
+  for (const Case& c : cases) EXPECT_EQ(p.evaluate(c.t), c.want) << c.t;
+  EXPECT_EQ(p.evaluate(kNaN), -7.0f);
+
+  Property<float> empty(3.0f);
+  EXPECT_EQ(empty.evaluate(12.0), 3.0f);
+  EXPECT_EQ(empty.evaluate(kNaN), 3.0f);
+
+  // With keyframes the base only answers a NaN time.
+  Property<float> q = ramp();
+  q.set_base(100.0f);
+  EXPECT_EQ(q.evaluate(0.25), 2.5f);
+}
+
+TEST(PropertyTest, EvaluateHoldAndBezier) {
+  const Property<float> hold = ramp(InterpolationType::Hold);
+  EXPECT_EQ(hold.evaluate(0.999), 0.0f);
+  EXPECT_EQ(hold.evaluate(1.0), 10.0f);
+
+  // Default control points with Bezier give the straight timing curve.
+  const Property<float> straight = ramp(InterpolationType::Bezier);
+  for (double t : {0.1, 0.25, 0.5, 0.8}) {
+    EXPECT_NEAR(straight.evaluate(t), 10.0f * static_cast<float>(t), 1e-3) << t;
+  }
+
+  const Property<float> ease = ramp(InterpolationType::Bezier, {0.42f, 0.0f}, {0.58f, 1.0f});
+  EXPECT_NEAR(ease.evaluate(0.5), 5.0f, 1e-4);
+  EXPECT_LT(ease.evaluate(0.25), 2.5f);
+  EXPECT_GT(ease.evaluate(0.75), 7.5f);
+
+  // Control points with y outside 0..1 overshoot.
+  const Property<float> back = ramp(InterpolationType::Bezier, {0.3f, -0.5f}, {0.7f, 1.5f});
+  EXPECT_LT(back.evaluate(0.1), 0.0f);
+  EXPECT_GT(back.evaluate(0.9), 10.0f);
+}
+
+TEST(PropertyTest, SegmentCacheFollowsEvaluations) {
+  Property<float> p(0.0f);
+  p.add_keyframe(0.0f, 0.0);
+  p.add_keyframe(10.0f, 1.0);
+  p.add_keyframe(30.0f, 2.0);
+  struct Step {
+    double t;
+    float want;
+    std::int64_t cache;
+  };
+  const Step steps[] = {{0.5, 5.0f, 0}, {1.5, 20.0f, 1}, {0.5, 5.0f, 0}, {1.0, 10.0f, 1}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(p.evaluate(s.t), s.want) << s.t;
+    EXPECT_EQ(p.cached_segment(), s.cache) << s.t;
+  }
+  // A stale cache after an edit is re-validated, never trusted.
+  p.shift_keyframes(10.0);
+  EXPECT_EQ(p.evaluate(10.5), 5.0f);
+}
+
+TEST(PropertyTest, DuplicateTimesUseTheLaterKeyframe) {
+  Property<float> p(0.0f);
+  ASSERT_TRUE(p.set_keyframes({Kf{0.0, 0.0f}, Kf{1.0, 100.0f}, Kf{1.0, 10.0f}, Kf{2.0, 20.0f}}));
+  EXPECT_EQ(p.evaluate(1.0), 10.0f);
+  EXPECT_EQ(p.cached_segment(), 2);
+  EXPECT_EQ(p.evaluate(1.5), 15.0f);
+}
+
+TEST(PropertyTest, PlainValueTypesBlendThroughTheContract) {
+  Property<std::string> text("base");
+  text.add_keyframe("A", 0.0);
+  text.add_keyframe("B", 1.0);
+  EXPECT_EQ(text.evaluate(0.0), "A");
+  EXPECT_EQ(text.evaluate(0.001), "B");
+  text.add_keyframe_full({0.0, "A", kDefaultEaseIn, kDefaultEaseOut, InterpolationType::Hold});
+  EXPECT_EQ(text.evaluate(0.999), "A");
+
+  Property<bool> flag(false);
+  flag.add_keyframe(false, 0.0);
+  flag.add_keyframe(true, 1.0);
+  EXPECT_FALSE(flag.evaluate(0.4));
+  EXPECT_TRUE(flag.evaluate(0.5));
+
+  Property<std::uint32_t> count(0);
+  count.add_keyframe(0, 0.0);
+  count.add_keyframe(3, 1.0);
+  EXPECT_EQ(count.evaluate(0.5), 2u);
+
+  Property<Vec2> v(Vec2{});
+  v.add_keyframe({0, 0}, 0.0);
+  v.add_keyframe({4, -8}, 2.0);
+  EXPECT_EQ(v.evaluate(0.5), (Vec2{1, -2}));
+}
+
+TEST(PropertyTest, NonFiniteInputIsRefusedAndOldStateKept) {
+  Property<float> p = ramp();
+  const Property<float> before = p;
+
+  EXPECT_FALSE(p.set_base(kNaNf));
+  EXPECT_FALSE(p.add_keyframe(kNaNf, 0.5));
+  EXPECT_FALSE(p.add_keyframe(1.0f, kNaN));
+  EXPECT_FALSE(p.add_keyframe(1.0f, kInf));
+  EXPECT_FALSE(p.add_keyframe(1.0f, -kInf));
+  EXPECT_FALSE(p.add_keyframe_full(Kf{kNaN, 1.0f}));
+  EXPECT_FALSE(p.add_keyframe_full(Kf{0.0, 1.0f, {kNaNf, 1.0f}}));  // would replace t=0
+  EXPECT_FALSE(p.add_keyframe_internal(std::numeric_limits<float>::infinity(),
+                                       InterpolationType::Linear, 0.5, {1, 1}, {0, 0}));
+  EXPECT_FALSE(p.set_keyframes({Kf{0.0, 1.0f}, Kf{kNaN, 2.0f}}));
+  EXPECT_FALSE(p.shift_keyframes(kNaN));
+  EXPECT_FALSE(p.edit_keyframe(0, [](Kf& k) { k.value = kNaNf; }));
+  EXPECT_FALSE(p.edit_keyframe(0, [](Kf& k) { k.time = 5.0; }));  // would break the order
+  EXPECT_EQ(p, before);
+  EXPECT_EQ(p.base(), -7.0f);
+
+  Property<float> far(0.0f);
+  far.add_keyframe(1.0f, 1e308);
+  EXPECT_FALSE(far.shift_keyframes(1e308));  // would reach infinity
+  EXPECT_EQ(far.keyframes()[0].time, 1e308);
+
+  Property<Vec2> v(Vec2{1, 2});
+  EXPECT_FALSE(v.set_base(Vec2{1, kNaNf}));
+  EXPECT_EQ(v.base(), (Vec2{1, 2}));
+}
+
+TEST(PropertyTest, StoredListIsSortedStably) {
+  Property<float> p(0.0f);
+  ASSERT_TRUE(p.set_keyframes({Kf{2.0, 2.0f}, Kf{1.0, 10.0f}, Kf{1.0, 11.0f}, Kf{0.0, 0.0f}}));
+  ASSERT_EQ(times(p), (std::vector<double>{0.0, 1.0, 1.0, 2.0}));
+  EXPECT_EQ(p.keyframes()[1].value, 10.0f);
+  EXPECT_EQ(p.keyframes()[2].value, 11.0f);
+}
+
+TEST(EasingTest, KeyframeProgressAndBezierEnds) {
+  const Kf l{0.0, 0.0f};
+  const Kf r{2.0, 1.0f};
+  EXPECT_EQ(keyframe_interpolation_progress(l, r, -1.0), 0.0f);
+  EXPECT_EQ(keyframe_interpolation_progress(l, r, 0.5), 0.25f);
+  EXPECT_EQ(keyframe_interpolation_progress(l, r, 3.0), 1.0f);
+  Kf hold = l;
+  hold.interpolation = InterpolationType::Hold;
+  EXPECT_EQ(keyframe_interpolation_progress(hold, r, 1.0), 0.0f);
+  EXPECT_EQ(keyframe_interpolation_progress(r, l, 1.0), 0.0f);  // reversed segment
+
+  const float pts[][4] = {{0.42f, 0.0f, 0.58f, 1.0f}, {0.1f, 0.9f, 0.2f, 0.1f}, {1, 0, 0, 1}};
+  for (const auto& c : pts) {
+    EXPECT_NEAR(cubic_bezier_progress(0.0f, c[0], c[1], c[2], c[3]), 0.0f, 1e-6);
+    EXPECT_NEAR(cubic_bezier_progress(1.0f, c[0], c[1], c[2], c[3]), 1.0f, 1e-6);
+  }
+}
+
+}  // namespace
+}  // namespace quorble::core
