@@ -1,0 +1,37 @@
+#pragma once
+
+// What the property layer asks of a composition. The composition owns the
+// layers' component stacks and metadata; these queries read them without
+// changing the composition's data.
+
+#include <optional>
+#include <string_view>
+
+#include "core/types/entity.h"
+
+namespace quorble::core {
+
+// Per-layer settings kept beside the component stack. Only the fields the
+// property layer reads are listed.
+struct LayerMetadata {
+  bool is_3d = false;
+};
+
+class Composition {
+ public:
+  virtual ~Composition() = default;
+
+  // True when the layer has a 3-D vector property at "{scope}.{name}" that
+  // is currently split into per-axis tracks. An absent scope means
+  // "LayerTransform".
+  virtual bool is_dimension_split_for_scope(EntityId layer, std::optional<std::string_view> scope,
+                                            std::string_view name) const = 0;
+
+  // True when the property at `path` on the layer reads as a number >= 0.5.
+  virtual bool is_property_true(EntityId layer, std::string_view path) const = 0;
+
+  // The layer's metadata, or nullptr when the layer has no entry.
+  virtual const LayerMetadata* layer_metadata(EntityId layer) const = 0;
+};
+
+}  // namespace quorble::core
