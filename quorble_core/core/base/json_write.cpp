@@ -1,0 +1,220 @@
+#include "core/base/json_write.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+namespace quorble::core {
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0x0F]);
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+void JsonWriter::newline_indent() {
+  out_.push_back('\n');
+  out_.append(levels_.size() * 2, ' ');
+}
+
+void JsonWriter::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (levels_.empty()) return;
+  Level& level = levels_.back();
+  if (!level.empty) out_.push_back(',');
+  level.empty = false;
+  if (style_ == JsonStyle::Pretty) newline_indent();
+}
+
+void JsonWriter::key(std::string_view k) {
+  Level& level = levels_.back();
+  if (!level.empty) out_.push_back(',');
+  level.empty = false;
+  if (style_ == JsonStyle::Pretty) newline_indent();
+  append_json_string(out_, k);
+  out_ += style_ == JsonStyle::Pretty ? ": " : ":";
+  after_key_ = true;
+}
+
+void JsonWriter::begin_object() {
+  before_value();
+  out_.push_back('{');
+  levels_.push_back(Level{true});
+}
+
+void JsonWriter::end_object() {
+  const bool empty = levels_.back().empty;
+  levels_.pop_back();
+  if (style_ == JsonStyle::Pretty && !empty) newline_indent();
+  out_.push_back('}');
+}
+
+void JsonWriter::begin_array() {
+  before_value();
+  out_.push_back('[');
+  levels_.push_back(Level{false});
+}
+
+void JsonWriter::end_array() {
+  const bool empty = levels_.back().empty;
+  levels_.pop_back();
+  if (style_ == JsonStyle::Pretty && !empty) newline_indent();
+  out_.push_back(']');
+}
+
+void JsonWriter::null() {
+  before_value();
+  out_ += "null";
+}
+
+void JsonWriter::boolean(bool v) {
+  before_value();
+  out_ += v ? "true" : "false";
+}
+
+namespace {
+
+// Shortest round-trip text; a whole number in positional form keeps a ".0"
+// so the text reads back as a float, and where the exponent form is shorter
+// it is used without a "+" ("1e+21" becomes "1e21").
+template <class F>
+void append_float(std::string& out, F v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  const std::size_t e = s.find('e');
+  if (e == std::string_view::npos) {
+    out += s;
+    if (s.find('.') == std::string_view::npos) out += ".0";
+    return;
+  }
+  std::string_view mantissa = s.substr(0, e);
+  std::string_view exponent = s.substr(e + 1);
+  out += mantissa;
+  out.push_back('e');
+  if (!exponent.empty() && exponent.front() == '+') exponent.remove_prefix(1);
+  out += exponent;
+}
+
+}  // namespace
+
+void JsonWriter::number_f32(float v) {
+  before_value();
+  if (!std::isfinite(v)) {
+    out_ += "null";
+    return;
+  }
+  append_float(out_, v);
+}
+
+void JsonWriter::number_f64(double v) {
+  before_value();
+  if (!std::isfinite(v)) {
+    out_ += "null";
+    return;
+  }
+  append_float(out_, v);
+}
+
+void JsonWriter::number_u64(std::uint64_t v) {
+  before_value();
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out_.append(buf, r.ptr);
+}
+
+void JsonWriter::number_i64(std::int64_t v) {
+  before_value();
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out_.append(buf, r.ptr);
+}
+
+void JsonWriter::string(std::string_view v) {
+  before_value();
+  append_json_string(out_, v);
+}
+
+void JsonWriter::raw_value(std::string_view json_text) {
+  before_value();
+  out_ += json_text;
+}
+
+namespace {
+
+void write_value(JsonWriter& w, const nlohmann::json& v, std::size_t depth) {
+  // Trees built by parse_json are at most 128 deep; a deeper tree built in
+  // code is cut off rather than exhausting the stack.
+  constexpr std::size_t kMaxDepth = 512;
+  switch (v.type()) {
+    case nlohmann::json::value_t::object:
+      if (depth >= kMaxDepth) return w.null();
+      w.begin_object();
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        w.key(it.key());
+        write_value(w, it.value(), depth + 1);
+      }
+      w.end_object();
+      break;
+    case nlohmann::json::value_t::array:
+      if (depth >= kMaxDepth) return w.null();
+      w.begin_array();
+      for (const auto& e : v) write_value(w, e, depth + 1);
+      w.end_array();
+      break;
+    case nlohmann::json::value_t::string:
+      w.string(v.get_ref<const std::string&>());
+      break;
+    case nlohmann::json::value_t::boolean:
+      w.boolean(v.get<bool>());
+      break;
+    case nlohmann::json::value_t::number_unsigned:
+      w.number_u64(v.get<std::uint64_t>());
+      break;
+    case nlohmann::json::value_t::number_integer:
+      w.number_i64(v.get<std::int64_t>());
+      break;
+    case nlohmann::json::value_t::number_float:
+      w.number_f64(v.get<double>());
+      break;
+    default:
+      w.null();
+      break;
+  }
+}
+
+}  // namespace
+
+void write_json_value(JsonWriter& writer, const nlohmann::json& value) { write_value(writer, value, 0); }
+
+std::string json_to_text(const nlohmann::json& value, JsonStyle style) {
+  JsonWriter w(style);
+  write_json_value(w, value);
+  return std::move(w).take();
+}
+
+}  // namespace quorble::core
