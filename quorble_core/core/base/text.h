@@ -66,8 +66,8 @@ std::size_t code_point_count(std::string_view text) noexcept;
 // the end gives text.size().
 std::size_t byte_offset_of_code_point(std::string_view text, std::size_t index) noexcept;
 
-// Number of code points that start before `offset` (an offset inside a
-// sequence counts that sequence as not yet begun).
+// Number of code points whose first byte lies before `offset` (so an offset
+// inside a sequence counts that code point).
 std::size_t code_point_index_of_byte(std::string_view text, std::size_t offset) noexcept;
 
 // Unicode White_Space property (not isspace: includes U+00A0, U+2003, U+3000 ...).
