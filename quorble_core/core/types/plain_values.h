@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/base/hash.h"
+#include "core/base/numeric.h"
 #include "core/types/animatable.h"
 #include "core/types/vec.h"
 
@@ -12,13 +14,6 @@
 // text (std::string, UTF-8).
 
 namespace quorble::core {
-
-namespace plain_detail {
-// f32 -> u32, rounding done by the caller: below 0 gives 0, above the range
-// gives the maximum, NaN gives 0.
-std::uint32_t clamp_to_u32(float v) noexcept;
-std::uint32_t clamp_to_u32(double v) noexcept;
-}  // namespace plain_detail
 
 template <>
 struct Animatable<float> {
@@ -42,7 +37,7 @@ struct Animatable<std::uint32_t> {
   static std::uint32_t lerp(std::uint32_t a, std::uint32_t b, float t) noexcept {
     const float fa = static_cast<float>(a);
     const float fb = static_cast<float>(b);
-    return plain_detail::clamp_to_u32(std::round(fa + (fb - fa) * t));
+    return saturating_cast<std::uint32_t>(round_half_away(fa + (fb - fa) * t));
   }
   static float get_channel(std::uint32_t v, char) noexcept { return static_cast<float>(v); }
   static void set_channel(std::uint32_t&, char, float) noexcept {}
@@ -52,7 +47,7 @@ struct Animatable<std::uint32_t> {
   // Truncation toward zero; NaN gives 0 and the infinities saturate, since
   // the result is an integer and always finite.
   static std::optional<std::uint32_t> from_f32_scalar(float x) noexcept {
-    return plain_detail::clamp_to_u32(std::trunc(x));
+    return saturating_cast<std::uint32_t>(x);
   }
   static std::optional<std::uint32_t> from_lua_value(lua_State* L, int index);
   static bool is_finite(std::uint32_t) noexcept { return true; }
@@ -136,8 +131,21 @@ static_assert(AnimatableValue<Vec2>);
 static_assert(AnimatableValue<Vec3>);
 static_assert(AnimatableValue<std::string>);
 
-// The text a Lua number converts to: the shortest decimal that reads back as
-// the same f64, never in exponent form ("3", "2.5", "-0", "NaN", "inf").
-std::string lua_number_text(double v);
+// Field hashes of the plain values (effect fields, evaluated-value hashes):
+// f32 as its bit pattern, u32 little-endian, bool as one byte, vectors
+// component by component, text as its bytes and 0xFF.
+inline void hash_into(float v, Hasher& h) noexcept { h.write_f32(v); }
+inline void hash_into(std::uint32_t v, Hasher& h) noexcept { h.write_u32(v); }
+inline void hash_into(bool v, Hasher& h) noexcept { h.write_bool(v); }
+inline void hash_into(const Vec2& v, Hasher& h) noexcept {
+  h.write_f32(v.x);
+  h.write_f32(v.y);
+}
+inline void hash_into(const Vec3& v, Hasher& h) noexcept {
+  h.write_f32(v.x);
+  h.write_f32(v.y);
+  h.write_f32(v.z);
+}
+inline void hash_into(const std::string& v, Hasher& h) noexcept { h.write_str(v); }
 
 }  // namespace quorble::core
