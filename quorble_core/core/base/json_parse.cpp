@@ -1,5 +1,10 @@
 #include "core/base/json_parse.h"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <system_error>
+
 #include <nlohmann/json.hpp>
 
 #include "core/base/text.h"
@@ -97,6 +102,47 @@ class Scanner {
   bool digit() const { return !at_end() && s_[i_] >= '0' && s_[i_] <= '9'; }
 
   std::optional<SyntaxError> scan_number() {
+    const std::size_t start = i_;
+    if (auto e = scan_number_grammar()) return e;
+    // Beyond the f64 range the tree cannot hold the number; below it the
+    // number reads as zero.
+    double value = 0;
+    const auto r = std::from_chars(s_.data() + start, s_.data() + i_, value);
+    if (r.ec == std::errc::result_out_of_range && decimal_magnitude(s_.substr(start, i_ - start)) >= 0) {
+      return SyntaxError{"number out of range", i_ - 1};
+    }
+    return std::nullopt;
+  }
+
+  // Power of ten of the first significant digit of a number in JSON
+  // grammar (0 for 1..9.99, 2 for 100, -1 for 0.5); very small for zero.
+  static long decimal_magnitude(std::string_view n) {
+    if (!n.empty() && n.front() == '-') n.remove_prefix(1);
+    const std::size_t e = n.find_first_of("eE");
+    long exponent = 0;
+    if (e != std::string_view::npos) {
+      std::string_view x = n.substr(e + 1);
+      bool negative = false;
+      if (!x.empty() && (x.front() == '+' || x.front() == '-')) {
+        negative = x.front() == '-';
+        x.remove_prefix(1);
+      }
+      for (char c : x) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000L);
+      if (negative) exponent = -exponent;
+      n = n.substr(0, e);
+    }
+    const std::size_t dot = n.find('.');
+    const std::string_view int_part = n.substr(0, dot);
+    const std::size_t first = int_part.find_first_not_of('0');
+    if (first != std::string_view::npos) return static_cast<long>(int_part.size() - first - 1) + exponent;
+    if (dot == std::string_view::npos) return std::numeric_limits<long>::min() / 2;
+    const std::string_view frac = n.substr(dot + 1);
+    const std::size_t nz = frac.find_first_not_of('0');
+    if (nz == std::string_view::npos) return std::numeric_limits<long>::min() / 2;
+    return -static_cast<long>(nz + 1) + exponent;
+  }
+
+  std::optional<SyntaxError> scan_number_grammar() {
     if (s_[i_] == '-') ++i_;
     if (!digit()) return SyntaxError{"invalid number", i_};
     if (s_[i_] == '0') {

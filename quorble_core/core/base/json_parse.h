@@ -27,6 +27,7 @@ namespace quorble::core {
 // "control character (\\u0000-\\u001F) found while parsing a string",
 // "invalid unicode code point", "key must be a string", "expected `:`",
 // "expected `,` or `]`", "expected `,` or `}`", "EOF while parsing a string",
+// "number out of range" (beyond the f64 range, which the tree cannot hold),
 // ... each with the position where it was detected.
 tl::expected<Json, JsonError> parse_json(std::string_view text);
 

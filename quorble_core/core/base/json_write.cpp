@@ -100,7 +100,8 @@ namespace {
 
 // Shortest round-trip text; a whole number in positional form keeps a ".0"
 // so the text reads back as a float, and where the exponent form is shorter
-// it is used without a "+" ("1e+21" becomes "1e21").
+// it is used without "+" or leading zeros ("1e+21" -> "1e21", "1.5e-07" ->
+// "1.5e-7").
 template <class F>
 void append_float(std::string& out, F v) {
   char buf[64];
@@ -116,7 +117,14 @@ void append_float(std::string& out, F v) {
   std::string_view exponent = s.substr(e + 1);
   out += mantissa;
   out.push_back('e');
-  if (!exponent.empty() && exponent.front() == '+') exponent.remove_prefix(1);
+  if (exponent.front() == '+') {
+    exponent.remove_prefix(1);
+  } else if (exponent.front() == '-') {
+    out.push_back('-');
+    exponent.remove_prefix(1);
+  }
+  // to_chars pads the exponent to two digits ("e-07").
+  while (exponent.size() > 1 && exponent.front() == '0') exponent.remove_prefix(1);
   out += exponent;
 }
 
