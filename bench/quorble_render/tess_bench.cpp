@@ -10,8 +10,9 @@ namespace {
 
 using namespace quorble::render::geometry;
 
-// A closed wavy ring of `n` segments, alternating lines and cubics, that
-// crosses itself nowhere: the typical cost of a detailed outline.
+// A closed wavy ring of `n` segments, alternating lines and cubics with
+// gentle bumps, that crosses itself nowhere: a detailed outline such as a
+// glyph run or a traced shape.
 TessPath wavy_ring(int n) {
     TessPath p;
     auto at = [](float a, float r) { return Point2{r * std::cos(a), r * std::sin(a)}; };
@@ -19,11 +20,11 @@ TessPath wavy_ring(int n) {
     p.move_to(at(0.0f, 400.0f));
     for (int i = 1; i <= n; ++i) {
         const float a = step * static_cast<float>(i);
-        const float r = i % 2 == 0 ? 400.0f : 380.0f;
+        const float r = i % 2 == 0 ? 400.0f : 390.0f;
         if (i % 2 == 0) {
             p.line_to(at(a, r));
         } else {
-            p.cubic_to(at(a - step * 0.66f, r + 30.0f), at(a - step * 0.33f, r - 30.0f), at(a, r));
+            p.cubic_to(at(a - step * 0.66f, r + 4.0f), at(a - step * 0.33f, r - 4.0f), at(a, r));
         }
     }
     p.close();
@@ -42,6 +43,52 @@ void BM_Fill1000Segments(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(mesh.indices.size() / 3);
 }
 BENCHMARK(BM_Fill1000Segments)->Unit(benchmark::kMicrosecond);
+
+// Star polygon {n/(n-1)/2}: each edge crosses almost every other one.
+TessPath crossing_star(int n) {
+    TessPath p;
+    for (int i = 0; i < n; ++i) {
+        const float a = 6.2831855f * static_cast<float>((i * (n / 2)) % n) / static_cast<float>(n);
+        const Point2 q{400.0f * std::cos(a), 400.0f * std::sin(a)};
+        if (i == 0) {
+            p.move_to(q);
+        } else {
+            p.line_to(q);
+        }
+    }
+    p.close();
+    return p;
+}
+
+// 101 edges, about 4,900 crossings: the combine-heavy case that still fits
+// under the crossing cap.
+void BM_FillSelfIntersecting101(benchmark::State& state) {
+    const TessPath p = crossing_star(101);
+    FillTessellator tess;
+    FillMesh mesh;
+    for (auto _ : state) {
+        auto ok = tess.tessellate(p, {0.1f, static_cast<FillRule>(state.range(0))}, mesh);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.counters["triangles"] = static_cast<double>(mesh.indices.size() / 3);
+}
+BENCHMARK(BM_FillSelfIntersecting101)
+    ->Arg(static_cast<int>(FillRule::EvenOdd))
+    ->Arg(static_cast<int>(FillRule::NonZero))
+    ->Unit(benchmark::kMillisecond);
+
+// 1001 edges, about 250,000 crossings: refused by the pre-scan; this is the
+// cost of finding that out.
+void BM_FillRefusedCrossings1001(benchmark::State& state) {
+    const TessPath p = crossing_star(1001);
+    FillTessellator tess;
+    FillMesh mesh;
+    for (auto _ : state) {
+        auto ok = tess.tessellate(p, {0.1f, FillRule::EvenOdd}, mesh);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(BM_FillRefusedCrossings1001)->Unit(benchmark::kMicrosecond);
 
 void BM_Stroke1000Segments(benchmark::State& state) {
     const TessPath path = wavy_ring(1000);

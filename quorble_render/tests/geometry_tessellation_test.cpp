@@ -168,6 +168,32 @@ TEST(FillTessellation, OpenSubpathIsClosedAndCurvesAreFlattened) {
     EXPECT_GT(mesh_area(mesh, fill_pos), exact - 2 * kPi * r * 0.1);
 }
 
+TEST(FillTessellation, CrossingStormIsRefusedAsTooComplex) {
+    // Star polygons {n/(n-1)/2}: every edge crosses nearly every other, about
+    // n²/4 crossings in all; GLU would take seconds past the cap.
+    auto star = [](int n) {
+        TessPath p;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * kPi * ((i * (n / 2)) % n) / n;
+            const Point2 q{static_cast<float>(400 * std::cos(a)), static_cast<float>(400 * std::sin(a))};
+            i == 0 ? p.move_to(q) : p.line_to(q);
+        }
+        p.close();
+        return p;
+    };
+    FillTessellator tess;
+    FillMesh mesh;
+    EXPECT_TRUE(tess.tessellate(star(101), {}, mesh));  // ~4,900 crossings
+    EXPECT_FALSE(mesh.indices.empty());
+    auto refused = tess.tessellate(star(1001), {}, mesh);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, GeometryErrorKind::TooComplex);
+    EXPECT_TRUE(mesh.indices.empty());
+    // The tessellator stays usable after a refusal.
+    EXPECT_TRUE(tess.tessellate(pentagram(100.0f), {}, mesh));
+    EXPECT_FALSE(mesh.indices.empty());
+}
+
 // ---------------------------------------------------------------- flattening
 
 TEST(Flattening, ChordsStayWithinTolerance) {

@@ -1,5 +1,6 @@
 #include "render/geometry/fill_tessellator.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
@@ -86,6 +87,64 @@ void GLAPIENTRY on_error(GLenum code, void* data) {
 
 }  // namespace
 
+GeometryResult<void> FillTessellator::check_complexity(const FlatPath& flat) {
+    edges_.clear();
+    for (const FlatSubpath& sp : flat.subpaths) {
+        if (sp.end - sp.begin < 3) {
+            continue;
+        }
+        for (std::uint32_t i = sp.begin; i < sp.end; ++i) {
+            const Point2 a = flat.points[i];
+            const Point2 b = flat.points[i + 1 < sp.end ? i + 1 : sp.begin];
+            edges_.push_back({a, b, std::fmin(a.x, b.x), std::fmax(a.x, b.x), std::fmin(a.y, b.y),
+                              std::fmax(a.y, b.y)});
+        }
+    }
+    // Coordinates are finite here, so `<` is a strict weak ordering.
+    std::sort(edges_.begin(), edges_.end(),
+              [](const SweepEdge& l, const SweepEdge& r) { return l.min_x < r.min_x; });
+
+    auto orient = [](Point2 p, Point2 q, Point2 r) {
+        const double v = (double(q.x) - p.x) * (double(r.y) - p.y) -
+                         (double(q.y) - p.y) * (double(r.x) - p.x);
+        return (v > 0.0) - (v < 0.0);
+    };
+    auto too_complex = [](std::string what) {
+        return tl::unexpected(GeometryError{GeometryErrorKind::TooComplex, std::move(what)});
+    };
+
+    active_.clear();
+    std::uint64_t work = 0;
+    std::size_t crossings = 0;
+    for (std::uint32_t ei = 0; ei < edges_.size(); ++ei) {
+        const SweepEdge& e = edges_[ei];
+        for (std::size_t k = 0; k < active_.size();) {
+            const SweepEdge& o = edges_[active_[k]];
+            if (o.max_x < e.min_x) {
+                active_[k] = active_.back();
+                active_.pop_back();
+                continue;
+            }
+            ++k;
+            if (++work > kMaxFillSweepWork) {
+                return too_complex("fill needs too many edge comparisons");
+            }
+            if (o.max_y < e.min_y || e.max_y < o.min_y) {
+                continue;
+            }
+            // Proper crossings only: edges sharing an end point do not count.
+            const int o1 = orient(e.a, e.b, o.a), o2 = orient(e.a, e.b, o.b);
+            const int o3 = orient(o.a, o.b, e.a), o4 = orient(o.a, o.b, e.b);
+            if (o1 * o2 < 0 && o3 * o4 < 0 && ++crossings > kMaxFillCrossings) {
+                return too_complex(
+                    fmt::format("fill path crosses itself more than {} times", kMaxFillCrossings));
+            }
+        }
+        active_.push_back(ei);
+    }
+    return {};
+}
+
 FillTessellator::FillTessellator() : state_(std::make_unique<State>()) {}
 
 FillTessellator::~FillTessellator() {
@@ -132,6 +191,10 @@ GeometryResult<void> FillTessellator::tessellate_flat(const FlatPath& flat, Fill
             return tl::unexpected(GeometryError{GeometryErrorKind::NonFiniteCoordinate,
                                                 "path point is not a finite number"});
         }
+    }
+
+    if (auto ok = check_complexity(flat); !ok) {
+        return ok;
     }
 
     s.vertices.clear();
