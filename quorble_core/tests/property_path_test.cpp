@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/base/hash.h"
@@ -118,6 +119,43 @@ TEST(PropertyPathTest, ResolvesAgainstStackEntries) {
                                                   c.entry.effect_index, c.entry.in_effect_list),
               c.field)
         << c.path << " on " << c.entry.type_name;
+  }
+}
+
+TEST(PropertyPathTest, ResolvesInAComponentStackWalkedInOrder) {
+  const ComponentStackEntry stack[] = {
+      {kContentTypeName, false},    {kLayerTransformTypeName, false}, {kDirectMaskTypeName, true},
+      {"Blur", true},               {"Blur", true},                   {"Transform", true},
+      {kMotionBlurTypeName, false},
+  };
+  // Which fields each entry has.
+  const std::vector<std::vector<std::string_view>> fields = {
+      {"width", "fill_color"}, {"opacity", "position", "position.is_split"}, {"feather"},
+      {"radius"},              {"radius"},  {"position"}, {"samples"},
+  };
+  const auto has_field = [&](std::size_t entry, std::string_view field) {
+    const auto& f = fields[entry];
+    return std::find(f.begin(), f.end(), field) != f.end();
+  };
+  const struct {
+    std::string_view path;
+    std::optional<ResolvedStackField> resolved;
+  } cases[] = {
+      {"opacity", ResolvedStackField{1, "opacity"}},
+      {"width", ResolvedStackField{0, "width"}},
+      {"samples", ResolvedStackField{6, "samples"}},
+      {"Blur.radius", ResolvedStackField{3, "radius"}},
+      {"Blur[1].radius", ResolvedStackField{4, "radius"}},
+      {"Blur[2].radius", std::nullopt},
+      {"DirectMask[0].feather", ResolvedStackField{2, "feather"}},
+      {"feather", std::nullopt},
+      {"Transform(effect).position", ResolvedStackField{5, "position"}},
+      {"Transform.position", ResolvedStackField{1, "position"}},
+      {"position.is_split", ResolvedStackField{1, "position.is_split"}},
+      {"Glow.radius", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolve_in_component_stack(c.path, stack, has_field), c.resolved) << c.path;
   }
 }
 

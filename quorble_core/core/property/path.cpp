@@ -79,10 +79,28 @@ std::optional<std::string_view> PropertyPath::resolve_for_component(
     }
     return std::nullopt;
   }
-  if (component_type_name != kLayerTransformScopes.front()) return std::nullopt;
+  if (component_type_name != kLayerTransformTypeName) return std::nullopt;
   if (is_layer_transform_scope(scoped.scope)) return scoped.field;
   // "position.is_split" names the split flag of the transform's position.
   if (scoped.field == "is_split") return path;
+  return std::nullopt;
+}
+
+std::optional<ResolvedStackField> resolve_in_component_stack(
+    std::string_view path, std::span<const ComponentStackEntry> stack,
+    FunctionRef<bool(std::size_t entry, std::string_view field)> has_field) {
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    const ComponentStackEntry& entry = stack[i];
+    std::optional<std::uint64_t> occurrence;
+    if (entry.in_effect_list) {
+      occurrence = static_cast<std::uint64_t>(
+          std::count_if(stack.begin(), stack.begin() + static_cast<std::ptrdiff_t>(i),
+                        [&](const ComponentStackEntry& e) { return e.type_name == entry.type_name; }));
+    }
+    const auto field =
+        PropertyPath::resolve_for_component(path, entry.type_name, occurrence, entry.in_effect_list);
+    if (field && has_field(i, *field)) return ResolvedStackField{i, *field};
+  }
   return std::nullopt;
 }
 

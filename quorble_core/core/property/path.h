@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/base/function_ref.h"
 #include "core/types/entity.h"
 
 namespace quorble::core {
@@ -86,6 +87,33 @@ class PropertyPath {
   explicit PropertyPath(Form form) : form_(form) {}
   Form form_;
 };
+
+// Type names under which the entries of a layer's component stack are
+// presented to the resolution rule (effects use their kind's type name).
+inline constexpr std::string_view kContentTypeName = "Content";
+inline constexpr std::string_view kLayerTransformTypeName = "LayerTransform";
+inline constexpr std::string_view kDirectMaskTypeName = "DirectMask";
+inline constexpr std::string_view kMotionBlurTypeName = "MotionBlur";
+
+// One entry of a layer's component stack as the resolution rule sees it.
+// Direct masks and effects are in the effect list.
+struct ComponentStackEntry {
+  std::string_view type_name;
+  bool in_effect_list = false;
+};
+
+struct ResolvedStackField {
+  std::size_t entry = 0;
+  std::string_view field;  // a slice of the path text
+  bool operator==(const ResolvedStackField&) const = default;
+};
+
+// Walks the stack in order, giving each effect-list entry its occurrence
+// index among earlier entries of the same type name, and answers the first
+// entry the path resolves for whose field `has_field(entry, field)` confirms.
+std::optional<ResolvedStackField> resolve_in_component_stack(
+    std::string_view path, std::span<const ComponentStackEntry> stack,
+    FunctionRef<bool(std::size_t entry, std::string_view field)> has_field);
 
 // "Type[n]" for the effect at `index`, n counting earlier effects of the
 // same type name.
