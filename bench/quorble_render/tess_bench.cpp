@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/types/shape.h"
 #include "render/geometry/fill_tessellator.h"
 #include "render/geometry/geometry_generator.h"
 #include "render/geometry/stroke_tessellator.h"
@@ -113,9 +114,10 @@ BENCHMARK(BM_Stroke1000Segments)
 void BM_GeneratorShapeWithPath(benchmark::State& state) {
     const TessPath path = wavy_ring(1000);
     GeometryGenerator gen;
-    ShapeGeometry shape;
+    quorble::core::Shape shape;
+    shape.trim_end = 1.0f;
     shape.stroke_width = 8.0f;
-    shape.taper_start = 0.2f;
+    shape.stroke_taper_start = 0.2f;
     for (auto _ : state) {
         benchmark::DoNotOptimize(gen.tessellate(shape, &path));
     }

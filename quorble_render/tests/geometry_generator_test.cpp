@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/types/shape.h"
 #include "render/geometry/core_path.h"
 #include "render/geometry/flatten.h"
 #include "render/geometry/geometry_generator.h"
@@ -48,17 +49,29 @@ double path_length(const TessPath& p) {
     return len;
 }
 
-ShapeGeometry custom(std::vector<core::PathSegment> segments) {
-    ShapeGeometry s;
-    s.outline = ShapeCustom{std::move(segments)};
+using core::Shape;
+using core::ShapeType;
+
+// A 100 × 100 rectangle, untrimmed, no stroke.
+Shape base_shape() {
+    Shape s;
+    s.shape_type = ShapeType::Rect{};
+    s.width = 100.0f;
+    s.height = 100.0f;
+    s.trim_end = 1.0f;
+    return s;
+}
+
+Shape custom(std::vector<core::PathSegment> segments) {
+    Shape s = base_shape();
+    s.shape_type = ShapeType::Custom{core::Path{std::move(segments)}};
     return s;
 }
 
 // ---------------------------------------------------------------- outlines
 
 TEST(ShapePath, RectangleCornersAndRounding) {
-    ShapeGeometry s;
-    s.width = 100.0f;
+    Shape s = base_shape();
     s.height = 60.0f;
     TessPath sharp = build_shape_path(s);
     const std::vector<Point2> corners{{-50, -30}, {50, -30}, {50, 30}, {-50, 30}};
@@ -82,23 +95,23 @@ TEST(ShapePath, RectangleCornersAndRounding) {
 TEST(ShapePath, CircleEllipseStarPolygon) {
     struct Case {
         const char* name;
-        ShapeOutline outline;
+        ShapeType::Kind outline;
         float width, height, roundness;
         int cubics, lines, quads;
     };
     const Case cases[] = {
-        {"circle", ShapeCircle{}, 100.0f, 100.005f, 0.0f, 4, 0, 0},
-        {"ellipse", ShapeCircle{}, 100.0f, 100.1f, 0.0f, 0, 63, 0},
-        {"star 5", ShapeStar{5, 0.5f}, 100.0f, 100.0f, 0.0f, 0, 9, 0},
-        {"star 0", ShapeStar{0, 0.5f}, 100.0f, 100.0f, 0.0f, 0, 0, 0},
-        {"polygon 2 is a triangle", ShapePolygon{2}, 100.0f, 100.0f, 0.0f, 0, 2, 0},
-        {"polygon roundness 0.1 stays sharp", ShapePolygon{4}, 100.0f, 100.0f, 0.1f, 0, 3, 0},
-        {"polygon roundness 50", ShapePolygon{4}, 100.0f, 100.0f, 50.0f, 0, 3, 4},
+        {"circle", ShapeType::Circle{}, 100.0f, 100.005f, 0.0f, 4, 0, 0},
+        {"ellipse", ShapeType::Circle{}, 100.0f, 100.1f, 0.0f, 0, 63, 0},
+        {"star 5", ShapeType::Star{5, 0.5f}, 100.0f, 100.0f, 0.0f, 0, 9, 0},
+        {"star 0", ShapeType::Star{0, 0.5f}, 100.0f, 100.0f, 0.0f, 0, 0, 0},
+        {"polygon 2 is a triangle", ShapeType::Polygon{2}, 100.0f, 100.0f, 0.0f, 0, 2, 0},
+        {"polygon roundness 0.1 stays sharp", ShapeType::Polygon{4}, 100.0f, 100.0f, 0.1f, 0, 3, 0},
+        {"polygon roundness 50", ShapeType::Polygon{4}, 100.0f, 100.0f, 50.0f, 0, 3, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShapeGeometry s;
-        s.outline = c.outline;
+        Shape s = base_shape();
+        s.shape_type.kind = c.outline;
         s.width = c.width;
         s.height = c.height;
         s.roundness = c.roundness;
@@ -109,8 +122,8 @@ TEST(ShapePath, CircleEllipseStarPolygon) {
     }
 
     // The star's first vertex sits on the inner radius straight up (−π/2).
-    ShapeGeometry star;
-    star.outline = ShapeStar{5, 0.4f};
+    Shape star = base_shape();
+    star.shape_type = ShapeType::Star{5, 0.4f};
     const Point2 first = build_shape_path(star).points()[0];
     EXPECT_NEAR(first.x, 0.0f, 1e-5f);
     EXPECT_NEAR(first.y, -20.0f, 1e-5f);
@@ -134,8 +147,8 @@ TEST(ShapePath, RoundedPolygonCorners) {
     TessPath collapsed;
     add_rounded_polygon(collapsed, std::vector<Point2>{{0, 0}, {0, 0}, {5, 0}, {5, 0}}, 50.0f);
     EXPECT_TRUE(validate_path(collapsed));
-    ShapeGeometry flat_polygon;
-    flat_polygon.outline = ShapePolygon{4};
+    Shape flat_polygon = base_shape();
+    flat_polygon.shape_type = ShapeType::Polygon{4};
     flat_polygon.height = 0.0f;
     flat_polygon.roundness = 50.0f;
     EXPECT_TRUE(validate_path(build_shape_path(flat_polygon)));
@@ -143,7 +156,7 @@ TEST(ShapePath, RoundedPolygonCorners) {
 
 TEST(ShapePath, CustomSegmentsWithOffset) {
     using core::PathSegment;
-    ShapeGeometry s = custom({PathSegment::move_to({0, 0}), PathSegment::line_to({100, 0}),
+    Shape s = custom({PathSegment::move_to({0, 0}), PathSegment::line_to({100, 0}),
                               PathSegment::line_to({100, 100}), PathSegment::line_to({0, 100}),
                               PathSegment::close()});
     s.path_offset = 10.0f * std::sqrt(2.0f);
@@ -162,8 +175,7 @@ TEST(ShapePath, CustomSegmentsWithOffset) {
 // ---------------------------------------------------------------- trim and dash
 
 TessPath rect_path() {
-    ShapeGeometry s;
-    return build_shape_path(s);  // 100 × 100, closed, perimeter 400
+    return build_shape_path(base_shape());  // 100 × 100, closed, perimeter 400
 }
 
 TEST(Trimming, KeepsTheRequestedFraction) {
@@ -232,7 +244,7 @@ TEST(Dashing, UnusablePatternsLeaveThePathSolid) {
 
 TEST(GeometryGenerator, StrokeThresholdFillAndGivenPath) {
     GeometryGenerator gen;
-    ShapeGeometry s;
+    Shape s = base_shape();
     s.stroke_width = 0.1f;
     TessellationResult r = gen.tessellate(s);
     EXPECT_NEAR(fill_area(r), 10000.0, 1e-2);
@@ -258,12 +270,12 @@ TEST(GeometryGenerator, StrokeThresholdFillAndGivenPath) {
 TEST(GeometryGenerator, DegenerateShapesGiveEmptyHalves) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     GeometryGenerator gen;
-    ShapeGeometry star;
-    star.outline = ShapeStar{0, 0.5f};
+    Shape star = base_shape();
+    star.shape_type = ShapeType::Star{0, 0.5f};
     star.stroke_width = 4.0f;
     EXPECT_EQ(gen.tessellate(star), TessellationResult{});
 
-    ShapeGeometry trimmed_away;
+    Shape trimmed_away = base_shape();
     trimmed_away.stroke_width = 4.0f;
     trimmed_away.trim_start = trimmed_away.trim_end = 0.5f;
     EXPECT_EQ(gen.tessellate(trimmed_away), TessellationResult{});
@@ -272,7 +284,7 @@ TEST(GeometryGenerator, DegenerateShapesGiveEmptyHalves) {
     bad.move_to({0, 0});
     bad.line_to({nan, 10});
     bad.line_to({10, 10});
-    ShapeGeometry s;
+    Shape s = base_shape();
     s.stroke_width = 4.0f;
     EXPECT_EQ(gen.tessellate(s, &bad), TessellationResult{});
 
@@ -286,9 +298,9 @@ TEST(GeometryGenerator, DegenerateShapesGiveEmptyHalves) {
 TEST(GeometryGenerator, TaperNarrowsOpenStrokesOnly) {
     GeometryGenerator gen;
     using core::PathSegment;
-    ShapeGeometry line = custom({PathSegment::move_to({-50, 0}), PathSegment::line_to({50, 0})});
+    Shape line = custom({PathSegment::move_to({-50, 0}), PathSegment::line_to({50, 0})});
     line.stroke_width = 10.0f;
-    line.taper_start = 0.5f;
+    line.stroke_taper_start = 0.5f;
     const TessellationResult r = gen.tessellate(line);
     ASSERT_FALSE(r.stroke_vertices.empty());
     for (const Vertex& v : r.stroke_vertices) {
@@ -299,12 +311,12 @@ TEST(GeometryGenerator, TaperNarrowsOpenStrokesOnly) {
 
     // A closed outline, trimmed or not, is never tapered.
     for (float trim_end : {1.0f, 0.5f}) {
-        ShapeGeometry rect;
+        Shape rect = base_shape();
         rect.stroke_width = 10.0f;
         rect.trim_end = trim_end;
         const TessellationResult plain = gen.tessellate(rect);
-        rect.taper_start = 0.5f;
-        rect.taper_end = 0.5f;
+        rect.stroke_taper_start = 0.5f;
+        rect.stroke_taper_end = 0.5f;
         EXPECT_EQ(gen.tessellate(rect), plain) << trim_end;
     }
 }
@@ -342,10 +354,10 @@ TEST(GeometryGenerator, TaperTable) {
 TEST(GeometryGenerator, DashedStrokeLeavesGaps) {
     GeometryGenerator gen;
     using core::PathSegment;
-    ShapeGeometry line = custom({PathSegment::move_to({0, 0}), PathSegment::line_to({100, 0})});
+    Shape line = custom({PathSegment::move_to({0, 0}), PathSegment::line_to({100, 0})});
     line.stroke_width = 4.0f;
-    line.dash = 10.0f;
-    line.gap = 10.0f;
+    line.stroke_dash_length = 10.0f;
+    line.stroke_gap_length = 10.0f;
     const TessellationResult r = gen.tessellate(line);
     double area = 0.0;
     for (std::size_t i = 0; i + 2 < r.stroke_indices.size(); i += 3) {

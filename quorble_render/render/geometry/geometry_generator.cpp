@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/types/shape.h"
 #include "render/geometry/shape_path.h"
 
 namespace quorble::render::geometry {
@@ -67,7 +68,7 @@ GeometryResult<void> GeometryGenerator::stroke(const TessPath& path, const Strok
     return stroke_.tessellate(path, options, out);
 }
 
-TessellationResult GeometryGenerator::tessellate(const ShapeGeometry& shape, const TessPath* path) {
+TessellationResult GeometryGenerator::tessellate(const core::Shape& shape, const TessPath* path) {
     ++tessellate_count_;
     TessellationResult result;
     result.fill_vertices.reserve(kInitialVertices);
@@ -89,15 +90,15 @@ TessellationResult GeometryGenerator::tessellate(const ShapeGeometry& shape, con
     }
 
     if (shape.stroke_width > kMinStrokeWidth) {
-        const TessPath dashed = shape.dash > 0.0f
-                                    ? apply_dash_pattern(trimmed, shape.dash, shape.gap,
-                                                         shape.dash_offset)
+        const TessPath dashed = shape.stroke_dash_length > 0.0f
+                                    ? apply_dash_pattern(trimmed, shape.stroke_dash_length, shape.stroke_gap_length,
+                                                         shape.stroke_dash_offset)
                                     : TessPath{};
-        const TessPath& stroke_path = shape.dash > 0.0f ? dashed : trimmed;
+        const TessPath& stroke_path = shape.stroke_dash_length > 0.0f ? dashed : trimmed;
         StrokeOptions options;
         options.line_width = shape.stroke_width;
-        options.start_cap = options.end_cap = to_cap(shape.line_cap);
-        options.line_join = to_join(shape.line_join);
+        options.start_cap = options.end_cap = to_cap(shape.stroke_line_cap);
+        options.line_join = to_join(shape.stroke_line_join);
         options.miter_limit = kStrokeMiterLimit;
         options.tolerance = kStrokeTolerance;
         if (stroke_.tessellate(stroke_path, options, stroke_mesh_)) {
@@ -108,7 +109,7 @@ TessellationResult GeometryGenerator::tessellate(const ShapeGeometry& shape, con
                                             {v.centre.x, v.centre.y},
                                             v.advancement});
             }
-            result.stroke_vertices = apply_taper(taper, shape.taper_start, shape.taper_end, closed);
+            result.stroke_vertices = apply_taper(taper, shape.stroke_taper_start, shape.stroke_taper_end, closed);
             result.stroke_indices.assign(stroke_mesh_.indices.begin(), stroke_mesh_.indices.end());
         }
     }

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "render/geometry/fill_tessellator.h"
-#include "render/geometry/shape_geometry.h"
 #include "render/geometry/stroke_tessellator.h"
 #include "render/geometry/tess_path.h"
+
+namespace quorble::core {
+struct Shape;
+}
 
 namespace quorble::render::geometry {
 
@@ -56,7 +59,7 @@ public:
     // `path`, when given, replaces the shape's own outline; the shape still
     // supplies trim, dash, stroke and taper settings. Never fails: a half
     // that cannot be tessellated comes back empty.
-    virtual TessellationResult tessellate(const ShapeGeometry& shape, const TessPath* path) = 0;
+    virtual TessellationResult tessellate(const core::Shape& shape, const TessPath* path) = 0;
 };
 
 // Owns one fill and one stroke tessellator and reuses them, with their
@@ -64,7 +67,7 @@ public:
 // caller at a time.
 class GeometryGenerator final : public GeometryTessellator {
 public:
-    TessellationResult tessellate(const ShapeGeometry& shape, const TessPath* path = nullptr) override;
+    TessellationResult tessellate(const core::Shape& shape, const TessPath* path = nullptr) override;
 
     // Direct access to the tessellators with explicit options.
     GeometryResult<void> fill(const TessPath& path, const FillOptions& options, FillMesh& out);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/types/shape.h"
 #include "render/geometry/core_path.h"
 #include "render/geometry/flatten.h"
 
@@ -90,7 +91,7 @@ void build_circle(TessPath& out, float rx, float ry) {
     out.close();
 }
 
-void build_star(TessPath& out, const ShapeStar& star, float rx, float ry, float roundness) {
+void build_star(TessPath& out, const core::ShapeType::Star& star, float rx, float ry, float roundness) {
     // The point count comes from stored or scripted values; the model's cap
     // on radial points keeps 4294967295 from allocating billions of vertices.
     const std::uint32_t points = std::min(star.points, core::kMaxRadialPoints);
@@ -105,7 +106,7 @@ void build_star(TessPath& out, const ShapeStar& star, float rx, float ry, float 
     polygon_outline(out, vertices, roundness);
 }
 
-void build_polygon(TessPath& out, const ShapePolygon& polygon, float width, float height,
+void build_polygon(TessPath& out, const core::ShapeType::Polygon& polygon, float width, float height,
                    float roundness) {
     const core::Path radial = core::Path::radial_polygon(polygon.points, false, width, height, 0.0f);
     std::vector<Point2> vertices;
@@ -118,7 +119,7 @@ void build_polygon(TessPath& out, const ShapePolygon& polygon, float width, floa
     polygon_outline(out, vertices, roundness);
 }
 
-void build_custom(TessPath& out, const ShapeCustom& custom, float offset) {
+void build_custom(TessPath& out, const core::Path& custom, float offset) {
     if (!(std::fabs(offset) > kFloatEpsilon)) {
         append_segments(out, custom.segments);
         return;
@@ -178,7 +179,7 @@ void walk(const FlatPath& flat, Begin&& begin, Segment&& segment, End&& end) {
 
 }  // namespace
 
-TessPath build_shape_path(const ShapeGeometry& shape) {
+TessPath build_shape_path(const core::Shape& shape) {
     TessPath out;
     // fmax: a NaN radius counts as 0.
     const float rx = std::fmax(shape.width / 2.0f + shape.path_offset, 0.0f);
@@ -186,19 +187,19 @@ TessPath build_shape_path(const ShapeGeometry& shape) {
     std::visit(
         [&](const auto& kind) {
             using K = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<K, ShapeRect>) {
+            if constexpr (std::is_same_v<K, core::ShapeType::Rect>) {
                 build_rect(out, rx, ry, shape.roundness);
-            } else if constexpr (std::is_same_v<K, ShapeCircle>) {
+            } else if constexpr (std::is_same_v<K, core::ShapeType::Circle>) {
                 build_circle(out, rx, ry);
-            } else if constexpr (std::is_same_v<K, ShapeStar>) {
+            } else if constexpr (std::is_same_v<K, core::ShapeType::Star>) {
                 build_star(out, kind, rx, ry, shape.roundness);
-            } else if constexpr (std::is_same_v<K, ShapePolygon>) {
+            } else if constexpr (std::is_same_v<K, core::ShapeType::Polygon>) {
                 build_polygon(out, kind, shape.width, shape.height, shape.roundness);
             } else {
-                build_custom(out, kind, shape.path_offset);
+                build_custom(out, kind.path, shape.path_offset);
             }
         },
-        shape.outline);
+        shape.shape_type.kind);
     return out;
 }
 

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <span>
 
-#include "render/geometry/shape_geometry.h"
 #include "render/geometry/tess_path.h"
+
+namespace quorble::core {
+struct Shape;
+}
 
 namespace quorble::render::geometry {
 
@@ -21,7 +24,7 @@ inline constexpr float kShapeCircleKappa = 0.55191505f;
 inline constexpr double kMaxDashPeriods = 262144.0;
 
 // The path of the shape's own outline, centred on the origin.
-TessPath build_shape_path(const ShapeGeometry& shape);
+TessPath build_shape_path(const core::Shape& shape);
 
 // Appends one closed sub-path through `vertices` with each corner rounded by
 // a quadratic Bézier over `roundness` percent of half its shorter edge.
