@@ -68,7 +68,9 @@ void write_segment(JsonWriter& out, const PathSegment& s) {
   out.end_object();
 }
 
-JsonResult<Vec2> point_from_json(const Json& v) {
+}  // namespace
+
+JsonResult<Vec2> vec2_from_json(const Json& v) {
   if (!v.is_array()) return tl::unexpected(json_invalid_type(v, "struct Vec2"));
   float c[2] = {0.0f, 0.0f};
   for (std::size_t i = 0; i < 2; ++i) {
@@ -80,6 +82,8 @@ JsonResult<Vec2> point_from_json(const Json& v) {
   if (v.size() > 2) return tl::unexpected(json_invalid_length(v.size(), "fewer elements in array"));
   return Vec2{c[0], c[1]};
 }
+
+namespace {
 
 // The data of QuadTo / CubicTo: a tuple of `count` points.
 JsonResult<PathSegment> tuple_segment_from_json(PathSegmentKind kind, const Json* data) {
@@ -95,7 +99,7 @@ JsonResult<PathSegment> tuple_segment_from_json(PathSegmentKind kind, const Json
       return tl::unexpected(
           json_invalid_length(i, std::string(variant) + " with " + std::to_string(count) + " elements"));
     }
-    auto p = point_from_json((*data)[i]);
+    auto p = vec2_from_json((*data)[i]);
     if (!p) return tl::unexpected(std::move(p.error()).within(i));
     s.points[i] = *p;
   }
@@ -161,7 +165,7 @@ JsonResult<PathSegment> path_segment_from_json(const Json& v) {
       if (tag->data == nullptr) {
         return tl::unexpected(json_invalid_type_text("unit variant", "newtype variant"));
       }
-      auto p = point_from_json(*tag->data);
+      auto p = vec2_from_json(*tag->data);
       if (!p) return tl::unexpected(std::move(p.error()).within(tag->name));
       return PathSegment{kind, {*p, {}, {}}};
     }

@@ -25,6 +25,9 @@ Json path_stack_to_json(const PathStack& stack);
 void write_path_json(JsonWriter& out, const Path& path);
 void write_path_stack_json(JsonWriter& out, const PathStack& stack);
 
+// A point: an array of exactly two numbers (integers accepted).
+JsonResult<Vec2> vec2_from_json(const Json& v);
+
 // The first error ends the read; no partial value survives.
 JsonResult<PathSegment> path_segment_from_json(const Json& v);
 JsonResult<Path> path_from_json(const Json& v);
