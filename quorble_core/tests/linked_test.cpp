@@ -20,6 +20,8 @@ class FakeComposition final : public Composition {
   std::set<std::string> true_flags;
   LayerMetadata metadata;
 
+  std::uint32_t composition_id() const override { return 0; }
+
   bool is_dimension_split_for_scope(EntityId layer, std::optional<std::string_view> scope,
                                     std::string_view name) const override {
     if (layer != kLayer) return false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/composition/composition.h"
+
 namespace quorble::core {
 namespace {
 
@@ -163,6 +165,33 @@ TEST(PropertyAddressTest, ComponentPrefixRules) {
     EXPECT_EQ(has_explicit_component_prefix(c.path), c.explicit_prefix) << c.path;
     EXPECT_EQ(layer_ref_path_requires_component_prefix(c.path), c.requires_prefix) << c.path;
   }
+}
+
+
+class NumberedComposition final : public Composition {
+ public:
+  explicit NumberedComposition(std::uint32_t id) : id_(id) {}
+  std::uint32_t composition_id() const override { return id_; }
+  bool is_dimension_split_for_scope(EntityId, std::optional<std::string_view>,
+                                    std::string_view) const override {
+    return false;
+  }
+  bool is_property_true(EntityId, std::string_view) const override { return false; }
+  const LayerMetadata* layer_metadata(EntityId) const override { return nullptr; }
+
+ private:
+  std::uint32_t id_;
+};
+
+TEST(PropertyAddressTest, CompositionSuppliesItsIdAsTheDefault) {
+  const NumberedComposition unassigned(0), assigned(12);
+  EXPECT_EQ(unassigned.require_property_address(kLayer, "opacity"),
+            addr("opacity", kTransform, std::nullopt));
+  EXPECT_EQ(assigned.require_property_address(kLayer, "opacity"),
+            addr("opacity", kTransform, std::nullopt, 12));
+  EXPECT_EQ(assigned.require_property_address(kLayer, "@c/3/opacity"),
+            addr("opacity", kTransform, std::nullopt, 3));
+  EXPECT_EQ(assigned.require_property_address(kLayer, " "), addr("", kTransform, std::nullopt));
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // layers' component stacks and metadata; these queries read them without
 // changing the composition's data.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "core/property/address.h"
 #include "core/types/entity.h"
 
 namespace quorble::core {
@@ -20,6 +22,13 @@ struct LayerMetadata {
 class Composition {
  public:
   virtual ~Composition() = default;
+
+  // The composition's id in its project; 0 until the project assigns one.
+  virtual std::uint32_t composition_id() const = 0;
+
+  // The address a property text names on a layer of this composition, with
+  // this composition's id (when assigned) as the default; never absent.
+  PropertyAddress require_property_address(EntityId layer, std::string_view text) const;
 
   // True when the layer has a 3-D vector property at "{scope}.{name}" that
   // is currently split into per-axis tracks. An absent scope means

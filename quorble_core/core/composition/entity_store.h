@@ -1,0 +1,46 @@
+#pragma once
+
+// A composition's store of layer records, keyed by generational EntityId.
+// Freed slots are reused most recent first; a slot's version is odd while it
+// holds a record and advances on removal and again on reuse, so the key of
+// a removed layer never names the layer that later reuses its slot.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/types/entity.h"
+
+namespace quorble::core {
+
+class EntityStore {
+ public:
+  // Takes the record over and answers its key. The null key is answered
+  // only when all 4294967295 slots are in use.
+  EntityId insert_entity(Entity entity);
+
+  // The record, or nothing when the key names no stored entity.
+  std::optional<Entity> remove_entity(EntityId id);
+
+  const Entity* get(EntityId id) const;
+  bool contains(EntityId id) const { return get(id) != nullptr; }
+  std::size_t size() const { return size_; }
+
+  // Restores a stored identity. Keys that name no stored entity (index or
+  // version differ) leave everything unchanged.
+  void set_persistent_id(EntityId id, std::string persistent_id);
+
+ private:
+  struct Slot {
+    std::uint32_t version = 1;
+    std::optional<Entity> entity;
+  };
+  Entity* find(EntityId id);
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> free_;  // reused from the back
+  std::size_t size_ = 0;
+};
+
+}  // namespace quorble::core
