@@ -10,7 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/json_write.h"
+#include "core/types/color.h"
+#include "core/types/enums.h"
+#include "core/types/path.h"
 #include "core/types/plain_values.h"
+#include "core/types/shape_type.h"
 
 namespace quorble::core {
 namespace {
@@ -199,6 +203,118 @@ TYPED_TEST(PropertyJsonRoundTrip, ThroughTreeAndPrettyText) {
     ASSERT_TRUE(from_text) << from_text.error().message;
     EXPECT_EQ(*from_text, p);
   }
+}
+
+// The other value types: the value tree always, pretty text where effects
+// store the type in presets.
+template <>
+struct Samples<BlendMode> {
+  static constexpr bool kText = true;
+  static BlendMode a() { return BlendMode::SoftLight; }
+  static BlendMode b() { return BlendMode::Luminosity; }
+};
+template <>
+struct Samples<TextVerticalAlign> {
+  static constexpr bool kText = false;
+  static TextVerticalAlign a() { return TextVerticalAlign::GlyphCenter; }
+  static TextVerticalAlign b() { return TextVerticalAlign::FontCenter; }
+};
+template <>
+struct Samples<Color> {
+  static constexpr bool kText = false;
+  static Color a() { return {0.1f, 0.2f, 0.3f, 0.4f}; }
+  static Color b() { return {1.0f, 0.0f, 0.5f, 1.0f}; }
+};
+template <>
+struct Samples<ColorValue> {
+  static constexpr bool kText = true;
+  static ColorValue a() { return ColorValue::make_solid({0.1f, 0.2f, 0.3f, 0.4f}); }
+  static ColorValue b() {
+    ColorValue v;
+    v.style = ColorStyle::Radial;
+    v.gradient_start = {1.0f, 0.0f, 0.0f, 1.0f};
+    v.gradient_radius = 42.5f;
+    v.gradient_points_explicit = true;
+    return v;
+  }
+};
+template <>
+struct Samples<Path> {
+  static constexpr bool kText = false;
+  static Path a() { return Path::rectangle(10.0f, 0.1f); }
+  static Path b() { return Path::ellipse(3.0f, 4.0f); }
+};
+template <>
+struct Samples<PathStack> {
+  static constexpr bool kText = false;
+  static PathStack a() { return PathStack::from_path(Path::rectangle(1.0f, 2.0f)); }
+  static PathStack b() { return PathStack{}; }
+};
+template <>
+struct Samples<ShapeType> {
+  static constexpr bool kText = false;
+  static ShapeType a() { return ShapeType::Star{7, 0.25f}; }
+  static ShapeType b() { return ShapeType::Custom{Path::rectangle(2.0f, 2.0f)}; }
+};
+
+template <class T>
+class PropertyJsonValueTypes : public ::testing::Test {};
+using ValueTypes = ::testing::Types<BlendMode, TextVerticalAlign, Color, ColorValue, Path, PathStack, ShapeType>;
+TYPED_TEST_SUITE(PropertyJsonValueTypes, ValueTypes);
+
+TYPED_TEST(PropertyJsonValueTypes, RoundTrip) {
+  using T = TypeParam;
+  const Property<T> properties[] = {
+      Property<T>(Samples<T>::a()),
+      keyed(Samples<T>::b(),
+            {{0.5, Samples<T>::a(), {0.3f, 0.7f}, {0.1f, 0.9f}, InterpolationType::Bezier},
+             {2.0, Samples<T>::b(), {1.0f, 1.0f}, {0.0f, 0.0f}, InterpolationType::Hold}},
+            "value"),
+  };
+  for (const Property<T>& p : properties) {
+    auto tree = write_property(p);
+    ASSERT_TRUE(tree);
+    auto from_tree = read_property<T>(parse(json_to_text(*tree, JsonStyle::Pretty)));
+    ASSERT_TRUE(from_tree) << from_tree.error().message;
+    EXPECT_EQ(*from_tree, p);
+    if constexpr (Samples<T>::kText) {
+      auto from_text = read_property<T>(parse(pretty_text(p)));
+      ASSERT_TRUE(from_text) << from_text.error().message;
+      EXPECT_EQ(*from_text, p);
+    }
+  }
+}
+
+TEST(PropertyJsonReadTest, ValueTypesLenientForms) {
+  // The enum reader takes the name and {"Name": null}; the Lua step reads
+  // the text again as JSON, so escapes written inside it are decoded.
+  for (std::string_view json : {R"("Screen")", R"({"Screen": null})", R"("Scr\\u0065en")"}) {
+    auto p = read_property<BlendMode>(parse(json));
+    ASSERT_TRUE(p) << json;
+    EXPECT_EQ(p->base(), BlendMode::Screen);
+  }
+  for (std::string_view json : {"2", R"("screen")", R"({"base": "Scr\\u0065en"})"}) {
+    EXPECT_FALSE(read_property<BlendMode>(parse(json))) << json;
+  }
+
+  auto red = read_property<ColorValue>(parse("[1, 0, 0]"));
+  ASSERT_TRUE(red);
+  EXPECT_EQ(red->base(), ColorValue::make_solid({1.0f, 0.0f, 0.0f, 1.0f}));
+
+  auto opaque = read_property<Color>(parse(R"({"r": 1, "g": "0.5", "b": 0})"));
+  ASSERT_TRUE(opaque);
+  EXPECT_EQ(opaque->base(), (Color{1.0f, 0.5f, 0.0f, 1.0f}));
+
+  // An object with a property member is read in the object form even when
+  // it also looks like the value type's own form.
+  auto stack = read_property<PathStack>(parse(R"({"items": [], "expression": "x"})"));
+  ASSERT_TRUE(stack);
+  EXPECT_EQ(stack->base(), PathStack{});
+  EXPECT_EQ(stack->expression(), "x");
+
+  auto circle = read_property<ShapeType>(parse(R"({"Circle": null})"));
+  ASSERT_TRUE(circle);
+  EXPECT_EQ(circle->base(), ShapeType(ShapeType::Circle{}));
 }
 
 // ---- Property reader -----------------------------------------------------------------
