@@ -117,9 +117,13 @@ bool Vec3Property::restore_spatial_tangents(std::vector<TimedSpatialTangent> tan
 }
 
 const TimedSpatialTangent* Vec3Property::find_tangent(double time) const noexcept {
-  for (const auto& t : tangents_) {
-    if (tangent_times_match(t.time, time)) return &t;
-  }
+  // The list is sorted by time and holds finite times only, so the entries
+  // within the tolerance are contiguous and the first of them is the first
+  // in list order. Playback looks two tangents up per frame.
+  const auto it = std::lower_bound(
+      tangents_.begin(), tangents_.end(), time,
+      [](const TimedSpatialTangent& t, double x) { return t.time - x <= -kTangentTimeTolerance; });
+  if (it != tangents_.end() && tangent_times_match(it->time, time)) return &*it;
   return nullptr;
 }
 
