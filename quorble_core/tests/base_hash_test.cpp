@@ -98,6 +98,19 @@ TEST(BaseHash, TypedWritersFeedExactBytes) {
       {"text", [](SipHasher13& h) { h.write_str("ab"); }, {'a', 'b', 0xFF}},
       {"empty text", [](SipHasher13& h) { h.write_str(""); }, {0xFF}},
       {"utf8 text", [](SipHasher13& h) { h.write_str("\xC3\xA9"); }, {0xC3, 0xA9, 0xFF}},
+      // Fields straddling 8-byte blocks at every offset.
+      {"mixed",
+       [](SipHasher13& h) {
+         h.write_u8(1);
+         h.write_u64(0x1122334455667788ULL);
+         h.write_u16(0xA0B0);
+         h.write_u32(0xC0D0E0F0);
+         h.write_u64(0x0102030405060708ULL);
+         h.write_str("xyz");
+         h.write_u32(5);
+       },
+       {0x01, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0xB0, 0xA0, 0xF0, 0xE0, 0xD0, 0xC0,
+        8, 7, 6, 5, 4, 3, 2, 1, 'x', 'y', 'z', 0xFF, 5, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SipHasher13 h;

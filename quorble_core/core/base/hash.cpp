@@ -72,24 +72,27 @@ void SipHasher13::write_bytes(const void* data, std::size_t size) noexcept {
   }
 }
 
-void SipHasher13::write_u8(std::uint8_t v) noexcept { write_bytes(&v, 1); }
-
-void SipHasher13::write_u16(std::uint16_t v) noexcept {
-  const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-  write_bytes(b, 2);
+// Feeds the low `n` bytes (1..8) of v, little-endian, without going
+// through the byte loop: most model hashing is small typed fields.
+void SipHasher13::write_word(std::uint64_t v, std::size_t n) noexcept {
+  length_ += n;
+  tail_ |= v << (8 * tail_len_);
+  if (tail_len_ + n < 8) {
+    tail_len_ += n;
+    return;
+  }
+  const std::size_t used = 8 - tail_len_;  // bytes of v that completed the block
+  v3_ ^= tail_;
+  sip_round(v0_, v1_, v2_, v3_);
+  v0_ ^= tail_;
+  tail_ = used < 8 ? v >> (8 * used) : 0;
+  tail_len_ = n - used;
 }
 
-void SipHasher13::write_u32(std::uint32_t v) noexcept {
-  unsigned char b[4];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-  write_bytes(b, 4);
-}
-
-void SipHasher13::write_u64(std::uint64_t v) noexcept {
-  unsigned char b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-  write_bytes(b, 8);
-}
+void SipHasher13::write_u8(std::uint8_t v) noexcept { write_word(v, 1); }
+void SipHasher13::write_u16(std::uint16_t v) noexcept { write_word(v, 2); }
+void SipHasher13::write_u32(std::uint32_t v) noexcept { write_word(v, 4); }
+void SipHasher13::write_u64(std::uint64_t v) noexcept { write_word(v, 8); }
 
 void SipHasher13::write_f32(float v) noexcept { write_u32(std::bit_cast<std::uint32_t>(v)); }
 

@@ -48,6 +48,8 @@ class SipHasher13 {
   [[nodiscard]] std::uint64_t finish() const noexcept;
 
  private:
+  void write_word(std::uint64_t v, std::size_t n) noexcept;
+
   std::uint64_t v0_, v1_, v2_, v3_;
   std::uint64_t tail_ = 0;      // pending bytes, little-endian
   std::size_t tail_len_ = 0;    // number of pending bytes (0..7)

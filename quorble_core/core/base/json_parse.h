@@ -28,7 +28,9 @@ namespace quorble::core {
 // "invalid unicode code point", "key must be a string", "expected `:`",
 // "expected `,` or `]`", "expected `,` or `}`", "EOF while parsing a string",
 // "number out of range" (beyond the f64 range, which the tree cannot hold),
-// ... each with the position where it was detected.
+// ... each with the position where it was detected. Callers that use the
+// returned tree include <nlohmann/json.hpp>; read_json_text below does not
+// need it.
 tl::expected<Json, JsonError> parse_json(std::string_view text);
 
 // Checks the text without building a tree (same messages as parse_json).
