@@ -12,9 +12,12 @@
 //
 // The functions are defined once (property_json_impl.h) and instantiated per
 // value type in the .cpp of its type family; callers only include this
-// header. Instantiated for: f32, u32, bool, text, Vec2, Vec3 (value tree and
-// pretty text), the closed value enums of core/types/enums.h (value tree;
-// pretty text for BlendMode, StrokeLineCap and StrokeLineJoin).
+// header. Instantiated for (pretty text marked *): f32*, u32*, bool*, text*,
+// Vec2*, Vec3* (property_json_plain.cpp); BlendMode*, StrokeLineCap*,
+// StrokeLineJoin*, MaskMode, GradientType, TextAlign, TextLayoutMode,
+// TextVerticalAlign, TextGradientScope (property_json_enums.cpp); Color,
+// ColorValue* (property_json_color.cpp); Path, PathStack, ShapeType
+// (property_json_path.cpp). value_json.h says how another type joins.
 
 #include <optional>
 #include <string_view>
