@@ -355,6 +355,31 @@ TEST(StrokeTessellation, ClosedSquareHasJoinsAtEveryCornerAndNoOverlap) {
     }
 }
 
+TEST(StrokeTessellation, CurvedStrokeDoesNotOverlapItself) {
+    // A stroked circle is an annulus; overlapping triangles on the inner side
+    // of each join (which would blend a translucent stroke twice) would add
+    // about 25π to the triangle area sum.
+    const float r = 100.0f, k = 0.55191505f * r;
+    TessPath circle;
+    circle.move_to({-r, 0});
+    circle.cubic_to({-r, -k}, {-k, -r}, {0, -r});
+    circle.cubic_to({k, -r}, {r, -k}, {r, 0});
+    circle.cubic_to({r, k}, {k, r}, {0, r});
+    circle.cubic_to({-k, r}, {-r, k}, {-r, 0});
+    circle.close();
+    for (LineJoin join : {LineJoin::Miter, LineJoin::Round, LineJoin::Bevel}) {
+        SCOPED_TRACE(int(join));
+        StrokeOptions o;
+        o.line_width = 10.0f;
+        o.line_join = join;
+        o.tolerance = 0.01f;
+        StrokeTessellator tess;
+        StrokeMesh mesh;
+        ASSERT_TRUE(tess.tessellate(circle, o, mesh));
+        EXPECT_NEAR(mesh_area(mesh, stroke_pos), kPi * (105.0 * 105.0 - 95.0 * 95.0), 10.0);
+    }
+}
+
 TEST(StrokeTessellation, DegenerateInput) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
