@@ -11,6 +11,8 @@
 #include "core/base/hash.h"
 #include "core/types/animatable.h"
 #include "core/types/enums.h"
+#include "core/types/hashable.h"
+#include "core/types/hashable_content.h"
 #include "core/types/vec.h"
 
 // Bézier paths and named path stacks: the values of path properties (path
@@ -126,6 +128,8 @@ void hash_into(const Path& path, Hasher& hasher) noexcept;
 void hash_content(const Path& path, Hasher& hasher) noexcept;
 void hash_into(const PathStack& stack, Hasher& hasher) noexcept;
 void hash_content(const PathStack& stack, Hasher& hasher) noexcept;
+static_assert(HashableFieldAny<Path> && HashableContentField<Path>);
+static_assert(HashableFieldAny<PathStack> && HashableContentField<PathStack>);
 
 bool is_finite(const Path& path) noexcept;
 

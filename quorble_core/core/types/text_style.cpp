@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "core/base/text.h"
 #include "core/types/plain_values.h"
@@ -82,6 +83,12 @@ const TextStyleOverride* covering(const TextStyleRuns& list, std::uint64_t index
   return nullptr;
 }
 
+std::vector<std::uint64_t> sorted_unique(std::vector<std::uint64_t> v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
+}
+
 // The run boundaries of the lists below `limit`, with 0 and `limit`, sorted
 // and unique. Between two consecutive cut points every list has one style,
 // so work per stretch replaces work per character.
@@ -94,9 +101,36 @@ std::vector<std::uint64_t> cut_points(std::initializer_list<const TextStyleRuns*
       if (r.end < limit) cuts.push_back(r.end);
     }
   }
-  std::sort(cuts.begin(), cuts.end());
-  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-  return cuts;
+  return sorted_unique(std::move(cuts));
+}
+
+// The style of each stretch [cuts[k], cuts[k + 1]) as style_at gives it (the
+// first covering run in list order), or nullptr. `cuts` must hold every
+// boundary of the list that lies inside the covered range. One sweep with
+// the set of covering runs: O(R log R) instead of a scan per stretch.
+std::vector<const TextStyleOverride*> sample_stretches(const TextStyleRuns& list,
+                                                       const std::vector<std::uint64_t>& cuts) {
+  const std::size_t stretches = cuts.empty() ? 0 : cuts.size() - 1;
+  std::vector<const TextStyleOverride*> out(stretches, nullptr);
+  std::vector<std::size_t> by_start;
+  by_start.reserve(list.runs.size());
+  for (std::size_t i = 0; i < list.runs.size(); ++i)
+    if (list.runs[i].start < list.runs[i].end) by_start.push_back(i);  // inverted runs cover nothing
+  std::vector<std::size_t> by_end = by_start;
+  std::sort(by_start.begin(), by_start.end(),
+            [&](std::size_t a, std::size_t b) { return list.runs[a].start < list.runs[b].start; });
+  std::sort(by_end.begin(), by_end.end(),
+            [&](std::size_t a, std::size_t b) { return list.runs[a].end < list.runs[b].end; });
+  std::set<std::size_t> active;  // list indices; the smallest wins
+  std::size_t si = 0;
+  std::size_t ei = 0;
+  for (std::size_t k = 0; k < stretches; ++k) {
+    const std::uint64_t c = cuts[k];
+    while (si < by_start.size() && list.runs[by_start[si]].start <= c) active.insert(by_start[si++]);
+    while (ei < by_end.size() && list.runs[by_end[ei]].end <= c) active.erase(by_end[ei++]);
+    if (!active.empty()) out[k] = &list.runs[*active.begin()].style;
+  }
+  return out;
 }
 
 // Appends the stretch [start, end) to a list built in ascending order,
@@ -298,14 +332,14 @@ void TextStyleRuns::apply_patch(std::uint64_t start, std::uint64_t end, TextStyl
     cuts.push_back(r.start);
     cuts.push_back(r.end);
   }
-  std::sort(cuts.begin(), cuts.end());
-  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  cuts = sorted_unique(std::move(cuts));
+  const std::vector<const TextStyleOverride*> before = sample_stretches(*this, cuts);
 
   std::vector<TextStyleRun> out;
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
     const std::uint64_t c = cuts[i];
     const std::uint64_t e = cuts[i + 1];
-    TextStyleOverride s = style_at(c);
+    TextStyleOverride s = before[i] ? *before[i] : TextStyleOverride{};
     if (c < end && e > start) s.merge_patch(patch);
     if (!s.is_empty()) out.push_back(TextStyleRun{c, e, std::move(s)});
   }
@@ -363,8 +397,9 @@ void TextStyleRuns::remap_for_text_edit(std::string_view old_text, std::string_v
   std::vector<const TextStyleOverride*> old_style(n_old, nullptr);
   if (n_old > 0) {
     const std::vector<std::uint64_t> cuts = cut_points({this}, n_old);
+    const std::vector<const TextStyleOverride*> sampled = sample_stretches(*this, cuts);
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-      const TextStyleOverride* st = covering(*this, cuts[i]);
+      const TextStyleOverride* st = sampled[i];
       std::fill(old_style.begin() + static_cast<std::ptrdiff_t>(cuts[i]),
                 old_style.begin() + static_cast<std::ptrdiff_t>(cuts[i + 1]), st);
     }
@@ -381,6 +416,7 @@ void TextStyleRuns::remap_for_text_edit(std::string_view old_text, std::string_v
     return;
   }
 
+  out.reserve(runs.size() + 2);
   std::vector<const TextStyleOverride*> new_style(n_new, nullptr);
   for (std::size_t i = 0; i < p; ++i) new_style[i] = old_style[i];
   for (std::size_t i = p; i < n_new - s; ++i) new_style[i] = &fill_style;
@@ -409,9 +445,12 @@ TextStyleRuns Animatable<TextStyleRuns>::lerp(const TextStyleRuns& a, const Text
   if (n == 0) return out;
   static const TextStyleOverride kEmpty;
   const std::vector<std::uint64_t> cuts = cut_points({&a, &b}, n);
+  const std::vector<const TextStyleOverride*> in_a = sample_stretches(a, cuts);
+  const std::vector<const TextStyleOverride*> in_b = sample_stretches(b, cuts);
+  out.runs.reserve(cuts.size() - 1);
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-    const TextStyleOverride* sa = covering(a, cuts[i]);
-    const TextStyleOverride* sb = covering(b, cuts[i]);
+    const TextStyleOverride* sa = in_a[i];
+    const TextStyleOverride* sb = in_b[i];
     append_stretch(out.runs, cuts[i], cuts[i + 1], blend(sa ? *sa : kEmpty, sb ? *sb : kEmpty, t));
   }
   return out;
