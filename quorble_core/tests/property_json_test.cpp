@@ -440,7 +440,9 @@ TEST(PropertyJsonReadTest, Vec2Forms) {
   for (const auto& c : cases) {
     auto p = read_property<Vec2>(parse(c.json));
     ASSERT_EQ(p.has_value(), c.base.has_value()) << c.json;
-    if (p) EXPECT_EQ(p->base(), *c.base) << c.json;
+    if (p) {
+      EXPECT_EQ(p->base(), *c.base) << c.json;
+    }
   }
 }
 
