@@ -45,8 +45,8 @@ std::string json_unexpected_text(const Json& found) {
     case Json::value_t::number_float:
       return fmt::format("floating point `{}`", json_float_found_text(found.get<double>()));
     case Json::value_t::string: {
-      // The text quoted as a debug string would be: quotes and backslashes
-      // escaped, control characters escaped.
+      // Quoted with quotes, backslashes and control characters escaped
+      // (\n, \0, \u{1f}), so a message never carries raw control bytes.
       std::string out = "string \"";
       for (char c : found.get_ref<const std::string&>()) {
         switch (c) {
@@ -55,6 +55,7 @@ std::string json_unexpected_text(const Json& found) {
           case '\n': out += "\\n"; break;
           case '\r': out += "\\r"; break;
           case '\t': out += "\\t"; break;
+          case '\0': out += "\\0"; break;
           default:
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
               out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
