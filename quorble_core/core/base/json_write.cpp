@@ -51,6 +51,8 @@ void JsonWriter::before_value() {
 }
 
 void JsonWriter::key(std::string_view k) {
+  // Misuse (a key outside an object) must not touch memory it does not own.
+  if (levels_.empty() || !levels_.back().is_object) return;
   Level& level = levels_.back();
   if (!level.empty) out_.push_back(',');
   level.empty = false;
@@ -67,6 +69,7 @@ void JsonWriter::begin_object() {
 }
 
 void JsonWriter::end_object() {
+  if (levels_.empty()) return;
   const bool empty = levels_.back().empty;
   levels_.pop_back();
   if (style_ == JsonStyle::Pretty && !empty) newline_indent();
@@ -80,6 +83,7 @@ void JsonWriter::begin_array() {
 }
 
 void JsonWriter::end_array() {
+  if (levels_.empty()) return;
   const bool empty = levels_.back().empty;
   levels_.pop_back();
   if (style_ == JsonStyle::Pretty && !empty) newline_indent();
