@@ -1,0 +1,90 @@
+#pragma once
+
+// The field list of a component kind: the one place that names its
+// animatable fields. By-name reads and writes, per-channel views and
+// accessors, keyframe operations, metadata, evaluation, hashing and JSON
+// reading and writing are all derived from it (component_ops.h for callers,
+// field_ops_impl.h and field_json_impl.h for the one .cpp that instantiates
+// a kind).
+//
+// Declaring a kind (header, light: include this file and property.h):
+//
+//   struct MotionBlurComponent {
+//     static constexpr std::string_view kTypeName = "MotionBlurComponent";
+//     Property<bool> is_enabled{true};
+//     std::string display_name;
+//     Property<std::uint32_t> samples{16u};
+//     Property<float> shutter_angle{180.0f};
+//
+//     static constexpr auto fields() {
+//       using K = MotionBlurComponent;
+//       return std::make_tuple(
+//           field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
+//           field("display_name", &K::display_name, {.by_name = false}),
+//           field("samples", &K::samples, {.default_value = 8.0f}),
+//           field("shutter_angle", &K::shutter_angle, {.default_value = 180.0f}));
+//     }
+//     // Optional: the value a JSON read starts from when it differs from
+//     // the default-constructed one (keys absent from a stored object keep
+//     // these values).
+//     static MotionBlurComponent json_defaults();
+//   };
+//   QUORBLE_DECLARE_COMPONENT_OPS(MotionBlurComponent);   // component_ops.h
+//
+// and in the kind's own .cpp (the only file that pays for the templates):
+//
+//   #include "core/component/field_ops_impl.h"
+//   #include "core/component/field_json_impl.h"   // if it has a JSON form
+//   QUORBLE_DEFINE_COMPONENT_OPS(MotionBlurComponent);
+//   JsonResult<MotionBlurComponent> read_motion_blur_json(const Json& v) {
+//     return read_component_json<MotionBlurComponent>(v);
+//   }
+//
+// Callers then use component_ops<MotionBlurComponent>().get_property(mb,
+// "samples") and the other entries of ComponentOps, or the generic helpers
+// of component_ops.h.
+//
+// Notes for kind authors (content, effects, transform, mask):
+// - Fields are tried in declaration order; the first field whose name the
+//   requested name matches (type prefix, channel suffix: property_name.h)
+//   decides. Put fields in the order the kind's stored form and scripts
+//   expect.
+// - A member is a Property<T> (any animatable T) or a plain std::string
+//   (a text field). Other members may exist in the kind without being
+//   listed; list them only if they belong to its JSON form, with
+//   {.by_name = false} so no by-name operation sees them.
+// - `default_value` is the number metadata reports (colours report 0.0).
+// - A field named "is_enabled" is reached by the keyframe and metadata
+//   operations only through that exact text.
+// - Enum options in metadata come from EnumInfo<E>::kNames.
+
+#include <string_view>
+#include <tuple>
+
+namespace quorble::core {
+
+struct FieldMeta {
+  float default_value = 0.0f;
+  // Seen by by-name operations (false for labels and other stored-only
+  // members).
+  bool by_name = true;
+  // Part of the kind's JSON form.
+  bool json = true;
+};
+
+template <class Kind, class Member>
+struct FieldDesc {
+  using kind_type = Kind;
+  using member_type = Member;
+  std::string_view name;
+  Member Kind::*member;
+  FieldMeta meta;
+};
+
+template <class Kind, class Member>
+constexpr FieldDesc<Kind, Member> field(std::string_view name, Member Kind::*member,
+                                        FieldMeta meta = {}) {
+  return {name, member, meta};
+}
+
+}  // namespace quorble::core
