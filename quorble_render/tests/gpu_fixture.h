@@ -67,7 +67,8 @@ class GpuTest : public ::testing::Test {
 
   Texture make_target(uint32_t width, uint32_t height, TextureFormat format = TextureFormat::Rgba8Unorm) {
     return make_texture(width, height, format,
-                        TextureUsage::RenderAttachment | TextureUsage::CopySrc | TextureUsage::TextureBinding);
+                        TextureUsage::RenderAttachment | TextureUsage::CopySrc | TextureUsage::CopyDst |
+                            TextureUsage::TextureBinding);
   }
 
   TextureView view_of(const Texture& texture) {

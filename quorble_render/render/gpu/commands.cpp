@@ -216,10 +216,7 @@ Result<void> timestamp(EncoderImpl& e, const QuerySet& set, uint32_t index) {
   if (index >= q.count) return invalid("{}: query {} of set \"{}\" with {} queries", what, index, q.label, q.count);
   vkCmdResetQueryPool(e.commands->cb, q.pool, index, 1);
   vkCmdWriteTimestamp(e.commands->cb, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, q.pool, index);
-  {
-    std::lock_guard lock(q.written_mutex);
-    q.written[index] = true;
-  }
+  e.commands->timestamps.push_back({set.impl.get(), index});
   e.use(set.impl);
   return {};
 }
@@ -245,6 +242,8 @@ Result<void> resolve(EncoderImpl& e, const QuerySet& set, uint32_t first, uint32
     std::lock_guard lock(q.written_mutex);
     written.assign(q.written.begin() + first, q.written.begin() + first + count);
   }
+  for (const auto& [query_set, index] : e.commands->timestamps)
+    if (query_set == &q && index >= first && index - first < count) written[index - first] = true;
   VkCommandBuffer cb = e.commands->cb;
   for (uint32_t i = 0; i < count;) {
     uint32_t j = i;

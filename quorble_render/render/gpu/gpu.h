@@ -797,6 +797,14 @@ class Queue {
 
 enum class PollMode { Poll, Wait };
 
+// Counts of the layer's recycled objects, for statistics and leak checks.
+struct DeviceStats {
+  size_t descriptor_pools = 0;  // allocated, in use or free
+  size_t command_pools_free = 0;
+  size_t staging_chunks_free = 0;
+  size_t submissions_in_flight = 0;
+};
+
 struct PollResult {
   bool queue_empty = false;  // every submission has completed
 };
@@ -826,6 +834,7 @@ class Device {
   // submission so far, at most `timeout` (a Timeout error when it runs out).
   Result<PollResult> poll(PollMode mode = PollMode::Poll,
                           std::optional<std::chrono::nanoseconds> timeout = std::nullopt) const;
+  DeviceStats stats() const;
 
   std::shared_ptr<detail::DeviceOwner> impl;
 };

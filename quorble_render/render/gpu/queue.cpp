@@ -251,6 +251,12 @@ Result<SubmissionIndex> DeviceImpl::submit(std::vector<std::shared_ptr<CommandBu
   }
   last_submitted = index;
   entry.index = index;
+  for (const auto& cb : entry.commands) {
+    for (const auto& [query_set, query] : cb->timestamps) {
+      std::lock_guard written_lock(query_set->written_mutex);
+      query_set->written[query] = true;
+    }
+  }
   in_flight.push_back(std::move(entry));
   return index;
 }
@@ -499,6 +505,20 @@ void Queue::on_submitted_work_done(std::function<void()> callback) const {
 
 Result<PollResult> Device::poll(PollMode mode, std::optional<std::chrono::nanoseconds> timeout) const {
   return impl->device->poll(mode, timeout);
+}
+
+DeviceStats Device::stats() const {
+  auto& dev = *impl->device;
+  DeviceStats out;
+  {
+    std::lock_guard lock(dev.mutex);
+    out.command_pools_free = dev.command_pools_free.size();
+    out.staging_chunks_free = dev.staging_free.size();
+    out.submissions_in_flight = dev.in_flight.size();
+  }
+  std::lock_guard lock(dev.descriptor_mutex);
+  out.descriptor_pools = dev.descriptor_all.size();
+  return out;
 }
 
 }  // namespace quorble::render::gpu

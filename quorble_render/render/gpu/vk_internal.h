@@ -321,7 +321,7 @@ struct QuerySetImpl {
   VkQueryPool pool = VK_NULL_HANDLE;
   uint32_t count = 0;
   std::mutex written_mutex;
-  std::vector<bool> written;
+  std::vector<bool> written;  // by a submitted command buffer
   ~QuerySetImpl();
 };
 
@@ -331,6 +331,9 @@ struct CommandBufferImpl {
   VkCommandBuffer cb = VK_NULL_HANDLE;
   std::vector<std::shared_ptr<void>> keepalive;
   std::vector<std::shared_ptr<BufferImpl>> buffers;  // checked for mappings at submit
+  // Timestamp queries this buffer writes; they count as written once it is
+  // submitted (resolving a query that is never written would wait forever).
+  std::vector<std::pair<QuerySetImpl*, uint32_t>> timestamps;
   std::atomic<bool> submitted{false};
   ~CommandBufferImpl();
 };
