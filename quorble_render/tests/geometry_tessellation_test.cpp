@@ -441,6 +441,23 @@ TEST(StrokeTessellation, DegenerateInput) {
         EXPECT_NEAR(mesh_area(fmesh, fill_pos), 0.0, 1e-6);
     }
 
+    // Points near the float range: an error or finite vertices, never NaN.
+    TessPath huge;
+    huge.move_to({-3e38f, 0});
+    huge.line_to({3e38f, 1e38f});
+    huge.line_to({0, -3e38f});
+    StrokeTessellator huge_stroke;
+    StrokeMesh huge_mesh;
+    StrokeOptions huge_options;
+    huge_options.line_width = 1e37f;
+    if (huge_stroke.tessellate(huge, huge_options, huge_mesh)) {
+        for (const StrokeVertex& v : huge_mesh.vertices) {
+            ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y));
+        }
+    } else {
+        EXPECT_TRUE(huge_mesh.vertices.empty());
+    }
+
     TessPath bad;
     bad.move_to({0, 0});
     bad.line_to({nan, 5});

@@ -16,7 +16,8 @@ Point2 sub(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
 Point2 scale(Point2 a, float s) { return {a.x * s, a.y * s}; }
 float dot(Point2 a, Point2 b) { return a.x * b.x + a.y * b.y; }
 float cross(Point2 a, Point2 b) { return a.x * b.y - a.y * b.x; }
-float length(Point2 a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+// hypot: squaring overflows for coordinates past about 1.8e19.
+float length(Point2 a) { return std::hypot(a.x, a.y); }
 // Left normal (counter-clockwise quarter turn).
 Point2 perp(Point2 a) { return {-a.y, a.x}; }
 
@@ -161,11 +162,12 @@ public:
         // has no overlapping triangles (so translucent strokes blend evenly);
         // otherwise each segment keeps its own square end and a triangle
         // closes the inner notch.
-        const bool shared_inner =
-            cos_half > 1e-4f && hw_ * sin_half <= cos_half * 0.5f * std::fmin(len_in, len_out);
+        const float normal_sum = length(add(na, nb));
+        const bool shared_inner = cos_half > 1e-4f && normal_sum > 1e-6f &&
+                                  hw_ * sin_half <= cos_half * 0.5f * std::fmin(len_in, len_out);
         JoinResult r{};
         if (shared_inner) {
-            const Point2 mu = scale(add(na, nb), 1.0f / length(add(na, nb)));
+            const Point2 mu = scale(add(na, nb), 1.0f / normal_sum);
             const Point2 ipos = add(p, scale(mu, si * hw_ / cos_half));
             const std::uint32_t inner_in = vertex(ipos, p, adv_in);
             const std::uint32_t inner_out =
@@ -343,6 +345,16 @@ GeometryResult<void> StrokeTessellator::tessellate_flat(const FlatPath& flat,
         return tl::unexpected(GeometryError{
             GeometryErrorKind::TooComplex,
             fmt::format("stroke needs more than {} vertices", kMaxStrokeVertices)});
+    }
+    // Offsets of points near the float range can overflow; nothing
+    // non-finite may reach the GPU buffers.
+    for (const StrokeVertex& v : out.vertices) {
+        if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y) ||
+            !std::isfinite(v.advancement)) {
+            out.clear();
+            return tl::unexpected(GeometryError{GeometryErrorKind::NonFiniteCoordinate,
+                                                "stroke overflows the float range"});
+        }
     }
     return {};
 }
