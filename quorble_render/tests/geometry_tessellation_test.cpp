@@ -249,7 +249,7 @@ TessPath corner_path() {
 }
 
 TEST(StrokeTessellation, JoinsAndCapsOfAnOpenCorner) {
-    // Width 10 along (0,0)-(100,0)-(100,100): the two straight pieces cover
+    // Width 10 along (0,0)-(100,0)-(100,100): the two straight runs cover
     // 1975 without overlap; joins add to the outer corner, caps at the ends.
     const double base = 1975.0;
     struct Case {
