@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/property/property.h"
+
 namespace quorble::core {
 namespace {
 
@@ -169,6 +171,18 @@ TEST(TextStyleRuns, LerpBlendsNumbersAndStepsTheRest) {
   TextStyleOverride mid = size(15);
   mid.fill_color = Color{0.5f, 0, 0.5f, 1};
   EXPECT_EQ(mixed, runs({run(0, 5, mid), run(5, 8, cb)}));
+}
+
+TEST(TextStyleRuns, AnimatesInPropertyAndRefusesNonFiniteValues) {
+  Property<TextStyleRuns> p(runs({run(0, 3, size(10))}));
+  TextStyleOverride nan_size = size(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FALSE(p.set_base(runs({run(0, 3, nan_size)})));
+  EXPECT_FALSE(p.add_keyframe(runs({run(0, 3, nan_size)}), 0.0));
+  EXPECT_EQ(p.base(), runs({run(0, 3, size(10))}));
+
+  ASSERT_TRUE(p.add_keyframe(runs({run(0, 3, size(10))}), 0.0));
+  ASSERT_TRUE(p.add_keyframe(runs({run(0, 3, size(20))}), 1.0));
+  EXPECT_EQ(p.evaluate(0.5), runs({run(0, 3, size(15))}));
 }
 
 TEST(TextStyleRuns, HugeStoredIndicesAreBoundedByRunBoundaries) {
