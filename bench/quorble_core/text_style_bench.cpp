@@ -72,4 +72,22 @@ void BM_RadialPolygonCapped(benchmark::State& state) {
 }
 BENCHMARK(BM_RadialPolygonCapped);
 
+// Compound path evaluation splits every evaluated stack into connected
+// pieces and names them, each frame; an outline of text has many subpaths.
+void BM_NormalizeConnectedPaths(benchmark::State& state) {
+  Path outline;
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    const float x = static_cast<float>(i);
+    outline.segments.push_back(quorble::core::PathSegment::move_to({x, 0}));
+    outline.segments.push_back(quorble::core::PathSegment::line_to({x, 1}));
+    outline.segments.push_back(quorble::core::PathSegment::close());
+  }
+  const quorble::core::PathStack stack = quorble::core::PathStack::from_path(outline);
+  for (auto _ : state) {
+    quorble::core::PathStack s = stack;
+    benchmark::DoNotOptimize(s.normalize_connected_paths());
+  }
+}
+BENCHMARK(BM_NormalizeConnectedPaths)->Arg(16)->Arg(1024);
+
 }  // namespace

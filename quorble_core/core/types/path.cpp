@@ -220,10 +220,16 @@ bool PathStack::ensure_item_names() {
   std::set<std::string, std::less<>> taken;
   for (const PathItem& item : items)
     if (!trim_white_space(item.name).empty()) taken.insert(item.name);
+  // Each blank item takes the first free "Path {n}" counting from 1. The set
+  // only grows, so that number never decreases from one blank item to the
+  // next and the search can resume where it stopped: compound path
+  // evaluation names every piece of a many-subpath outline each frame.
   bool assigned = false;
+  std::uint64_t n = 1;
   for (PathItem& item : items) {
     if (!trim_white_space(item.name).empty()) continue;
-    std::string name = first_free_name(taken);
+    std::string name = numbered_name(n);
+    while (taken.contains(name)) name = numbered_name(++n);
     taken.insert(name);
     item.name = std::move(name);
     assigned = true;
