@@ -168,6 +168,13 @@ void main() { color = vec4(1.0); }
          auto encoder = device.create_command_encoder();
          return as_void(encoder->begin_render_pass({"Bad Pass", {RenderPassColorAttachment{view_of(sampled)}}}));
        }},
+      {"command buffer submitted twice",
+       [&] {
+         auto cb = device.create_command_encoder()->finish();
+         if (!cb) return Result<void>(tl::unexpected(cb.error()));
+         const CommandBuffer twice[] = {*cb, *cb};
+         return as_void(queue.submit(twice));
+       }},
       {"draw without a pipeline", [&] { return in_pass([](RenderPass& p) { return p.draw(3); }); }},
       {"draw without its vertex buffer",
        [&] { return in_pass([&](RenderPass& p) {

@@ -183,11 +183,15 @@ SubmissionIndex DeviceImpl::completed() const {
 
 Result<SubmissionIndex> DeviceImpl::submit(std::vector<std::shared_ptr<CommandBufferImpl>> buffers,
                                            VkSemaphore signal) {
-  for (const auto& cb : buffers) {
+  std::unique_lock lock(mutex);
+  if (!alive) return fail(ErrorKind::DeviceLost, "the device has been dropped");
+  for (size_t i = 0; i < buffers.size(); ++i) {
+    const auto& cb = buffers[i];
     if (!cb) return invalid("submit: a command buffer is empty");
-    if (cb->submitted.load()) return invalid("submit: a command buffer was already submitted");
+    if (cb->submitted.load() || std::find(buffers.begin(), buffers.begin() + i, cb) != buffers.begin() + i)
+      return invalid("submit: a command buffer can be submitted only once");
     for (const auto& buffer : cb->buffers) {
-      std::lock_guard lock(buffer->state_mutex);
+      std::lock_guard state_lock(buffer->state_mutex);
       if (buffer->state != MapState::Unmapped) {
         return invalid("submit: buffer \"{}\" is mapped or being mapped; unmap it first",
                        buffer->label);
@@ -195,8 +199,6 @@ Result<SubmissionIndex> DeviceImpl::submit(std::vector<std::shared_ptr<CommandBu
     }
   }
 
-  std::unique_lock lock(mutex);
-  if (!alive) return fail(ErrorKind::DeviceLost, "the device has been dropped");
   InFlight entry;
   std::vector<VkCommandBuffer> handles;
   if (pending) {
