@@ -443,6 +443,11 @@ void hash_value(const T& v, Hasher& h) {
     h.write_f32(v);
   } else if constexpr (ClosedEnum<T>) {
     h.write_u64(enum_index(v));
+  } else if constexpr (std::same_as<T, Color>) {
+    h.write_f32(v.r);
+    h.write_f32(v.g);
+    h.write_f32(v.b);
+    h.write_f32(v.a);
   } else if constexpr (HashableFieldAny<T>) {
     hash_into(v, h);
   } else {
