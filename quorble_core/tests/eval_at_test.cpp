@@ -91,6 +91,9 @@ TEST(EvaluateOnlyTest, WithoutExpressionsEvaluatesKeyframesAtFrameSnappedTime) {
       {std::numeric_limits<double>::quiet_NaN(), 0.49, 0.0f},
       {0.5, 0.6, 100.0f},
       {24.0, std::numeric_limits<double>::quiet_NaN(), -1.0f},
+      {-30.0, 0.51, 100.0f},
+      {std::numeric_limits<double>::infinity(), 0.25, 25.0f},
+      {1e308, 0.25, 25.0f},
   };
   for (const auto& c : cases) {
     FakeContext ctx;

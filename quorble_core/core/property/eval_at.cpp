@@ -11,7 +11,11 @@ namespace quorble::core {
 
 double snap_to_frame(double time, double frame_rate) {
   const double fps = std::fmax(frame_rate, 1.0);  // NaN counts as 1
-  return std::round(time * fps) / fps;
+  const double frames = time * fps;
+  // A rate too fine to count frames in (infinite, or overflowing the frame
+  // number) snaps nothing rather than turning the time into inf or NaN.
+  if (!std::isfinite(frames) && std::isfinite(time)) return time;
+  return std::round(frames) / fps;
 }
 
 template <EvaluableInContext T>

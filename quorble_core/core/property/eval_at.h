@@ -37,7 +37,8 @@ T evaluate_only(const Property<T>& property, const EvaluationContext& context, E
                 std::string_view name, double time);
 
 // round(time * fps) / fps, halves away from zero; a frame rate below 1 or
-// NaN counts as 1.
+// NaN counts as 1, and a rate too large to count frames in leaves the time
+// as it is.
 double snap_to_frame(double time, double frame_rate);
 
 }  // namespace quorble::core
