@@ -15,6 +15,7 @@
 #include "core/types/path.h"
 #include "core/types/plain_values.h"
 #include "core/types/shape_type.h"
+#include "core/types/text_style.h"
 
 namespace quorble::core {
 namespace {
@@ -257,9 +258,22 @@ struct Samples<ShapeType> {
   static ShapeType b() { return ShapeType::Custom{Path::rectangle(2.0f, 2.0f)}; }
 };
 
+template <>
+struct Samples<TextStyleRuns> {
+  static constexpr bool kText = false;
+  static TextStyleRuns a() {
+    TextStyleOverride bold;
+    bold.bold = true;
+    bold.font_size = 0.1f;
+    return TextStyleRuns{{TextStyleRun{2, 5, bold}}};
+  }
+  static TextStyleRuns b() { return TextStyleRuns{}; }
+};
+
 template <class T>
 class PropertyJsonValueTypes : public ::testing::Test {};
-using ValueTypes = ::testing::Types<BlendMode, TextVerticalAlign, Color, ColorValue, Path, PathStack, ShapeType>;
+using ValueTypes =
+    ::testing::Types<BlendMode, TextVerticalAlign, Color, ColorValue, Path, PathStack, ShapeType, TextStyleRuns>;
 TYPED_TEST_SUITE(PropertyJsonValueTypes, ValueTypes);
 
 TYPED_TEST(PropertyJsonValueTypes, RoundTrip) {

@@ -17,7 +17,8 @@
 // StrokeLineJoin*, MaskMode, GradientType, TextAlign, TextLayoutMode,
 // TextVerticalAlign, TextGradientScope (property_json_enums.cpp); Color,
 // ColorValue* (property_json_color.cpp); Path, PathStack, ShapeType
-// (property_json_path.cpp). value_json.h says how another type joins.
+// (property_json_path.cpp); TextStyleRuns (property_json_text_style.cpp).
+// value_json.h says how another type joins.
 
 #include <optional>
 #include <string_view>
