@@ -49,9 +49,10 @@ void BM_ChannelWriteOnKeyframedPaint(benchmark::State& state) {
   float v = 0.0f;
   for (auto _ : state) {
     v = v > 0.9f ? 0.0f : v + 0.01f;
-    const bool served = ops.access_property_f32(fx, "Bench.fill.g", [v](Property<float>& track) {
+    const bool served = ops.access_property_f32(fx, "BenchFill.fill.g", [v](Property<float>& track) {
       track.add_keyframe(v, 3.0);
     });
+    if (!served) state.SkipWithError("name not served");
     benchmark::DoNotOptimize(served);
   }
 }
