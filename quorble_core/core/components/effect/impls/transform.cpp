@@ -207,8 +207,12 @@ bool view_property_f32(const T& t, std::string_view name,
   if (matches(name, "lock_scale")) return view_property_f32_channel(t.lock_scale, name, fn);
   if (with_split_flag(t, name, [](std::string_view, const Vec3Property&) {})) return false;
   bool served = false;
+  // A split vector without that axis track serves nothing.
   with_vector(t, name, [&](std::string_view, const Vec3Property& v, std::string_view suffix) {
-    served = cp_view_f32(v, suffix, fn);
+    cp_view_f32(v, suffix, [&](const Property<float>& p) {
+      served = true;
+      fn(p);
+    });
   });
   return served;
 }
