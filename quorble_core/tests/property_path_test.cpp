@@ -159,14 +159,21 @@ TEST(PropertyPathTest, ResolvesInAComponentStackWalkedInOrder) {
   }
 }
 
-class NamedEffect final : public Effect {
- public:
-  explicit NamedEffect(std::string_view name) : data_{name} {}
-  const EffectStaticData& static_data() const override { return data_; }
+std::vector<Effect> effects_of(std::initializer_list<std::string_view> type_names) {
+  std::vector<Effect> effects;
+  for (std::string_view name : type_names) {
+    auto effect = Effect::create_default(name);
+    EXPECT_TRUE(effect.has_value()) << name;
+    if (effect) effects.push_back(std::move(*effect));
+  }
+  return effects;
+}
 
- private:
-  EffectStaticData data_;
-};
+std::vector<const Effect*> pointers(const std::vector<Effect>& effects) {
+  std::vector<const Effect*> out;
+  for (const Effect& e : effects) out.push_back(&e);
+  return out;
+}
 
 class ParticleContext final : public EvaluationContext {
  public:
@@ -181,8 +188,9 @@ class ParticleContext final : public EvaluationContext {
 };
 
 TEST(EffectScopeTest, CountsEarlierEffectsOfTheSameType) {
-  const NamedEffect blur("Blur"), glow("Glow"), blur2("Blur");
-  const std::vector<const Effect*> effects = {&blur, &glow, &blur2};
+  const std::vector<Effect> list = effects_of({"Blur", "Glow", "Blur"});
+  const std::vector<const Effect*> effects = pointers(list);
+  ASSERT_EQ(effects.size(), 3u);
   EXPECT_EQ(effect_property_scope(effects, 0), "Blur[0]");
   EXPECT_EQ(effect_property_scope(effects, 1), "Glow[0]");
   EXPECT_EQ(effect_property_scope(effects, 2), "Blur[1]");
@@ -190,8 +198,9 @@ TEST(EffectScopeTest, CountsEarlierEffectsOfTheSameType) {
 }
 
 TEST(EffectScopeTest, LeadingParticleEffectAddressesParticleContent) {
-  const NamedEffect particle("Particle"), blur("Blur"), particle2("Particle");
-  const std::vector<const Effect*> effects = {&particle, &blur, &particle2};
+  const std::vector<Effect> list = effects_of({"Particle", "Blur", "Particle"});
+  const std::vector<const Effect*> effects = pointers(list);
+  ASSERT_EQ(effects.size(), 3u);
   const EntityId layer(0, 1);
   const ParticleContext with_particles(true), without_particles(false);
   EXPECT_EQ(processing_effect_property_scope(with_particles, layer, effects, 0), "Content");
