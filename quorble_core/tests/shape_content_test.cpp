@@ -43,7 +43,7 @@ TEST(ShapeContentJson, ReadsObjectsAndArraysOverTheDefaults) {
 
 TEST(ShapeContentJson, RejectsWrongKindsAndOverlongArrays) {
   EXPECT_EQ(read_error(R"("shape")"), "invalid type: string \"shape\", expected struct ShapeContent");
-  EXPECT_EQ(read_error("null"), "invalid type: null, expected struct ShapeContent");
+  EXPECT_EQ(read_error("null"), "invalid type: unit value, expected struct ShapeContent");
   // Elements are read before the length is judged, so give readable ones.
   auto d = ShapeContent().serialize().value();
   nlohmann::json positional = nlohmann::json::array();
