@@ -1,5 +1,7 @@
 #include "core/component_macros/property_name.h"
 
+#include "core/property/path.h"
+
 namespace quorble::core {
 
 namespace {
@@ -11,14 +13,12 @@ bool has_prefix(std::string_view name, std::string_view prefix) noexcept {
   return name.size() > prefix.size() && name.starts_with(prefix) && name[prefix.size()] == '.';
 }
 
-// The name without its type prefix. The layer transform is also addressed
-// as "LayerTransform." and "Transform." by older scripts and expressions.
+// The name without its type prefix. The layer transform answers to every
+// spelling of its scope that older scripts and expressions use.
 std::string_view strip_prefix(std::string_view name, std::string_view type_name) noexcept {
   if (type_name == kTransformEffect) {
-    for (std::string_view p : {std::string_view("TransformEffect."),
-                               std::string_view("LayerTransform."),
-                               std::string_view("Transform.")}) {
-      if (name.starts_with(p)) return name.substr(p.size());
+    for (std::string_view scope : kLayerTransformScopes) {
+      if (has_prefix(name, scope)) return name.substr(scope.size() + 1);
     }
     return name;
   }
