@@ -1,0 +1,161 @@
+// By-name operations of an effect: the name is normalised for the
+// transform ("Transform(effect).x" -> "Transform.x") and handed to the
+// record's own operations, which its field list derives. The record's
+// answer is returned unchanged.
+
+#include "core/components/effect/effect_visit.h"
+
+namespace quorble::core {
+
+namespace {
+
+template <class R>
+const auto& ops_of(const R&) {
+  return component_ops<std::remove_cvref_t<R>>();
+}
+
+// Calls fn(record, ops, name) with the normalised name.
+template <class E, class Fn>
+decltype(auto) with_name(E& effect, std::string_view name, Fn&& fn) {
+  const std::string normalised = effect.normalize_property_name(name);
+  return visit_effect(effect, [&](auto& r) -> decltype(auto) {
+    return fn(r, ops_of(r), std::string_view(normalised));
+  });
+}
+
+}  // namespace
+
+std::optional<float> Effect::get_property(std::string_view name) const {
+  return with_name(*this, name, [](const auto& r, const auto& ops, std::string_view n) {
+    return ops.get_property(r, n);
+  });
+}
+
+std::optional<bool> Effect::get_property_bool(std::string_view name) const {
+  return with_name(*this, name, [](const auto& r, const auto& ops, std::string_view n) {
+    return ops.get_property_bool(r, n);
+  });
+}
+
+std::optional<std::string> Effect::get_property_string(std::string_view name) const {
+  return with_name(*this, name, [](const auto& r, const auto& ops, std::string_view n) {
+    return ops.get_property_string(r, n);
+  });
+}
+
+void Effect::set_base_f32(std::string_view name, float value) {
+  if (!std::isfinite(value)) return;
+  with_name(*this, name, [&](auto& r, const auto& ops, std::string_view n) {
+    ops.set_base_f32(r, n, value);
+  });
+}
+
+void Effect::set_base_u32(std::string_view name, std::uint32_t value) {
+  with_name(*this, name, [&](auto& r, const auto& ops, std::string_view n) {
+    ops.set_base_u32(r, n, value);
+  });
+}
+
+void Effect::set_base_bool(std::string_view name, bool value) {
+  with_name(*this, name, [&](auto& r, const auto& ops, std::string_view n) {
+    ops.set_base_bool(r, n, value);
+  });
+}
+
+void Effect::set_base_string(std::string_view name, std::string value) {
+  with_name(*this, name, [&](auto& r, const auto& ops, std::string_view n) {
+    ops.set_base_string(r, n, std::move(value));
+  });
+}
+
+bool Effect::set_property_expression(std::string_view name, std::optional<std::string> text) {
+  return with_name(*this, name, [&](auto& r, const auto& ops, std::string_view n) {
+    return ops.set_property_expression(r, n, std::move(text));
+  });
+}
+
+std::optional<std::vector<Keyframe>> Effect::get_keyframes(std::string_view name) const {
+  return with_name(*this, name, [](const auto& r, const auto& ops, std::string_view n) {
+    return ops.get_keyframes(r, n);
+  });
+}
+
+bool Effect::has_keyframes(std::string_view name) const {
+  return with_name(*this, name, [](const auto& r, const auto& ops, std::string_view n) {
+    return ops.has_keyframes(r, n);
+  });
+}
+
+void Effect::apply_keyframe(std::string_view name, const Keyframe& keyframe) {
+  with_name(*this, name, [&](auto& r, const auto& ops, std::string_view n) {
+    ops.apply_keyframe(r, n, keyframe);
+  });
+}
+
+void Effect::remove_keyframe(std::string_view name, double time) {
+  with_name(*this, name, [&](auto& r, const auto& ops, std::string_view n) {
+    ops.remove_keyframe(r, n, time);
+  });
+}
+
+void Effect::shift_keyframes(std::string_view name, double offset) {
+  with_name(*this, name, [&](auto& r, const auto& ops, std::string_view n) {
+    ops.shift_keyframes(r, n, offset);
+  });
+}
+
+std::optional<PropertyMetadata> Effect::get_property_metadata(std::string_view name) const {
+  return with_name(*this, name, [](const auto& r, const auto& ops, std::string_view n) {
+    return ops.get_property_metadata(r, n);
+  });
+}
+
+bool Effect::view_property_f32(std::string_view name,
+                               FunctionRef<void(const Property<float>&)> fn) const {
+  return with_name(*this, name, [&](const auto& r, const auto& ops, std::string_view n) {
+    return ops.view_property_f32(r, n, fn);
+  });
+}
+
+bool Effect::access_property_f32(std::string_view name, FunctionRef<void(Property<float>&)> fn) {
+  return with_name(*this, name, [&](auto& r, const auto& ops, std::string_view n) {
+    return ops.access_property_f32(r, n, fn);
+  });
+}
+
+bool Effect::view_property_u32(std::string_view name,
+                               FunctionRef<void(const Property<std::uint32_t>&)> fn) const {
+  return with_name(*this, name, [&](const auto& r, const auto& ops, std::string_view n) {
+    return ops.view_property_u32(r, n, fn);
+  });
+}
+
+bool Effect::view_property_bool(std::string_view name,
+                                FunctionRef<void(const Property<bool>&)> fn) const {
+  return with_name(*this, name, [&](const auto& r, const auto& ops, std::string_view n) {
+    return ops.view_property_bool(r, n, fn);
+  });
+}
+
+bool Effect::view_property_vec2(std::string_view name,
+                                FunctionRef<void(const Property<Vec2>&)> fn) const {
+  return with_name(*this, name, [&](const auto& r, const auto& ops, std::string_view n) {
+    return ops.view_property_vec2(r, n, fn);
+  });
+}
+
+bool Effect::view_property_color_value(std::string_view name,
+                                       FunctionRef<void(const Property<ColorValue>&)> fn) const {
+  return with_name(*this, name, [&](const auto& r, const auto& ops, std::string_view n) {
+    return ops.view_property_color_value(r, n, fn);
+  });
+}
+
+bool Effect::view_property_string(std::string_view name,
+                                  FunctionRef<void(const Property<std::string>&)> fn) const {
+  return with_name(*this, name, [&](const auto& r, const auto& ops, std::string_view n) {
+    return ops.view_property_string(r, n, fn);
+  });
+}
+
+}  // namespace quorble::core

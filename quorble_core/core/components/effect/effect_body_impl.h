@@ -1,0 +1,21 @@
+#pragma once
+
+// Defines a kind's body reader and writer from its field list. Include only
+// from the .cpp that instantiates the kind (it pulls in nlohmann-json).
+
+#include <nlohmann/json.hpp>
+
+#include "core/component/field_json_impl.h"
+#include "core/components/effect/effect_body.h"
+
+#define QUORBLE_DEFINE_EFFECT_BODY(K)                                      \
+  template <>                                                              \
+  JsonResult<K> read_effect_body<K>(const Json& value) {                   \
+    return read_component_json<K>(value);                                  \
+  }                                                                        \
+  template <>                                                              \
+  JsonResult<Json> write_effect_body<K>(const K& record) {                 \
+    auto out = write_component_json(record);                               \
+    if (out && record.display_name.empty()) out->erase("display_name");    \
+    return out;                                                            \
+  }

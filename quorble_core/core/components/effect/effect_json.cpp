@@ -1,0 +1,179 @@
+// The effect entry {"<id>": body} and the effect stack (an array of entries).
+
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "core/base/json_write.h"
+#include "core/components/effect/effect.h"
+#include "core/components/effect/effect_visit.h"
+#include "core/property/property_json.h"
+
+namespace quorble::core {
+
+// The transform's body is its own stored form, shared with the layer's
+// "LayerTransform" component.
+template <>
+JsonResult<TransformEffect> read_effect_body<TransformEffect>(const Json& value) {
+  return read_transform_effect_json(value);
+}
+template <>
+JsonResult<Json> write_effect_body<TransformEffect>(const TransformEffect& record) {
+  return write_transform_effect_json(record);
+}
+
+namespace {
+
+// Copies a value tree into the streaming writer. Numbers that are exactly
+// an f32 print in the f32's shortest form, as the stored files have them.
+void emit_tree(JsonWriter& w, const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::object:
+      w.begin_object();
+      for (const auto& [k, item] : v.items()) {
+        w.key(k);
+        emit_tree(w, item);
+      }
+      w.end_object();
+      break;
+    case Json::value_t::array:
+      w.begin_array();
+      for (const auto& item : v) emit_tree(w, item);
+      w.end_array();
+      break;
+    case Json::value_t::string:
+      w.string(v.get_ref<const std::string&>());
+      break;
+    case Json::value_t::boolean:
+      w.boolean(v.get<bool>());
+      break;
+    case Json::value_t::number_unsigned:
+      w.number_u64(v.get<std::uint64_t>());
+      break;
+    case Json::value_t::number_integer:
+      w.number_i64(v.get<std::int64_t>());
+      break;
+    case Json::value_t::number_float: {
+      const double d = v.get<double>();
+      const float f = static_cast<float>(d);
+      if (static_cast<double>(f) == d) {
+        w.number_f32(f);
+      } else {
+        w.number_f64(d);
+      }
+      break;
+    }
+    default:
+      w.null();
+      break;
+  }
+}
+
+// Members in declaration order, straight into the writer.
+template <class K>
+JsonResult<void> write_body_ordered(JsonWriter& w, const K& record) {
+  JsonResult<void> status;
+  w.begin_object();
+  std::apply(
+      [&](const auto&... d) {
+        auto one = [&](const auto& desc) {
+          if (!status) return;
+          const auto& member = record.*desc.member;
+          using M = std::remove_cvref_t<decltype(member)>;
+          if constexpr (std::is_same_v<M, std::string>) {
+            if (!member.empty()) w.member(desc.name, std::string_view(member));
+          } else {
+            auto tree = write_property(member);
+            if (!tree) {
+              status = tl::unexpected(std::move(tree.error()));
+              return;
+            }
+            w.key(desc.name);
+            emit_tree(w, *tree);
+          }
+        };
+        (one(d), ...);
+      },
+      K::fields());
+  w.end_object();
+  return status;
+}
+
+JsonResult<void> write_entry(JsonWriter& w, const Effect& effect) {
+  // Checked first so that a failing member leaves nothing half-written.
+  if (auto tree = effect.to_json(); !tree) return tl::unexpected(std::move(tree.error()));
+  w.begin_object();
+  w.key(effect.static_data().id);
+  JsonResult<void> status = visit_effect(effect, [&](const auto& r) -> JsonResult<void> {
+    using K = std::remove_cvref_t<decltype(r)>;
+    if constexpr (std::is_same_v<K, TransformEffect>) {
+      write_transform_effect_json(w, r);
+      return {};
+    } else {
+      return write_body_ordered(w, r);
+    }
+  });
+  w.end_object();
+  return status;
+}
+
+}  // namespace
+
+JsonResult<Json> Effect::to_json() const {
+  auto body = visit_effect(*this, [](const auto& r) { return write_effect_body(r); });
+  if (!body) return tl::unexpected(std::move(body.error()));
+  Json out = Json::object();
+  out[std::string(static_data().id)] = std::move(*body);
+  return out;
+}
+
+JsonResult<Effect> Effect::from_json(const Json& value) {
+  if (!value.is_object()) {
+    return tl::unexpected(json_custom_error("Effect must be an externally tagged object"));
+  }
+  if (value.size() != 1) {
+    return tl::unexpected(json_custom_error("Effect must contain exactly one variant"));
+  }
+  const auto& [tag, body] = *value.items().begin();
+  const auto kind = find_effect_kind(tag);
+  if (!kind) {
+    return tl::unexpected(json_custom_error("unknown Effect variant '" + tag + "'"));
+  }
+  return visit_effect_kind(*kind, [&](auto type) -> JsonResult<Effect> {
+    using K = typename decltype(type)::type;
+    auto record = read_effect_body<K>(body);
+    if (!record) return tl::unexpected(std::move(record.error()));
+    return Effect(std::move(*record));
+  });
+}
+
+JsonResult<Json> write_effect_stack(std::span<const Effect> effects) {
+  Json out = Json::array();
+  for (const Effect& e : effects) {
+    auto entry = e.to_json();
+    if (!entry) return tl::unexpected(std::move(entry.error()));
+    out.push_back(std::move(*entry));
+  }
+  return out;
+}
+
+JsonResult<void> write_effect_stack(JsonWriter& writer, std::span<const Effect> effects) {
+  for (const Effect& e : effects) {
+    if (auto r = write_entry(writer, e); !r) return r;
+  }
+  return {};
+}
+
+JsonResult<std::vector<Effect>> read_effect_stack(const Json& value) {
+  if (!value.is_array()) return tl::unexpected(json_invalid_type(value, "a sequence"));
+  std::vector<Effect> out;
+  out.reserve(value.size());
+  for (const Json& entry : value) {
+    auto e = Effect::from_json(entry);
+    if (!e) return tl::unexpected(std::move(e.error()));
+    out.push_back(std::move(*e));
+  }
+  return out;
+}
+
+}  // namespace quorble::core

@@ -1,0 +1,106 @@
+#pragma once
+
+// The 86 effect kinds in catalogue order. A kind's position is its kind
+// index: the effect hash begins with it and every per-kind table follows it.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorble::core {
+
+enum class EffectKind : std::uint8_t {
+  Blur,
+  WaveWarp,
+  FractalNoise,
+  LensDistortion,
+  BrightnessContrast,
+  HueSaturation,
+  Glow,
+  DropShadow,
+  Fill,
+  Stroke,
+  ChromaticAberration,
+  Threshold,
+  Posterize,
+  Mosaic,
+  Invert,
+  Vignette,
+  Sepia,
+  Grayscale,
+  TurbulentDisplace,
+  RadialBlur,
+  Particle,
+  Scanline,
+  Echo,
+  Crop,
+  Tint,
+  LinearWipe,
+  Transform,
+  Blend,
+  Mask,
+  DirectMask,
+  Rect,
+  Circle,
+  TimeRemap,
+  PosterizeTime,
+  FreezeFrame,
+  TextAnimator,
+  TextSelector,
+  Bulge,
+  Twirl,
+  Mirror,
+  PolarCoordinates,
+  Halftone,
+  FindEdges,
+  Emboss,
+  Sharpen,
+  Grid,
+  Checkerboard,
+  Tritone,
+  ColorBalance,
+  RadialWipe,
+  VenetianBlinds,
+  FourColorGradient,
+  RoughenEdges,
+  ShiftChannels,
+  Unmult,
+  DisplacementMap,
+  Kaleidoscope,
+  Keying,
+  Repeater,
+  FlatShadow,
+  NineSlice,
+  InnerGlow,
+  InnerShadow,
+  GradientFill,
+  Exposure,
+  Levels,
+  FilmGrain,
+  Dither,
+  OffsetTile,
+  Spherize,
+  Solarize,
+  BevelEdge,
+  Slant,
+  Ripple,
+  AlphaChoker,
+  CornerPin,
+  BlockDissolve,
+  ChannelMixer,
+  Glitch,
+  Voronoi,
+  ScalarControl,
+  VectorControl,
+  ColorControl,
+  CheckboxControl,
+  AngleControl,
+  TextControl,
+};
+
+inline constexpr std::size_t kEffectKindCount = 86;
+
+// The kind a record type belongs to (specialised beside each record).
+template <class K>
+inline constexpr EffectKind kEffectKindOf = EffectKind{255};
+
+}  // namespace quorble::core

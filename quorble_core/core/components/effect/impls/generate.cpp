@@ -1,0 +1,32 @@
+#include "core/components/effect/impls/generate.h"
+
+#include "core/component/field_json_impl.h"
+#include "core/component/field_ops_impl.h"
+#include "core/components/effect/effect_body_impl.h"
+
+namespace quorble::core {
+
+QUORBLE_DEFINE_COMPONENT_OPS(FractalNoiseEffect)
+QUORBLE_DEFINE_EFFECT_BODY(FractalNoiseEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(ParticleEffect)
+QUORBLE_DEFINE_EFFECT_BODY(ParticleEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(RectEffect)
+QUORBLE_DEFINE_EFFECT_BODY(RectEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(CircleEffect)
+QUORBLE_DEFINE_EFFECT_BODY(CircleEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(GridEffect)
+QUORBLE_DEFINE_EFFECT_BODY(GridEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(CheckerboardEffect)
+QUORBLE_DEFINE_EFFECT_BODY(CheckerboardEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(FourColorGradientEffect)
+QUORBLE_DEFINE_EFFECT_BODY(FourColorGradientEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(RepeaterEffect)
+QUORBLE_DEFINE_EFFECT_BODY(RepeaterEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(NineSliceEffect)
+QUORBLE_DEFINE_EFFECT_BODY(NineSliceEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(GradientFillEffect)
+QUORBLE_DEFINE_EFFECT_BODY(GradientFillEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(VoronoiEffect)
+QUORBLE_DEFINE_EFFECT_BODY(VoronoiEffect)
+
+}  // namespace quorble::core
