@@ -45,26 +45,8 @@ std::string json_unexpected_text(const Json& found) {
     case Json::value_t::number_float:
       return fmt::format("floating point `{}`", json_float_found_text(found.get<double>()));
     case Json::value_t::string: {
-      // Quoted with quotes, backslashes and control characters escaped
-      // (\n, \0, \u{1f}), so a message never carries raw control bytes.
-      std::string out = "string \"";
-      for (char c : found.get_ref<const std::string&>()) {
-        switch (c) {
-          case '"': out += "\\\""; break;
-          case '\\': out += "\\\\"; break;
-          case '\n': out += "\\n"; break;
-          case '\r': out += "\\r"; break;
-          case '\t': out += "\\t"; break;
-          case '\0': out += "\\0"; break;
-          default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-              out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-            } else {
-              out.push_back(c);
-            }
-        }
-      }
-      out.push_back('"');
+      std::string out = "string ";
+      append_quoted_debug_string(out, found.get_ref<const std::string&>());
       return out;
     }
     case Json::value_t::array:
@@ -322,6 +304,29 @@ void debug_text(std::string& out, const Json& v, std::size_t depth) {
 }
 
 }  // namespace
+
+// Quoted with quotes, backslashes and control characters escaped (\n, \0,
+// \u{1f}), so a message never carries raw control bytes.
+void append_quoted_debug_string(std::string& out, std::string_view s) {
+  out.push_back('"');
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+}
 
 std::string json_debug_text(const Json& v) {
   std::string out;

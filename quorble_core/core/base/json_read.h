@@ -167,6 +167,10 @@ JsonResult<std::size_t> read_json_unit_enum(const Json& v, std::span<const std::
 // than 128 levels is shown as "…".
 std::string json_debug_text(const Json& v);
 
+// Appends `s` in double quotes with quotes, backslashes and control
+// characters escaped, for texts quoted inside messages.
+void append_quoted_debug_string(std::string& out, std::string_view s);
+
 inline constexpr std::size_t kJsonMaxDepth = 128;
 
 }  // namespace quorble::core

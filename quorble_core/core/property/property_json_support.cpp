@@ -20,31 +20,6 @@ constexpr std::string_view kFailurePrefix = "failed to deserialize Property from
 constexpr std::string_view kKeyframeStruct = "struct PropertyKeyframe";
 constexpr std::string_view kKeyframeStructLen = "struct PropertyKeyframe with 5 elements";
 
-void append_debug_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  for (char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          out += "\\u{";
-          if (u >= 0x10) out.push_back(kHex[u >> 4]);
-          out.push_back(kHex[u & 0xF]);
-          out.push_back('}');
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-}
 
 bool render(std::string& out, const Json& v, std::size_t depth) {
   switch (v.type()) {
@@ -63,7 +38,7 @@ bool render(std::string& out, const Json& v, std::size_t depth) {
       return true;
     case Json::value_t::string:
       out += "String(";
-      append_debug_string(out, v.get_ref<const std::string&>());
+      append_quoted_debug_string(out, v.get_ref<const std::string&>());
       out += ')';
       return true;
     case Json::value_t::array: {
@@ -85,7 +60,7 @@ bool render(std::string& out, const Json& v, std::size_t depth) {
       for (const auto& [k, e] : v.get_ref<const Json::object_t&>()) {
         if (!first) out += ", ";
         first = false;
-        append_debug_string(out, k);
+        append_quoted_debug_string(out, k);
         out += ": ";
         if (!render(out, e, depth + 1)) return false;
       }
