@@ -1,12 +1,15 @@
-# quorble_package(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [BENCH_DEPS <targets>...])
+# quorble_package(<name> [DRIVER_LEAKS] [DEPS <targets>...] [TEST_DEPS <targets>...] [BENCH_DEPS <targets>...])
 #
 # One static library per package from every .cpp below the package directory
 # (tests/ excluded), headers beside sources and included by their path below
 # the package directory ("core/types/color.h"). When <package>/tests/ holds
 # sources they become one GoogleTest executable <name>_tests registered with
 # CTest; bench/<name>/ sources become one Google Benchmark program <name>_bench.
+# DRIVER_LEAKS: the tests load GPU and window-system drivers that keep
+# allocations past exit in modules they unload, so the sanitizer build checks
+# their memory accesses but not leaks.
 function(quorble_package name)
-  cmake_parse_arguments(P "" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  cmake_parse_arguments(P "DRIVER_LEAKS" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
@@ -26,10 +29,14 @@ function(quorble_package name)
     target_include_directories(${name}_tests PRIVATE ${dir}/tests)
     target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main ${P_TEST_DEPS})
     target_compile_definitions(${name}_tests PRIVATE QUORBLE_TEST_DATA_DIR="${dir}/tests/data")
+    set(test_env "")
+    if(QUORBLE_SANITIZE AND P_DRIVER_LEAKS)
+      set(test_env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    endif()
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 600)
+      PROPERTIES TIMEOUT 600 ${test_env})
   endif()
 
   set(bench_dir ${PROJECT_SOURCE_DIR}/bench/${name})

@@ -134,7 +134,11 @@ JsonResult<Effect> Effect::from_json(const Json& value) {
   if (value.size() != 1) {
     return tl::unexpected(json_custom_error("Effect must contain exactly one variant"));
   }
-  const auto& [tag, body] = *value.items().begin();
+  // Read key and value through a named iterator: a structured binding of
+  // `*value.items().begin()` refers into a temporary iteration proxy.
+  const auto entry = value.cbegin();
+  const std::string& tag = entry.key();
+  const Json& body = entry.value();
   const auto kind = find_effect_kind(tag);
   if (!kind) {
     return tl::unexpected(json_custom_error("unknown Effect variant '" + tag + "'"));
