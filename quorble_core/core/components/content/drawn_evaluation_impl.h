@@ -16,8 +16,10 @@
 #include <type_traits>
 
 #include "core/component/field_ops_impl.h"
+#include "core/components/content/shape.h"
 #include "core/property/eval_at.h"
 #include "core/types/path.h"
+#include "core/types/shape.h"
 #include "core/types/shape_type.h"
 
 namespace quorble::core::drawn_detail {
@@ -85,6 +87,26 @@ void hash_evaluated(const K& k, const EvaluationContext& ctx, EntityId entity, H
     feed(evaluate_field(k.*d.member, ctx, entity, d.name, time), h);
     return false;
   });
+}
+
+// The stroke, trim and dash settings that shape and path content share, as
+// the render shape takes them at a time.
+template <class K>
+void evaluate_stroke_settings(const K& k, Shape& s, const EvaluationContext& ctx, EntityId entity,
+                              double time) {
+  auto by_name = [&](const auto& p, std::string_view name) {
+    return evaluate_only(p, ctx, entity, name, time);
+  };
+  s.stroke_color = reduce_paint(by_name(k.stroke_color, "stroke_color"));
+  s.trim_start = by_name(k.trim_start, "trim_start");
+  s.trim_end = by_name(k.trim_end, "trim_end");
+  s.path_offset = by_name(k.path_offset, "path_offset");
+  s.stroke_width = by_name(k.stroke_width, "stroke_width");
+  s.stroke_taper_start = by_name(k.stroke_taper_start, "stroke_taper_start");
+  s.stroke_taper_end = by_name(k.stroke_taper_end, "stroke_taper_end");
+  s.stroke_dash_length = by_name(k.stroke_dash_length, "stroke_dash_length");
+  s.stroke_gap_length = by_name(k.stroke_gap_length, "stroke_gap_length");
+  s.stroke_dash_offset = by_name(k.stroke_dash_offset, "stroke_dash_offset");
 }
 
 }  // namespace quorble::core::drawn_detail

@@ -119,17 +119,8 @@ Shape PathContent::resolve_render_shape(const EvaluationContext& ctx, EntityId e
     // on their first shape.
     s.shape_type = ShapeType{ShapeType::Custom{paths.evaluate(time).source_path()}};
   }
-  s.stroke_color = reduce_paint(by_name(stroke_color, "stroke_color"));
-  s.trim_start = by_name(trim_start, "trim_start");
-  s.trim_end = by_name(trim_end, "trim_end");
-  s.path_offset = by_name(path_offset, "path_offset");
-  s.stroke_width = by_name(stroke_width, "stroke_width");
-  s.stroke_taper_start = by_name(stroke_taper_start, "stroke_taper_start");
-  s.stroke_taper_end = by_name(stroke_taper_end, "stroke_taper_end");
   s.fill_color = reduce_paint(by_name(fill_color, "fill_color"));
-  s.stroke_dash_length = by_name(stroke_dash_length, "stroke_dash_length");
-  s.stroke_gap_length = by_name(stroke_gap_length, "stroke_gap_length");
-  s.stroke_dash_offset = by_name(stroke_dash_offset, "stroke_dash_offset");
+  drawn_detail::evaluate_stroke_settings(*this, s, ctx, entity, time);
   return s;
 }
 

@@ -173,22 +173,13 @@ Shape ShapeContent::resolve_render_shape(const EvaluationContext& ctx, EntityId 
   };
   s.width = by_name(width, "width");
   s.height = by_name(height, "height");
-  s.stroke_color = reduce_paint(by_name(stroke_color, "stroke_color"));
-  s.trim_start = by_name(trim_start, "trim_start");
-  s.trim_end = by_name(trim_end, "trim_end");
-  s.path_offset = by_name(path_offset, "path_offset");
-  s.stroke_width = by_name(stroke_width, "stroke_width");
-  s.stroke_taper_start = by_name(stroke_taper_start, "stroke_taper_start");
-  s.stroke_taper_end = by_name(stroke_taper_end, "stroke_taper_end");
   s.roundness = by_name(roundness, "roundness");
-  s.stroke_dash_length = by_name(stroke_dash_length, "stroke_dash_length");
-  s.stroke_gap_length = by_name(stroke_gap_length, "stroke_gap_length");
-  s.stroke_dash_offset = by_name(stroke_dash_offset, "stroke_dash_offset");
   if (std::holds_alternative<ShapeType::Star>(s.shape_type.kind)) {
     set_radial_params(s.shape_type, by_name(points, "points"), by_name(inner_radius, "inner_radius"));
   } else if (std::holds_alternative<ShapeType::Polygon>(s.shape_type.kind)) {
     set_radial_params(s.shape_type, by_name(points, "points"), 0.0f);
   }
+  drawn_detail::evaluate_stroke_settings(*this, s, ctx, entity, time);
   return s;
 }
 
