@@ -187,6 +187,7 @@ QUORBLE_ENUM_INSTANTIATE(TextGradientScope)
 QUORBLE_ENUM_INSTANTIATE(InterpolationType)
 QUORBLE_ENUM_INSTANTIATE(ColorStyle)
 QUORBLE_ENUM_INSTANTIATE(PathOperation)
+QUORBLE_ENUM_INSTANTIATE(ImageFitMode)
 
 #undef QUORBLE_ENUM_INSTANTIATE
 
@@ -199,5 +200,6 @@ template struct EnumAnimatable<TextAlign>;
 template struct EnumAnimatable<TextLayoutMode>;
 template struct EnumAnimatable<TextVerticalAlign>;
 template struct EnumAnimatable<TextGradientScope>;
+template struct EnumAnimatable<ImageFitMode>;
 
 }  // namespace quorble::core

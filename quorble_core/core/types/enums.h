@@ -73,6 +73,10 @@ enum class ColorStyle : std::uint8_t { Solid, Linear, Radial };
 // Subtract.
 enum class PathOperation : std::uint8_t { Add, Subtract, Intersect };
 
+// How an image layer would fit its frame; stored and animated, not yet read
+// by drawing (images draw at their own pixel size).
+enum class ImageFitMode : std::uint8_t { Cover, Contain, Fill, None };
+
 // InterpolationType is declared with the keyframe (core/property/
 // interpolation.h); its names live here with the other enums.
 
@@ -119,6 +123,7 @@ QUORBLE_ENUM_INFO(TextVerticalAlign, "FontCenter", "Baseline", "GlyphCenter");
 QUORBLE_ENUM_INFO(TextGradientScope, "WholeText", "EachCharacter");
 QUORBLE_ENUM_INFO(ColorStyle, "Solid", "Linear", "Radial");
 QUORBLE_ENUM_INFO(PathOperation, "Add", "Subtract", "Intersect");
+QUORBLE_ENUM_INFO(ImageFitMode, "Cover", "Contain", "Fill", "None");
 
 #undef QUORBLE_ENUM_INFO
 
@@ -251,6 +256,8 @@ template <>
 struct Animatable<TextVerticalAlign> : EnumAnimatable<TextVerticalAlign> {};
 template <>
 struct Animatable<TextGradientScope> : EnumAnimatable<TextGradientScope> {};
+template <>
+struct Animatable<ImageFitMode> : EnumAnimatable<ImageFitMode> {};
 
 static_assert(AnimatableValue<BlendMode>);
 static_assert(AnimatableValue<TextGradientScope>);
