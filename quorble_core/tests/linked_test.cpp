@@ -86,7 +86,7 @@ TEST(LinkedTransformTest, ScaleLinkModes) {
 
 TEST(LinkedTransformTest, RotationAxesMoveTogetherOnCombined3dLayers) {
   FakeComposition comp;
-  comp.metadata.is_3d = true;
+  comp.metadata.is_3d_layer = true;
   EXPECT_EQ(linked_transform_properties(comp, kLayer, "rotation", 0, true),
             (Names{"rotation_x", "rotation_y"}));
   EXPECT_EQ(linked_transform_properties(comp, kLayer, "Transform.rotation_y", 0, true),
@@ -99,7 +99,7 @@ TEST(LinkedTransformTest, RotationAxesMoveTogetherOnCombined3dLayers) {
   comp.split = {"LayerTransform.rotation"};
   EXPECT_EQ(linked_transform_properties(comp, kLayer, "rotation_x", 0, true), Names{});
   comp.split.clear();
-  comp.metadata.is_3d = false;
+  comp.metadata.is_3d_layer = false;
   EXPECT_EQ(linked_transform_properties(comp, kLayer, "rotation_x", 0, true), Names{});
 }
 
@@ -117,7 +117,7 @@ TEST(LinkedTransformTest, GroupedParentOfAxisProperty) {
   EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "scale"), std::nullopt);
   EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "x"), std::nullopt);
 
-  comp.metadata.is_3d = true;
+  comp.metadata.is_3d_layer = true;
   EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "rotation"), "LayerTransform.rotation");
   EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "rotation_y"),
             "LayerTransform.rotation");

@@ -8,16 +8,11 @@
 #include <optional>
 #include <string_view>
 
+#include "core/components/metadata.h"
 #include "core/property/address.h"
 #include "core/types/entity.h"
 
 namespace quorble::core {
-
-// Per-layer settings kept beside the component stack. Only the fields the
-// property layer reads are listed.
-struct LayerMetadata {
-  bool is_3d = false;
-};
 
 class Composition {
  public:

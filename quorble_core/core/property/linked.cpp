@@ -18,7 +18,7 @@ std::string qualify(std::optional<std::string_view> scope, std::string_view name
 
 bool is_3d_layer(const Composition& composition, EntityId layer) {
   const LayerMetadata* metadata = composition.layer_metadata(layer);
-  return metadata != nullptr && metadata->is_3d;
+  return metadata != nullptr && metadata->is_3d_layer;
 }
 
 bool ends_with_axis(std::string_view field) {
