@@ -1,0 +1,94 @@
+#include "core/components/content/particle.h"
+
+#include <cmath>
+#include <concepts>
+#include <type_traits>
+
+#include "core/component/field_json_impl.h"
+#include "core/component/field_ops_impl.h"
+#include "core/components/content/media_evaluation_impl.h"
+#include "core/components/effect/impls/generate.h"
+
+namespace quorble::core {
+
+QUORBLE_DEFINE_COMPONENT_OPS(ParticleContent)
+
+JsonResult<ParticleContent> ParticleContent::deserialize(const Json& value) {
+  return read_component_json<ParticleContent>(value);
+}
+
+JsonResult<Json> ParticleContent::serialize() const { return write_component_json(*this); }
+
+ParticleEffect ParticleContent::to_effect() const {
+  // The effect declares the same 22 fields under the same names and types;
+  // matching them by name keeps the two lists from drifting apart silently.
+  ParticleEffect effect;
+  field_ops::any_field<ParticleContent>([&](const auto& from) {
+    using From = typename std::remove_cvref_t<decltype(from)>::member_type;
+    const bool copied = field_ops::any_field<ParticleEffect>([&](const auto& to) {
+      using To = typename std::remove_cvref_t<decltype(to)>::member_type;
+      if constexpr (std::same_as<From, To>) {
+        if (from.name != to.name) return false;
+        effect.*to.member = this->*from.member;
+        return true;
+      } else {
+        return false;
+      }
+    });
+    (void)copied;
+    return false;
+  });
+  return effect;
+}
+
+void ParticleContent::apply_cached_values(EntityId layer, const EvaluationContext& ctx,
+                                          double time) {
+  media_detail::apply_cached_values(*this, layer, ctx, time);
+}
+
+void ParticleContent::compute_evaluated_hash_with_ctx(const EvaluationContext& ctx,
+                                                      EntityId layer, Hasher& hasher,
+                                                      double time) const {
+  media_detail::hash_evaluated(*this, ctx, layer, hasher, time);
+}
+
+std::array<float, 4> ParticleContent::compute_local_aabb(float velocity, float longevity,
+                                                         float gravity, float size_start,
+                                                         float size_end, float emitter_x,
+                                                         float emitter_y, float emitter_width,
+                                                         float emitter_height) {
+  const auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+  // Beyond this a particle leaves any sensible layer texture; the cap keeps
+  // the layer's texture size bounded.
+  constexpr float kMaxTravel = 2048.0f;
+
+  const float life = std::fmax(finite(longevity), 0.0f);
+  const float speed = std::fabs(finite(velocity));
+  const float accel = std::fabs(finite(gravity));
+  float travel = speed * life + (accel * 0.5f * life) * life;
+  if (!(travel <= kMaxTravel)) travel = kMaxTravel;
+  const float size = std::fmax(std::fmax(finite(size_start), finite(size_end)), 0.0f);
+  const float margin = travel + size;
+
+  const float hx = std::fabs(finite(emitter_width)) * 0.5f;
+  const float hy = std::fabs(finite(emitter_height)) * 0.5f;
+  const float ex = finite(emitter_x);
+  const float ey = finite(emitter_y);
+  float min_x = std::fmin((ex - hx) - margin, 0.0f);
+  float max_x = std::fmax((ex + hx) + margin, 0.0f);
+  float min_y = std::fmin((ey - hy) - margin, 0.0f);
+  float max_y = std::fmax(margin + (ey + hy), 0.0f);
+
+  if (std::fabs(max_x - min_x) < 1.0f) {
+    const float c = (min_x + max_x) * 0.5f;
+    min_x = c - 0.5f;
+    max_x = c + 0.5f;
+  } else if (std::fabs(max_y - min_y) < 1.0f) {
+    const float c = (min_y + max_y) * 0.5f;
+    min_y = c - 0.5f;
+    max_y = c + 0.5f;
+  }
+  return {min_x, min_y, max_x, max_y};
+}
+
+}  // namespace quorble::core
