@@ -11,6 +11,7 @@
 #include "render/geometry/fill_tessellator.h"
 #include "render/geometry/stroke_tessellator.h"
 #include "render/geometry/tess_path.h"
+#include "render/prepare/vertex.h"
 
 namespace quorble::core {
 struct Shape;
@@ -18,15 +19,9 @@ struct Shape;
 
 namespace quorble::render::geometry {
 
-// The GPU vertex layout of tessellated geometry: position (z always 0) and
-// texture coordinates (always 0, 0 here). 20 bytes, shader locations 0, 1.
-struct Vertex {
-    float position[3];
-    float tex_coords[2];
-
-    friend bool operator==(const Vertex&, const Vertex&) = default;
-};
-static_assert(sizeof(Vertex) == 20);
+// Tessellated geometry is made of the layer vertex (position, z 0;
+// tex_coords 0, 0).
+using Vertex = render::Vertex;
 
 // A stroke vertex as first made, before tapering narrows it toward its
 // centre: 20 bytes.

@@ -1,0 +1,82 @@
+#pragma once
+
+// The renderer's caches that preparations reach through their context: the
+// tessellated geometry (an LRU keyed by geometry hash), the decoded images
+// and video frames (by texture key text) and the font file bytes text
+// layout reads. One renderer, one thread: nothing here locks, and the
+// prerender worker owns a renderer (and so a cache) of its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "render/geometry/geometry_generator.h"
+#include "render/gpu/gpu.h"
+
+namespace quorble::render {
+
+// Fill and stroke meshes of one shape, each index list relative to its own
+// vertex list.
+using CachedGeometry = geometry::TessellationResult;
+
+// A decoded image or video frame ready to sample. The size is the
+// texture's, recorded when it is stored so preparations read it without a
+// GPU call.
+struct CachedImage {
+  gpu::Texture texture;
+  gpu::BindGroup bind_group;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+class RenderCache {
+ public:
+  static constexpr std::size_t kGeometryCapacity = 2048;
+
+  explicit RenderCache(std::size_t geometry_capacity = kGeometryCapacity);
+
+  // ---- geometry (LRU) -----------------------------------------------------------
+  // A copy of the entry, which becomes the most recently used; none on a
+  // miss.
+  std::optional<CachedGeometry> get_geometry(std::uint64_t key);
+  // Stores a copy as the most recently used entry, replacing one with the
+  // same key and evicting the least recently used one when full.
+  void insert_geometry(std::uint64_t key, const CachedGeometry& geometry);
+  std::size_t geometry_size() const { return geometry_index_.size(); }
+  void clear_geometry();
+
+  // ---- images and video frames ------------------------------------------------
+  // A lookup only; loading is the renderer's.
+  std::optional<CachedImage> get_image(std::string_view key) const;
+  void insert_image(std::string key, CachedImage image);
+  bool remove_image(std::string_view key);
+
+  // ---- font files -------------------------------------------------------------
+  // File path (without "?index=") to its bytes; text layout reads and
+  // extends it, so each file is read once per renderer.
+  using FontCache = std::map<std::string, std::vector<std::uint8_t>, std::less<>>;
+  FontCache& fonts() { return fonts_; }
+  const FontCache& fonts() const { return fonts_; }
+
+ private:
+  struct GeometrySlot {
+    std::uint64_t key;
+    CachedGeometry geometry;
+  };
+  std::size_t geometry_capacity_;
+  // Most recently used first. The index is only looked up, never iterated.
+  std::list<GeometrySlot> geometry_lru_;
+  std::unordered_map<std::uint64_t, std::list<GeometrySlot>::iterator> geometry_index_;
+
+  std::map<std::string, CachedImage, std::less<>> images_;
+  FontCache fonts_;
+};
+
+}  // namespace quorble::render
