@@ -1,0 +1,42 @@
+// The stored form of a layer's content: {"<kind key>": record}.
+
+#include <nlohmann/json.hpp>
+
+#include "core/components/content/content.h"
+#include "core/components/content/content_visit.h"
+
+namespace quorble::core {
+
+JsonResult<Json> Content::serialize() const {
+  auto body = content_detail::visit_content(*this, [](const auto& r) { return r.serialize(); });
+  if (!body) return tl::unexpected(std::move(body.error()));
+  Json out = Json::object();
+  out[std::string(content_kind_key(kind_))] = std::move(*body);
+  return out;
+}
+
+JsonResult<Content> Content::deserialize(const Json& value) {
+  if (!value.is_object()) {
+    return tl::unexpected(json_custom_error("Content must be an externally tagged object"));
+  }
+  if (value.size() != 1) {
+    return tl::unexpected(json_custom_error("Content must contain exactly one variant"));
+  }
+  // Key and value through a named iterator: a structured binding of
+  // `*value.items().begin()` would refer into a temporary iteration proxy.
+  const auto entry = value.cbegin();
+  const std::string& tag = entry.key();
+  const auto kind = find_content_kind(tag);
+  if (!kind) {
+    return tl::unexpected(json_custom_error("unknown Content variant '" + tag + "'"));
+  }
+  const Json& body = entry.value();
+  return content_detail::visit_content_kind(*kind, [&](auto type) -> JsonResult<Content> {
+    using K = typename decltype(type)::type;
+    auto record = K::deserialize(body);
+    if (!record) return tl::unexpected(std::move(record.error()));
+    return Content(std::move(*record));
+  });
+}
+
+}  // namespace quorble::core
