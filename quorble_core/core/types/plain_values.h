@@ -33,11 +33,13 @@ struct Animatable<float> {
 
 template <>
 struct Animatable<std::uint32_t> {
-  // Blended in f32 and rounded half away from zero, so 1 -> 2 at 0.5 shows 2.
+  // Rounded half away from zero, so 1 -> 2 at 0.5 shows 2. Blended in f64,
+  // which holds every u32 exactly: ids and seeds above 2^24 must not come
+  // back as a neighbouring integer between two equal keyframes.
   static std::uint32_t lerp(std::uint32_t a, std::uint32_t b, float t) noexcept {
-    const float fa = static_cast<float>(a);
-    const float fb = static_cast<float>(b);
-    return saturating_cast<std::uint32_t>(round_half_away(fa + (fb - fa) * t));
+    const double da = static_cast<double>(a);
+    const double db = static_cast<double>(b);
+    return saturating_cast<std::uint32_t>(round_half_away(da + (db - da) * static_cast<double>(t)));
   }
   static float get_channel(std::uint32_t v, char) noexcept { return static_cast<float>(v); }
   static void set_channel(std::uint32_t&, char, float) noexcept {}

@@ -1,0 +1,616 @@
+// Solid, image, video, audio, precomposition, adjustment and null content:
+// stored forms, by-name access, evaluated values and hashes, asset ids,
+// the asset registry and media time mapping.
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "content_test_support.h"
+#include "core/base/hash.h"
+#include "core/components/content/adjustment.h"
+#include "core/components/content/audio.h"
+#include "core/components/content/image.h"
+#include "core/components/content/null.h"
+#include "core/components/content/precomposition.h"
+#include "core/components/content/solid.h"
+#include "core/components/content/video.h"
+#include "core/project/asset_registry.h"
+#include "core/project/media_time.h"
+
+namespace quorble::core {
+namespace {
+
+using testing_support::FixedContext;
+using testing_support::kLayer;
+using nlohmann::json;
+
+template <class K>
+std::string read_error(const char* text) {
+  auto r = K::deserialize(json::parse(text));
+  return r ? std::string("ok") : r.error().message;
+}
+
+// ---- defaults and stored forms ---------------------------------------------------------
+
+TEST(MediaContentJson, EmptyObjectsAndArraysReadAsTheDefaults) {
+  const SolidContent solid;
+  EXPECT_EQ(solid.solid_width.base(), 1920.0f);
+  EXPECT_EQ(solid.solid_height.base(), 1080.0f);
+  EXPECT_EQ(solid.fill_color.base(), ColorValue::make_solid(Color{0.5f, 0.5f, 0.5f, 1.0f}));
+  EXPECT_EQ(ImageContent().asset_id.base(), "0");
+  EXPECT_EQ(ImageContent().fit_mode.base(), ImageFitMode::Cover);
+  const VideoContent video;
+  EXPECT_EQ(video.playback_speed.base(), 1.0f);
+  EXPECT_EQ(video.volume.base(), 1.0f);
+  EXPECT_TRUE(video.loop_enabled.base());
+  EXPECT_FALSE(AudioContent().loop_enabled.base());
+  const PrecompositionContent pre;
+  EXPECT_EQ(pre.composition_id.base(), 0u);
+  EXPECT_EQ(pre.time_stretch.base(), 100.0f);
+  EXPECT_EQ(AdjustmentContent().composite_original.base(), 1.0f);
+
+  for (const char* text : {"{}", "[]", R"({"unknown": [1, 2]})"}) {
+    SCOPED_TRACE(text);
+    const json v = json::parse(text);
+    EXPECT_EQ(SolidContent::deserialize(v).value(), SolidContent());
+    EXPECT_EQ(ImageContent::deserialize(v).value(), ImageContent());
+    EXPECT_EQ(VideoContent::deserialize(v).value(), VideoContent());
+    EXPECT_EQ(AudioContent::deserialize(v).value(), AudioContent());
+    EXPECT_EQ(PrecompositionContent::deserialize(v).value(), PrecompositionContent());
+    EXPECT_EQ(AdjustmentContent::deserialize(v).value(), AdjustmentContent());
+    EXPECT_TRUE(NullContent::deserialize(v).has_value());
+  }
+}
+
+TEST(MediaContentJson, RejectsOtherValuesAndOverlongArrays) {
+  struct Case {
+    std::string got;
+    std::string want;
+  };
+  const Case cases[] = {
+      {read_error<SolidContent>("5"), "invalid type: integer `5`, expected struct SolidContent"},
+      {read_error<ImageContent>("null"), "invalid type: unit value, expected struct ImageContent"},
+      {read_error<VideoContent>("true"),
+       "invalid type: boolean `true`, expected struct VideoContent"},
+      {read_error<AudioContent>(R"("x")"),
+       "invalid type: string \"x\", expected struct AudioContent"},
+      {read_error<PrecompositionContent>("1.5"),
+       "invalid type: floating point `1.5`, expected struct PrecompositionContent"},
+      {read_error<NullContent>("3"), "invalid type: integer `3`, expected struct NullContent"},
+      {read_error<ImageContent>(R"(["1", "Cover", 3])"),
+       "invalid length 3, expected fewer elements in array"},
+      {read_error<VideoContent>(R"(["1", 1, 0, 1, true, 6])"),
+       "invalid length 6, expected fewer elements in array"},
+      {read_error<AudioContent>(R"(["1", 1, 0, true, true, 0, 7])"),
+       "invalid length 7, expected fewer elements in array"},
+      {read_error<PrecompositionContent>("[0, 1, 1, 0, 100, false, false, 1, 9]"),
+       "invalid length 9, expected fewer elements in array"},
+      {read_error<AdjustmentContent>("[1, 0, 3]"),
+       "invalid length 3, expected fewer elements in array"},
+      {read_error<NullContent>("[1]"), "invalid length 1, expected fewer elements in array"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+
+  const json stored = SolidContent().serialize().value();
+  json solid = {stored["solid_width"], stored["solid_height"], stored["fill_color"]};
+  EXPECT_EQ(SolidContent::deserialize(solid).value(), SolidContent());
+  solid.push_back(4);
+  auto r = SolidContent::deserialize(solid);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "invalid length 4, expected fewer elements in array");
+}
+
+TEST(MediaContentJson, SolidTakesTheOlderPaintKeyButNotBothSpellings) {
+  SolidContent red;
+  red.fill_color.set_base(ColorValue::make_solid(Color{1.0f, 0.0f, 0.0f, 1.0f}));
+  json stored = red.serialize().value();
+  json renamed = stored;
+  renamed["solid_color"] = renamed["fill_color"];
+  renamed.erase("fill_color");
+  EXPECT_EQ(SolidContent::deserialize(renamed).value(), red);
+
+  json dup = red.serialize().value();
+  dup["solid_color"] = dup["fill_color"];
+  auto r = SolidContent::deserialize(dup);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message.find("duplicate field `fill_color`"), std::string::npos)
+      << r.error().message;
+}
+
+TEST(MediaContentJson, PartialFormsKeepTheOtherDefaults) {
+  auto image = ImageContent::deserialize(json::parse(R"({"fit_mode": "Contain"})")).value();
+  EXPECT_EQ(image.asset_id.base(), "0");
+  EXPECT_EQ(image.fit_mode.base(), ImageFitMode::Contain);
+  EXPECT_FALSE(ImageContent::deserialize(json::parse(R"({"fit_mode": "contain"})")));
+  auto positional = ImageContent::deserialize(json::parse(R"(["5"])")).value();
+  EXPECT_EQ(positional.asset_id.base(), "5");
+  EXPECT_EQ(positional.fit_mode.base(), ImageFitMode::Cover);
+
+  auto video = VideoContent::deserialize(json::parse(R"({"loop_enabled": false})")).value();
+  VideoContent want;
+  want.loop_enabled.set_base(false);
+  EXPECT_EQ(video, want);
+
+  auto pre = PrecompositionContent::deserialize(json::parse(R"([7, 640.5])")).value();
+  EXPECT_EQ(pre.composition_id.base(), 7u);
+  EXPECT_EQ(pre.width.base(), 640.5f);
+  EXPECT_EQ(pre.height.base(), 1080.0f);
+  // Keys match byte for byte.
+  EXPECT_EQ(PrecompositionContent::deserialize(json::parse(R"({"Width": 5})")).value(),
+            PrecompositionContent());
+
+  auto adj = AdjustmentContent::deserialize(json::parse("[0.0]")).value();
+  EXPECT_EQ(adj.composite_original.base(), 0.0f);
+  EXPECT_EQ(adj.affected_layer_count.base(), 0u);
+}
+
+TEST(MediaContentJson, AnimatedRecordsRoundTrip) {
+  VideoContent v;
+  v.asset_id.add_keyframe("12", 0.0);
+  v.asset_id.add_keyframe("13", 2.0);
+  v.playback_speed.add_keyframe(-1.5f, 1.0);
+  v.volume.set_expression("time * 0.5");
+  json written = v.serialize().value();
+  EXPECT_EQ(VideoContent::deserialize(written).value(), v);
+
+  ImageContent img;
+  img.fit_mode.add_keyframe(ImageFitMode::None, 1.0);
+  written = img.serialize().value();
+  EXPECT_EQ(written["fit_mode"]["keyframes"][0]["value"], "None");
+  EXPECT_EQ(ImageContent::deserialize(written).value(), img);
+
+  EXPECT_EQ(NullContent().serialize().value(), json::object());
+}
+
+// u32 fields are stored exactly: 2^24 + 1 has no f32.
+TEST(MediaContentIntegers, CompositionIdSurvivesSetJsonAndKeyframesExactly) {
+  constexpr std::uint32_t kId = 16777217u;
+  PrecompositionContent c;
+  component_ops<PrecompositionContent>().set_base_u32(c, "composition_id", kId);
+  EXPECT_EQ(c.composition_id.base(), kId);
+
+  c.composition_id.add_keyframe(kId, 1.0);
+  c.composition_id.add_keyframe(kId, 3.0);
+  auto back = PrecompositionContent::deserialize(c.serialize().value()).value();
+  EXPECT_EQ(back, c);
+  EXPECT_EQ(back.composition_id.evaluate(1.0), kId);
+  EXPECT_EQ(back.composition_id.evaluate(2.0), kId);
+
+  FixedContext ctx;
+  back.apply_cached_values(kLayer, ctx, 2.0);
+  EXPECT_EQ(back.composition_id.base(), kId);
+
+  AdjustmentContent adj;
+  component_ops<AdjustmentContent>().set_base_u32(adj, "affected_layer_count", 4294967295u);
+  EXPECT_EQ(AdjustmentContent::deserialize(adj.serialize().value())
+                .value()
+                .affected_layer_count.base(),
+            4294967295u);
+}
+
+// ---- by-name access -------------------------------------------------------------------
+
+TEST(MediaContentByName, FitModeTakesRoundedIndicesOnly) {
+  const auto& ops = component_ops<ImageContent>();
+  struct Case {
+    const char* name;
+    float value;
+    ImageFitMode want;
+  };
+  const Case cases[] = {
+      {"fit_mode", 1.5f, ImageFitMode::Fill},
+      {"fit_mode", 0.49f, ImageFitMode::Cover},
+      {"fit_mode", -3.0f, ImageFitMode::Cover},
+      {"fit_mode", std::nanf(""), ImageFitMode::Contain},  // non-finite: refused
+      {"fit_mode", 3.49f, ImageFitMode::None},
+      {"fit_mode", 3.5f, ImageFitMode::Contain},         // out of range: unchanged
+      {"fit_mode.x", 2.0f, ImageFitMode::Contain},       // channel: unchanged
+      {"ImageContent.fit_mode", 2.0f, ImageFitMode::Fill},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+    ImageContent img;
+    img.fit_mode.set_base(ImageFitMode::Contain);
+    ops.set_base_f32(img, c.name, c.value);
+    EXPECT_EQ(img.fit_mode.base(), c.want);
+  }
+
+  ImageContent img;
+  img.fit_mode.set_base(ImageFitMode::None);
+  EXPECT_EQ(ops.get_property(img, "fit_mode"), 3.0f);
+  EXPECT_EQ(ops.get_property(img, "asset_id"), std::nullopt);
+  EXPECT_EQ(ops.get_property(img, "asset_id.x"), 0.0f);
+  ops.set_base_f32(img, "asset_id", 5.0f);
+  EXPECT_EQ(ops.get_property_string(img, "asset_id"), "0");
+  ops.set_base_string(img, "asset_id", "42");
+  ops.set_base_string(img, "fit_mode", "Cover");
+  EXPECT_EQ(img.asset_id.base(), "42");
+  EXPECT_EQ(img.fit_mode.base(), ImageFitMode::None);
+
+  auto bare = ops.get_property_metadata(img, "fit_mode").value();
+  EXPECT_EQ(bare.value_type, PropertyValueType::Enum);
+  ASSERT_TRUE(bare.enum_options.has_value());
+  EXPECT_EQ(std::vector<std::string_view>(bare.enum_options->begin(), bare.enum_options->end()),
+            (std::vector<std::string_view>{"Cover", "Contain", "Fill", "None"}));
+  auto scoped = ops.get_property_metadata(img, "ImageContent.fit_mode").value();
+  EXPECT_EQ(scoped.value_type, PropertyValueType::Float);
+  EXPECT_FALSE(scoped.enum_options.has_value());
+  EXPECT_EQ(ops.get_property_metadata(img, "asset_id")->value_type, PropertyValueType::String);
+}
+
+TEST(MediaContentByName, FlagsNumbersAndIntegersFollowTheirValueKinds) {
+  const auto& video = component_ops<VideoContent>();
+  const auto& audio = component_ops<AudioContent>();
+  const auto& pre = component_ops<PrecompositionContent>();
+  const auto& adj = component_ops<AdjustmentContent>();
+
+  VideoContent v;
+  video.set_base_f32(v, "playback_speed", -1.0f);
+  EXPECT_EQ(v.playback_speed.base(), -1.0f);
+  video.set_base_f32(v, "loop_enabled", 0.49f);
+  EXPECT_FALSE(v.loop_enabled.base());
+  video.set_base_f32(v, "loop_enabled", 0.5f);
+  EXPECT_TRUE(v.loop_enabled.base());
+  video.set_base_f32(v, "loop_enabled_x", 0.0f);
+  EXPECT_TRUE(v.loop_enabled.base());
+  v.loop_enabled.set_base(false);
+  video.set_base_u32(v, "loop_enabled", 7);
+  EXPECT_TRUE(v.loop_enabled.base());
+  EXPECT_EQ(video.get_property_metadata(v, "loop_enabled")->default_value, 1.0f);
+
+  AudioContent a;
+  EXPECT_EQ(audio.get_property_metadata(a, "loop_enabled")->default_value, 0.0f);
+  EXPECT_EQ(audio.get_property_metadata(a, "muted")->value_type, PropertyValueType::Bool);
+  EXPECT_EQ(audio.get_property_metadata(a, "muted_x")->value_type, PropertyValueType::Float);
+  audio.set_base_f32(a, "muted", std::nanf(""));
+  EXPECT_FALSE(a.muted.base());
+  audio.set_base_bool(a, "pan", true);
+  EXPECT_EQ(a.pan.base(), 1.0f);
+  audio.set_base_f32(a, "volume", std::numeric_limits<float>::infinity());
+  EXPECT_EQ(a.volume.base(), 1.0f) << "non-finite values never enter the model";
+
+  PrecompositionContent p;
+  struct Case {
+    const char* name;
+    float value;
+    std::uint32_t want;
+  };
+  for (const Case& c : {Case{"composition_id", 3.9f, 3u}, Case{"composition_id", -2.0f, 0u},
+                        Case{"composition_id", 5e9f, 4294967295u},
+                        Case{"composition_id.x", 9.0f, 4294967295u}}) {
+    pre.set_base_f32(p, c.name, c.value);
+    EXPECT_EQ(p.composition_id.base(), c.want) << c.name << " " << c.value;
+  }
+  EXPECT_EQ(pre.get_property_metadata(p, "loop_enabled")->value_type, PropertyValueType::Bool);
+  EXPECT_EQ(pre.get_property_metadata(p, "PrecompositionContent.loop_enabled")->value_type,
+            PropertyValueType::Float);
+  EXPECT_EQ(pre.get_property_metadata(p, "composition_id")->value_type, PropertyValueType::Enum);
+  EXPECT_FALSE(pre.set_property_expression(p, "Width", std::string("1")));
+  EXPECT_TRUE(pre.set_property_expression(p, "collapse_transformations", std::string("1")));
+
+  AdjustmentContent d;
+  adj.set_base_f32(d, "affected_layer_count", 2.7f);
+  EXPECT_EQ(d.affected_layer_count.base(), 2u);
+  adj.set_base_f32(d, "affected_layer_count.x", 9.0f);
+  EXPECT_EQ(d.affected_layer_count.base(), 2u);
+  adj.set_base_f32(d, "composite_original.x", 0.3f);
+  EXPECT_EQ(d.composite_original.base(), 0.3f);
+  d.composite_original.set_base(0.49f);
+  EXPECT_EQ(adj.get_property_bool(d, "composite_original"), false);
+  d.composite_original.set_base(0.5f);
+  EXPECT_EQ(adj.get_property_bool(d, "composite_original"), true);
+}
+
+TEST(MediaContentByName, SolidPaintChannelsAndRemovingTheOnlyKeyframe) {
+  const auto& ops = component_ops<SolidContent>();
+  SolidContent s;
+  ops.set_base_f32(s, "fill_color.r", 0.2f);
+  EXPECT_EQ(s.fill_color.base().solid, (Color{0.2f, 0.5f, 0.5f, 1.0f}));
+  ops.set_base_f32(s, "fill_color", 0.9f);
+  EXPECT_EQ(s.fill_color.base().solid.r, 0.2f);
+  ops.set_base_f32(s, "solid_width.x", 640.0f);
+  EXPECT_EQ(s.solid_width.base(), 640.0f);
+  EXPECT_EQ(ops.get_property(s, "fill_color"), std::nullopt);
+  EXPECT_EQ(ops.get_property(s, "fill_color_g"), 0.5f);
+  EXPECT_EQ(ops.get_property_metadata(s, "fill_color")->value_type, PropertyValueType::ColorValue);
+  EXPECT_EQ(ops.get_property_metadata(s, "SolidContent.fill_color")->value_type,
+            PropertyValueType::Float);
+
+  s.solid_width.add_keyframe(300.0f, 1.0);
+  ops.remove_keyframe(s, "solid_width", 1.0005);
+  EXPECT_FALSE(s.solid_width.has_keyframes());
+  EXPECT_EQ(s.solid_width.base(), 300.0f);
+}
+
+// ---- evaluated values and hashes ----------------------------------------------------
+
+template <class K>
+std::uint64_t evaluated_hash(const K& k, double time = 0.0) {
+  FixedContext ctx;
+  Hasher h;
+  k.compute_evaluated_hash_with_ctx(ctx, kLayer, h, time);
+  return h.finish();
+}
+
+TEST(MediaContentEvaluation, FrozenCopiesDropKeyframesExceptTextsAndChoices) {
+  FixedContext ctx;  // 30 fps, no expressions
+
+  VideoContent v;
+  v.playback_speed.add_keyframe(0.0f, 0.0);
+  v.playback_speed.add_keyframe(4.0f, 2.0);
+  v.asset_id.add_keyframe("1", 0.0);
+  v.asset_id.add_keyframe("2", 1.0);
+  v.volume.set_expression("0.5");
+  v.apply_cached_values(kLayer, ctx, 1.0);
+  EXPECT_EQ(v.playback_speed.base(), 2.0f);
+  EXPECT_FALSE(v.playback_speed.has_keyframes());
+  EXPECT_EQ(v.asset_id.base(), "2");
+  EXPECT_EQ(v.asset_id.keyframes().size(), 2u);
+  EXPECT_TRUE(v.volume.expression().has_value());
+
+  ImageContent img;
+  img.fit_mode.add_keyframe(ImageFitMode::Cover, 0.0);
+  img.fit_mode.add_keyframe(ImageFitMode::Fill, 1.0);
+  img.apply_cached_values(kLayer, ctx, 1.0);
+  EXPECT_EQ(img.fit_mode.base(), ImageFitMode::Fill);
+  EXPECT_EQ(img.fit_mode.keyframes().size(), 2u);
+
+  AudioContent a;
+  a.volume.add_keyframe(0.0f, 0.0);
+  a.volume.add_keyframe(1.0f, 1.0);
+  a.apply_cached_values(kLayer, ctx, 0.5);
+  EXPECT_EQ(a.volume.base(), 0.5f);
+  EXPECT_FALSE(a.volume.has_keyframes());
+
+  SolidContent s;
+  s.solid_height.add_keyframe(10.0f, 0.0);
+  s.solid_height.add_keyframe(20.0f, 1.0);
+  s.apply_cached_values(kLayer, ctx, 1.0);
+  EXPECT_EQ(s.solid_height.base(), 20.0f);
+  EXPECT_FALSE(s.solid_height.has_keyframes());
+}
+
+TEST(MediaContentEvaluation, HashesFeedTheEvaluatedFieldsInOrder) {
+  // The precomposition's 26 bytes: id, five f32 and two flags in field order.
+  PrecompositionContent p;
+  p.composition_id.set_base(9u);
+  p.loop_enabled.set_base(true);
+  Hasher want;
+  want.write_u32(9u);
+  want.write_f32(1920.0f);
+  want.write_f32(1080.0f);
+  want.write_f32(0.0f);
+  want.write_f32(100.0f);
+  want.write_bool(true);
+  want.write_bool(false);
+  want.write_f32(1.0f);
+  EXPECT_EQ(evaluated_hash(p), want.finish());
+
+  // The image fit as a 64-bit index after the id text and its end mark.
+  ImageContent img;
+  img.fit_mode.set_base(ImageFitMode::Fill);
+  Hasher image_want;
+  image_want.write_str("0");
+  image_want.write_u64(2);
+  EXPECT_EQ(evaluated_hash(img), image_want.finish());
+}
+
+TEST(MediaContentEvaluation, HashesFollowValuesNotKeyframes) {
+  AudioContent a, panned;
+  panned.pan.set_base(0.25f);
+  EXPECT_NE(evaluated_hash(a), evaluated_hash(panned));
+
+  AudioContent keyed;
+  keyed.muted.add_keyframe(false, 0.0);
+  keyed.muted.add_keyframe(true, 1.0);
+  AudioContent muted;
+  muted.muted.set_base(true);
+  EXPECT_EQ(evaluated_hash(keyed, 1.0), evaluated_hash(muted, 1.0));
+  EXPECT_EQ(evaluated_hash(keyed, 0.0), evaluated_hash(a, 0.0));
+
+  PrecompositionContent quiet;
+  quiet.volume.set_base(0.5f);
+  EXPECT_NE(evaluated_hash(PrecompositionContent()), evaluated_hash(quiet));
+
+  AdjustmentContent two;
+  two.affected_layer_count.set_base(2u);
+  EXPECT_NE(evaluated_hash(AdjustmentContent()), evaluated_hash(two));
+  EXPECT_EQ(evaluated_hash(NullContent()), Hasher().finish());
+
+  ImageContent contain;
+  contain.fit_mode.set_base(ImageFitMode::Contain);
+  EXPECT_NE(evaluated_hash(ImageContent()), evaluated_hash(contain));
+}
+
+// ---- precomposition time ---------------------------------------------------------------
+
+TEST(PrecompositionTime, StretchOffsetAndLooping) {
+  struct Case {
+    double t, start;
+    float offset, stretch;
+    bool loop;
+    double duration, want;
+  };
+  const Case cases[] = {
+      {3.0, 1.0, 0.5f, 100.0f, false, 0.0, 1.5},
+      {2.0, 0.0, 0.0f, 50.0f, false, 0.0, 4.0},    // half stretch plays twice as fast
+      {2.0, 0.0, 0.0f, 200.0f, false, 0.0, 1.0},
+      {1.0, 0.0, 0.0f, 0.0f, false, 0.0, 100.0},   // never divides by 0
+      {1.0, 0.0, 0.0f, -50.0f, false, 0.0, 100.0},
+      {5.0, 0.0, 0.0f, 100.0f, true, 2.0, 1.0},
+      {-0.5, 0.0, 0.0f, 100.0f, true, 2.0, 1.5},
+      {5.0, 0.0, 0.0f, 100.0f, false, 2.0, 5.0},   // no wrap without looping
+      {5.0, 0.0, 0.0f, 100.0f, true, 0.0, 5.0},    // nor with an empty nested composition
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(
+        PrecompositionContent::nested_time(c.t, c.start, c.offset, c.stretch, c.loop, c.duration),
+        c.want)
+        << c.t << " " << c.stretch;
+  }
+  EXPECT_DOUBLE_EQ(PrecompositionContent::round_to_parent_frame(1.01, 25.0), 1.0);
+  EXPECT_DOUBLE_EQ(PrecompositionContent::round_to_parent_frame(1.02, 25.0), 1.04);
+  EXPECT_DOUBLE_EQ(PrecompositionContent::round_to_parent_frame(0.3, 0.0), 0.0);
+  EXPECT_DOUBLE_EQ(PrecompositionContent::round_to_parent_frame(0.5, std::nan("")), 1.0);
+}
+
+// ---- asset ids, keys, time mapping --------------------------------------------------------
+
+TEST(AssetIdParsing, UnsignedDecimalWithAnOptionalPlus) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> want;
+  };
+  const Case cases[] = {
+      {"12", 12},
+      {"+12", 12},
+      {"007", 7},
+      {"18446744073709551615", 18446744073709551615ull},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"-12", std::nullopt},
+      {" 12", std::nullopt},
+      {"12 ", std::nullopt},
+      {"12a", std::nullopt},
+      {"++12", std::nullopt},
+      {"18446744073709551616", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_asset_id(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(MediaTime, MapsLayerTimeToSourceFrames) {
+  const std::vector<double> none;
+  const std::vector<double> samples{0.0, 0.04, 0.1};
+  struct Case {
+    const std::vector<double>* timestamps;
+    double t, layer_start, offset, speed, duration, fps;
+    bool loop;
+    std::uint64_t frame;
+    std::int64_t us;
+  };
+  const Case cases[] = {
+      {&none, 3.0, 2.0, 0.5, 2.0, 10.0, 30.0, true, 75, 2500000},
+      {&none, 9.0, 0.0, 0.0, 1.0, 4.0, 10.0, true, 10, 1000000},   // wraps to 1 s
+      {&none, 0.0, 1.0, 0.0, 1.0, 4.0, 10.0, true, 30, 3000000},   // -1 s wraps to 3 s
+      {&none, 9.0, 0.0, 0.0, 1.0, 4.0, 10.0, false, 40, 4000000},  // held at the end
+      {&none, -1.0, 0.0, 0.0, 1.0, 4.0, 10.0, false, 0, 0},
+      {&samples, 0.05, 0.0, 0.0, 1.0, 2.0, 25.0, false, 1, 40000},
+      {&samples, 1.0, 0.0, 0.0, 1.0, 2.0, 25.0, false, 2, 100000},
+      {&samples, 0.0, 0.0, -5.0, 1.0, 2.0, 25.0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto m = map_media_source_time(*c.timestamps, c.t, c.layer_start, c.offset, c.speed,
+                                   c.duration, c.fps, c.loop);
+    ASSERT_TRUE(m) << c.t;
+    EXPECT_EQ(m->frame_index, c.frame) << c.t;
+    EXPECT_EQ(m->timestamp_us, c.us) << c.t;
+  }
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(map_media_source_time(none, 1.0, 0.0, 0.0, 1.0, 4.0, 0.0, true));
+  EXPECT_FALSE(map_media_source_time(none, 1.0, 0.0, 0.0, 1.0, 4.0, inf, true));
+  EXPECT_FALSE(map_media_source_time(none, 1.0, 0.0, nan, 1.0, 4.0, 30.0, true));
+  EXPECT_FALSE(map_media_source_time(none, 1.0, 0.0, 0.0, inf, 4.0, 30.0, true));
+}
+
+TEST(MediaTextureKeys, TextFormsAndParsing) {
+  EXPECT_EQ(image_texture_key(7, 1, 0), "image:v2:7:1:0");
+  const MediaTextureKey key{75, 2500000, 12, 3, 18446744073709551615ull};
+  EXPECT_EQ(key.cache_key(), "video:v2:12:3:18446744073709551615:75:2500000");
+  EXPECT_EQ(MediaTextureKey::parse_cache_key(key.cache_key()), key);
+  const MediaTextureKey negative{0, -40, 1, 1, 0};
+  EXPECT_EQ(MediaTextureKey::parse_cache_key(negative.cache_key()), negative);
+  for (const char* bad : {"video:v2:1:2:3:4", "video:v2:1:2:3:4:5:6", "video:v1:1:2:3:4:5",
+                          "image:v2:1:2:3", "video:v2:1:2:3:4:5x", "video:v2::2:3:4:5"})
+    EXPECT_FALSE(MediaTextureKey::parse_cache_key(bad)) << bad;
+}
+
+// ---- the asset registry ------------------------------------------------------------------
+
+class AssetRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(::testing::TempDir()) / "quorble_asset_registry_test";
+    std::filesystem::create_directories(dir_);
+    file_ = (dir_ / "clip.png").string();
+    std::ofstream(file_) << "pixels";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  MediaSourceFingerprint fingerprint_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return {static_cast<std::uint64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+            99};
+  }
+
+  std::filesystem::path dir_;
+  std::string file_;
+};
+
+TEST_F(AssetRegistryTest, AvailabilityFollowsTheFileAndItsFingerprint) {
+  AssetRegistry registry;
+  ProjectAsset asset;
+  asset.id = 7;
+  asset.file_path = file_;
+  asset.source_fingerprint = fingerprint_of(file_);
+  asset.metadata = ImageMetadata{640, 480};
+  registry.insert(asset);
+
+  auto got = registry.get_asset(7);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->runtime_availability().kind, AssetAvailabilityKind::Available);
+  EXPECT_FALSE(registry.get_asset(8));
+
+  ProjectAsset missing = asset;
+  missing.id = 9;
+  missing.file_path = (dir_ / "gone.png").string();
+  registry.insert(missing);
+  EXPECT_EQ(registry.get_asset(9)->runtime_availability().kind,
+            AssetAvailabilityKind::SourceMissing);
+
+  ProjectAsset changed = asset;
+  changed.id = 10;
+  changed.source_fingerprint->file_size += 1;
+  registry.insert(changed);
+  EXPECT_FALSE(registry.get_asset(10)->runtime_availability().usable());
+
+  ProjectAsset proxied = asset;
+  proxied.id = 11;
+  proxied.proxy_path = (dir_ / "proxy.mp4").string();
+  registry.insert(proxied);
+  auto proxy_state = registry.get_asset(11)->runtime_availability();
+  EXPECT_EQ(proxy_state.kind, AssetAvailabilityKind::AvailableProxyMissing);
+  EXPECT_TRUE(proxy_state.usable());
+}
+
+TEST_F(AssetRegistryTest, ReplacingTheSourceRaisesTheRevisionAndRechecks) {
+  AssetRegistry registry;
+  ProjectAsset asset;
+  asset.id = 3;
+  asset.file_path = (dir_ / "later.png").string();
+  registry.insert(asset);
+  EXPECT_EQ(registry.get_asset(3)->runtime_availability().kind,
+            AssetAvailabilityKind::SourceMissing);
+
+  ASSERT_TRUE(registry.replace_source(3, file_, fingerprint_of(file_), ImageMetadata{2, 2}));
+  auto now = registry.get_asset(3).value();
+  EXPECT_EQ(now.source_revision, 2u);
+  EXPECT_EQ(now.runtime_availability().kind, AssetAvailabilityKind::Available);
+  EXPECT_NE(now.source_fingerprint->identity_hash(), 0u);
+  EXPECT_FALSE(registry.replace_source(4, file_, std::nullopt, ImageMetadata{}));
+}
+
+}  // namespace
+}  // namespace quorble::core
