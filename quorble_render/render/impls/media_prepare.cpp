@@ -1,0 +1,23 @@
+#include "render/impls/media_prepare.h"
+
+#include "core/components/content/image.h"
+#include "core/project/asset_registry.h"
+
+namespace quorble::render {
+
+const MediaPrepareSources* media_sources(const PrepareContext& ctx) {
+  return dynamic_cast<const MediaPrepareSources*>(ctx.hooks);
+}
+
+std::optional<core::ProjectAsset> resolve_media_asset(std::string_view asset_id,
+                                                      const core::AssetRegistry& registry) {
+  const auto id = core::parse_asset_id(asset_id);
+  if (!id) return std::nullopt;
+  auto asset = registry.get_asset(*id);
+  if (!asset) return std::nullopt;
+  if (!asset->runtime_availability().usable()) return std::nullopt;
+  if (!asset->file_path) return std::nullopt;
+  return asset;
+}
+
+}  // namespace quorble::render

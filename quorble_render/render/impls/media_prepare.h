@@ -1,0 +1,80 @@
+#pragma once
+
+// What the solid, image and video preparations need beyond the prepare
+// contract: the composition's own size, the project's asset registry and a
+// layer's start time. The frame pipeline's PrepareHooks implementation also
+// implements MediaPrepareSources; the preparations reach it from the hooks
+// they are given. Without it a solid takes the render size (the
+// composition's size before the preview scale), and image and video layers
+// draw nothing because no asset can be resolved.
+//
+// The *_with functions take those inputs explicitly; they are what the
+// per-kind entry points of content_prepare.h run.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/types/entity.h"
+#include "render/prepare/prepare_context.h"
+#include "render/prepare/render_data.h"
+
+namespace quorble::core {
+class AssetRegistry;
+struct ProjectAsset;
+struct SolidContent;
+struct ImageContent;
+struct VideoContent;
+}  // namespace quorble::core
+
+namespace quorble::render {
+
+class MediaPrepareSources {
+ public:
+  virtual ~MediaPrepareSources() = default;
+  // The composition's width and height from its settings.
+  virtual std::array<std::uint32_t, 2> composition_size() const = 0;
+  // The registry of the project the composition belongs to; null when the
+  // composition has none.
+  virtual const core::AssetRegistry* asset_registry() const = 0;
+  // The layer's start time in the composition (seconds); 0.0 for a layer
+  // without a metadata entry.
+  virtual double layer_start_time(core::EntityId layer) const = 0;
+};
+
+// The sources behind ctx.hooks, if the hooks provide them.
+const MediaPrepareSources* media_sources(const PrepareContext& ctx);
+
+// A quad of the composition's size (W x H) painted with fill_color at the
+// frame time, gradient points spanning the quad; always a result.
+RenderData prepare_solid_with(const core::SolidContent& content, const PrepareContext& ctx,
+                              core::EntityId entity, const Mat4& projection,
+                              std::uint32_t composition_width, std::uint32_t composition_height);
+
+// The asset an image or video layer names, when it can be drawn: a valid
+// id, registered, its source usable (a missing proxy is fine) and with a
+// file path.
+std::optional<core::ProjectAsset> resolve_media_asset(std::string_view asset_id,
+                                                      const core::AssetRegistry& registry);
+
+// One textured quad of width x height centred on the origin, drawn with
+// the default instance, sampling `texture_key`; the layer's transform at
+// the frame time.
+RenderData media_quad_data(const PrepareContext& ctx, core::EntityId entity,
+                           const Mat4& projection, float width, float height,
+                           std::string texture_key);
+
+std::optional<RenderData> prepare_image_with(const core::ImageContent& content,
+                                             const PrepareContext& ctx, core::EntityId entity,
+                                             const Mat4& projection,
+                                             const core::AssetRegistry& registry);
+
+std::optional<RenderData> prepare_video_with(const core::VideoContent& content,
+                                             const PrepareContext& ctx, core::EntityId entity,
+                                             const Mat4& projection,
+                                             const core::AssetRegistry& registry,
+                                             double layer_start);
+
+}  // namespace quorble::render
