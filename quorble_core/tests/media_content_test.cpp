@@ -355,6 +355,7 @@ TEST(MediaContentEvaluation, FrozenCopiesDropKeyframesExceptTextsAndChoices) {
   EXPECT_EQ(v.asset_id.base(), "2");
   EXPECT_EQ(v.asset_id.keyframes().size(), 2u);
   EXPECT_TRUE(v.volume.expression().has_value());
+  EXPECT_EQ(v.volume.base(), ctx.system.f32_answer) << "an expression is evaluated by the context";
 
   ImageContent img;
   img.fit_mode.add_keyframe(ImageFitMode::Cover, 0.0);
