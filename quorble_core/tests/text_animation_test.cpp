@@ -210,6 +210,35 @@ TEST(SelectorInfluence, NonFiniteParametersDoNotStopTheSelector) {
   }
 }
 
+TEST(SelectorRuntimeParams, TakesEveryMemberAtTheTime) {
+  TextAnimatorEffect a;
+  ASSERT_TRUE(a.order.add_keyframe(TextAnimatorOrder::Forward, 0.0));
+  ASSERT_TRUE(a.order.add_keyframe(TextAnimatorOrder::Reverse, 1.0));
+  ASSERT_TRUE(a.range_end.add_keyframe(0.0f, 0.0));
+  ASSERT_TRUE(a.range_end.add_keyframe(100.0f, 1.0));
+  ASSERT_TRUE(a.include_spaces.set_base(true));
+  ASSERT_TRUE(a.unit.set_base(TextAnimatorUnit::Lines));
+  ASSERT_TRUE(a.random_seed.set_base(9.0f));
+
+  const TextSelectorRuntimeParams p = runtime_params(a, 0.75);
+  EXPECT_EQ(p.order, TextAnimatorOrder::Reverse);
+  EXPECT_FLOAT_EQ(p.range_end, 75.0f);
+  EXPECT_EQ(p.time, 0.75f);
+  EXPECT_TRUE(p.include_spaces);
+  EXPECT_EQ(p.unit, TextAnimatorUnit::Lines);
+  EXPECT_EQ(p.random_seed, 9.0f);
+  EXPECT_EQ(runtime_params(a, 0.25).order, TextAnimatorOrder::Forward);
+  // Untouched members are the defaults.
+  TextSelectorRuntimeParams expected = p;
+  expected.order = TextAnimatorOrder::Forward;
+  expected.range_end = 100.0f;
+  expected.include_spaces = false;
+  expected.unit = TextAnimatorUnit::Characters;
+  expected.random_seed = 0.0f;
+  expected.time = 0.0f;
+  EXPECT_EQ(expected, TextSelectorRuntimeParams{});
+}
+
 // ---- combining a selector with a layout ------------------------------------
 
 CharLayout laid(std::size_t char_index, std::size_t line, std::optional<std::size_t> word, bool space,
