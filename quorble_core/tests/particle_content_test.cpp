@@ -241,6 +241,7 @@ TEST(ParticleContentEvaluation, HashFollowsEvaluatedValues) {
 TEST(ParticleContentBounds, TravelAndSizeAroundTheEmitter) {
   const float nan = std::nanf("");
   const float inf = std::numeric_limits<float>::infinity();
+  const float big = std::numeric_limits<float>::max();
   struct Case {
     std::array<float, 9> in;  // velocity, longevity, gravity, sizes, emitter x/y/w/h
     std::array<float, 4> want;
@@ -255,6 +256,8 @@ TEST(ParticleContentBounds, TravelAndSizeAroundTheEmitter) {
       {{100, -2, 100, -5, -7, 0, 0, 0, 0}, {-0.5f, 0, 0.5f, 0}},
       {{0, 0, 0, 0, 0, 0, 0, -20, 10}, {-10, -5, 10, 5}},
       {{0, 0, 0, 0, 0, 0, 0, 20, 0.5f}, {-10, -0.5f, 10, 0.5f}},
+      // Finite but extreme inputs never give an infinite bound.
+      {{0, 0, 0, big, 0, -big, big, big, big}, {-big, -big * 0.5f, big * 0.5f, big}},
   };
   for (const Case& c : cases) {
     const auto& v = c.in;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <limits>
 #include <type_traits>
 
 #include "core/component/field_json_impl.h"
@@ -78,6 +79,13 @@ std::array<float, 4> ParticleContent::compute_local_aabb(float velocity, float l
   float max_x = std::fmax((ex + hx) + margin, 0.0f);
   float min_y = std::fmin((ey - hy) - margin, 0.0f);
   float max_y = std::fmax(margin + (ey + hy), 0.0f);
+  // Extreme (finite) centres, sizes and margins can still add up past the
+  // f32 range; an infinite bound must never size a layer texture.
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  min_x = std::fmax(min_x, -kLargest);
+  min_y = std::fmax(min_y, -kLargest);
+  max_x = std::fmin(max_x, kLargest);
+  max_y = std::fmin(max_y, kLargest);
 
   if (std::fabs(max_x - min_x) < 1.0f) {
     const float c = (min_x + max_x) * 0.5f;
