@@ -1,0 +1,99 @@
+#include "core/text/font_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <system_error>
+
+namespace quorble::core::text {
+
+namespace {
+
+std::string errno_text(int error) { return std::system_category().message(error); }
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const noexcept { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+tl::expected<std::vector<std::uint8_t>, std::string> read_font_file(const std::string& path) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  // The type is checked on the opened descriptor, so a file swapped between
+  // a check and the open cannot slip through.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return tl::unexpected(errno_text(errno));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return tl::unexpected(errno_text(errno));
+  if (!S_ISREG(st.st_mode)) return tl::unexpected(std::string("not a regular file"));
+  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxFontFileBytes)
+    return tl::unexpected(std::string("file larger than 64 MiB"));
+
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  std::uint8_t buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(errno_text(errno));
+    }
+    if (n == 0) break;
+    // The file may grow while it is read; the cap holds for what is read.
+    if (bytes.size() + static_cast<std::size_t>(n) > kMaxFontFileBytes)
+      return tl::unexpected(std::string("file larger than 64 MiB"));
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  return bytes;
+}
+
+FontReference split_font_reference(std::string_view reference) {
+  static constexpr std::string_view kMarker = "?index=";
+  const std::size_t at = reference.rfind(kMarker);
+  if (at == std::string_view::npos) return {std::string(reference), 0};
+  FontReference out{std::string(reference.substr(0, at)), 0};
+  std::string_view number = reference.substr(at + kMarker.size());
+  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+  // from_chars accepts no sign for unsigned types, so "-1" and "+-1" fail.
+  std::uint32_t value = 0;
+  const char* end = number.data() + number.size();
+  const auto [ptr, ec] = std::from_chars(number.data(), end, value);
+  if (!number.empty() && ec == std::errc() && ptr == end) out.face_index = value;
+  return out;
+}
+
+std::string make_font_reference(std::string_view path, std::uint32_t face_index) {
+  std::string out(path);
+  if (face_index != 0) {
+    out += "?index=";
+    out += std::to_string(face_index);
+  }
+  return out;
+}
+
+std::uint32_t count_font_faces(std::span<const std::uint8_t> bytes) noexcept {
+  if (bytes.size() < 4 || bytes[0] != 't' || bytes[1] != 't' || bytes[2] != 'c' || bytes[3] != 'f')
+    return 1;
+  if (bytes.size() < 12) return 1;
+  const std::uint32_t count = (std::uint32_t{bytes[8]} << 24) | (std::uint32_t{bytes[9]} << 16) |
+                              (std::uint32_t{bytes[10]} << 8) | std::uint32_t{bytes[11]};
+  // Each face has a 4-byte offset after the header; a corrupt count beyond
+  // what the file can hold would otherwise try billions of faces.
+  const std::uint64_t room = (bytes.size() - 12) / 4;
+  return count < room ? count : static_cast<std::uint32_t>(room);
+}
+
+}  // namespace quorble::core::text

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+// Reading font files and splitting font references ("path?index=N").
+
+namespace quorble::core::text {
+
+// Font files come from outside (system folders, paths stored in projects):
+// only regular files up to this size are read. The largest fonts in common
+// use (full CJK collections) stay well below it.
+inline constexpr std::uint64_t kMaxFontFileBytes = 64ull * 1024 * 1024;
+
+// Reads a whole font file. Anything but a regular file (a folder, a pipe, a
+// device), a file above kMaxFontFileBytes or a failed read gives the reason
+// as text. Opening never blocks on a pipe or device.
+tl::expected<std::vector<std::uint8_t>, std::string> read_font_file(const std::string& path);
+
+// A font reference split into its file path and face number.
+struct FontReference {
+  std::string path;
+  std::uint32_t face_index = 0;
+
+  friend bool operator==(const FontReference&, const FontReference&) = default;
+};
+
+// Splits at the last "?index=". The face number is an unsigned 32-bit
+// decimal with an optional leading "+"; anything else (empty, signs, other
+// characters, overflow) reads as face 0 and the path before "?index=" stays.
+FontReference split_font_reference(std::string_view reference);
+
+// The reference written for a face: the bare path for face 0.
+std::string make_font_reference(std::string_view path, std::uint32_t face_index);
+
+// Number of faces of a font file: the count of a collection header
+// ("ttcf"), otherwise 1.
+std::uint32_t count_font_faces(std::span<const std::uint8_t> bytes) noexcept;
+
+// Font file bytes by file path (without "?index="), owned by the caller of a
+// layout and extended by it. A file that could not be read is kept with
+// empty bytes so it is neither read nor reported again.
+using FontCache = std::map<std::string, std::vector<std::uint8_t>, std::less<>>;
+
+}  // namespace quorble::core::text
