@@ -348,6 +348,8 @@ TEST(FontFaceOpen, RejectsMissingFacesAndGarbage) {
   const std::vector<std::uint8_t> trio = test::make_collection({bytes, bytes, bytes});
   EXPECT_TRUE(FontFace::open(trio, 2).has_value());
   EXPECT_FALSE(FontFace::open(trio, 3).has_value());
+  // Face numbers above 16 bits would select a variation instance of face 0.
+  EXPECT_FALSE(FontFace::open(bytes, 0x10000).has_value());
 }
 
 }  // namespace

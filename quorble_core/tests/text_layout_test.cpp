@@ -8,6 +8,7 @@
 #include "core/text/font_face.h"
 #include "core/text/glyph_outline.h"
 #include "core/text/shaping.h"
+#include "core/text/system_font.h"
 #include "core/text/text_layout.h"
 #include "font_fixture.h"
 
@@ -269,6 +270,16 @@ TEST_F(Layout, FontReferencesAndUnusableFonts) {
   EXPECT_EQ(lay_out(p).size(), 1u);
   p.font_path = sans + "?index=3";  // no such face
   EXPECT_FALSE(layout_text_with_character_offsets(p, fonts, {}, 0.0f).has_value());
+
+  // No font: the system fallback. An empty path is a path on the plain road
+  // (and fails), but the styled road treats it as no font.
+  ASSERT_TRUE(find_system_font().has_value()) << "fontconfig found no sans-serif font";
+  p.font_path.reset();
+  EXPECT_EQ(lay_out(p).size(), 1u);
+  p.font_path = "";
+  EXPECT_FALSE(layout_text_with_character_offsets(p, fonts, {}, 0.0f).has_value());
+  p.bold = true;
+  EXPECT_EQ(lay_out(p).size(), 1u);
 
   // A family the catalogue does not know falls back to the base font.
   TextProps styled = props("a");
