@@ -236,6 +236,36 @@ TEST_F(Layout, StyledSizesBoldAndItalic) {
   EXPECT_NEAR(i.bounds->max_x, u.bounds->max_x + kItalicSkew * u.bounds->max_y, 1e-4f);
 }
 
+TEST_F(Layout, StyleRunsCanChangeTheFont) {
+  const std::string serif = test::dejavu("DejaVuSerif.ttf");
+  const std::string bold = test::dejavu("DejaVuSans-Bold.ttf");
+  TextProps p = props("aabbcc");
+  TextStyleRun serif_run;
+  serif_run.start = 2;
+  serif_run.end = 4;
+  serif_run.style.font_path = serif;
+  TextStyleRun bold_run;
+  bold_run.start = 4;
+  bold_run.end = 6;
+  bold_run.style.font_path = bold;
+  p.style_runs = {serif_run, bold_run};
+  const std::vector<CharLayout> mixed = lay_out(p);
+  ASSERT_EQ(mixed.size(), 6u);
+
+  // Each stretch has the glyphs and advances of its own font.
+  const std::pair<std::string, std::size_t> stretches[] = {{sans, 0}, {serif, 2}, {bold, 4}};
+  for (const auto& [font, first] : stretches) {
+    TextProps whole = props("aabbcc");
+    whole.font_path = font;
+    const std::vector<CharLayout> reference = lay_out(whole);
+    for (std::size_t i = first; i < first + 2; ++i) {
+      EXPECT_EQ(mixed[i].outline, reference[i].outline) << font << " " << i;
+      EXPECT_FLOAT_EQ(mixed[i].advance, reference[i].advance) << font << " " << i;
+    }
+  }
+  EXPECT_NE(mixed[2].outline, mixed[4].outline);
+}
+
 TEST_F(Layout, WordsWhiteSpaceAndCharacterOffsets) {
   const std::vector<CharLayout> out = lay_out(props("ab c\nd"));
   ASSERT_EQ(out.size(), 5u);

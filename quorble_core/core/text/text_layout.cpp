@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <string>
@@ -255,7 +256,8 @@ class OpenFaces {
   }
 
  private:
-  std::vector<std::pair<std::pair<std::string, std::uint32_t>, FontFace>> faces_;
+  // A deque: glyphs keep pointers to the faces while more are opened.
+  std::deque<std::pair<std::pair<std::string, std::uint32_t>, FontFace>> faces_;
 };
 
 struct StyledGlyph {
