@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/component/field_ops_impl.h"
+#include "core/components/effect/impls/transform.h"
+#include "core/components/layer_component.h"
 #include "core/components/motion_blur.h"
 
 namespace quorble::core {
@@ -70,6 +72,17 @@ void BM_ApplyKeyframeByName(benchmark::State& state) {
   benchmark::DoNotOptimize(mb.samples.keyframes().size());
 }
 BENCHMARK(BM_ApplyKeyframeByName);
+
+// The unified read the composition makes for a layer's transform: a whole
+// vector answers at the first step, a scalar after the vector test fails.
+void BM_UnifiedReadOnLayerTransform(benchmark::State& state) {
+  const LayerComponent entry{TransformEffect{}};
+  const char* name = state.range(0) == 0 ? "LayerTransform.position" : "LayerTransform.opacity";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(entry.get_property_unified(name));
+  }
+}
+BENCHMARK(BM_UnifiedReadOnLayerTransform)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace quorble::core
