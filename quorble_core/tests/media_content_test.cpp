@@ -8,6 +8,9 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -429,6 +432,62 @@ TEST(MediaContentEvaluation, HashesFollowValuesNotKeyframes) {
   ImageContent contain;
   contain.fit_mode.set_base(ImageFitMode::Contain);
   EXPECT_NE(evaluated_hash(ImageContent()), evaluated_hash(contain));
+}
+
+// ---- inspector rows ------------------------------------------------------------------
+
+template <class K>
+std::vector<std::string_view> field_names() {
+  std::vector<std::string_view> out;
+  std::apply([&](const auto&... f) { (out.push_back(f.name), ...); }, K::fields());
+  return out;
+}
+
+template <class K>
+std::vector<std::string_view> row_names() {
+  std::vector<std::string_view> out;
+  for (const ComponentPropertyInfo& info : K::property_infos()) out.push_back(info.name);
+  return out;
+}
+
+TEST(MediaContentRows, OneRowPerFieldWithItsEditor) {
+  EXPECT_EQ(row_names<SolidContent>(), field_names<SolidContent>());
+  EXPECT_EQ(row_names<ImageContent>(), field_names<ImageContent>());
+  EXPECT_EQ(row_names<VideoContent>(), field_names<VideoContent>());
+  EXPECT_EQ(row_names<AudioContent>(), field_names<AudioContent>());
+  EXPECT_EQ(row_names<PrecompositionContent>(), field_names<PrecompositionContent>());
+  EXPECT_EQ(row_names<AdjustmentContent>(), field_names<AdjustmentContent>());
+
+  struct Case {
+    ComponentPropertyInfo row;
+    std::string_view label;
+    std::uint8_t kind;
+    double min, max;
+  };
+  constexpr double kMax = kUnboundedMax;
+  const Case cases[] = {
+      {SolidContent::property_infos()[0], "", 23, 0.0, kMax},
+      {SolidContent::property_infos()[2], "Fill Color", 4, -kMax, kMax},
+      {ImageContent::property_infos()[0], "Asset ID", 21, -kMax, kMax},
+      {VideoContent::property_infos()[1], "Speed", 0, 0.0, kMax},
+      {AudioContent::property_infos()[5], "Pan", 1, -1.0, 1.0},
+      {PrecompositionContent::property_infos()[4], "Time Stretch (%)", 0, 0.001, kMax},
+      {AdjustmentContent::property_infos()[0], "Composite Original", 16, -kMax, kMax},
+      {AdjustmentContent::property_infos()[1], "Affected Layers Below (0=All):", 0, 0.0,
+       4294967295.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row.name);
+    EXPECT_EQ(c.row.label, c.label);
+    EXPECT_EQ(c.row.kind_byte(), c.kind);
+    EXPECT_EQ(c.row.min, c.min);
+    EXPECT_EQ(c.row.max, c.max);
+  }
+  const auto fit = ImageContent::property_infos()[1];
+  EXPECT_EQ(fit.kind_byte(), 17);
+  EXPECT_EQ(std::vector<std::string_view>(fit.params.choices.begin(), fit.params.choices.end()),
+            (std::vector<std::string_view>{"Cover", "Contain", "Fill", "None"}));
+  EXPECT_EQ(AdjustmentContent::property_infos()[1].range, RangeKind::Whole);
 }
 
 // ---- precomposition time ---------------------------------------------------------------

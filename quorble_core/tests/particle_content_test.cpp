@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -184,6 +186,29 @@ TEST(ParticleContentByName, MetadataReportsKindsOnlyForExactNames) {
   EXPECT_EQ(ops.get_property_metadata(p, "emitter_size")->value_type, PropertyValueType::Vec2);
   EXPECT_EQ(ops.get_property_metadata(p, "seed")->value_type, PropertyValueType::Enum);
   EXPECT_FALSE(ops.get_property_metadata(p, "opacity").has_value());
+}
+
+TEST(ParticleContentRows, OneRowPerFieldWithItsEditor) {
+  const auto rows = ParticleContent::property_infos();
+  std::vector<std::string_view> names;
+  for (const ComponentPropertyInfo& r : rows) names.push_back(r.name);
+  std::vector<std::string_view> fields;
+  std::apply([&](const auto&... f) { (fields.push_back(f.name), ...); }, ParticleContent::fields());
+  EXPECT_EQ(names, fields);
+
+  EXPECT_EQ(rows[0].kind_byte(), 17);
+  EXPECT_EQ(std::vector<std::string_view>(rows[0].params.choices.begin(),
+                                          rows[0].params.choices.end()),
+            (std::vector<std::string_view>{"Emitter", "Layer Alpha"}));
+  EXPECT_EQ(rows[1].kind_byte(), 19);
+  EXPECT_EQ(rows[3].label, "Longevity:");
+  EXPECT_EQ(rows[3].min, 0.001);
+  EXPECT_EQ(rows[12].kind_byte(), 6);
+  EXPECT_EQ(rows[18].kind_byte(), 8);
+  EXPECT_EQ(rows[18].params.axis_labels[1], "Size Y");
+  EXPECT_EQ(rows[20].kind_byte(), 23);
+  EXPECT_EQ(rows[21].range, RangeKind::Whole);
+  EXPECT_EQ(rows[21].max, 4294967295.0);
 }
 
 TEST(ParticleContentEvaluation, FreezingKeepsKeyframesOfTheLayerNameAndShapeOnly) {

@@ -6,6 +6,7 @@
 // the adjustment to the N layers directly below (0: the whole composite).
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -13,6 +14,7 @@
 #include "core/base/json_read.h"
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
+#include "core/component_macros/property_info.h"
 #include "core/property/property.h"
 #include "core/types/entity.h"
 
@@ -46,6 +48,9 @@ struct AdjustmentContent {
   // Whether the adjustment renders with the original composite (the
   // evaluated switch at least 0.5).
   bool composite_original_on() const noexcept { return composite_original.base() >= 0.5f; }
+
+  // The inspector rows of the properties, in field order.
+  static std::span<const ComponentPropertyInfo> property_infos();
 
   bool operator==(const AdjustmentContent&) const = default;
 };

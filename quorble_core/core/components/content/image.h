@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -15,6 +16,7 @@
 #include "core/base/json_read.h"
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
+#include "core/component_macros/property_info.h"
 #include "core/property/property.h"
 #include "core/types/entity.h"
 #include "core/types/enums.h"
@@ -44,6 +46,9 @@ struct ImageContent {
   // asset_id's text with a 0xFF end mark, then fit_mode's index as u64.
   void compute_evaluated_hash_with_ctx(const EvaluationContext& ctx, EntityId layer,
                                        Hasher& hasher, double time) const;
+
+  // The inspector rows of the properties, in field order.
+  static std::span<const ComponentPropertyInfo> property_infos();
 
   bool operator==(const ImageContent&) const = default;
 };

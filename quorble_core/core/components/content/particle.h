@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -17,6 +18,7 @@
 #include "core/base/json_read.h"
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
+#include "core/component_macros/property_info.h"
 #include "core/components/effect/effect_value_types.h"
 #include "core/property/property.h"
 #include "core/types/color.h"
@@ -101,6 +103,9 @@ struct ParticleContent {
                                                  float size_start, float size_end,
                                                  float emitter_x, float emitter_y,
                                                  float emitter_width, float emitter_height);
+
+  // The inspector rows of the properties, in field order.
+  static std::span<const ComponentPropertyInfo> property_infos();
 
   bool operator==(const ParticleContent&) const = default;
 };

@@ -7,6 +7,7 @@
 // frame.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -14,6 +15,7 @@
 #include "core/base/json_read.h"
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
+#include "core/component_macros/property_info.h"
 #include "core/property/property.h"
 #include "core/types/entity.h"
 
@@ -71,6 +73,9 @@ struct PrecompositionContent {
   // The drawing's rounding of a parent time to its frame: round(t * fps) /
   // fps with fps at least 1 (NaN counts as 1), halves away from zero.
   static double round_to_parent_frame(double time, double fps);
+
+  // The inspector rows of the properties, in field order.
+  static std::span<const ComponentPropertyInfo> property_infos();
 
   bool operator==(const PrecompositionContent&) const = default;
 };

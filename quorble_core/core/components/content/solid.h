@@ -5,6 +5,7 @@
 // width and height are kept and animatable, but the drawn quad always takes
 // the composition's size.
 
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -12,6 +13,7 @@
 #include "core/base/json_read.h"
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
+#include "core/component_macros/property_info.h"
 #include "core/property/property.h"
 #include "core/types/color.h"
 #include "core/types/entity.h"
@@ -46,6 +48,9 @@ struct SolidContent {
   // Width, height (f32 bit patterns) and the paint's own hash.
   void compute_evaluated_hash_with_ctx(const EvaluationContext& ctx, EntityId layer,
                                        Hasher& hasher, double time) const;
+
+  // The inspector rows of the properties, in field order.
+  static std::span<const ComponentPropertyInfo> property_infos();
 
   bool operator==(const SolidContent&) const = default;
 };

@@ -6,6 +6,7 @@
 // (core/project/media_time.h).
 
 #include <string>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -13,6 +14,7 @@
 #include "core/base/json_read.h"
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
+#include "core/component_macros/property_info.h"
 #include "core/property/property.h"
 #include "core/types/entity.h"
 
@@ -49,6 +51,9 @@ struct VideoContent {
   void apply_cached_values(EntityId layer, const EvaluationContext& ctx, double time);
   void compute_evaluated_hash_with_ctx(const EvaluationContext& ctx, EntityId layer,
                                        Hasher& hasher, double time) const;
+
+  // The inspector rows of the properties, in field order.
+  static std::span<const ComponentPropertyInfo> property_infos();
 
   bool operator==(const VideoContent&) const = default;
 };
