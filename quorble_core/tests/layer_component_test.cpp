@@ -614,6 +614,18 @@ TEST(LayerComponent, ApplyValueOnCompoundValuesFollowsTheirOwnKeyframes) {
   EXPECT_EQ(keys[1].value, (Vec3{4.0f, 5.0f, 6.0f}));
   EXPECT_EQ(keys[1].interpolation, InterpolationType::Linear);
   EXPECT_EQ(transform_of(t).position.combined().base(), (Vec3{1.0f, 2.0f, 3.0f}));
+
+  // The effect-stack spelling of a transform effect's scope edits the same
+  // properties.
+  LayerComponent fx = effect_entry(EffectKind::Transform);
+  fx.apply_keyframe("Transform(effect).opacity", key(0.0, 1.0f));
+  fx.apply_property_value("Transform(effect).opacity", float_value(0.5f), 1.0);
+  const auto opacity = fx.get_keyframes("Transform.opacity");
+  ASSERT_TRUE(opacity.has_value());
+  ASSERT_EQ(opacity->size(), 2u);
+  EXPECT_EQ((*opacity)[1].value, 0.5f);
+  fx.apply_property_value("Transform(effect).anchor_point", vec3_value(1.0f, 1.0f, 0.0f), 0.0);
+  EXPECT_EQ(fx.get_property_unified("anchor_point"), vec3_value(1.0f, 1.0f, 0.0f));
 }
 
 // ---- descriptors -----------------------------------------------------------------------

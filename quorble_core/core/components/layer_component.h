@@ -50,6 +50,7 @@ class LayerComponent {
   explicit LayerComponent(Effect effect);
   explicit LayerComponent(MotionBlurComponent motion_blur);
 
+  // A moved-from entry may only be assigned to or destroyed.
   LayerComponent(const LayerComponent& other);
   LayerComponent(LayerComponent&& other) noexcept;
   LayerComponent& operator=(const LayerComponent& other);
