@@ -26,7 +26,12 @@ using testing_support::kLayer;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-Keyframe at(double time, float value) { return Keyframe{.time = time, .value = value}; }
+Keyframe at(double time, float value) {
+  Keyframe k;
+  k.time = time;
+  k.value = value;
+  return k;
+}
 
 const AdjustmentContent& adjustment_of(const Content& c) { return *c.get_if<AdjustmentContent>(); }
 const ImageContent& image_of(const Content& c) { return *c.get_if<ImageContent>(); }

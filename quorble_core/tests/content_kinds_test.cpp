@@ -232,7 +232,10 @@ TEST(ContentCopy, CloneSharesNothingWithItsSource) {
   EXPECT_NE(copy.record(), source.record());
 
   copy.set_base_string("text", "edited");
-  copy.apply_keyframe("font_size", Keyframe{.time = 2.0, .value = 30.0f});
+  Keyframe k;
+  k.time = 2.0;
+  k.value = 30.0f;
+  copy.apply_keyframe("font_size", k);
   copy.set_property_expression("text", std::nullopt);
   EXPECT_EQ(*source.get_if<TextContent>(), t);
 
