@@ -66,8 +66,8 @@ TEST(EffectCatalogue, StaticRecordsOfSharedCodeAndNoShader) {
 TEST(EffectCatalogue, PropertyListsFollowTheFieldOrder) {
   const auto blur = *Effect::create_default("blur");
   ASSERT_EQ(blur.properties().size(), 2u);
-  EXPECT_EQ(blur.properties()[0], "radius");
-  EXPECT_EQ(blur.properties()[1], "inside_only");
+  EXPECT_EQ(blur.properties()[0].name, "radius");
+  EXPECT_EQ(blur.properties()[1].name, "inside_only");
   EXPECT_TRUE(Effect::create_default("unmult")->properties().empty());
   EXPECT_EQ(Effect::create_default("text_animator")->properties().size(), 47u);
   EXPECT_EQ(Effect::create_default("repeater")->properties().size(), 23u);

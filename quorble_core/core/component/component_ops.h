@@ -57,6 +57,9 @@ struct ComponentOps {
   bool (*view_property_f32)(const K&, std::string_view name,
                             FunctionRef<void(const Property<float>&)> fn);
   bool (*access_property_f32)(K&, std::string_view name, FunctionRef<void(Property<float>&)> fn);
+  // The u32 view also serves a flag (0 or 1), an enum (its position) and an
+  // f32 (rounded half away from zero, negative and NaN 0, saturating) as a
+  // temporary property; a field of any other type ends the search.
   bool (*view_property_u32)(const K&, std::string_view,
                             FunctionRef<void(const Property<std::uint32_t>&)>);
   bool (*access_property_u32)(K&, std::string_view, FunctionRef<void(Property<std::uint32_t>&)>);

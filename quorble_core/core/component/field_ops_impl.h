@@ -315,6 +315,54 @@ bool access_typed(K& k, std::string_view name, FunctionRef<void(Property<T>&)> f
   return typed_visit<K, T>(k, name, fn);
 }
 
+// A whole-number reading of a scalar for the u32 view: flags 0 or 1, enums
+// their position, f32 rounded half away from zero (negative and NaN 0,
+// beyond the range its maximum).
+template <class T>
+std::uint32_t u32_reading(const T& v) {
+  if constexpr (std::same_as<T, bool>) {
+    return v ? 1u : 0u;
+  } else if constexpr (ClosedEnum<T>) {
+    return enum_index(v);
+  } else {
+    return saturating_cast<std::uint32_t>(round_half_away(v));
+  }
+}
+
+// The u32 view: the first field that accepts the name decides. A u32 field
+// is handed over as it is; a flag, enum or f32 field as a temporary u32
+// property read with u32_reading (keyframe times, eases, interpolation and
+// the expression copied); any other field type ends the search unserved.
+template <class K>
+bool view_property_u32(const K& k, std::string_view name,
+                       FunctionRef<void(const Property<std::uint32_t>&)> fn) {
+  bool served = false;
+  with_first<K>(name, [&](const auto& d) {
+    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
+    if constexpr (std::same_as<M, Property<std::uint32_t>>) {
+      fn(k.*d.member);
+      served = true;
+    } else if constexpr (PropertyMember<M>) {
+      using T = typename PropertyTraits<M>::value_type;
+      if constexpr (std::same_as<T, bool> || std::same_as<T, float> || ClosedEnum<T>) {
+        const Property<T>& source = k.*d.member;
+        Property<std::uint32_t> track(u32_reading(source.base()));
+        std::vector<PropertyKeyframe<std::uint32_t>> keyframes;
+        keyframes.reserve(source.keyframes().size());
+        for (const auto& kf : source.keyframes()) {
+          keyframes.push_back(
+              {kf.time, u32_reading(kf.value), kf.ease_in, kf.ease_out, kf.interpolation});
+        }
+        track.set_keyframes(std::move(keyframes));
+        track.set_expression(source.expression());
+        fn(track);
+        served = true;
+      }
+    }
+  });
+  return served;
+}
+
 template <class K>
 bool view_property_f32(const K& k, std::string_view name,
                        FunctionRef<void(const Property<float>&)> fn) {
@@ -508,7 +556,7 @@ constexpr ComponentOps<K> make_component_ops() {
       &set_property_expression<K>,
       &view_property_f32<K>,
       &access_property_f32<K>,
-      &view_typed<K, std::uint32_t>,
+      &view_property_u32<K>,
       &access_typed<K, std::uint32_t>,
       &view_typed<K, bool>,
       &access_typed<K, bool>,

@@ -57,9 +57,17 @@
 // - A field named "is_enabled" is reached by the keyframe and metadata
 //   operations only through that exact text.
 // - Enum options in metadata come from EnumInfo<E>::kNames.
+// - `row` is the field's inspector descriptor (property_info.h, built with
+//   prop_row::...); kPropertyInfos<K> lists them, named after their fields,
+//   for every by-name field but "is_enabled". A field without one is a
+//   hidden row without a label.
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 #include <tuple>
+
+#include "core/component_macros/property_info.h"
 
 namespace quorble::core {
 
@@ -70,6 +78,8 @@ struct FieldMeta {
   bool by_name = true;
   // Part of the kind's JSON form.
   bool json = true;
+  // How the inspector shows the field; the name is filled in from the field.
+  ComponentPropertyInfo row{};
 };
 
 template <class Kind, class Member>
@@ -86,5 +96,32 @@ constexpr FieldDesc<Kind, Member> field(std::string_view name, Member Kind::*mem
                                         FieldMeta meta = {}) {
   return {name, member, meta};
 }
+
+namespace field_detail {
+template <class Desc>
+constexpr bool has_descriptor(const Desc& d) {
+  return d.meta.by_name && d.name != "is_enabled";
+}
+
+template <class K>
+constexpr auto property_infos_of() {
+  constexpr auto fields = K::fields();
+  constexpr std::size_t count = std::apply(
+      [](const auto&... d) { return (std::size_t{0} + ... + (has_descriptor(d) ? 1u : 0u)); },
+      fields);
+  std::array<ComponentPropertyInfo, count> out{};
+  std::size_t i = 0;
+  std::apply(
+      [&](const auto&... d) {
+        ((has_descriptor(d) ? void(out[i++] = d.meta.row.named(d.name)) : void()), ...);
+      },
+      fields);
+  return out;
+}
+}  // namespace field_detail
+
+// The inspector descriptors of a kind, in field order (see the notes above).
+template <class K>
+inline constexpr auto kPropertyInfos = field_detail::property_infos_of<K>();
 
 }  // namespace quorble::core

@@ -119,11 +119,161 @@ struct ComponentPropertyInfo {
   float extra_value = 0.0f;
 
   constexpr std::uint8_t kind_byte() const { return static_cast<std::uint8_t>(kind); }
+
+  // Modifiers for building lists: each returns a changed copy.
+  constexpr ComponentPropertyInfo named(std::string_view field) const {
+    ComponentPropertyInfo out = *this;
+    out.name = field;
+    return out;
+  }
+  // The value range {lo, hi} (kUnboundedMax for an open end).
+  constexpr ComponentPropertyInfo bounded(double lo, double hi) const {
+    ComponentPropertyInfo out = *this;
+    out.min = lo;
+    out.max = hi;
+    out.range = RangeKind::Real;
+    return out;
+  }
+  // The value range {lo, hi} of whole numbers.
+  constexpr ComponentPropertyInfo whole(double lo, double hi) const {
+    ComponentPropertyInfo out = bounded(lo, hi);
+    out.range = RangeKind::Whole;
+    return out;
+  }
+  constexpr ComponentPropertyInfo shown(DisplayMapping mapping) const {
+    ComponentPropertyInfo out = *this;
+    out.display = mapping;
+    return out;
+  }
+  constexpr ComponentPropertyInfo axes(std::string_view x, std::string_view y,
+                                       std::string_view z = {}) const {
+    ComponentPropertyInfo out = *this;
+    out.params.axis_labels = {x, y, z};
+    return out;
+  }
+  constexpr ComponentPropertyInfo locked_by(std::string_view lock) const {
+    ComponentPropertyInfo out = *this;
+    out.params.lock_property = lock;
+    return out;
+  }
+  constexpr ComponentPropertyInfo separated_by(std::string_view flag) const {
+    ComponentPropertyInfo out = *this;
+    out.params.separate_property = flag;
+    return out;
+  }
   // True when the range is finite at either end (a -max..max range is not shown).
   constexpr bool has_bounded_range() const {
     return range != RangeKind::None && (min > -kUnboundedMax || max < kUnboundedMax);
   }
 };
+
+// Rows without a name, for field lists that give the name once beside them
+// (field_table.h); each is one editor kind with its parameters.
+namespace prop_row {
+
+constexpr ComponentPropertyInfo make(EditorKind kind, std::string_view label,
+                                     RangeKind range = RangeKind::None) {
+  ComponentPropertyInfo info;
+  info.label = label;
+  info.kind = kind;
+  info.range = range;
+  return info;
+}
+
+constexpr ComponentPropertyInfo hidden() { return make(EditorKind::Hidden, {}); }
+
+// A drag field with its slider ends.
+constexpr ComponentPropertyInfo number(std::string_view label, float speed, float low,
+                                       float high) {
+  ComponentPropertyInfo info = make(EditorKind::Number, label, RangeKind::Real);
+  info.params.speed = speed;
+  info.params.low = low;
+  info.params.high = high;
+  return info;
+}
+
+constexpr ComponentPropertyInfo slider(std::string_view label, float low, float high) {
+  ComponentPropertyInfo info = make(EditorKind::Slider, label, RangeKind::Real);
+  info.params.low = low;
+  info.params.high = high;
+  return info;
+}
+
+// Kind ColorGradient, ColorSolid or ColorSolidOpaque.
+constexpr ComponentPropertyInfo colour(EditorKind kind, std::string_view label) {
+  return make(kind, label);
+}
+
+// A 2-D vector in one row; axis labels through axes().
+constexpr ComponentPropertyInfo two_axis(std::string_view label, float speed, float low,
+                                         float high) {
+  ComponentPropertyInfo info = make(EditorKind::TwoAxis, label, RangeKind::Real);
+  info.params.speed = speed;
+  info.params.low = low;
+  info.params.high = high;
+  return info;
+}
+
+constexpr ComponentPropertyInfo two_axis_lock(std::string_view label, float speed, float low,
+                                              float high, std::string_view lock) {
+  ComponentPropertyInfo info = two_axis(label, speed, low, high).locked_by(lock);
+  info.kind = EditorKind::TwoAxisLock;
+  return info;
+}
+
+// This scalar and `partner` in one row headed by `label`.
+constexpr ComponentPropertyInfo pair(std::string_view label, float speed,
+                                     std::string_view partner) {
+  ComponentPropertyInfo info = make(EditorKind::Pair, label, RangeKind::Real);
+  info.params.speed = speed;
+  info.params.group_label = label;
+  info.params.partner_property = partner;
+  return info;
+}
+
+// A three-component vector headed by `label`.
+constexpr ComponentPropertyInfo vec3(std::string_view label, float speed,
+                                     bool axes_3d_only = false) {
+  ComponentPropertyInfo info = make(EditorKind::Vec3, label, RangeKind::Real);
+  info.params.speed = speed;
+  info.params.group_label = label;
+  info.params.axes_3d_only = axes_3d_only;
+  return info;
+}
+
+constexpr ComponentPropertyInfo angle(std::string_view label) {
+  return make(EditorKind::Angle, label, RangeKind::Real);
+}
+
+constexpr ComponentPropertyInfo checkbox(std::string_view label) {
+  return make(EditorKind::Checkbox, label);
+}
+
+constexpr ComponentPropertyInfo toggle(std::string_view label, float off, float on) {
+  ComponentPropertyInfo info = make(EditorKind::Toggle, label, RangeKind::Real);
+  info.params.low = off;
+  info.params.high = on;
+  return info;
+}
+
+constexpr ComponentPropertyInfo choice(std::string_view label,
+                                       std::span<const std::string_view> choices,
+                                       bool clamped = false) {
+  ComponentPropertyInfo info =
+      make(clamped ? EditorKind::ChoiceClamped : EditorKind::Choice, label);
+  info.params.choices = choices;
+  return info;
+}
+
+constexpr ComponentPropertyInfo layer(std::string_view label) {
+  return make(EditorKind::Layer, label);
+}
+
+constexpr ComponentPropertyInfo text(std::string_view label) {
+  return make(EditorKind::Text, label);
+}
+
+}  // namespace prop_row
 
 // Constructors for the common rows, so lists read one property per line
 // (built by assignment: g++ 12 warns about designated initialisers that

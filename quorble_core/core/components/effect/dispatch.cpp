@@ -158,4 +158,52 @@ bool Effect::view_property_string(std::string_view name,
   });
 }
 
+bool Effect::view_property_color(std::string_view name,
+                                 FunctionRef<void(const Property<Color>&)> fn) const {
+  return with_name(*this, name, [&](const auto& r, const auto& ops, std::string_view n) {
+    return ops.view_property_color(r, n, fn);
+  });
+}
+
+bool Effect::view_property_vec3(std::string_view name,
+                                FunctionRef<void(const Vec3Property&)> fn) const {
+  const auto* transform = get_if<TransformEffect>();
+  if (transform == nullptr) return false;
+  return quorble::core::view_property_vec3(*transform, normalize_property_name(name), fn);
+}
+
+std::optional<PropertyValue> Effect::get_property_unified(std::string_view name) const {
+  std::optional<PropertyValue> out;
+  view_property_vec3(name, [&](const Vec3Property& v) {
+    Vec3 base = v.combined().base();
+    float* parts[3] = {&base.x, &base.y, &base.z};
+    if (v.is_split()) {
+      for (int a = 0; a < 3; ++a) {
+        if (const auto& track = v.split_track(static_cast<Axis>(a))) {
+          *parts[a] = track->base();
+        }
+      }
+    }
+    out.emplace(std::in_place_index<6>, base);
+  });
+  if (out) return out;
+  if (auto f = get_property(name)) return float_value(*f);
+  if (auto b = get_property_bool(name)) return bool_value(*b);
+  if (auto s = get_property_string(name)) return string_value(std::move(*s));
+  view_property_color(name, [&](const Property<Color>& p) {
+    out.emplace(std::in_place_index<3>, p.base());
+  });
+  if (out) return out;
+  view_property_color_value(name, [&](const Property<ColorValue>& p) {
+    out.emplace(std::in_place_index<4>, p.base());
+  });
+  if (out) return out;
+  view_property_vec2(name, [&](const Property<Vec2>& p) {
+    out.emplace(std::in_place_index<5>, p.base());
+  });
+  if (out) return out;
+  view_property_u32(name, [&](const Property<std::uint32_t>& p) { out = u32_value(p.base()); });
+  return out;
+}
+
 }  // namespace quorble::core

@@ -1,7 +1,5 @@
 #include "core/components/effect/effect.h"
 
-#include <array>
-
 #include "core/base/text.h"
 #include "core/components/effect/effect_visit.h"
 
@@ -19,18 +17,6 @@ void destroy_record(EffectKind kind, void* record) noexcept {
   if (record == nullptr) return;
   effect_detail::visit_record(kind, record, [](auto& r) { delete &r; });
 }
-
-// The names of a kind's properties: its fields after is_enabled and
-// display_name.
-template <class K, std::size_t... I>
-constexpr auto property_names_of(std::index_sequence<I...>) {
-  constexpr auto fields = K::fields();
-  return std::array<std::string_view, sizeof...(I)>{std::get<I + 2>(fields).name...};
-}
-
-template <class K>
-inline constexpr auto kPropertyNames = property_names_of<K>(
-    std::make_index_sequence<std::tuple_size_v<decltype(K::fields())> - 2>{});
 
 constexpr std::string_view kTransformEffectScope = "Transform(effect).";
 
@@ -87,10 +73,10 @@ bool operator==(const Effect& a, const Effect& b) {
   });
 }
 
-std::span<const std::string_view> Effect::properties() const noexcept {
-  return visit_effect_kind(kind_, [](auto type) -> std::span<const std::string_view> {
+std::span<const ComponentPropertyInfo> Effect::properties() const noexcept {
+  return visit_effect_kind(kind_, [](auto type) -> std::span<const ComponentPropertyInfo> {
     using K = typename decltype(type)::type;
-    return kPropertyNames<K>;
+    return kPropertyInfos<K>;
   });
 }
 

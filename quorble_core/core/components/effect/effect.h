@@ -21,6 +21,7 @@
 #include "core/base/hash.h"
 #include "core/base/json_read.h"
 #include "core/component/property_value.h"
+#include "core/component_macros/property_info.h"
 #include "core/components/effect/effect_kind.h"
 #include "core/property/property.h"
 #include "core/types/entity.h"
@@ -30,6 +31,7 @@ namespace quorble::core {
 
 class EvaluationContext;
 class JsonWriter;
+class Vec3Property;
 
 // The static catalogue record of one kind; all texts are static.
 struct EffectStaticData {
@@ -93,9 +95,9 @@ class Effect {
 
   // ---- catalogue ------------------------------------------------------------------
   EffectStaticData static_data() const noexcept { return effect_static_data(kind_); }
-  // Names of the kind's properties (every field but is_enabled and
-  // display_name), in declaration order.
-  std::span<const std::string_view> properties() const noexcept;
+  // The inspector descriptors of the kind's properties (every field but
+  // is_enabled and display_name), in declaration order; static data.
+  std::span<const ComponentPropertyInfo> properties() const noexcept;
   // The trimmed display name when not blank; for AngleControl else its
   // trimmed label; else nothing.
   std::optional<std::string_view> display_name_override() const;
@@ -132,6 +134,11 @@ class Effect {
   std::optional<PropertyMetadata> get_property_metadata(std::string_view name) const;
 
   // ---- typed views (the closure runs at most once; true when it ran) ---------------
+  // Each normalises the name once (the transform's "Transform(effect)."
+  // scope) and hands the call to the kind's own view of that value type; a
+  // field of another type is served as component_ops.h describes (the f32
+  // view reads scalars and channels, the u32 view flags, enums and rounded
+  // f32s, the others only their own type).
   bool view_property_f32(std::string_view name, FunctionRef<void(const Property<float>&)> fn) const;
   bool access_property_f32(std::string_view name, FunctionRef<void(Property<float>&)> fn);
   bool view_property_u32(std::string_view name,
@@ -142,6 +149,18 @@ class Effect {
                                  FunctionRef<void(const Property<ColorValue>&)> fn) const;
   bool view_property_string(std::string_view name,
                             FunctionRef<void(const Property<std::string>&)> fn) const;
+  bool view_property_color(std::string_view name,
+                           FunctionRef<void(const Property<Color>&)> fn) const;
+  // Only the transform kind has three-component vectors: the bare vector
+  // name, or one scope and it, never a name with a channel suffix.
+  bool view_property_vec3(std::string_view name, FunctionRef<void(const Vec3Property&)> fn) const;
+
+  // The base value of the named property as one dynamic value, trying in
+  // order: a transform vector (Vec3, per axis the split track's base when
+  // present), get_property (Float), get_property_bool (Bool),
+  // get_property_string (String), then the Color, ColorValue, Vec2 and u32
+  // views; nothing when no read finds the name.
+  std::optional<PropertyValue> get_property_unified(std::string_view name) const;
 
   // ---- evaluation and hashing ---------------------------------------------------------
   // Every property becomes its value at `time` (keyframes dropped), named

@@ -21,11 +21,15 @@ template <>
 JsonResult<Json> write_effect_body<TransformEffect>(const TransformEffect& record) {
   return write_transform_effect_json(record);
 }
+template <>
+JsonResult<void> stream_effect_body<TransformEffect>(JsonWriter& writer,
+                                                     const TransformEffect& record) {
+  write_transform_effect_json(writer, record);
+  return {};
+}
 
-namespace {
+namespace effect_body_detail {
 
-// Copies a value tree into the streaming writer. Numbers that are exactly
-// an f32 print in the f32's shortest form, as the stored files have them.
 void emit_tree(JsonWriter& w, const Json& v) {
   switch (v.type()) {
     case Json::value_t::object:
@@ -69,35 +73,9 @@ void emit_tree(JsonWriter& w, const Json& v) {
   }
 }
 
-// Members in declaration order, straight into the writer.
-template <class K>
-JsonResult<void> write_body_ordered(JsonWriter& w, const K& record) {
-  JsonResult<void> status;
-  w.begin_object();
-  std::apply(
-      [&](const auto&... d) {
-        auto one = [&](const auto& desc) {
-          if (!status) return;
-          const auto& member = record.*desc.member;
-          using M = std::remove_cvref_t<decltype(member)>;
-          if constexpr (std::is_same_v<M, std::string>) {
-            if (!member.empty()) w.member(desc.name, std::string_view(member));
-          } else {
-            auto tree = write_property(member);
-            if (!tree) {
-              status = tl::unexpected(std::move(tree.error()));
-              return;
-            }
-            w.key(desc.name);
-            emit_tree(w, *tree);
-          }
-        };
-        (one(d), ...);
-      },
-      K::fields());
-  w.end_object();
-  return status;
-}
+}  // namespace effect_body_detail
+
+namespace {
 
 JsonResult<void> write_entry(JsonWriter& w, const Effect& effect) {
   // Checked first so that a failing member leaves nothing half-written.
@@ -106,12 +84,7 @@ JsonResult<void> write_entry(JsonWriter& w, const Effect& effect) {
   w.key(effect.static_data().id);
   JsonResult<void> status = visit_effect(effect, [&](const auto& r) -> JsonResult<void> {
     using K = std::remove_cvref_t<decltype(r)>;
-    if constexpr (std::is_same_v<K, TransformEffect>) {
-      write_transform_effect_json(w, r);
-      return {};
-    } else {
-      return write_body_ordered(w, r);
-    }
+    return stream_effect_body<K>(w, r);
   });
   w.end_object();
   return status;

@@ -13,6 +13,7 @@
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
 #include "core/components/effect/effect_body.h"
+#include "core/components/effect/effect_choices.h"
 #include "core/components/effect/effect_kind.h"
 #include "core/components/effect/effect_value_types.h"
 #include "core/property/property.h"
@@ -36,8 +37,11 @@ struct BrightnessContrastEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("brightness", &K::brightness),
-        field("contrast", &K::contrast, {.default_value = 1.0f}));
+        field("brightness", &K::brightness,
+              {.row = prop_row::number("Brightness:", 0.01f, -1.0f, 1.0f)}),
+        field("contrast", &K::contrast,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Contrast:", 0.01f, 0.0f, 2.0f).bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const BrightnessContrastEffect&, const BrightnessContrastEffect&) = default;
@@ -61,9 +65,14 @@ struct HueSaturationEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("hue", &K::hue),
-        field("saturation", &K::saturation, {.default_value = 1.0f}),
-        field("lightness", &K::lightness));
+        field("hue", &K::hue,
+              {.row = prop_row::number("Hue:", 1.0f, -180.0f, 180.0f)}),
+        field("saturation", &K::saturation,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Saturation:", 0.01f, 0.0f, 2.0f)
+                          .bounded(0, kUnboundedMax)}),
+        field("lightness", &K::lightness,
+              {.row = prop_row::number("Lightness:", 0.01f, -1.0f, 1.0f).bounded(-1, 1)}));
   }
 
   friend bool operator==(const HueSaturationEffect&, const HueSaturationEffect&) = default;
@@ -87,9 +96,13 @@ struct ThresholdEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("threshold", &K::threshold, {.default_value = 0.5f}),
-        field("low_color", &K::low_color),
-        field("high_color", &K::high_color));
+        field("threshold", &K::threshold,
+              {.default_value = 0.5f,
+               .row = prop_row::slider("Threshold:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("low_color", &K::low_color,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Dark Color:")}),
+        field("high_color", &K::high_color,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Light Color:")}));
   }
 
   friend bool operator==(const ThresholdEffect&, const ThresholdEffect&) = default;
@@ -111,7 +124,9 @@ struct PosterizeEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("levels", &K::levels, {.default_value = 8.0f}));
+        field("levels", &K::levels,
+              {.default_value = 8.0f,
+               .row = prop_row::number("Levels:", 1.0f, 2.0f, 256.0f).whole(2, 256)}));
   }
 
   friend bool operator==(const PosterizeEffect&, const PosterizeEffect&) = default;
@@ -133,7 +148,9 @@ struct InvertEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("strength", &K::strength, {.default_value = 1.0f}));
+        field("strength", &K::strength,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Strength:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const InvertEffect&, const InvertEffect&) = default;
@@ -155,7 +172,9 @@ struct SepiaEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("intensity", &K::intensity, {.default_value = 1.0f}));
+        field("intensity", &K::intensity,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Intensity:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const SepiaEffect&, const SepiaEffect&) = default;
@@ -177,7 +196,9 @@ struct GrayscaleEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("amount", &K::amount, {.default_value = 1.0f}));
+        field("amount", &K::amount,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Intensity:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const GrayscaleEffect&, const GrayscaleEffect&) = default;
@@ -201,9 +222,13 @@ struct TintEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("map_white", &K::map_white),
-        field("map_black", &K::map_black),
-        field("amount", &K::amount, {.default_value = 1.0f}));
+        field("map_white", &K::map_white,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Highlights")}),
+        field("map_black", &K::map_black,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Shadows")}),
+        field("amount", &K::amount,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Intensity", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const TintEffect&, const TintEffect&) = default;
@@ -233,15 +258,29 @@ struct HalftoneEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("size", &K::size, {.default_value = 10.0f}),
-        field("spacing", &K::spacing, {.default_value = 10.0f}),
-        field("angle", &K::angle, {.default_value = 45.0f}),
-        field("offset_x", &K::offset_x),
-        field("offset_y", &K::offset_y),
-        field("composite_original", &K::composite_original),
-        field("opacity", &K::opacity, {.default_value = 1.0f}),
-        field("monochromatic", &K::monochromatic),
-        field("monochrome_color", &K::monochrome_color));
+        field("size", &K::size,
+              {.default_value = 10.0f,
+               .row = prop_row::number("Dot Size:", 0.1f, 1.0f, 100.0f).bounded(0, kUnboundedMax)}),
+        field("spacing", &K::spacing,
+              {.default_value = 10.0f,
+               .row = prop_row::number("Spacing:", 0.1f, 1.0f, 1000.0f)
+                          .bounded(0.001, kUnboundedMax)}),
+        field("angle", &K::angle,
+              {.default_value = 45.0f,
+               .row = prop_row::angle("Pattern Angle:")}),
+        field("offset_x", &K::offset_x,
+              {.row = prop_row::number("Offset X:", 0.1f, -2000.0f, 2000.0f)}),
+        field("offset_y", &K::offset_y,
+              {.row = prop_row::number("Offset Y:", 0.1f, -2000.0f, 2000.0f)}),
+        field("composite_original", &K::composite_original,
+              {.row = prop_row::checkbox("Composite Original")}),
+        field("opacity", &K::opacity,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Intensity:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("monochromatic", &K::monochromatic,
+              {.row = prop_row::toggle("Fill:", 0.0f, 1.0f)}),
+        field("monochrome_color", &K::monochrome_color,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Color:")}));
   }
 
   friend bool operator==(const HalftoneEffect&, const HalftoneEffect&) = default;
@@ -266,10 +305,18 @@ struct FindEdgesEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("magnitude", &K::magnitude, {.default_value = 1.0f}),
-        field("invert", &K::invert),
-        field("blend_with_original", &K::blend_with_original),
-        field("edge_color", &K::edge_color));
+        field("magnitude", &K::magnitude,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Edge Contrast:", 0.02f, 0.0f, 10.0f)
+                          .bounded(0, kUnboundedMax)}),
+        field("invert", &K::invert,
+              {.row = prop_row::toggle("Invert:", 0.0f, 1.0f)}),
+        field("blend_with_original", &K::blend_with_original,
+              {.row = prop_row::slider("Intensity", 0.0f, 100.0f)
+                          .bounded(0, 100)
+                          .shown(DisplayMapping::linear(-0.01, 1.0))}),
+        field("edge_color", &K::edge_color,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Edge Color")}));
   }
 
   friend bool operator==(const FindEdgesEffect&, const FindEdgesEffect&) = default;
@@ -293,9 +340,15 @@ struct EmbossEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("direction", &K::direction, {.default_value = 45.0f}),
-        field("relief", &K::relief, {.default_value = 2.0f}),
-        field("contrast", &K::contrast, {.default_value = 1.0f}));
+        field("direction", &K::direction,
+              {.default_value = 45.0f,
+               .row = prop_row::angle("Direction:")}),
+        field("relief", &K::relief,
+              {.default_value = 2.0f,
+               .row = prop_row::number("Relief:", 0.02f, 0.0f, 10.0f).bounded(0, kUnboundedMax)}),
+        field("contrast", &K::contrast,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Contrast:", 0.01f, 0.0f, 5.0f).bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const EmbossEffect&, const EmbossEffect&) = default;
@@ -320,10 +373,15 @@ struct TritoneEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("highlights", &K::highlights),
-        field("midtones", &K::midtones),
-        field("shadows", &K::shadows),
-        field("blend_amount", &K::blend_amount, {.default_value = 1.0f}));
+        field("highlights", &K::highlights,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Highlights:")}),
+        field("midtones", &K::midtones,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Mid:")}),
+        field("shadows", &K::shadows,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Shadows:")}),
+        field("blend_amount", &K::blend_amount,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Intensity:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const TritoneEffect&, const TritoneEffect&) = default;
@@ -347,9 +405,15 @@ struct ColorBalanceEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("red", &K::red, {.default_value = 1.0f}),
-        field("green", &K::green, {.default_value = 1.0f}),
-        field("blue", &K::blue, {.default_value = 1.0f}));
+        field("red", &K::red,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Red:", 0.0f, 2.0f).bounded(0, kUnboundedMax)}),
+        field("green", &K::green,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Green:", 0.0f, 2.0f).bounded(0, kUnboundedMax)}),
+        field("blue", &K::blue,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Blue:", 0.0f, 2.0f).bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const ColorBalanceEffect&, const ColorBalanceEffect&) = default;
@@ -379,15 +443,30 @@ struct ShiftChannelsEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("take_red", &K::take_red),
-        field("take_green", &K::take_green, {.default_value = 1.0f}),
-        field("take_blue", &K::take_blue, {.default_value = 2.0f}),
-        field("take_alpha", &K::take_alpha, {.default_value = 3.0f}),
-        field("alpha_in_min", &K::alpha_in_min),
-        field("alpha_in_max", &K::alpha_in_max, {.default_value = 1.0f}),
-        field("alpha_out_min", &K::alpha_out_min),
-        field("alpha_out_max", &K::alpha_out_max, {.default_value = 1.0f}),
-        field("alpha_gamma", &K::alpha_gamma, {.default_value = 1.0f}));
+        field("take_red", &K::take_red,
+              {.row = prop_row::choice("Take Red From", effect_choices::kChannelSourceChoices)}),
+        field("take_green", &K::take_green,
+              {.default_value = 1.0f,
+               .row = prop_row::choice("Take Green From", effect_choices::kChannelSourceChoices)}),
+        field("take_blue", &K::take_blue,
+              {.default_value = 2.0f,
+               .row = prop_row::choice("Take Blue From", effect_choices::kChannelSourceChoices)}),
+        field("take_alpha", &K::take_alpha,
+              {.default_value = 3.0f,
+               .row = prop_row::choice("Take Alpha From", effect_choices::kChannelSourceChoices)}),
+        field("alpha_in_min", &K::alpha_in_min,
+              {.row = prop_row::slider("Alpha Input Min", 0.0f, 1.0f).bounded(0, 1)}),
+        field("alpha_in_max", &K::alpha_in_max,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Alpha Input Max", 0.0f, 1.0f).bounded(0, 1)}),
+        field("alpha_out_min", &K::alpha_out_min,
+              {.row = prop_row::slider("Alpha Output Min", 0.0f, 1.0f).bounded(0, 1)}),
+        field("alpha_out_max", &K::alpha_out_max,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Alpha Output Max", 0.0f, 1.0f).bounded(0, 1)}),
+        field("alpha_gamma", &K::alpha_gamma,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Alpha Gamma", 0.1f, 10.0f).bounded(0.01, kUnboundedMax)}));
   }
 
   friend bool operator==(const ShiftChannelsEffect&, const ShiftChannelsEffect&) = default;
@@ -431,9 +510,14 @@ struct KeyingEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("key_color", &K::key_color),
-        field("tolerance", &K::tolerance, {.default_value = 0.15f}),
-        field("edge_feather", &K::edge_feather, {.default_value = 0.05f}));
+        field("key_color", &K::key_color,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Key Color")}),
+        field("tolerance", &K::tolerance,
+              {.default_value = 0.15f,
+               .row = prop_row::slider("Tolerance", 0.0f, 1.0f).bounded(0, 1)}),
+        field("edge_feather", &K::edge_feather,
+              {.default_value = 0.05f,
+               .row = prop_row::slider("Edge Feather", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const KeyingEffect&, const KeyingEffect&) = default;
@@ -455,7 +539,9 @@ struct ExposureEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("exposure", &K::exposure));
+        field("exposure", &K::exposure,
+              {.row = prop_row::number("Exposure (EV):", 0.01f, -10.0f, 10.0f)
+                          .bounded(-126, 126)}));
   }
 
   friend bool operator==(const ExposureEffect&, const ExposureEffect&) = default;
@@ -481,11 +567,19 @@ struct LevelsEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("input_black", &K::input_black),
-        field("input_white", &K::input_white, {.default_value = 1.0f}),
-        field("gamma", &K::gamma, {.default_value = 1.0f}),
-        field("output_black", &K::output_black),
-        field("output_white", &K::output_white, {.default_value = 1.0f}));
+        field("input_black", &K::input_black,
+              {.row = prop_row::slider("Input Black:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("input_white", &K::input_white,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Input White:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("gamma", &K::gamma,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Gamma:", 0.01f, 0.1f, 10.0f).bounded(0.01, kUnboundedMax)}),
+        field("output_black", &K::output_black,
+              {.row = prop_row::slider("Output Black:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("output_white", &K::output_white,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Output White:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const LevelsEffect&, const LevelsEffect&) = default;
@@ -508,8 +602,12 @@ struct DitherEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("levels", &K::levels, {.default_value = 8.0f}),
-        field("strength", &K::strength, {.default_value = 1.0f}));
+        field("levels", &K::levels,
+              {.default_value = 8.0f,
+               .row = prop_row::number("Levels:", 1.0f, 2.0f, 256.0f).whole(2, 256)}),
+        field("strength", &K::strength,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Intensity:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const DitherEffect&, const DitherEffect&) = default;
@@ -531,7 +629,9 @@ struct SolarizeEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("threshold", &K::threshold, {.default_value = 0.5f}));
+        field("threshold", &K::threshold,
+              {.default_value = 0.5f,
+               .row = prop_row::slider("Threshold:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const SolarizeEffect&, const SolarizeEffect&) = default;
@@ -554,8 +654,12 @@ struct AlphaChokerEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("amount", &K::amount, {.default_value = 4.0f}),
-        field("softness", &K::softness, {.default_value = 0.35f}));
+        field("amount", &K::amount,
+              {.default_value = 4.0f,
+               .row = prop_row::number("Amount:", 0.1f, -64.0f, 64.0f)}),
+        field("softness", &K::softness,
+              {.default_value = 0.35f,
+               .row = prop_row::slider("Softness:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const AlphaChokerEffect&, const AlphaChokerEffect&) = default;
@@ -585,15 +689,27 @@ struct ChannelMixerEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("red_red", &K::red_red, {.default_value = 1.0f}),
-        field("red_green", &K::red_green),
-        field("red_blue", &K::red_blue),
-        field("green_red", &K::green_red),
-        field("green_green", &K::green_green, {.default_value = 1.0f}),
-        field("green_blue", &K::green_blue),
-        field("blue_red", &K::blue_red),
-        field("blue_green", &K::blue_green),
-        field("blue_blue", &K::blue_blue, {.default_value = 1.0f}));
+        field("red_red", &K::red_red,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Red from Red:", -2.0f, 2.0f)}),
+        field("red_green", &K::red_green,
+              {.row = prop_row::slider("Red from Green:", -2.0f, 2.0f)}),
+        field("red_blue", &K::red_blue,
+              {.row = prop_row::slider("Red from Blue:", -2.0f, 2.0f)}),
+        field("green_red", &K::green_red,
+              {.row = prop_row::slider("Green from Red:", -2.0f, 2.0f)}),
+        field("green_green", &K::green_green,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Green from Green:", -2.0f, 2.0f)}),
+        field("green_blue", &K::green_blue,
+              {.row = prop_row::slider("Green from Blue:", -2.0f, 2.0f)}),
+        field("blue_red", &K::blue_red,
+              {.row = prop_row::slider("Blue from Red:", -2.0f, 2.0f)}),
+        field("blue_green", &K::blue_green,
+              {.row = prop_row::slider("Blue from Green:", -2.0f, 2.0f)}),
+        field("blue_blue", &K::blue_blue,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Blue from Blue:", -2.0f, 2.0f)}));
   }
 
   friend bool operator==(const ChannelMixerEffect&, const ChannelMixerEffect&) = default;

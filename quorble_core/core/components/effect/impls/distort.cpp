@@ -1,3 +1,6 @@
+// Warps around a centre or along a wave.
+// By-name operations and JSON bodies from their field lists, a few kinds
+// per file so that no file costs much more than the others to compile.
 #include "core/components/effect/impls/distort.h"
 
 #include "core/component/field_json_impl.h"
@@ -6,43 +9,15 @@
 
 namespace quorble::core {
 
-QUORBLE_DEFINE_COMPONENT_OPS(BlurEffect)
-QUORBLE_DEFINE_EFFECT_BODY(BlurEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(WaveWarpEffect)
 QUORBLE_DEFINE_EFFECT_BODY(WaveWarpEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(LensDistortionEffect)
-QUORBLE_DEFINE_EFFECT_BODY(LensDistortionEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(ChromaticAberrationEffect)
-QUORBLE_DEFINE_EFFECT_BODY(ChromaticAberrationEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(MosaicEffect)
-QUORBLE_DEFINE_EFFECT_BODY(MosaicEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(TurbulentDisplaceEffect)
-QUORBLE_DEFINE_EFFECT_BODY(TurbulentDisplaceEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(RadialBlurEffect)
-QUORBLE_DEFINE_EFFECT_BODY(RadialBlurEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(BulgeEffect)
 QUORBLE_DEFINE_EFFECT_BODY(BulgeEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(TwirlEffect)
 QUORBLE_DEFINE_EFFECT_BODY(TwirlEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(MirrorEffect)
-QUORBLE_DEFINE_EFFECT_BODY(MirrorEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(PolarCoordinatesEffect)
-QUORBLE_DEFINE_EFFECT_BODY(PolarCoordinatesEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(SharpenEffect)
-QUORBLE_DEFINE_EFFECT_BODY(SharpenEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(DisplacementMapEffect)
-QUORBLE_DEFINE_EFFECT_BODY(DisplacementMapEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(KaleidoscopeEffect)
-QUORBLE_DEFINE_EFFECT_BODY(KaleidoscopeEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(OffsetTileEffect)
-QUORBLE_DEFINE_EFFECT_BODY(OffsetTileEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(SpherizeEffect)
 QUORBLE_DEFINE_EFFECT_BODY(SpherizeEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(SlantEffect)
-QUORBLE_DEFINE_EFFECT_BODY(SlantEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(RippleEffect)
 QUORBLE_DEFINE_EFFECT_BODY(RippleEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(CornerPinEffect)
-QUORBLE_DEFINE_EFFECT_BODY(CornerPinEffect)
 
 }  // namespace quorble::core

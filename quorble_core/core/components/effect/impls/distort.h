@@ -13,6 +13,7 @@
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
 #include "core/components/effect/effect_body.h"
+#include "core/components/effect/effect_choices.h"
 #include "core/components/effect/effect_kind.h"
 #include "core/components/effect/effect_value_types.h"
 #include "core/property/property.h"
@@ -36,8 +37,11 @@ struct BlurEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("radius", &K::radius, {.default_value = 5.0f}),
-        field("inside_only", &K::inside_only));
+        field("radius", &K::radius,
+              {.default_value = 5.0f,
+               .row = prop_row::number("Radius:", 0.1f, 0.0f, 50.0f).bounded(0, kUnboundedMax)}),
+        field("inside_only", &K::inside_only,
+              {.row = prop_row::checkbox("Inside Only")}));
   }
 
   friend bool operator==(const BlurEffect&, const BlurEffect&) = default;
@@ -65,12 +69,23 @@ struct WaveWarpEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("wave_type", &K::wave_type),
-        field("height", &K::height, {.default_value = 10.0f}),
-        field("width", &K::width, {.default_value = 40.0f}),
-        field("direction", &K::direction, {.default_value = 90.0f}),
-        field("speed", &K::speed, {.default_value = 1.0f}),
-        field("phase", &K::phase),
+        field("wave_type", &K::wave_type,
+              {.row = prop_row::choice("Wave Type", effect_choices::kWaveTypeChoices)}),
+        field("height", &K::height,
+              {.default_value = 10.0f,
+               .row = prop_row::number("Height:", 0.5f, -1000.0f, 1000.0f)}),
+        field("width", &K::width,
+              {.default_value = 40.0f,
+               .row = prop_row::number("Width:", 0.5f, 0.001f, 2000.0f)
+                          .bounded(0.001, kUnboundedMax)}),
+        field("direction", &K::direction,
+              {.default_value = 90.0f,
+               .row = prop_row::number("Direction:", 1.0f, -360.0f, 360.0f)}),
+        field("speed", &K::speed,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Speed:", 0.01f, -10.0f, 10.0f)}),
+        field("phase", &K::phase,
+              {.row = prop_row::number("Phase:", 1.0f, -360.0f, 360.0f)}),
         field("_calculated_phase", &K::_calculated_phase));
   }
 
@@ -96,10 +111,15 @@ struct LensDistortionEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("strength", &K::strength, {.default_value = 0.5f}),
-        field("center_x", &K::center_x),
-        field("center_y", &K::center_y),
-        field("use_global", &K::use_global));
+        field("strength", &K::strength,
+              {.default_value = 0.5f,
+               .row = prop_row::number("Strength:", 0.005f, -2.0f, 2.0f)}),
+        field("center_x", &K::center_x,
+              {.row = prop_row::number("Center X:", 0.001f, -2.0f, 2.0f)}),
+        field("center_y", &K::center_y,
+              {.row = prop_row::number("Center Y:", 0.001f, -2.0f, 2.0f)}),
+        field("use_global", &K::use_global,
+              {.row = prop_row::checkbox("Use Global Coordinates")}));
   }
 
   friend bool operator==(const LensDistortionEffect&, const LensDistortionEffect&) = default;
@@ -122,8 +142,11 @@ struct ChromaticAberrationEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("offset", &K::offset, {.default_value = 0.01f}),
-        field("angle", &K::angle));
+        field("offset", &K::offset,
+              {.default_value = 0.01f,
+               .row = prop_row::slider("Offset:", 0.0f, 0.1f)}),
+        field("angle", &K::angle,
+              {.row = prop_row::angle("Angle:")}));
   }
 
   friend bool operator==(const ChromaticAberrationEffect&, const ChromaticAberrationEffect&) = default;
@@ -145,7 +168,10 @@ struct MosaicEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("block_size", &K::block_size));
+        field("block_size", &K::block_size,
+              {.row = prop_row::two_axis("Block Width", 0.1f, 1.0f, 100.0f)
+                          .axes("Block Width", "Block Height")
+                          .bounded(0.001, kUnboundedMax)}));
   }
 
   friend bool operator==(const MosaicEffect&, const MosaicEffect&) = default;
@@ -173,12 +199,22 @@ struct TurbulentDisplaceEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("amount", &K::amount, {.default_value = 50.0f}),
-        field("size", &K::size, {.default_value = 100.0f}),
-        field("complexity", &K::complexity, {.default_value = 3.0f}),
-        field("evolution", &K::evolution),
-        field("evolution_speed", &K::evolution_speed),
-        field("use_manual_evolution", &K::use_manual_evolution),
+        field("amount", &K::amount,
+              {.default_value = 50.0f,
+               .row = prop_row::number("Amount:", 0.5f, -500.0f, 500.0f)}),
+        field("size", &K::size,
+              {.default_value = 100.0f,
+               .row = prop_row::number("Size:", 0.5f, 0.001f, 1000.0f)
+                          .bounded(0.001, kUnboundedMax)}),
+        field("complexity", &K::complexity,
+              {.default_value = 3.0f,
+               .row = prop_row::number("Complexity:", 1.0f, 1.0f, 16.0f).whole(1, 16)}),
+        field("evolution", &K::evolution,
+              {.row = prop_row::number("Evolution:", 0.01f, -1000.0f, 1000.0f)}),
+        field("evolution_speed", &K::evolution_speed,
+              {.row = prop_row::number("Evolution Speed:", 0.01f, -10.0f, 10.0f)}),
+        field("use_manual_evolution", &K::use_manual_evolution,
+              {.row = prop_row::checkbox("Manual Evolution")}),
         field("_calculated_evolution", &K::_calculated_evolution));
   }
 
@@ -205,11 +241,18 @@ struct RadialBlurEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("blur_type", &K::blur_type),
-        field("amount", &K::amount, {.default_value = 10.0f}),
-        field("center_x", &K::center_x),
-        field("center_y", &K::center_y),
-        field("quality", &K::quality, {.default_value = 16.0f}));
+        field("blur_type", &K::blur_type,
+              {.row = prop_row::choice("Type", effect_choices::kRadialBlurTypeChoices)}),
+        field("amount", &K::amount,
+              {.default_value = 10.0f,
+               .row = prop_row::number("Amount:", 0.1f, 0.0f, 100.0f).bounded(0, kUnboundedMax)}),
+        field("center_x", &K::center_x,
+              {.row = prop_row::number("Center X:", 0.001f, -2.0f, 2.0f)}),
+        field("center_y", &K::center_y,
+              {.row = prop_row::number("Center Y:", 0.001f, -2.0f, 2.0f)}),
+        field("quality", &K::quality,
+              {.default_value = 16.0f,
+               .row = prop_row::number("Quality:", 1.0f, 4.0f, 64.0f).whole(2, 64)}));
   }
 
   friend bool operator==(const RadialBlurEffect&, const RadialBlurEffect&) = default;
@@ -234,10 +277,18 @@ struct BulgeEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("center", &K::center),
-        field("radius", &K::radius),
-        field("height", &K::height, {.default_value = 1.0f}),
-        field("taper", &K::taper));
+        field("center", &K::center,
+              {.row = prop_row::two_axis("Center X", 0.001f, -2.0f, 2.0f)
+                          .axes("Center X", "Center Y")}),
+        field("radius", &K::radius,
+              {.row = prop_row::two_axis("Radius X", 0.001f, 0.0f, 2.0f)
+                          .axes("Radius X", "Radius Y")
+                          .bounded(0, kUnboundedMax)}),
+        field("height", &K::height,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Bulge Height:", 0.01f, -4.0f, 4.0f)}),
+        field("taper", &K::taper,
+              {.row = prop_row::slider("Taper Radius:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const BulgeEffect&, const BulgeEffect&) = default;
@@ -261,9 +312,14 @@ struct TwirlEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("center", &K::center),
-        field("radius", &K::radius, {.default_value = 0.3f}),
-        field("angle", &K::angle));
+        field("center", &K::center,
+              {.row = prop_row::two_axis("Center X", 0.001f, -2.0f, 2.0f)
+                          .axes("Center X", "Center Y")}),
+        field("radius", &K::radius,
+              {.default_value = 0.3f,
+               .row = prop_row::number("Radius:", 0.001f, 0.0f, 2.0f).bounded(0, kUnboundedMax)}),
+        field("angle", &K::angle,
+              {.row = prop_row::angle("Angle:")}));
   }
 
   friend bool operator==(const TwirlEffect&, const TwirlEffect&) = default;
@@ -286,8 +342,11 @@ struct MirrorEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("reflection_center", &K::reflection_center),
-        field("reflection_angle", &K::reflection_angle));
+        field("reflection_center", &K::reflection_center,
+              {.row = prop_row::two_axis("Center", 0.001f, -2.0f, 2.0f)
+                          .axes("Center X", "Center Y")}),
+        field("reflection_angle", &K::reflection_angle,
+              {.row = prop_row::angle("Angle:")}));
   }
 
   friend bool operator==(const MirrorEffect&, const MirrorEffect&) = default;
@@ -310,8 +369,11 @@ struct PolarCoordinatesEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("interpolation", &K::interpolation, {.default_value = 1.0f}),
-        field("conversion_type", &K::conversion_type));
+        field("interpolation", &K::interpolation,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Interpolation:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("conversion_type", &K::conversion_type,
+              {.row = prop_row::choice("Type:", effect_choices::kPolarConversionChoices)}));
   }
 
   friend bool operator==(const PolarCoordinatesEffect&, const PolarCoordinatesEffect&) = default;
@@ -333,7 +395,10 @@ struct SharpenEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("amount", &K::amount, {.default_value = 1.0f}));
+        field("amount", &K::amount,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Intensity:", 0.02f, 0.0f, 10.0f)
+                          .bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const SharpenEffect&, const SharpenEffect&) = default;
@@ -361,13 +426,24 @@ struct DisplacementMapEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("map_layer", &K::map_layer),
-        field("horizontal_displacement", &K::horizontal_displacement, {.default_value = 10.0f}),
-        field("horizontal_selector", &K::horizontal_selector),
-        field("vertical_displacement", &K::vertical_displacement, {.default_value = 10.0f}),
-        field("vertical_selector", &K::vertical_selector),
-        field("edge_behavior", &K::edge_behavior),
-        field("map_behavior", &K::map_behavior));
+        field("map_layer", &K::map_layer,
+              {.row = prop_row::layer("Displacement Map Layer")}),
+        field("horizontal_displacement", &K::horizontal_displacement,
+              {.default_value = 10.0f,
+               .row = prop_row::slider("Max Horizontal Displacement", -500.0f, 500.0f)}),
+        field("horizontal_selector", &K::horizontal_selector,
+              {.row = prop_row::choice("Horizontal Displacement",
+                                       effect_choices::kDisplacementChannelChoices)}),
+        field("vertical_displacement", &K::vertical_displacement,
+              {.default_value = 10.0f,
+               .row = prop_row::slider("Max Vertical Displacement", -500.0f, 500.0f)}),
+        field("vertical_selector", &K::vertical_selector,
+              {.row = prop_row::choice("Vertical Displacement",
+                                       effect_choices::kDisplacementChannelChoices)}),
+        field("edge_behavior", &K::edge_behavior,
+              {.row = prop_row::choice("Edge Behavior", effect_choices::kDisplacementEdgeChoices)}),
+        field("map_behavior", &K::map_behavior,
+              {.row = prop_row::choice("Map Behavior", effect_choices::kDisplacementMapChoices)}));
   }
 
   friend bool operator==(const DisplacementMapEffect&, const DisplacementMapEffect&) = default;
@@ -391,9 +467,14 @@ struct KaleidoscopeEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("segment_count", &K::segment_count, {.default_value = 6.0f}),
-        field("center", &K::center),
-        field("angle", &K::angle));
+        field("segment_count", &K::segment_count,
+              {.default_value = 6.0f,
+               .row = prop_row::number("Segments", 1.0f, 1.0f, 32.0f).whole(1, 128)}),
+        field("center", &K::center,
+              {.row = prop_row::two_axis("Center X", 0.001f, -2.0f, 2.0f)
+                          .axes("Center X", "Center Y")}),
+        field("angle", &K::angle,
+              {.row = prop_row::angle("Angle")}));
   }
 
   friend bool operator==(const KaleidoscopeEffect&, const KaleidoscopeEffect&) = default;
@@ -417,9 +498,15 @@ struct OffsetTileEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("offset", &K::offset),
-        field("tile", &K::tile),
-        field("mirror", &K::mirror));
+        field("offset", &K::offset,
+              {.row = prop_row::two_axis("Offset X", 0.01f, -10.0f, 10.0f)
+                          .axes("Offset X", "Offset Y")}),
+        field("tile", &K::tile,
+              {.row = prop_row::two_axis("Tiles X", 0.02f, 0.1f, 20.0f)
+                          .axes("Tiles X", "Tiles Y")
+                          .bounded(0.001, kUnboundedMax)}),
+        field("mirror", &K::mirror,
+              {.row = prop_row::slider("Mirror Tiles:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const OffsetTileEffect&, const OffsetTileEffect&) = default;
@@ -443,9 +530,15 @@ struct SpherizeEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("center", &K::center),
-        field("amount", &K::amount, {.default_value = 0.5f}),
-        field("radius", &K::radius, {.default_value = 0.5f}));
+        field("center", &K::center,
+              {.row = prop_row::two_axis("Center X", 0.001f, 0.0f, 1.0f)
+                          .axes("Center X", "Center Y")}),
+        field("amount", &K::amount,
+              {.default_value = 0.5f,
+               .row = prop_row::slider("Amount:", -1.0f, 1.0f).bounded(-1, 1)}),
+        field("radius", &K::radius,
+              {.default_value = 0.5f,
+               .row = prop_row::slider("Radius:", 0.01f, 1.0f).bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const SpherizeEffect&, const SpherizeEffect&) = default;
@@ -469,9 +562,14 @@ struct SlantEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("amount", &K::amount, {.default_value = 0.25f}),
-        field("axis", &K::axis),
-        field("anchor", &K::anchor, {.default_value = 0.5f}));
+        field("amount", &K::amount,
+              {.default_value = 0.25f,
+               .row = prop_row::number("Amount:", 0.01f, -5.0f, 5.0f)}),
+        field("axis", &K::axis,
+              {.row = prop_row::choice("Axis", effect_choices::kSlantAxisChoices, true)}),
+        field("anchor", &K::anchor,
+              {.default_value = 0.5f,
+               .row = prop_row::slider("Anchor:", 0.0f, 1.0f)}));
   }
 
   friend bool operator==(const SlantEffect&, const SlantEffect&) = default;
@@ -499,13 +597,25 @@ struct RippleEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("center", &K::center),
-        field("radius", &K::radius, {.default_value = 0.5f}),
-        field("amplitude", &K::amplitude, {.default_value = 0.025f}),
-        field("frequency", &K::frequency, {.default_value = 12.0f}),
-        field("phase", &K::phase),
-        field("speed", &K::speed),
-        field("decay", &K::decay, {.default_value = 2.0f}));
+        field("center", &K::center,
+              {.row = prop_row::two_axis("Center X", 0.001f, 0.0f, 1.0f)
+                          .axes("Center X", "Center Y")}),
+        field("radius", &K::radius,
+              {.default_value = 0.5f,
+               .row = prop_row::slider("Radius:", 0.01f, 1.5f).bounded(0, kUnboundedMax)}),
+        field("amplitude", &K::amplitude,
+              {.default_value = 0.025f,
+               .row = prop_row::slider("Amplitude:", -0.2f, 0.2f)}),
+        field("frequency", &K::frequency,
+              {.default_value = 12.0f,
+               .row = prop_row::number("Frequency:", 0.1f, 0.1f, 80.0f).bounded(0, kUnboundedMax)}),
+        field("phase", &K::phase,
+              {.row = prop_row::angle("Phase:")}),
+        field("speed", &K::speed,
+              {.row = prop_row::number("Speed:", 0.01f, -100.0f, 100.0f)}),
+        field("decay", &K::decay,
+              {.default_value = 2.0f,
+               .row = prop_row::slider("Decay:", 0.0f, 12.0f).bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const RippleEffect&, const RippleEffect&) = default;
@@ -530,10 +640,18 @@ struct CornerPinEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("top_left", &K::top_left),
-        field("top_right", &K::top_right),
-        field("bottom_left", &K::bottom_left),
-        field("bottom_right", &K::bottom_right));
+        field("top_left", &K::top_left,
+              {.row = prop_row::two_axis("Top Left X", 0.001f, -2.0f, 3.0f)
+                          .axes("Top Left X", "Top Left Y")}),
+        field("top_right", &K::top_right,
+              {.row = prop_row::two_axis("Top Right X", 0.001f, -2.0f, 3.0f)
+                          .axes("Top Right X", "Top Right Y")}),
+        field("bottom_left", &K::bottom_left,
+              {.row = prop_row::two_axis("Bottom Left X", 0.001f, -2.0f, 3.0f)
+                          .axes("Bottom Left X", "Bottom Left Y")}),
+        field("bottom_right", &K::bottom_right,
+              {.row = prop_row::two_axis("Bottom Right X", 0.001f, -2.0f, 3.0f)
+                          .axes("Bottom Right X", "Bottom Right Y")}));
   }
 
   friend bool operator==(const CornerPinEffect&, const CornerPinEffect&) = default;

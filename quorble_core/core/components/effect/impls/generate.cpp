@@ -1,3 +1,6 @@
+// Shapes drawn by the effect.
+// By-name operations and JSON bodies from their field lists, a few kinds
+// per file so that no file costs much more than the others to compile.
 #include "core/components/effect/impls/generate.h"
 
 #include "core/component/field_json_impl.h"
@@ -6,27 +9,9 @@
 
 namespace quorble::core {
 
-QUORBLE_DEFINE_COMPONENT_OPS(FractalNoiseEffect)
-QUORBLE_DEFINE_EFFECT_BODY(FractalNoiseEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(ParticleEffect)
-QUORBLE_DEFINE_EFFECT_BODY(ParticleEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(RectEffect)
 QUORBLE_DEFINE_EFFECT_BODY(RectEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(CircleEffect)
 QUORBLE_DEFINE_EFFECT_BODY(CircleEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(GridEffect)
-QUORBLE_DEFINE_EFFECT_BODY(GridEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(CheckerboardEffect)
-QUORBLE_DEFINE_EFFECT_BODY(CheckerboardEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(FourColorGradientEffect)
-QUORBLE_DEFINE_EFFECT_BODY(FourColorGradientEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(RepeaterEffect)
-QUORBLE_DEFINE_EFFECT_BODY(RepeaterEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(NineSliceEffect)
-QUORBLE_DEFINE_EFFECT_BODY(NineSliceEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(GradientFillEffect)
-QUORBLE_DEFINE_EFFECT_BODY(GradientFillEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(VoronoiEffect)
-QUORBLE_DEFINE_EFFECT_BODY(VoronoiEffect)
 
 }  // namespace quorble::core

@@ -1,3 +1,6 @@
+// Glows, bevels and vignettes.
+// By-name operations and JSON bodies from their field lists, a few kinds
+// per file so that no file costs much more than the others to compile.
 #include "core/components/effect/impls/stylize.h"
 
 #include "core/component/field_json_impl.h"
@@ -8,31 +11,11 @@ namespace quorble::core {
 
 QUORBLE_DEFINE_COMPONENT_OPS(GlowEffect)
 QUORBLE_DEFINE_EFFECT_BODY(GlowEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(DropShadowEffect)
-QUORBLE_DEFINE_EFFECT_BODY(DropShadowEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(FillEffect)
-QUORBLE_DEFINE_EFFECT_BODY(FillEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(StrokeEffect)
-QUORBLE_DEFINE_EFFECT_BODY(StrokeEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(VignetteEffect)
-QUORBLE_DEFINE_EFFECT_BODY(VignetteEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(ScanlineEffect)
-QUORBLE_DEFINE_EFFECT_BODY(ScanlineEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(EchoEffect)
-QUORBLE_DEFINE_EFFECT_BODY(EchoEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(RoughenEdgesEffect)
-QUORBLE_DEFINE_EFFECT_BODY(RoughenEdgesEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(FlatShadowEffect)
-QUORBLE_DEFINE_EFFECT_BODY(FlatShadowEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(InnerGlowEffect)
 QUORBLE_DEFINE_EFFECT_BODY(InnerGlowEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(InnerShadowEffect)
-QUORBLE_DEFINE_EFFECT_BODY(InnerShadowEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(FilmGrainEffect)
-QUORBLE_DEFINE_EFFECT_BODY(FilmGrainEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(BevelEdgeEffect)
 QUORBLE_DEFINE_EFFECT_BODY(BevelEdgeEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(GlitchEffect)
-QUORBLE_DEFINE_EFFECT_BODY(GlitchEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(VignetteEffect)
+QUORBLE_DEFINE_EFFECT_BODY(VignetteEffect)
 
 }  // namespace quorble::core

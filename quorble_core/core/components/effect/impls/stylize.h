@@ -13,6 +13,7 @@
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
 #include "core/components/effect/effect_body.h"
+#include "core/components/effect/effect_choices.h"
 #include "core/components/effect/effect_kind.h"
 #include "core/components/effect/effect_value_types.h"
 #include "core/property/property.h"
@@ -38,10 +39,17 @@ struct GlowEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("intensity", &K::intensity, {.default_value = 1.0f}),
-        field("radius", &K::radius, {.default_value = 10.0f}),
-        field("threshold", &K::threshold, {.default_value = 0.5f}),
-        field("color", &K::color));
+        field("intensity", &K::intensity,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Amount:", 0.01f, 0.0f, 5.0f).bounded(0, kUnboundedMax)}),
+        field("radius", &K::radius,
+              {.default_value = 10.0f,
+               .row = prop_row::number("Radius:", 0.1f, 0.0f, 50.0f).bounded(0, kUnboundedMax)}),
+        field("threshold", &K::threshold,
+              {.default_value = 0.5f,
+               .row = prop_row::number("Threshold:", 0.01f, 0.0f, 1.0f).bounded(0, 1)}),
+        field("color", &K::color,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Color:")}));
   }
 
   friend bool operator==(const GlowEffect&, const GlowEffect&) = default;
@@ -67,11 +75,21 @@ struct DropShadowEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("offset_x", &K::offset_x, {.default_value = 5.0f}),
-        field("offset_y", &K::offset_y, {.default_value = 5.0f}),
-        field("blur_radius", &K::blur_radius, {.default_value = 5.0f}),
-        field("shadow_color", &K::shadow_color),
-        field("shadow_opacity", &K::shadow_opacity, {.default_value = 1.0f}));
+        field("offset_x", &K::offset_x,
+              {.default_value = 5.0f,
+               .row = prop_row::number("Offset X:", 0.1f, -500.0f, 500.0f)}),
+        field("offset_y", &K::offset_y,
+              {.default_value = 5.0f,
+               .row = prop_row::number("Offset Y:", 0.1f, -500.0f, 500.0f)}),
+        field("blur_radius", &K::blur_radius,
+              {.default_value = 5.0f,
+               .row = prop_row::number("Blur Radius:", 0.1f, 0.0f, 200.0f)
+                          .bounded(0, kUnboundedMax)}),
+        field("shadow_color", &K::shadow_color,
+              {.row = prop_row::colour(EditorKind::ColorSolidOpaque, "Color:")}),
+        field("shadow_opacity", &K::shadow_opacity,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Opacity:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const DropShadowEffect&, const DropShadowEffect&) = default;
@@ -95,9 +113,13 @@ struct FillEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("fill_color", &K::fill_color),
-        field("fill_opacity", &K::fill_opacity, {.default_value = 1.0f}),
-        field("blend_mode", &K::blend_mode));
+        field("fill_color", &K::fill_color,
+              {.row = prop_row::colour(EditorKind::ColorGradient, "Color:")}),
+        field("fill_opacity", &K::fill_opacity,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Intensity:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("blend_mode", &K::blend_mode,
+              {.row = prop_row::choice("Blend Mode:", effect_choices::kBlendModeChoices)}));
   }
 
   friend bool operator==(const FillEffect&, const FillEffect&) = default;
@@ -121,9 +143,14 @@ struct StrokeEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("stroke_color", &K::stroke_color),
-        field("stroke_width", &K::stroke_width, {.default_value = 4.0f}),
-        field("stroke_opacity", &K::stroke_opacity, {.default_value = 1.0f}));
+        field("stroke_color", &K::stroke_color,
+              {.row = prop_row::colour(EditorKind::ColorGradient, "Color:")}),
+        field("stroke_width", &K::stroke_width,
+              {.default_value = 4.0f,
+               .row = prop_row::number("Width:", 0.1f, 0.0f, 100.0f).bounded(0, kUnboundedMax)}),
+        field("stroke_opacity", &K::stroke_opacity,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Opacity:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const StrokeEffect&, const StrokeEffect&) = default;
@@ -146,8 +173,12 @@ struct VignetteEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("intensity", &K::intensity, {.default_value = 0.5f}),
-        field("smoothness", &K::smoothness, {.default_value = 0.5f}));
+        field("intensity", &K::intensity,
+              {.default_value = 0.5f,
+               .row = prop_row::slider("Intensity:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("smoothness", &K::smoothness,
+              {.default_value = 0.5f,
+               .row = prop_row::slider("Smoothness:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const VignetteEffect&, const VignetteEffect&) = default;
@@ -173,10 +204,18 @@ struct ScanlineEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("density", &K::density, {.default_value = 1.0f}),
-        field("scanline_opacity", &K::scanline_opacity, {.default_value = 0.5f}),
-        field("speed", &K::speed, {.default_value = 1.0f}),
-        field("phase", &K::phase),
+        field("density", &K::density,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Density:", 0.01f, 0.1f, 10.0f)
+                          .bounded(0.001, kUnboundedMax)}),
+        field("scanline_opacity", &K::scanline_opacity,
+              {.default_value = 0.5f,
+               .row = prop_row::slider("Intensity:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("speed", &K::speed,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Speed:", 0.01f, -10.0f, 10.0f)}),
+        field("phase", &K::phase,
+              {.row = prop_row::number("Phase:", 0.1f, 0.0f, 100.0f)}),
         field("_calculated_phase", &K::_calculated_phase));
   }
 
@@ -203,11 +242,21 @@ struct EchoEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("echo_frames", &K::echo_frames, {.default_value = -1.0f}),
-        field("number_of_echoes", &K::number_of_echoes, {.default_value = 2.0f}),
-        field("decay", &K::decay, {.default_value = 0.9f}),
-        field("size_decay", &K::size_decay, {.default_value = 1.0f}),
-        field("use_global_transform", &K::use_global_transform, {.default_value = 1.0f}));
+        field("echo_frames", &K::echo_frames,
+              {.default_value = -1.0f,
+               .row = prop_row::number("Echo Frames:", 0.1f, -100.0f, 100.0f)}),
+        field("number_of_echoes", &K::number_of_echoes,
+              {.default_value = 2.0f,
+               .row = prop_row::number("Number of Echoes:", 1.0f, 0.0f, 20.0f).whole(0, 50)}),
+        field("decay", &K::decay,
+              {.default_value = 0.9f,
+               .row = prop_row::slider("Opacity Decay:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("size_decay", &K::size_decay,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Size Decay:", 0.0f, 2.0f).bounded(0, kUnboundedMax)}),
+        field("use_global_transform", &K::use_global_transform,
+              {.default_value = 1.0f,
+               .row = prop_row::checkbox("Use Global Transform")}));
   }
 
   friend bool operator==(const EchoEffect&, const EchoEffect&) = default;
@@ -238,16 +287,31 @@ struct RoughenEdgesEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("edge_type", &K::edge_type),
-        field("edge_color", &K::edge_color),
-        field("border", &K::border, {.default_value = 8.0f}),
-        field("edge_sharpness", &K::edge_sharpness, {.default_value = 1.0f}),
-        field("fractal_influence", &K::fractal_influence, {.default_value = 1.0f}),
-        field("roughen_scale", &K::roughen_scale, {.default_value = 100.0f}),
-        field("stretch_width_or_height", &K::stretch_width_or_height),
-        field("offset", &K::offset),
-        field("complexity", &K::complexity, {.default_value = 2.0f}),
-        field("evolution", &K::evolution));
+        field("edge_type", &K::edge_type,
+              {.row = prop_row::choice("Edge Type", effect_choices::kEdgeTypeChoices)}),
+        field("edge_color", &K::edge_color,
+              {.row = prop_row::colour(EditorKind::ColorSolidOpaque, "Edge Color:")}),
+        field("border", &K::border,
+              {.default_value = 8.0f,
+               .row = prop_row::slider("Border", 0.0f, 500.0f).bounded(0, kUnboundedMax)}),
+        field("edge_sharpness", &K::edge_sharpness,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Edge Sharpness", 0.0f, 10.0f).bounded(0, kUnboundedMax)}),
+        field("fractal_influence", &K::fractal_influence,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Fractal Influence", 0.0f, 1.0f).bounded(0, 1)}),
+        field("roughen_scale", &K::roughen_scale,
+              {.default_value = 100.0f,
+               .row = prop_row::slider("Scale", 1.0f, 500.0f).bounded(0.1, kUnboundedMax)}),
+        field("stretch_width_or_height", &K::stretch_width_or_height,
+              {.row = prop_row::slider("Stretch", -10.0f, 10.0f).bounded(-126, 126)}),
+        field("offset", &K::offset,
+              {.row = prop_row::two_axis("X", 1.0f, -10000.0f, 10000.0f).axes("X", "Y")}),
+        field("complexity", &K::complexity,
+              {.default_value = 2.0f,
+               .row = prop_row::number("Complexity", 1.0f, 1.0f, 6.0f).whole(1, 6)}),
+        field("evolution", &K::evolution,
+              {.row = prop_row::angle("Evolution")}));
   }
 
   friend bool operator==(const RoughenEdgesEffect&, const RoughenEdgesEffect&) = default;
@@ -272,10 +336,17 @@ struct FlatShadowEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("angle", &K::angle, {.default_value = 135.0f}),
-        field("length", &K::length, {.default_value = 50.0f}),
-        field("shadow_color", &K::shadow_color),
-        field("opacity", &K::opacity, {.default_value = 1.0f}));
+        field("angle", &K::angle,
+              {.default_value = 135.0f,
+               .row = prop_row::number("Angle:", 1.0f, 0.0f, 360.0f)}),
+        field("length", &K::length,
+              {.default_value = 50.0f,
+               .row = prop_row::number("Length:", 0.5f, 0.0f, 500.0f).bounded(0, kUnboundedMax)}),
+        field("shadow_color", &K::shadow_color,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Color:")}),
+        field("opacity", &K::opacity,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Opacity:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const FlatShadowEffect&, const FlatShadowEffect&) = default;
@@ -300,10 +371,17 @@ struct InnerGlowEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("glow_color", &K::glow_color),
-        field("radius", &K::radius, {.default_value = 20.0f}),
-        field("intensity", &K::intensity, {.default_value = 1.0f}),
-        field("opacity", &K::opacity, {.default_value = 1.0f}));
+        field("glow_color", &K::glow_color,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Color:")}),
+        field("radius", &K::radius,
+              {.default_value = 20.0f,
+               .row = prop_row::number("Radius:", 0.1f, 0.0f, 200.0f).bounded(0, kUnboundedMax)}),
+        field("intensity", &K::intensity,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Amount:", 0.0f, 3.0f).bounded(0, kUnboundedMax)}),
+        field("opacity", &K::opacity,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Intensity:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const InnerGlowEffect&, const InnerGlowEffect&) = default;
@@ -329,11 +407,20 @@ struct InnerShadowEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("shadow_color", &K::shadow_color),
-        field("radius", &K::radius, {.default_value = 10.0f}),
-        field("offset_x", &K::offset_x, {.default_value = 5.0f}),
-        field("offset_y", &K::offset_y, {.default_value = 5.0f}),
-        field("opacity", &K::opacity, {.default_value = 1.0f}));
+        field("shadow_color", &K::shadow_color,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Color:")}),
+        field("radius", &K::radius,
+              {.default_value = 10.0f,
+               .row = prop_row::number("Radius:", 0.1f, 0.0f, 200.0f).bounded(0, kUnboundedMax)}),
+        field("offset_x", &K::offset_x,
+              {.default_value = 5.0f,
+               .row = prop_row::number("Offset X:", 0.1f, -500.0f, 500.0f)}),
+        field("offset_y", &K::offset_y,
+              {.default_value = 5.0f,
+               .row = prop_row::number("Offset Y:", 0.1f, -500.0f, 500.0f)}),
+        field("opacity", &K::opacity,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Opacity:", 0.0f, 1.0f).bounded(0, 1)}));
   }
 
   friend bool operator==(const InnerShadowEffect&, const InnerShadowEffect&) = default;
@@ -358,10 +445,17 @@ struct FilmGrainEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("amount", &K::amount, {.default_value = 0.08f}),
-        field("size", &K::size, {.default_value = 1.0f}),
-        field("monochrome", &K::monochrome, {.default_value = 1.0f}),
-        field("seed", &K::seed));
+        field("amount", &K::amount,
+              {.default_value = 0.08f,
+               .row = prop_row::slider("Intensity:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("size", &K::size,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Size:", 0.1f, 0.1f, 32.0f).bounded(0.001, kUnboundedMax)}),
+        field("monochrome", &K::monochrome,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Monochrome:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("seed", &K::seed,
+              {.row = prop_row::number("Seed:", 1.0f, -10000.0f, 10000.0f)}));
   }
 
   friend bool operator==(const FilmGrainEffect&, const FilmGrainEffect&) = default;
@@ -388,12 +482,21 @@ struct BevelEdgeEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("bevel_size", &K::bevel_size, {.default_value = 5.0f}),
-        field("light_angle", &K::light_angle, {.default_value = 135.0f}),
-        field("depth", &K::depth, {.default_value = 0.75f}),
-        field("softness", &K::softness),
-        field("highlight_color", &K::highlight_color),
-        field("shadow_color", &K::shadow_color));
+        field("bevel_size", &K::bevel_size,
+              {.default_value = 5.0f,
+               .row = prop_row::number("Size:", 0.1f, 0.0f, 64.0f).bounded(0, kUnboundedMax)}),
+        field("light_angle", &K::light_angle,
+              {.default_value = 135.0f,
+               .row = prop_row::angle("Light Angle:")}),
+        field("depth", &K::depth,
+              {.default_value = 0.75f,
+               .row = prop_row::slider("Depth:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("softness", &K::softness,
+              {.row = prop_row::slider("Softness:", 0.0f, 4.0f).bounded(0, kUnboundedMax)}),
+        field("highlight_color", &K::highlight_color,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Highlight:")}),
+        field("shadow_color", &K::shadow_color,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Shadow:")}));
   }
 
   friend bool operator==(const BevelEdgeEffect&, const BevelEdgeEffect&) = default;
@@ -419,11 +522,24 @@ struct GlitchEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("amount", &K::amount),
-        field("block_size", &K::block_size),
-        field("channel_shift", &K::channel_shift, {.default_value = 6.0f}),
-        field("scanline_strength", &K::scanline_strength, {.default_value = 0.2f}),
-        field("seed", &K::seed, {.default_value = 31.0f}));
+        field("amount", &K::amount,
+              {.row = prop_row::two_axis("Amount X:", 0.001f, 0.0f, 1.0f)
+                          .axes("Amount X:", "Amount Y:")
+                          .bounded(0, 1)}),
+        field("block_size", &K::block_size,
+              {.row = prop_row::two_axis("Block Size X:", 0.25f, 2.0f, 128.0f)
+                          .axes("Block Size X:", "Block Size Y:")
+                          .bounded(0.001, kUnboundedMax)}),
+        field("channel_shift", &K::channel_shift,
+              {.default_value = 6.0f,
+               .row = prop_row::number("Channel Shift:", 0.1f, 0.0f, 64.0f)
+                          .bounded(0, kUnboundedMax)}),
+        field("scanline_strength", &K::scanline_strength,
+              {.default_value = 0.2f,
+               .row = prop_row::slider("Scanline:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("seed", &K::seed,
+              {.default_value = 31.0f,
+               .row = prop_row::number("Seed:", 1.0f, 0.0f, 10000.0f)}));
   }
 
   friend bool operator==(const GlitchEffect&, const GlitchEffect&) = default;

@@ -1,3 +1,6 @@
+// Time effects and expression controls.
+// By-name operations and JSON bodies from their field lists, a few kinds
+// per file so that no file costs much more than the others to compile.
 #include "core/components/effect/impls/time_text_control.h"
 
 #include "core/component/field_json_impl.h"
@@ -12,10 +15,6 @@ QUORBLE_DEFINE_COMPONENT_OPS(PosterizeTimeEffect)
 QUORBLE_DEFINE_EFFECT_BODY(PosterizeTimeEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(FreezeFrameEffect)
 QUORBLE_DEFINE_EFFECT_BODY(FreezeFrameEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(TextAnimatorEffect)
-QUORBLE_DEFINE_EFFECT_BODY(TextAnimatorEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(TextSelectorEffect)
-QUORBLE_DEFINE_EFFECT_BODY(TextSelectorEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(ScalarControlEffect)
 QUORBLE_DEFINE_EFFECT_BODY(ScalarControlEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(VectorControlEffect)

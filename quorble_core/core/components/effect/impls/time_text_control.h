@@ -13,6 +13,7 @@
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
 #include "core/components/effect/effect_body.h"
+#include "core/components/effect/effect_choices.h"
 #include "core/components/effect/effect_kind.h"
 #include "core/components/effect/effect_value_types.h"
 #include "core/property/property.h"
@@ -37,8 +38,11 @@ struct TimeRemapEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("current_time", &K::current_time),
-        field("speed", &K::speed, {.default_value = 1.0f}),
+        field("current_time", &K::current_time,
+              {.row = prop_row::number("Time:", 0.01f, -1000.0f, 1000.0f)}),
+        field("speed", &K::speed,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Speed:", 0.01f, -10.0f, 10.0f)}),
         field("enabled", &K::enabled, {.default_value = 1.0f}));
   }
 
@@ -62,8 +66,12 @@ struct PosterizeTimeEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("frame_rate", &K::frame_rate, {.default_value = 12.0f}),
-        field("affect_layer_transform", &K::affect_layer_transform));
+        field("frame_rate", &K::frame_rate,
+              {.default_value = 12.0f,
+               .row = prop_row::number("Frame Rate:", 1.0f, 1.0f, 60.0f)
+                          .bounded(0.001, kUnboundedMax)}),
+        field("affect_layer_transform", &K::affect_layer_transform,
+              {.row = prop_row::checkbox("Affect Layer Transform")}));
   }
 
   friend bool operator==(const PosterizeTimeEffect&, const PosterizeTimeEffect&) = default;
@@ -85,7 +93,9 @@ struct FreezeFrameEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("freeze_time", &K::freeze_time));
+        field("freeze_time", &K::freeze_time,
+              {.row = prop_row::number("Freeze At:", 0.01f, 0.0f, 1000.0f)
+                          .bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const FreezeFrameEffect&, const FreezeFrameEffect&) = default;
@@ -153,53 +163,111 @@ struct TextAnimatorEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("unit", &K::unit),
-        field("include_spaces", &K::include_spaces),
-        field("range_units", &K::range_units),
-        field("mode", &K::mode),
-        field("range_start", &K::range_start),
-        field("range_end", &K::range_end, {.default_value = 100.0f}),
-        field("offset", &K::offset),
-        field("ease_low", &K::ease_low),
-        field("ease_high", &K::ease_high),
-        field("weight_min", &K::weight_min),
-        field("weight_max", &K::weight_max, {.default_value = 1.0f}),
-        field("shape", &K::shape),
-        field("order", &K::order),
-        field("random_seed", &K::random_seed),
-        field("random_dynamic", &K::random_dynamic),
-        field("random_speed", &K::random_speed, {.default_value = 1.0f}),
-        field("smoothness", &K::smoothness),
-        field("apply_position", &K::apply_position),
-        field("use_negative_position", &K::use_negative_position, {.default_value = 1.0f}),
-        field("apply_rotation", &K::apply_rotation),
-        field("use_negative_rotation", &K::use_negative_rotation, {.default_value = 1.0f}),
-        field("apply_scale", &K::apply_scale),
-        field("use_negative_scale", &K::use_negative_scale, {.default_value = 1.0f}),
-        field("apply_opacity", &K::apply_opacity),
-        field("use_negative_opacity", &K::use_negative_opacity, {.default_value = 1.0f}),
-        field("apply_fill_color", &K::apply_fill_color),
-        field("use_negative_fill_color", &K::use_negative_fill_color, {.default_value = 1.0f}),
-        field("apply_stroke_width", &K::apply_stroke_width),
-        field("use_negative_stroke_width", &K::use_negative_stroke_width, {.default_value = 1.0f}),
-        field("apply_tracking", &K::apply_tracking),
-        field("use_negative_tracking", &K::use_negative_tracking, {.default_value = 1.0f}),
-        field("apply_character_offset", &K::apply_character_offset),
-        field("global_influence", &K::global_influence, {.default_value = 100.0f}),
-        field("anim_position_x", &K::anim_position_x),
+        field("unit", &K::unit,
+              {.row = prop_row::choice("Based On:", effect_choices::kTextUnitChoices)}),
+        field("include_spaces", &K::include_spaces,
+              {.row = prop_row::checkbox("Include Spaces")}),
+        field("range_units", &K::range_units,
+              {.row = prop_row::choice("Units:", effect_choices::kTextRangeUnitChoices)}),
+        field("mode", &K::mode,
+              {.row = prop_row::choice("Mode:", effect_choices::kTextModeChoices)}),
+        field("range_start", &K::range_start,
+              {.row = prop_row::slider("Range Start:", 0.0f, 100.0f).bounded(0, 100)}),
+        field("range_end", &K::range_end,
+              {.default_value = 100.0f,
+               .row = prop_row::slider("Range End:", 0.0f, 100.0f).bounded(0, 100)}),
+        field("offset", &K::offset,
+              {.row = prop_row::slider("Offset:", -100.0f, 100.0f)}),
+        field("ease_low", &K::ease_low,
+              {.row = prop_row::slider("Ease Low:", 0.0f, 100.0f).bounded(0, 100)}),
+        field("ease_high", &K::ease_high,
+              {.row = prop_row::slider("Ease High:", 0.0f, 100.0f).bounded(0, 100)}),
+        field("weight_min", &K::weight_min,
+              {.row = prop_row::number("Weight Min:", 0.01f, -5.0f, 5.0f)}),
+        field("weight_max", &K::weight_max,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Weight Max:", 0.01f, -5.0f, 5.0f)}),
+        field("shape", &K::shape,
+              {.row = prop_row::choice("Shape:", effect_choices::kTextShapeChoices)}),
+        field("order", &K::order,
+              {.row = prop_row::choice("Order:", effect_choices::kTextOrderChoices)}),
+        field("random_seed", &K::random_seed,
+              {.row = prop_row::number("Random Seed:", 1.0f, 0.0f, 10000.0f)}),
+        field("random_dynamic", &K::random_dynamic,
+              {.row = prop_row::checkbox("Random Dynamic")}),
+        field("random_speed", &K::random_speed,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Random Speed:", 0.0f, 20.0f)}),
+        field("smoothness", &K::smoothness,
+              {.row = prop_row::slider("Smoothness:", 0.0f, 100.0f).bounded(0, 100)}),
+        field("apply_position", &K::apply_position,
+              {.row = prop_row::checkbox("Apply Position")}),
+        field("use_negative_position", &K::use_negative_position,
+              {.default_value = 1.0f,
+               .row = prop_row::checkbox("Use Negative Weight (Position)")}),
+        field("apply_rotation", &K::apply_rotation,
+              {.row = prop_row::checkbox("Apply Rotation")}),
+        field("use_negative_rotation", &K::use_negative_rotation,
+              {.default_value = 1.0f,
+               .row = prop_row::checkbox("Use Negative Weight (Rotation)")}),
+        field("apply_scale", &K::apply_scale,
+              {.row = prop_row::checkbox("Apply Scale")}),
+        field("use_negative_scale", &K::use_negative_scale,
+              {.default_value = 1.0f,
+               .row = prop_row::checkbox("Use Negative Weight (Scale)")}),
+        field("apply_opacity", &K::apply_opacity,
+              {.row = prop_row::checkbox("Apply Opacity")}),
+        field("use_negative_opacity", &K::use_negative_opacity,
+              {.default_value = 1.0f,
+               .row = prop_row::checkbox("Use Negative Weight (Opacity)")}),
+        field("apply_fill_color", &K::apply_fill_color,
+              {.row = prop_row::checkbox("Apply Fill Color")}),
+        field("use_negative_fill_color", &K::use_negative_fill_color,
+              {.default_value = 1.0f,
+               .row = prop_row::checkbox("Use Negative Weight (Fill Color)")}),
+        field("apply_stroke_width", &K::apply_stroke_width,
+              {.row = prop_row::checkbox("Apply Stroke Width")}),
+        field("use_negative_stroke_width", &K::use_negative_stroke_width,
+              {.default_value = 1.0f,
+               .row = prop_row::checkbox("Use Negative Weight (Stroke Width)")}),
+        field("apply_tracking", &K::apply_tracking,
+              {.row = prop_row::checkbox("Apply Tracking")}),
+        field("use_negative_tracking", &K::use_negative_tracking,
+              {.default_value = 1.0f,
+               .row = prop_row::checkbox("Use Negative Weight (Tracking)")}),
+        field("apply_character_offset", &K::apply_character_offset,
+              {.row = prop_row::checkbox("Apply Character Offset")}),
+        field("global_influence", &K::global_influence,
+              {.default_value = 100.0f,
+               .row = prop_row::number("Amount %:", 0.1f, -100.0f, 100.0f)}),
+        field("anim_position_x", &K::anim_position_x,
+              {.row = prop_row::pair("Position", 1.0f, "anim_position_y")
+                          .separated_by("anim_separate_position")}),
         field("anim_position_y", &K::anim_position_y),
         field("anim_separate_position", &K::anim_separate_position),
-        field("anim_rotation", &K::anim_rotation),
-        field("anim_scale_x", &K::anim_scale_x, {.default_value = 100.0f}),
+        field("anim_rotation", &K::anim_rotation,
+              {.row = prop_row::number("Rotation:", 0.5f, -360.0f, 360.0f)}),
+        field("anim_scale_x", &K::anim_scale_x,
+              {.default_value = 100.0f,
+               .row = prop_row::pair("Scale", 1.0f, "anim_scale_y")
+                          .locked_by("anim_lock_scale")
+                          .separated_by("anim_separate_scale")}),
         field("anim_scale_y", &K::anim_scale_y, {.default_value = 100.0f}),
         field("anim_separate_scale", &K::anim_separate_scale),
         field("anim_lock_scale", &K::anim_lock_scale, {.default_value = 1.0f}),
-        field("anim_opacity", &K::anim_opacity),
-        field("anim_fill_color", &K::anim_fill_color),
-        field("anim_stroke_width", &K::anim_stroke_width),
-        field("anim_tracking", &K::anim_tracking),
-        field("anim_character_offset", &K::anim_character_offset),
-        field("anim_blur", &K::anim_blur));
+        field("anim_opacity", &K::anim_opacity,
+              {.row = prop_row::slider("Opacity:", 0.0f, 100.0f).bounded(0, 100)}),
+        field("anim_fill_color", &K::anim_fill_color,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Fill Color:")}),
+        field("anim_stroke_width", &K::anim_stroke_width,
+              {.row = prop_row::number("Stroke Width:", 0.1f, -50.0f, 50.0f)}),
+        field("anim_tracking", &K::anim_tracking,
+              {.row = prop_row::number("Tracking:", 0.1f, -500.0f, 500.0f)}),
+        field("anim_character_offset", &K::anim_character_offset,
+              {.row = prop_row::number("Character Offset:", 1.0f, -10000.0f, 10000.0f)
+                          .whole(-2147483648, 2147483647)}),
+        field("anim_blur", &K::anim_blur,
+              {.row = prop_row::hidden().bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const TextAnimatorEffect&, const TextAnimatorEffect&) = default;
@@ -238,24 +306,46 @@ struct TextSelectorEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("selector_id", &K::selector_id, {.default_value = 1.0f}),
-        field("unit", &K::unit),
-        field("include_spaces", &K::include_spaces),
-        field("range_units", &K::range_units),
-        field("mode", &K::mode),
-        field("range_start", &K::range_start),
-        field("range_end", &K::range_end, {.default_value = 100.0f}),
-        field("offset", &K::offset),
-        field("ease_low", &K::ease_low),
-        field("ease_high", &K::ease_high),
-        field("weight_min", &K::weight_min),
-        field("weight_max", &K::weight_max, {.default_value = 1.0f}),
-        field("shape", &K::shape),
-        field("order", &K::order),
-        field("random_seed", &K::random_seed),
-        field("random_dynamic", &K::random_dynamic),
-        field("random_speed", &K::random_speed, {.default_value = 1.0f}),
-        field("smoothness", &K::smoothness));
+        field("selector_id", &K::selector_id,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Selector ID:", 1.0f, 1.0f, 9999.0f).whole(1, 4294967295)}),
+        field("unit", &K::unit,
+              {.row = prop_row::choice("Based On:", effect_choices::kTextUnitChoices)}),
+        field("include_spaces", &K::include_spaces,
+              {.row = prop_row::checkbox("Include Spaces")}),
+        field("range_units", &K::range_units,
+              {.row = prop_row::choice("Units:", effect_choices::kTextRangeUnitChoices)}),
+        field("mode", &K::mode,
+              {.row = prop_row::choice("Mode:", effect_choices::kTextModeChoices)}),
+        field("range_start", &K::range_start,
+              {.row = prop_row::slider("Range Start:", 0.0f, 100.0f).bounded(0, 100)}),
+        field("range_end", &K::range_end,
+              {.default_value = 100.0f,
+               .row = prop_row::slider("Range End:", 0.0f, 100.0f).bounded(0, 100)}),
+        field("offset", &K::offset,
+              {.row = prop_row::slider("Offset:", -100.0f, 100.0f)}),
+        field("ease_low", &K::ease_low,
+              {.row = prop_row::slider("Ease Low:", 0.0f, 100.0f).bounded(0, 100)}),
+        field("ease_high", &K::ease_high,
+              {.row = prop_row::slider("Ease High:", 0.0f, 100.0f).bounded(0, 100)}),
+        field("weight_min", &K::weight_min,
+              {.row = prop_row::number("Weight Min:", 0.01f, -5.0f, 5.0f)}),
+        field("weight_max", &K::weight_max,
+              {.default_value = 1.0f,
+               .row = prop_row::number("Weight Max:", 0.01f, -5.0f, 5.0f)}),
+        field("shape", &K::shape,
+              {.row = prop_row::choice("Shape:", effect_choices::kTextShapeChoices)}),
+        field("order", &K::order,
+              {.row = prop_row::choice("Order:", effect_choices::kTextOrderChoices)}),
+        field("random_seed", &K::random_seed,
+              {.row = prop_row::number("Random Seed:", 1.0f, 0.0f, 10000.0f)}),
+        field("random_dynamic", &K::random_dynamic,
+              {.row = prop_row::checkbox("Random Dynamic")}),
+        field("random_speed", &K::random_speed,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Random Speed:", 0.0f, 20.0f)}),
+        field("smoothness", &K::smoothness,
+              {.row = prop_row::slider("Smoothness:", 0.0f, 100.0f).bounded(0, 100)}));
   }
 
   friend bool operator==(const TextSelectorEffect&, const TextSelectorEffect&) = default;
@@ -277,7 +367,8 @@ struct ScalarControlEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("value", &K::value));
+        field("value", &K::value,
+              {.row = prop_row::number("Value:", 0.1f, -1000000.0f, 1000000.0f)}));
   }
 
   friend bool operator==(const ScalarControlEffect&, const ScalarControlEffect&) = default;
@@ -299,7 +390,8 @@ struct VectorControlEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("value", &K::value));
+        field("value", &K::value,
+              {.row = prop_row::two_axis("X:", 0.1f, -1000000.0f, 1000000.0f).axes("X:", "Y:")}));
   }
 
   friend bool operator==(const VectorControlEffect&, const VectorControlEffect&) = default;
@@ -321,7 +413,8 @@ struct ColorControlEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("value", &K::value));
+        field("value", &K::value,
+              {.row = prop_row::colour(EditorKind::ColorSolid, "Color:")}));
   }
 
   friend bool operator==(const ColorControlEffect&, const ColorControlEffect&) = default;
@@ -343,7 +436,8 @@ struct CheckboxControlEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("value", &K::value));
+        field("value", &K::value,
+              {.row = prop_row::checkbox("Value")}));
   }
 
   friend bool operator==(const CheckboxControlEffect&, const CheckboxControlEffect&) = default;
@@ -367,7 +461,8 @@ struct AngleControlEffect {
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
         field("label", &K::label),
-        field("value", &K::value));
+        field("value", &K::value,
+              {.row = prop_row::angle("Value:")}));
   }
 
   friend bool operator==(const AngleControlEffect&, const AngleControlEffect&) = default;
@@ -389,7 +484,8 @@ struct TextControlEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("value", &K::value));
+        field("value", &K::value,
+              {.row = prop_row::text("Value")}));
   }
 
   friend bool operator==(const TextControlEffect&, const TextControlEffect&) = default;

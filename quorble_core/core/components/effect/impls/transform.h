@@ -50,14 +50,20 @@ struct TransformEffect {
   // order by-name lookups try.
   static constexpr auto fields() {
     using K = TransformEffect;
-    return std::make_tuple(field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
-                           field("display_name", &K::display_name, {.by_name = false}),
-                           field("opacity", &K::opacity, {.default_value = 1.0f}),
-                           field("lock_scale", &K::lock_scale, {.default_value = 1.0f}),
-                           field("position", &K::position),
-                           field("rotation", &K::rotation),
-                           field("scale", &K::scale),
-                           field("anchor_point", &K::anchor_point));
+    // Rows: the rotation's x and y exist only on 3-D layers; lock_scale is
+    // edited through the scale row's lock.
+    return std::make_tuple(
+        field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
+        field("display_name", &K::display_name, {.by_name = false}),
+        field("opacity", &K::opacity,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Opacity:", 0.0f, 1.0f).bounded(0.0, 1.0)}),
+        field("lock_scale", &K::lock_scale, {.default_value = 1.0f}),
+        field("position", &K::position, {.row = prop_row::vec3("Position", 1.0f)}),
+        field("rotation", &K::rotation, {.row = prop_row::vec3("Rotation", 1.0f, true)}),
+        field("scale", &K::scale,
+              {.row = prop_row::vec3("Scale", 0.01f).locked_by("lock_scale")}),
+        field("anchor_point", &K::anchor_point, {.row = prop_row::vec3("Anchor Point", 1.0f)}));
   }
 
   // Field by field in declaration order; floats compare by value.

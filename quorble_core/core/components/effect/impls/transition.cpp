@@ -1,3 +1,6 @@
+// Wipes, dissolves and crops.
+// By-name operations and JSON bodies from their field lists, a few kinds
+// per file so that no file costs much more than the others to compile.
 #include "core/components/effect/impls/transition.h"
 
 #include "core/component/field_json_impl.h"
@@ -6,21 +9,15 @@
 
 namespace quorble::core {
 
-QUORBLE_DEFINE_COMPONENT_OPS(CropEffect)
-QUORBLE_DEFINE_EFFECT_BODY(CropEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(LinearWipeEffect)
 QUORBLE_DEFINE_EFFECT_BODY(LinearWipeEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(BlendEffect)
-QUORBLE_DEFINE_EFFECT_BODY(BlendEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(MaskEffect)
-QUORBLE_DEFINE_EFFECT_BODY(MaskEffect)
-QUORBLE_DEFINE_COMPONENT_OPS(DirectMaskEffect)
-QUORBLE_DEFINE_EFFECT_BODY(DirectMaskEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(RadialWipeEffect)
 QUORBLE_DEFINE_EFFECT_BODY(RadialWipeEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(VenetianBlindsEffect)
 QUORBLE_DEFINE_EFFECT_BODY(VenetianBlindsEffect)
 QUORBLE_DEFINE_COMPONENT_OPS(BlockDissolveEffect)
 QUORBLE_DEFINE_EFFECT_BODY(BlockDissolveEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(CropEffect)
+QUORBLE_DEFINE_EFFECT_BODY(CropEffect)
 
 }  // namespace quorble::core

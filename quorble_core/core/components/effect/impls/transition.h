@@ -13,6 +13,7 @@
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
 #include "core/components/effect/effect_body.h"
+#include "core/components/effect/effect_choices.h"
 #include "core/components/effect/effect_kind.h"
 #include "core/components/effect/effect_value_types.h"
 #include "core/property/property.h"
@@ -39,11 +40,16 @@ struct CropEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("left", &K::left),
-        field("right", &K::right),
-        field("top", &K::top),
-        field("bottom", &K::bottom),
-        field("feather", &K::feather));
+        field("left", &K::left,
+              {.row = prop_row::number("Left:", 1.0f, 0.0f, 2000.0f).bounded(0, kUnboundedMax)}),
+        field("right", &K::right,
+              {.row = prop_row::number("Right:", 1.0f, 0.0f, 2000.0f).bounded(0, kUnboundedMax)}),
+        field("top", &K::top,
+              {.row = prop_row::number("Top:", 1.0f, 0.0f, 2000.0f).bounded(0, kUnboundedMax)}),
+        field("bottom", &K::bottom,
+              {.row = prop_row::number("Bottom:", 1.0f, 0.0f, 2000.0f).bounded(0, kUnboundedMax)}),
+        field("feather", &K::feather,
+              {.row = prop_row::number("Feather:", 0.1f, 0.0f, 100.0f).bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const CropEffect&, const CropEffect&) = default;
@@ -67,9 +73,13 @@ struct LinearWipeEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("transition_completion", &K::transition_completion),
-        field("angle", &K::angle, {.default_value = 90.0f}),
-        field("feather", &K::feather));
+        field("transition_completion", &K::transition_completion,
+              {.row = prop_row::slider("Completion", 0.0f, 100.0f).bounded(0, 100)}),
+        field("angle", &K::angle,
+              {.default_value = 90.0f,
+               .row = prop_row::angle("Angle")}),
+        field("feather", &K::feather,
+              {.row = prop_row::slider("Feather", 0.0f, 300.0f).bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const LinearWipeEffect&, const LinearWipeEffect&) = default;
@@ -143,9 +153,14 @@ struct DirectMaskEffect {
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
         field("paths", &K::paths),
-        field("inverted", &K::inverted),
-        field("strength", &K::strength, {.default_value = 1.0f}),
-        field("soft_edge", &K::soft_edge));
+        field("inverted", &K::inverted,
+              {.row = prop_row::checkbox("Inverted")}),
+        field("strength", &K::strength,
+              {.default_value = 1.0f,
+               .row = prop_row::slider("Mask Strength", 0.0f, 1.0f).bounded(0, 1)}),
+        field("soft_edge", &K::soft_edge,
+              {.row = prop_row::number("Soft Edge", 0.1f, 0.0f, 500.0f)
+                          .bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const DirectMaskEffect&, const DirectMaskEffect&) = default;
@@ -171,11 +186,17 @@ struct RadialWipeEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("completion", &K::completion),
-        field("start_angle", &K::start_angle),
-        field("center", &K::center),
-        field("wipe_direction", &K::wipe_direction),
-        field("feather", &K::feather));
+        field("completion", &K::completion,
+              {.row = prop_row::slider("Completion:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("start_angle", &K::start_angle,
+              {.row = prop_row::angle("Start Angle:")}),
+        field("center", &K::center,
+              {.row = prop_row::two_axis("Center X", 0.1f, -1000.0f, 1000.0f)
+                          .axes("Center X", "Center Y")}),
+        field("wipe_direction", &K::wipe_direction,
+              {.row = prop_row::choice("Wipe Direction:", effect_choices::kWipeDirectionChoices)}),
+        field("feather", &K::feather,
+              {.row = prop_row::number("Feather:", 0.1f, 0.0f, 100.0f).bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const RadialWipeEffect&, const RadialWipeEffect&) = default;
@@ -200,10 +221,16 @@ struct VenetianBlindsEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("completion", &K::completion),
-        field("direction", &K::direction),
-        field("width", &K::width, {.default_value = 20.0f}),
-        field("feather", &K::feather));
+        field("completion", &K::completion,
+              {.row = prop_row::slider("Completion:", 0.0f, 1.0f).bounded(0, 1)}),
+        field("direction", &K::direction,
+              {.row = prop_row::angle("Angle:")}),
+        field("width", &K::width,
+              {.default_value = 20.0f,
+               .row = prop_row::number("Width:", 0.5f, 0.0f, 1000.0f).bounded(0, kUnboundedMax)}),
+        field("feather", &K::feather,
+              {.row = prop_row::number("Feather:", 0.1f, 0.0f, 1000.0f)
+                          .bounded(0, kUnboundedMax)}));
   }
 
   friend bool operator==(const VenetianBlindsEffect&, const VenetianBlindsEffect&) = default;
@@ -229,11 +256,21 @@ struct BlockDissolveEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("transition_completion", &K::transition_completion, {.default_value = 45.0f}),
-        field("block_size", &K::block_size, {.default_value = 18.0f}),
-        field("softness", &K::softness, {.default_value = 18.0f}),
-        field("seed", &K::seed, {.default_value = 17.0f}),
-        field("invert", &K::invert));
+        field("transition_completion", &K::transition_completion,
+              {.default_value = 45.0f,
+               .row = prop_row::slider("Completion:", 0.0f, 100.0f).bounded(0, 100)}),
+        field("block_size", &K::block_size,
+              {.default_value = 18.0f,
+               .row = prop_row::number("Block Size:", 0.25f, 2.0f, 128.0f)
+                          .bounded(0.001, kUnboundedMax)}),
+        field("softness", &K::softness,
+              {.default_value = 18.0f,
+               .row = prop_row::slider("Softness:", 0.0f, 100.0f).bounded(0, 100)}),
+        field("seed", &K::seed,
+              {.default_value = 17.0f,
+               .row = prop_row::number("Seed:", 1.0f, 0.0f, 10000.0f)}),
+        field("invert", &K::invert,
+              {.row = prop_row::checkbox("Invert")}));
   }
 
   friend bool operator==(const BlockDissolveEffect&, const BlockDissolveEffect&) = default;

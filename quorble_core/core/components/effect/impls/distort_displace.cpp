@@ -1,0 +1,17 @@
+// Displacement by noise or by another layer.
+// By-name operations and JSON bodies from their field lists, a few kinds
+// per file so that no file costs much more than the others to compile.
+#include "core/components/effect/impls/distort.h"
+
+#include "core/component/field_json_impl.h"
+#include "core/component/field_ops_impl.h"
+#include "core/components/effect/effect_body_impl.h"
+
+namespace quorble::core {
+
+QUORBLE_DEFINE_COMPONENT_OPS(TurbulentDisplaceEffect)
+QUORBLE_DEFINE_EFFECT_BODY(TurbulentDisplaceEffect)
+QUORBLE_DEFINE_COMPONENT_OPS(DisplacementMapEffect)
+QUORBLE_DEFINE_EFFECT_BODY(DisplacementMapEffect)
+
+}  // namespace quorble::core
