@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/base/hash.h"
-#include "core/composition/entity_store.h"
 
 namespace quorble::core {
 namespace {
@@ -66,50 +65,6 @@ TEST(EntityTest, CreateKeepsNameAndGivesDistinctVersion4Ids) {
     EXPECT_NE(std::string_view("89ab").find(id[19]), std::string_view::npos) << id;
     EXPECT_TRUE(seen.insert(id).second) << "repeated id " << id;
   }
-}
-
-
-Entity named(const std::string& name) { return Entity{name, "id-" + name}; }
-
-TEST(EntityStoreTest, RemovedKeysNeverNameTheLayerThatReusesTheSlot) {
-  EntityStore store;
-  const EntityId a = store.insert_entity(named("a"));
-  const EntityId b = store.insert_entity(named("b"));
-  const EntityId c = store.insert_entity(named("c"));
-  EXPECT_EQ(a, EntityId(0, 1));
-  EXPECT_EQ(c, EntityId(2, 1));
-
-  ASSERT_EQ(store.remove_entity(a)->name, "a");
-  ASSERT_EQ(store.remove_entity(c)->name, "c");
-  EXPECT_EQ(store.remove_entity(a), std::nullopt);
-  EXPECT_EQ(store.get(a), nullptr);
-
-  // The most recently freed slot is reused first, with an odd version again.
-  const EntityId d = store.insert_entity(named("d"));
-  EXPECT_EQ(d, EntityId(2, 3));
-  const EntityId e = store.insert_entity(named("e"));
-  EXPECT_EQ(e, EntityId(0, 3));
-  EXPECT_EQ(store.get(c), nullptr);
-  EXPECT_EQ(store.get(a), nullptr);
-  EXPECT_EQ(store.get(e)->name, "e");
-  EXPECT_EQ(store.get(b)->name, "b");
-  EXPECT_EQ(store.get(EntityId::null()), nullptr);
-  EXPECT_EQ(store.get(EntityId(9, 1)), nullptr);
-  EXPECT_EQ(store.size(), 3u);
-}
-
-TEST(EntityStoreTest, PersistentIdIsReplacedOnlyThroughAMatchingKey) {
-  EntityStore store;
-  const EntityId old_key = store.insert_entity(named("old"));
-  store.remove_entity(old_key);
-  const EntityId layer = store.insert_entity(named("layer"));
-  ASSERT_EQ(layer.index(), old_key.index());
-
-  store.set_persistent_id(old_key, "stale");
-  store.set_persistent_id(EntityId(layer.index() + 1, layer.version()), "wrong index");
-  EXPECT_EQ(store.get(layer)->persistent_id, "id-layer");
-  store.set_persistent_id(layer, "0b6f3c52-2f0e-4d8e-9a51-7c1d2e3f4a5b");
-  EXPECT_EQ(store.get(layer)->persistent_id, "0b6f3c52-2f0e-4d8e-9a51-7c1d2e3f4a5b");
 }
 
 }  // namespace

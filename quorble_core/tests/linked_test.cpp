@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/composition/composition.h"
+#include "core/composition/composition_queries.h"
 
 namespace quorble::core {
 namespace {
@@ -14,7 +14,7 @@ constexpr EntityId kLayer(1, 1);
 constexpr EntityId kLayerWithoutMetadata(2, 1);
 
 // A composition whose split state is a set of "{scope}.{name}" texts.
-class FakeComposition final : public Composition {
+class FakeComposition final : public CompositionQueries {
  public:
   std::set<std::string> split;
   std::set<std::string> true_flags;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/composition/composition.h"
+#include "core/composition/composition_queries.h"
 
 namespace quorble::core {
 namespace {
@@ -168,7 +168,7 @@ TEST(PropertyAddressTest, ComponentPrefixRules) {
 }
 
 
-class NumberedComposition final : public Composition {
+class NumberedComposition final : public CompositionQueries {
  public:
   explicit NumberedComposition(std::uint32_t id) : id_(id) {}
   std::uint32_t composition_id() const override { return id_; }

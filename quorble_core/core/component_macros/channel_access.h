@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -95,6 +96,40 @@ inline void write_back_color_value_channel(Property<ColorValue>& p, Property<flo
   write_back_channel(p, std::move(track), channel, recorded);
 }
 
+// For each keyframe of an edited track, the time of the keyframe it came
+// from (`sources`: time and channel value before the edit), or NaN for a
+// keyframe the editor created. The track is sorted by time, so after a move
+// or an insert its positions no longer line up with the sources: a
+// keyframe is matched first by an unchanged time, then (a moved keyframe
+// keeps its value) by an equal channel value; anything else is new, so its
+// other channels are taken from the property's value at its time.
+inline std::vector<double> match_track_to_sources(
+    std::span<const PropertyKeyframe<float>> edited,
+    std::span<const std::pair<double, float>> sources) {
+  std::vector<double> matched(edited.size(), std::numeric_limits<double>::quiet_NaN());
+  std::vector<bool> used(sources.size(), false);
+  std::vector<bool> done(edited.size(), false);
+  const auto assign = [&](auto&& same) {
+    for (std::size_t i = 0; i < edited.size(); ++i) {
+      if (done[i]) continue;
+      for (std::size_t j = 0; j < sources.size(); ++j) {
+        if (used[j] || !same(edited[i], sources[j])) continue;
+        used[j] = true;
+        done[i] = true;
+        matched[i] = sources[j].first;
+        break;
+      }
+    }
+  };
+  assign([](const PropertyKeyframe<float>& e, const std::pair<double, float>& s) {
+    return keyframe_times_match(e.time, s.first);
+  });
+  assign([](const PropertyKeyframe<float>& e, const std::pair<double, float>& s) {
+    return e.value == s.second;
+  });
+  return matched;
+}
+
 // Lets `fn` edit the channel the name selects (colour and paint names always
 // select one, red by default; a vector name selects x or y by its suffix)
 // as a float property, then writes the edit back. False, with `fn` not
@@ -106,12 +141,13 @@ bool access_property_f32_channel(Property<T>& property, std::string_view name, F
   constexpr bool kColor = !std::same_as<T, Vec2>;
   const std::optional<char> channel = detect_f32_channel_suffix(name, kColor);
   if (!channel || (!kColor && *channel == 'z')) return false;
-  std::vector<double> recorded;
-  recorded.reserve(property.keyframes().size());
-  for (const auto& k : property.keyframes()) recorded.push_back(k.time);
-  Property<float> track = make_float_track(
-      property, [c = *channel](const T& v) { return Animatable<T>::get_channel(v, c); });
+  const auto channel_of = [c = *channel](const T& v) { return Animatable<T>::get_channel(v, c); };
+  std::vector<std::pair<double, float>> sources;
+  sources.reserve(property.keyframes().size());
+  for (const auto& k : property.keyframes()) sources.emplace_back(k.time, channel_of(k.value));
+  Property<float> track = make_float_track(property, channel_of);
   fn(track);
+  const std::vector<double> recorded = match_track_to_sources(track.keyframes(), sources);
   write_back_channel(property, std::move(track), *channel, recorded);
   return true;
 }

@@ -5,6 +5,9 @@
 
 namespace quorble::core {
 
+// Slot 0 stays vacant with version 0 and is never on the free list.
+EntityStore::EntityStore() { slots_.push_back(Slot{0, std::nullopt}); }
+
 EntityId EntityStore::insert_entity(Entity entity) {
   if (!free_.empty()) {
     const std::uint32_t index = free_.back();

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/composition/composition.h"
+#include "core/composition/composition_queries.h"
 #include "core/property/path.h"
 
 namespace quorble::core {
@@ -16,7 +16,7 @@ std::string qualify(std::optional<std::string_view> scope, std::string_view name
   return text;
 }
 
-bool is_3d_layer(const Composition& composition, EntityId layer) {
+bool is_3d_layer(const CompositionQueries& composition, EntityId layer) {
   const LayerMetadata* metadata = composition.layer_metadata(layer);
   return metadata != nullptr && metadata->is_3d_layer;
 }
@@ -28,7 +28,7 @@ bool ends_with_axis(std::string_view field) {
 
 }  // namespace
 
-std::optional<std::string> linked_transform_property(const Composition& composition,
+std::optional<std::string> linked_transform_property(const CompositionQueries& composition,
                                                      EntityId layer, std::string_view name,
                                                      std::uint8_t scale_link,
                                                      bool link_anchor_axes) {
@@ -70,7 +70,7 @@ std::optional<std::string> linked_transform_property(const Composition& composit
   return std::nullopt;
 }
 
-std::vector<std::string> linked_transform_properties(const Composition& composition,
+std::vector<std::string> linked_transform_properties(const CompositionQueries& composition,
                                                      EntityId layer, std::string_view name,
                                                      std::uint8_t scale_link,
                                                      bool link_anchor_axes) {
@@ -96,7 +96,7 @@ std::vector<std::string> linked_transform_properties(const Composition& composit
   return result;
 }
 
-std::optional<std::string> grouped_transform_parent_property(const Composition& composition,
+std::optional<std::string> grouped_transform_parent_property(const CompositionQueries& composition,
                                                              EntityId layer,
                                                              std::string_view name) {
   const ScopeSplit split = split_transform_scope(name);

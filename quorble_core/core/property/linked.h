@@ -16,7 +16,7 @@
 
 namespace quorble::core {
 
-class Composition;
+class CompositionQueries;
 
 // How scale axes are linked (`scale_link`): 0 while scale is not split into
 // axes (what every editor passes), 1 while the layer's lock_scale flag is
@@ -25,19 +25,19 @@ inline constexpr std::uint8_t kScaleLinkWhenUnsplit = 0;
 inline constexpr std::uint8_t kScaleLinkWhenLocked = 1;
 
 // The one transform property to edit together with `name`, if any.
-std::optional<std::string> linked_transform_property(const Composition& composition,
+std::optional<std::string> linked_transform_property(const CompositionQueries& composition,
                                                      EntityId layer, std::string_view name,
                                                      std::uint8_t scale_link,
                                                      bool link_anchor_axes);
 
-std::vector<std::string> linked_transform_properties(const Composition& composition,
+std::vector<std::string> linked_transform_properties(const CompositionQueries& composition,
                                                      EntityId layer, std::string_view name,
                                                      std::uint8_t scale_link,
                                                      bool link_anchor_axes);
 
 // "LayerTransform.{group}" for an axis property whose group is currently
 // edited as one combined property.
-std::optional<std::string> grouped_transform_parent_property(const Composition& composition,
+std::optional<std::string> grouped_transform_parent_property(const CompositionQueries& composition,
                                                              EntityId layer,
                                                              std::string_view name);
 

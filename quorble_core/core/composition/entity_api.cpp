@@ -1,0 +1,155 @@
+// Whole-layer operations of a composition: creation under unique names,
+// removal with everything that refers to the layer, listing, order,
+// parenting and metadata.
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <spdlog/spdlog.h>
+
+#include "core/composition/composition.h"
+
+namespace quorble::core {
+
+std::string Composition::generate_unique_layer_name(std::string_view base,
+                                                    std::optional<EntityId> ignore) const {
+  const auto clashes = [&](std::string_view candidate) {
+    bool found = false;
+    entity_manager.store.entities.for_each([&](EntityId id, const Entity& entity) {
+      if (!found && id != ignore && entity.name == candidate) found = true;
+    });
+    return found;
+  };
+  std::string candidate(base);
+  for (std::uint32_t n = 1; clashes(candidate); ++n) {
+    candidate.assign(base);
+    candidate += ' ';
+    candidate += std::to_string(n);
+  }
+  return candidate;
+}
+
+EntityId Composition::create_entity(std::string name) {
+  std::string unique = generate_unique_layer_name(name);
+  const EntityId id = entity_manager.create_entity(std::move(unique), scene_graph.layer_order);
+  if (id.is_null()) return id;
+  if (LayerMetadata* metadata = entity_manager.store.layer_metadata(id)) {
+    metadata->duration = config.duration;
+  }
+  last_created_layer = id;
+  invalidate_render_graph();
+  return id;
+}
+
+void Composition::bump_transform_of(EntityId layer) {
+  evaluator.render_hashes.clear();
+  version_tracker.increment_local_version(layer, LocalVersionKind::Transform);
+  evaluator.aabbs.clear();
+  invalidate_render_graph();
+}
+
+bool Composition::remove_entity(EntityId layer) {
+  std::vector<EntityId> children;
+  for (const auto& [child, parent] : scene_graph.parents) {
+    if (parent == layer) children.push_back(child);
+  }
+  // The map's order is not stable across runs; bump children in key order.
+  std::sort(children.begin(), children.end());
+  if (!entity_manager.store.remove_entity(layer)) return false;
+  scene_graph.remove_entity(layer);
+  for (EntityId child : children) bump_transform_of(child);
+  version_tracker.remove_entity(layer);
+  dependency_manager.remove_entity(layer);
+  invalidate_render_graph();
+  return true;
+}
+
+std::vector<EntityId> Composition::all_entities() const {
+  std::vector<EntityId> result = scene_graph.layer_order;
+  if (result.empty()) {
+    entity_manager.store.entities.for_each([&](EntityId id, const Entity&) { result.push_back(id); });
+    return result;
+  }
+  const std::unordered_set<EntityId> ordered(result.begin(), result.end());
+  entity_manager.store.entities.for_each([&](EntityId id, const Entity&) {
+    if (!ordered.contains(id)) result.push_back(id);
+  });
+  return result;
+}
+
+std::size_t Composition::entity_count() const { return all_entities().size(); }
+
+std::optional<EntityId> Composition::get_parent(EntityId layer) const {
+  return scene_graph.parent_of(layer);
+}
+
+tl::expected<void, CompositionError> Composition::set_parent(EntityId layer,
+                                                             std::optional<EntityId> parent) {
+  if (parent && scene_graph.would_create_cycle(layer, *parent)) {
+    return tl::unexpected(CompositionError{"Parenting would create a cycle"});
+  }
+  scene_graph.parents.insert_or_assign(layer, parent);
+  bump_transform_of(layer);
+  return {};
+}
+
+tl::expected<void, CompositionError> Composition::reorder_layer(std::size_t from, std::size_t to) {
+  std::vector<EntityId>& order = scene_graph.layer_order;
+  if (from >= order.size()) return tl::unexpected(CompositionError{"Layer index out of bounds"});
+  const EntityId moved = order[from];
+  order.erase(order.begin() + static_cast<std::ptrdiff_t>(from));
+  const std::size_t at = std::min(to, order.size());
+  order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), moved);
+  invalidate_render_graph();
+  return {};
+}
+
+const LayerLookupIndex& Composition::layer_lookup_index() const {
+  LayerLookupIndex& index = evaluator.layer_lookup_index;
+  const std::uint64_t now = version_tracker.global_version();
+  if (index.built_at == now) return index;
+  index.clear();
+  const auto& order = scene_graph.layer_order;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    index.order_index.emplace(order[i], i);  // first occurrence wins
+    if (const Entity* entity = entity_manager.store.entities.get(order[i])) {
+      index.ordered_by_name[entity->name].push_back(order[i]);
+    }
+  }
+  entity_manager.store.entities.for_each([&](EntityId id, const Entity& entity) {
+    index.first_entity_by_name.try_emplace(entity.name, id);
+  });
+  index.built_at = now;
+  return index;
+}
+
+std::optional<std::size_t> Composition::get_layer_index(EntityId layer) const {
+  const LayerLookupIndex& index = layer_lookup_index();
+  const auto it = index.order_index.find(layer);
+  if (it == index.order_index.end()) return std::nullopt;
+  return it->second;
+}
+
+const LayerMetadata* Composition::get_layer(EntityId layer) const {
+  return entity_manager.store.layer_metadata(layer);
+}
+
+void Composition::set_layer(EntityId layer, LayerMetadata metadata) {
+  if (const LayerMetadata* old = get_layer(layer); old != nullptr && old->name != metadata.name) {
+    // The entity carries the name that lookups and expressions use.
+    if (Entity* entity = entity_manager.store.entities.get_mut(layer)) entity->name = metadata.name;
+  }
+  entity_manager.store.metadata.insert_or_assign(layer, std::move(metadata));
+  evaluator.active_layer_timeline.reset();
+  evaluator.layer_name_lookups.clear();
+  evaluator.render_hashes.clear();
+  version_tracker.increment_local_version(layer, LocalVersionKind::Layer);
+  evaluator.aabbs.clear();
+  invalidate_render_graph();
+}
+
+void Composition::set_persistent_id(EntityId layer, std::string persistent_id) {
+  entity_manager.store.entities.set_persistent_id(layer, std::move(persistent_id));
+}
+
+}  // namespace quorble::core

@@ -1,0 +1,190 @@
+// Expressions of a layer's properties named by text, and the text forms
+// expressions use to name properties and other layers.
+
+#include "core/component_macros/property_name.h"
+#include "core/components/content/content.h"
+#include "core/components/content/path.h"
+#include "core/components/content/shape.h"
+#include "core/components/effect/effect.h"
+#include "core/components/effect/impls/transform.h"
+#include "core/components/effect/impls/transition.h"
+#include "core/composition/component_scan.h"
+#include "core/composition/composition.h"
+#include "core/property/vec3_compound.h"
+#include "core/property/vec3_property.h"
+
+namespace quorble::core {
+namespace {
+
+constexpr std::string_view kRotation = "rotation";
+
+// The paths property of a shape or path content or of a direct mask.
+const Property<PathStack>* paths_of(const LayerComponent& c) {
+  if (const Content* content = c.content()) {
+    if (const auto* shape = content->get_if<ShapeContent>()) return &shape->paths;
+    if (const auto* path = content->get_if<PathContent>()) return &path->paths;
+    return nullptr;
+  }
+  if (const DirectMaskEffect* mask = c.direct_mask()) return &mask->paths;
+  if (const Effect* effect = c.effect()) {
+    if (const auto* mask = effect->get_if<DirectMaskEffect>()) return &mask->paths;
+  }
+  return nullptr;
+}
+
+// The expression the component's view of that value type carries; the
+// outer optional is empty when no view answered.
+std::optional<std::optional<std::string>> view_expression(const LayerComponent& c,
+                                                          std::string_view field,
+                                                          PropertyValueType type) {
+  std::optional<std::optional<std::string>> out;
+  const auto take = [&](const auto& property) { out = property.expression(); };
+  std::string local(field);
+  if (c.effect() != nullptr && field.starts_with("Transform(effect).")) {
+    local = c.effect()->normalize_property_name(field);
+  }
+  switch (type) {
+    case PropertyValueType::Float:
+      if (!c.view_property_f32(local, take) && c.motion_blur() != nullptr &&
+          !c.view_property_u32(local, take)) {
+        c.view_property_bool(local, take);
+      }
+      break;
+    case PropertyValueType::String:
+      c.view_property_string(local, take);
+      break;
+    case PropertyValueType::Bool:
+      c.view_property_bool(local, take);
+      break;
+    case PropertyValueType::Color:
+      c.view_property_color(local, take);
+      break;
+    case PropertyValueType::ColorValue:
+      c.view_property_color_value(local, take);
+      break;
+    case PropertyValueType::Vec2:
+      c.view_property_vec2(local, take);
+      break;
+    case PropertyValueType::Vec3:
+      c.view_property_vec3(local, [&](const Vec3Property& v) { out = v.combined().expression(); });
+      break;
+    case PropertyValueType::Enum:
+      if (!c.view_property_u32(local, take) && c.motion_blur() != nullptr) {
+        c.view_property_bool(local, take);
+      }
+      break;
+    case PropertyValueType::Other:
+      break;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Composition::expression_property_for_storage(EntityId layer,
+                                                         std::string_view name) const {
+  const std::string s = stack_property_name(layer, name);
+  if (s != kRotation && !s.ends_with(".rotation")) return std::string(name);
+  const LayerMetadata* metadata = get_layer(layer);
+  if ((metadata != nullptr && metadata->is_3d_layer) || is_dimension_split(layer, kRotation) ||
+      name.find("rotation_z") != std::string_view::npos) {
+    return std::string(name);
+  }
+  if (name.ends_with(".rotation")) {
+    return std::string(name.substr(0, name.size() - 9)) + ".rotation_z";
+  }
+  if (s.ends_with(".rotation")) return s.substr(0, s.size() - 9) + ".rotation_z";
+  return "rotation_z";
+}
+
+std::optional<std::string> Composition::get_expression(EntityId layer,
+                                                       std::string_view name) const {
+  const ComponentStack* stack = entity_manager.store.stack(layer);
+  const std::string storage = expression_property_for_storage(layer, name);
+  const std::string s = stack_property_name(layer, storage);
+  if (stack != nullptr) {
+    // A paths target answers alone, with or without an expression.
+    const Property<PathStack>* paths = nullptr;
+    scan_component_stack(*stack, s, [&](const LayerComponent& c, std::string_view field) {
+      if (field != "paths") return false;
+      paths = paths_of(c);
+      return paths != nullptr;
+    });
+    if (paths != nullptr) return paths->expression();
+
+    std::optional<std::optional<std::string>> read;
+    scan_component_stack(*stack, s, [&](const LayerComponent& c, std::string_view field) {
+      const auto metadata = c.get_property_metadata(field);
+      if (!metadata) return false;
+      read = view_expression(c, field, metadata->value_type);
+      return true;
+    });
+    if (read && *read) return *read;
+
+    const TransformEffect* transform = entity_manager.get_transform_effect(layer);
+    const auto address = address_from_legacy_property_name(
+        layer, storage, id == 0 ? std::nullopt : std::optional<std::uint32_t>(id));
+    if (transform != nullptr && address && address->component.is_layer_transform() &&
+        (s == "rotation_z" || s.ends_with(".rotation_z"))) {
+      const auto& z = transform->rotation.split_track(Axis::Z);
+      if (z && z->expression()) return z->expression();
+      if (transform->rotation.combined().expression()) return transform->rotation.combined().expression();
+    }
+    const auto type = get_property_value_type(layer, s);
+    if (transform != nullptr && is_transform_property_name(s) && type != PropertyValueType::Vec2 &&
+        type != PropertyValueType::Vec3) {
+      std::optional<std::string> found;
+      bool decided = false;
+      for (std::string_view field : {"opacity", "lock_scale"}) {
+        if (!decided && check_property_match(s, field, TransformEffect::kTypeName)) {
+          found = field == "opacity" ? transform->opacity.expression()
+                                     : transform->lock_scale.expression();
+          decided = true;
+        }
+      }
+      for (std::string_view field : {"position", "rotation", "scale", "anchor_point"}) {
+        if (decided || !check_property_match(s, field, TransformEffect::kTypeName)) continue;
+        decided = true;
+        const std::string_view suffix =
+            extract_compound_suffix(s, field, TransformEffect::kTypeName);
+        const Vec3Property& vector = field == "position"   ? transform->position
+                                     : field == "rotation" ? transform->rotation
+                                     : field == "scale"    ? transform->scale
+                                                           : transform->anchor_point;
+        cp_view_f32(vector, suffix, [&](const Property<float>& p) { found = p.expression(); });
+      }
+      if (found) return found;
+    }
+  }
+  const auto by_layer = dependency_manager.layer_expressions.find(layer);
+  if (by_layer != dependency_manager.layer_expressions.end()) {
+    if (const auto it = by_layer->second.find(s); it != by_layer->second.end()) return it->second;
+  }
+  return std::nullopt;
+}
+
+std::string Composition::expression_property_path(EntityId layer, std::string_view name) const {
+  return require_property_address(layer, name).to_expression_property_path();
+}
+
+tl::expected<std::string, CompositionError> Composition::format_layer_property_reference(
+    EntityId layer, std::string_view name) const {
+  const Entity* entity = entity_manager.store.entities.get(layer);
+  const std::string_view layer_name = entity != nullptr ? std::string_view(entity->name) : "Layer";
+  const bool has_double = layer_name.find('"') != std::string_view::npos;
+  const bool has_single = layer_name.find('\'') != std::string_view::npos;
+  if (has_double && has_single) {
+    return tl::unexpected(CompositionError{
+        "A layer name with both quote characters cannot be referred to in an expression"});
+  }
+  const char quote = has_double ? '\'' : '"';
+  std::string out = "Layer(";
+  out += quote;
+  out += layer_name;
+  out += quote;
+  out += ").";
+  out += expression_property_path(layer, name);
+  return out;
+}
+
+}  // namespace quorble::core

@@ -1,0 +1,57 @@
+#pragma once
+
+// The timeline of which layers are active, for playback that moves forward
+// frame by frame: layer spans become start and end events sorted once, and
+// advancing to a later time applies only the events passed since the last
+// time. Seeking backwards replays from the first event.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/types/entity.h"
+
+namespace quorble::core {
+
+struct ActiveLayerEntry {
+  EntityId layer;
+  std::size_t order_index = 0;
+  // (start, end) in seconds; none means always active.
+  std::optional<std::pair<double, double>> span;
+};
+
+struct ActiveLayerEvent {
+  double time = 0.0;
+  std::size_t order_index = 0;
+  EntityId layer;
+  bool is_start = true;
+};
+
+class ActiveLayerTimeline {
+ public:
+  // Entries without a span are always active; an entry whose start is not
+  // less than its end (NaN included) is never active. Events are ordered by
+  // time (IEEE total order), then order index, then start before end.
+  ActiveLayerTimeline(const std::vector<ActiveLayerEntry>& entries, bool any_solo);
+
+  void advance_to(double t);
+
+  // Order index -> layer, ascending (top layer first).
+  const std::map<std::size_t, EntityId>& active() const { return active_; }
+  bool any_solo() const { return any_solo_; }
+
+ private:
+  void replay_from_start();
+
+  std::map<std::size_t, EntityId> always_active_;
+  std::vector<ActiveLayerEvent> events_;
+  std::map<std::size_t, EntityId> active_;
+  std::size_t next_event_ = 0;
+  std::optional<double> last_time_;
+  bool any_solo_ = false;
+};
+
+}  // namespace quorble::core

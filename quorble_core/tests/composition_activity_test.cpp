@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/components/layer_component.h"
+#include "core/composition/composition.h"
+
+namespace quorble::core {
+namespace {
+
+class CompositionActivityTest : public ::testing::Test {
+ protected:
+  Composition comp;
+
+  EntityId layer(const std::string& name, double start, double duration, bool solo = false,
+                 bool visible = true) {
+    const EntityId id = comp.create_entity(name);
+    LayerMetadata m = *comp.get_layer(id);
+    m.name = name;
+    m.start_time = start;
+    m.duration = duration;
+    m.solo = solo;
+    m.visible = visible;
+    comp.set_layer(id, m);
+    return id;
+  }
+  std::vector<EntityId> active_at(double t) {
+    std::vector<EntityId> out;
+    comp.fill_active_layer_ids_at(out, t);
+    return out;
+  }
+};
+
+TEST_F(CompositionActivityTest, SpanIsStartInclusiveEndExclusive) {
+  const EntityId l = layer("L", 2.0, 3.0);
+  const struct {
+    double t;
+    bool active;
+  } cases[] = {{1.999, false}, {2.0, true}, {4.999, true}, {5.0, false}, {std::nan(""), false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(comp.is_layer_active_at(l, c.t), c.active) << c.t;
+    EXPECT_EQ(active_at(c.t), c.active ? std::vector<EntityId>{l} : std::vector<EntityId>{}) << c.t;
+  }
+  EXPECT_TRUE(comp.is_layer_active_at(EntityId(99, 1), 100.0));  // no metadata
+}
+
+TEST_F(CompositionActivityTest, TimelineAgreesWithSingleQueriesForwardBackwardAndAfterEdits) {
+  const EntityId bottom = layer("Bottom", 0.0, 10.0);
+  const EntityId middle = layer("Middle", 1.0, 2.0);
+  const EntityId hidden = layer("Hidden", 0.0, 10.0, false, false);
+  const EntityId top = layer("Top", 2.5, 0.0);  // zero length: never active
+  (void)hidden;
+  (void)top;
+  EXPECT_EQ(active_at(0.5), std::vector<EntityId>{bottom});
+  EXPECT_EQ(active_at(1.5), (std::vector<EntityId>{middle, bottom}));
+  EXPECT_EQ(active_at(3.5), std::vector<EntityId>{bottom});
+  EXPECT_EQ(active_at(1.0), (std::vector<EntityId>{middle, bottom}));  // seek back
+
+  LayerMetadata m = *comp.get_layer(middle);
+  m.solo = true;
+  comp.set_layer(middle, m);
+  EXPECT_TRUE(comp.is_any_layer_soloed());
+  EXPECT_EQ(active_at(1.5), std::vector<EntityId>{middle});
+  EXPECT_FALSE(comp.is_layer_active_at(bottom, 1.5));
+}
+
+TEST_F(CompositionActivityTest, NameLookupPrefersTheActiveLayerOfThatName) {
+  const EntityId early = layer("Twin", 0.0, 1.0);
+  const EntityId late = comp.create_entity("Other");
+  comp.entity_manager.store.entities.get_mut(late)->name = "Twin";
+  LayerMetadata m = *comp.get_layer(late);
+  m.start_time = 5.0;
+  m.duration = 1.0;
+  comp.set_layer(late, m);
+  EXPECT_EQ(comp.find_entity_by_name_at("Twin", 5.5), late);
+  EXPECT_EQ(comp.find_entity_by_name_at("Twin", 0.5), early);
+  EXPECT_EQ(comp.find_entity_by_name_at("Twin", 3.0), late);  // none active: top first
+  EXPECT_EQ(comp.find_entity_by_name_at("Nobody", 0.5), std::nullopt);
+}
+
+TEST_F(CompositionActivityTest, MediaDurationsAreLoadedOnceAndFailuresRemembered) {
+  int calls = 0;
+  comp.duration_loader = std::make_shared<const DurationLoader>(
+      [&](const std::string& path) -> std::optional<float> {
+        ++calls;
+        if (path == "ok.mp4") return 4.0f;
+        return std::nullopt;
+      });
+  EXPECT_EQ(comp.get_or_load_media_duration("ok.mp4"), 4.0f);
+  EXPECT_EQ(comp.get_or_load_media_duration("ok.mp4"), 4.0f);
+  EXPECT_EQ(comp.get_or_load_media_duration("bad.mp4"), std::nullopt);
+  EXPECT_EQ(comp.get_or_load_media_duration("bad.mp4"), std::nullopt);
+  EXPECT_EQ(calls, 2);
+}
+
+}  // namespace
+}  // namespace quorble::core

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "core/components/effect/effect.h"
+#include "core/components/effect/impls/transform.h"
+#include "core/components/layer_component.h"
+#include "core/composition/composition.h"
+
+namespace quorble::core {
+namespace {
+
+class CompositionExpressionTest : public ::testing::Test {
+ protected:
+  Composition comp;
+  EntityId layer = comp.create_entity("Logo");
+
+  void set_expression(std::string_view name, std::string text) {
+    auto& stack = *comp.entity_manager.store.stack(layer);
+    for (LayerComponent& c : stack) {
+      if (c.set_property_expression(name, text)) return;
+    }
+    FAIL() << "no component has " << name;
+  }
+};
+
+TEST_F(CompositionExpressionTest, RotationOfA2dLayerIsReadFromItsZAxis) {
+  EXPECT_EQ(comp.expression_property_for_storage(layer, "rotation_z"), "rotation_z");
+  EXPECT_EQ(comp.expression_property_for_storage(layer, "opacity"), "opacity");
+  LayerMetadata m = *comp.get_layer(layer);
+  m.is_3d_layer = true;
+  comp.set_layer(layer, m);
+  EXPECT_EQ(comp.expression_property_for_storage(layer, "rotation"), "rotation");
+}
+
+TEST_F(CompositionExpressionTest, ReadsTheFirstComponentThatKnowsTheField) {
+  EXPECT_EQ(comp.get_expression(layer, "opacity"), std::nullopt);
+  set_expression("opacity", "time * 2");
+  EXPECT_EQ(comp.get_expression(layer, "opacity"), "time * 2");
+  EXPECT_EQ(comp.get_expression(layer, "LayerTransform.opacity"), "time * 2");
+
+  comp.add_effect(layer, Effect::create_default(EffectKind::Blur));
+  comp.add_effect(layer, Effect::create_default(EffectKind::Blur));
+  auto& stack = *comp.entity_manager.store.stack(layer);
+  stack.back().set_property_expression("radius", std::string("5"));
+  EXPECT_EQ(comp.get_expression(layer, "Blur[1].radius"), "5");
+  EXPECT_EQ(comp.get_expression(layer, "Blur.radius"), std::nullopt);
+
+  // A shape's paths answer alone, even without an expression.
+  comp.dependency_manager.layer_expressions[layer]["paths"] = "stored";
+  EXPECT_EQ(comp.get_expression(layer, "paths"), std::nullopt);
+  comp.dependency_manager.layer_expressions[layer]["custom_thing"] = "kept";
+  EXPECT_EQ(comp.get_expression(layer, "custom_thing"), "kept");
+}
+
+TEST_F(CompositionExpressionTest, LayerReferencesQuoteTheNameTheLanguageCanRead) {
+  EXPECT_EQ(comp.expression_property_path(layer, "opacity"), "LayerTransform.opacity");
+  EXPECT_EQ(comp.expression_property_path(layer, " "), "LayerTransform.");
+
+  const struct {
+    std::string name;
+    std::optional<std::string> reference;
+  } cases[] = {
+      {"Logo", R"(Layer("Logo").LayerTransform.opacity)"},
+      {"Say \"hi\"", R"(Layer('Say "hi"').LayerTransform.opacity)"},
+      {"It's", R"(Layer("It's").LayerTransform.opacity)"},
+      {"Both \" and '", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    comp.entity_manager.store.entities.get_mut(layer)->name = c.name;
+    const auto reference = comp.format_layer_property_reference(layer, "opacity");
+    EXPECT_EQ(reference.has_value(), c.reference.has_value()) << c.name;
+    if (reference && c.reference) EXPECT_EQ(*reference, *c.reference);
+  }
+  EXPECT_EQ(*comp.format_layer_property_reference(EntityId(77, 1), "opacity"),
+            R"(Layer("Layer").LayerTransform.opacity)");
+}
+
+}  // namespace
+}  // namespace quorble::core

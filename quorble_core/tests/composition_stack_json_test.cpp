@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/base/json_parse.h"
+#include "core/components/content/content.h"
+#include "core/components/effect/effect.h"
+#include "core/components/effect/impls/transform.h"
+#include "core/components/label_color_json.h"
+#include "core/components/layer_component_json.h"
+#include "core/components/motion_blur.h"
+
+namespace quorble::core {
+namespace {
+
+Json parse(std::string_view text) { return Json::parse(text); }
+
+TEST(ComponentStackJsonTest, AFullStackRoundTripsInOrder) {
+  ComponentStack stack;
+  stack.emplace_back(*Content::create_default("shape"));
+  TransformEffect transform;
+  transform.opacity = Property<float>(0.25f);
+  stack.emplace_back(transform);
+  stack.emplace_back(Effect::create_default(EffectKind::Transform));
+  MotionBlurComponent blur;
+  blur.display_name = "Blur it";
+  blur.samples = Property<std::uint32_t>(4000000000u);  // exact, no f32 rounding
+  stack.emplace_back(blur);
+
+  const auto written = write_component_stack_json(stack);
+  ASSERT_TRUE(written) << written.error().text();
+  ASSERT_EQ(written->size(), 4u);
+  EXPECT_TRUE((*written)[0]["Content"].contains("shape"));
+  EXPECT_FALSE((*written)[1]["LayerTransform"].contains("transform"));
+  EXPECT_TRUE((*written)[2]["Effect"].contains("transform"));
+  EXPECT_EQ((*written)[3]["MotionBlur"]["samples"], 4000000000u);
+
+  const auto read = read_component_stack_json(*written);
+  ASSERT_TRUE(read) << read.error().text();
+  ASSERT_EQ(read->size(), 4u);
+  EXPECT_EQ((*read)[0].content()->kind(), ContentKind::Shape);
+  EXPECT_EQ(*(*read)[1].layer_transform(), transform);
+  EXPECT_EQ((*read)[2].effect()->kind(), EffectKind::Transform);
+  EXPECT_EQ(*(*read)[3].motion_blur(), blur);
+
+  EXPECT_EQ(*write_component_stack_json({}), Json::array());
+  EXPECT_TRUE(read_component_stack_json(Json::array())->empty());
+}
+
+TEST(ComponentStackJsonTest, MotionBlurRecordDefaultsAndEmptyNameIsLeftOut) {
+  for (std::string_view text : {R"([{"MotionBlur": {}}])", R"([{"MotionBlur": []}])",
+                                R"([{"MotionBlur": {"samples": 8, "extra": 1}}])"}) {
+    const auto read = read_component_stack_json(parse(text));
+    ASSERT_TRUE(read) << text << ": " << read.error().text();
+    const MotionBlurComponent& mb = *(*read)[0].motion_blur();
+    EXPECT_TRUE(mb.is_enabled.base());
+    EXPECT_EQ(mb.display_name, "");
+    EXPECT_EQ(mb.samples.base(), 8u);
+    EXPECT_EQ(mb.shutter_angle.base(), 180.0f);
+  }
+  const auto disabled = read_component_stack_json(parse(R"([{"MotionBlur": [false]}])"));
+  ASSERT_TRUE(disabled);
+  EXPECT_FALSE((*disabled)[0].motion_blur()->is_enabled.base());
+
+  const auto written = write_component_stack_json(*disabled);
+  EXPECT_FALSE((*written)[0]["MotionBlur"].contains("display_name"));
+}
+
+TEST(ComponentStackJsonTest, MalformedEntriesFailTheWholeStack) {
+  const struct {
+    std::string_view text;
+    std::string_view message;
+  } cases[] = {
+      {R"({"Content": {}})", "invalid type: map, expected a sequence"},
+      {R"(["Content"])", "invalid type: unit variant, expected newtype variant"},
+      {R"([{"content": {"shape": {}}}])",
+       "unknown variant `content`, expected one of `Content`, `LayerTransform`, `DirectMask`, "
+       "`Effect`, `MotionBlur`"},
+      {R"([{"Content": {"shape": {}}, "Effect": {"blur": {}}}])",
+       "invalid value: map, expected map with a single key"},
+      {R"([3])", "invalid type: integer `3`, expected string or map"},
+      {R"([{"MotionBlur": {"display_name": null}}])", "invalid type: unit value, expected a string"},
+      {R"([{"MotionBlur": [true, "", 8, 180.0, 1]}])",
+       "invalid length 5, expected fewer elements in array"},
+      {R"([{"MotionBlur": {}}, {"MotionBlur": null}])",
+       "invalid type: unit value, expected struct MotionBlurComponent"},
+  };
+  for (const auto& c : cases) {
+    const auto read = read_component_stack_json(parse(c.text));
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error().message, c.message) << c.text;
+  }
+}
+
+TEST(LabelColorJsonTest, NamesNullAndUnitObjects) {
+  EXPECT_EQ(*read_label_color_json(parse("null")), std::nullopt);
+  EXPECT_EQ(*read_label_color_json(parse(R"("cyan")")), LayerLabelColor::Cyan);
+  EXPECT_EQ(*read_label_color_json(parse(R"({"purple": null})")), LayerLabelColor::Purple);
+  for (std::string_view bad : {R"("Cyan")", R"("teal")", R"({"red": 1})", R"({})", "3",
+                               R"({"red": null, "blue": null})"}) {
+    EXPECT_FALSE(read_label_color_json(parse(bad))) << bad;
+  }
+  EXPECT_EQ(read_label_color_json(parse(R"("Cyan")")).error().message,
+            "unknown variant `Cyan`, expected one of `red`, `orange`, `yellow`, `green`, `cyan`, "
+            "`blue`, `purple`, `gray`");
+  EXPECT_EQ(label_color_to_json(LayerLabelColor::Gray), Json("gray"));
+  EXPECT_EQ(label_color_to_json(std::nullopt), Json(nullptr));
+}
+
+}  // namespace
+}  // namespace quorble::core
