@@ -303,8 +303,7 @@ bool LayerComponent::set_property_expression(std::string_view name,
 // ---- typed views and accessors ---------------------------------------------------------
 
 // Content and Effect carry their views and the f32 accessor themselves; the
-// other accessors (and the effect's colour view) go to the held record's
-// table (layer_component_records.h).
+// other accessors go to the held record's table (layer_component_records.h).
 #define QUORBLE_TYPED(METHOD, CONTENT_CALL, EFFECT_CALL)              \
   dispatch(                                                           \
       held_, [&](auto& c) { return CONTENT_CALL; },                   \
@@ -356,7 +355,7 @@ bool LayerComponent::access_property_vec2(std::string_view name,
 bool LayerComponent::view_property_color(std::string_view name,
                                          FunctionRef<void(const Property<Color>&)> fn) const {
   return QUORBLE_TYPED(view_property_color, QUORBLE_OWN(c, view_property_color),
-                       QUORBLE_RECORD(e, view_color));
+                       QUORBLE_OWN(e, view_property_color));
 }
 bool LayerComponent::access_property_color(std::string_view name,
                                            FunctionRef<void(Property<Color>&)> fn) {
@@ -388,17 +387,15 @@ bool LayerComponent::access_property_string(std::string_view name,
 #undef QUORBLE_OWN
 #undef QUORBLE_TYPED
 
-// The transform kind's record is a TransformEffect; effect_visit.h states the
-// pairing, but it brings in all 86 records, so the record is cast here.
 bool LayerComponent::view_property_vec3(std::string_view name,
                                         FunctionRef<void(const Vec3Property&)> fn) const {
   if (const TransformEffect* t = layer_transform()) return core::view_property_vec3(*t, name, fn);
-  if (const Effect* e = effect(); e != nullptr && e->kind() == EffectKind::Transform) {
-    const auto& t = *static_cast<const TransformEffect*>(e->record());
-    return core::view_property_vec3(t, e->normalize_property_name(name), fn);
-  }
+  if (const Effect* e = effect()) return e->view_property_vec3(name, fn);
   return false;
 }
+
+// The transform kind's record is a TransformEffect; effect_visit.h states the
+// pairing, but it brings in all 86 records, so the record is cast here.
 
 bool LayerComponent::access_property_vec3(std::string_view name,
                                           FunctionRef<void(Vec3Property&)> fn) {
@@ -612,67 +609,16 @@ std::vector<Effect> get_processing_effects(std::span<const LayerComponent> stack
 
 // ---- descriptors -------------------------------------------------------------------------
 
-namespace {
-
-constexpr std::array<std::string_view, 3> kAxisLabels = {"X", "Y", "Z"};
-
-constexpr ComponentPropertyInfo vector_row(std::string_view name, std::string_view label,
-                                           float speed) {
-  ComponentPropertyInfo info = prop_info::plain(name, label, EditorKind::Vec3);
-  info.range = RangeKind::Real;
-  info.params.speed = speed;
-  info.params.axis_labels = kAxisLabels;
-  info.params.group_label = label;
-  return info;
-}
-
-constexpr ComponentPropertyInfo scale_row() {
-  ComponentPropertyInfo info = vector_row("scale", "Scale", 0.01f);
-  info.params.lock_property = "lock_scale";
-  return info;
-}
-
-constexpr ComponentPropertyInfo rotation_row() {
-  // A 2-D layer turns only about z; x and y exist on 3-D layers.
-  ComponentPropertyInfo info = vector_row("rotation", "Rotation", 1.0f);
-  info.params.axes_3d_only = true;
-  return info;
-}
-
-constexpr std::array<ComponentPropertyInfo, 6> kLayerTransformInfos = {
-    prop_info::bounded(prop_info::slider("opacity", "Opacity:", 0.0f, 1.0f), 0.0, 1.0),
-    prop_info::hidden("lock_scale"),
-    vector_row("position", "Position", 1.0f),
-    rotation_row(),
-    scale_row(),
-    vector_row("anchor_point", "Anchor Point", 1.0f),
-};
-
-constexpr std::array<ComponentPropertyInfo, 4> kDirectMaskInfos = {
-    prop_info::hidden("paths"),
-    prop_info::plain("inverted", "Inverted", EditorKind::Checkbox),
-    prop_info::bounded(prop_info::slider("strength", "Mask Strength", 0.0f, 1.0f), 0.0, 1.0),
-    prop_info::bounded(prop_info::number("soft_edge", "Soft Edge", 0.1f, 0.0f, 500.0f), 0.0,
-                       kUnboundedMax),
-};
-
-// The motion blur rows are drawn by the layer panel itself; scripts list
-// only the names.
-constexpr std::array<ComponentPropertyInfo, 2> kMotionBlurInfos = {
-    prop_info::hidden("samples"),
-    prop_info::hidden("shutter_angle"),
-};
-
-}  // namespace
-
+// The rows live beside the fields (field_table.h); these lists are the
+// components' own.
 std::span<const ComponentPropertyInfo> layer_transform_property_infos() noexcept {
-  return kLayerTransformInfos;
+  return kPropertyInfos<TransformEffect>;
 }
 std::span<const ComponentPropertyInfo> direct_mask_property_infos() noexcept {
-  return kDirectMaskInfos;
+  return kPropertyInfos<DirectMaskEffect>;
 }
 std::span<const ComponentPropertyInfo> motion_blur_property_infos() noexcept {
-  return kMotionBlurInfos;
+  return kPropertyInfos<MotionBlurComponent>;
 }
 
 }  // namespace quorble::core

@@ -55,11 +55,4 @@ QUORBLE_EFFECT_ACCESS(access_string, access_property_string, std::string)
 #undef QUORBLE_EFFECT_ACCESS
 #undef QUORBLE_CONTENT_ACCESS
 
-bool view_color(const Effect& e, std::string_view name,
-                FunctionRef<void(const Property<Color>&)> fn) {
-  return on_effect_record(e, name, [&](const auto& r, const auto& ops, std::string_view n) {
-    return ops.view_property_color(r, n, fn);
-  });
-}
-
 }  // namespace quorble::core::layer_component_detail

@@ -34,8 +34,6 @@ bool access_string(Content& c, std::string_view name, FunctionRef<void(Property<
 bool access_u32(Effect& e, std::string_view name, FunctionRef<void(Property<std::uint32_t>&)> fn);
 bool access_bool(Effect& e, std::string_view name, FunctionRef<void(Property<bool>&)> fn);
 bool access_vec2(Effect& e, std::string_view name, FunctionRef<void(Property<Vec2>&)> fn);
-bool view_color(const Effect& e, std::string_view name,
-                FunctionRef<void(const Property<Color>&)> fn);
 bool access_color(Effect& e, std::string_view name, FunctionRef<void(Property<Color>&)> fn);
 bool access_color_value(Effect& e, std::string_view name,
                         FunctionRef<void(Property<ColorValue>&)> fn);
