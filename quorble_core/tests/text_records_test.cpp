@@ -8,7 +8,9 @@
 
 #include "core/text/char_layout.h"
 #include "core/text/char_offsets.h"
+#include "core/text/text_layout.h"
 #include "core/text/text_to_path.h"
+#include "font_fixture.h"
 
 namespace quorble::core::text {
 namespace {
@@ -173,6 +175,50 @@ TEST(GlyphOutlinesToPath, PlacesEveryOutlineAtItsOrigin) {
   EXPECT_EQ(path.segments[7], PathSegment::quad_to({110, -55}, {110, -50}));
 
   EXPECT_TRUE(glyph_outlines_to_path(std::vector<CharLayout>{space, space}).segments.empty());
+}
+
+TEST(TextToPath, JoinsTheLaidOutGlyphsOfEveryLine) {
+  if (!test::dejavu_installed()) GTEST_SKIP() << "DejaVu fonts are not installed";
+  TextProps props;
+  props.text = "H\nH";
+  props.font_path = test::dejavu("DejaVuSans.ttf");
+  props.font_size = 40.0f;
+  FontCache fonts;
+  const auto layout = layout_text_with_character_offsets(props, fonts, {}, 0.0f);
+  ASSERT_TRUE(layout.has_value());
+  ASSERT_EQ(layout->size(), 2u);
+  const Vec2 step = (*layout)[1].position - (*layout)[0].position;
+  ASSERT_LT(step.y, 0.0f);
+
+  const std::optional<Path> path = text_to_path(props, fonts, 0.0f);
+  ASSERT_TRUE(path.has_value());
+  const std::size_t half = (*layout)[0].outline.size();
+  ASSERT_GT(half, 0u);
+  ASSERT_EQ(path->segments.size(), 2 * half);
+  // The second line's contours are the first line's, one line step lower.
+  for (std::size_t i = 0; i < half; ++i) {
+    PathSegment lowered = path->segments[i];
+    for (std::size_t k = 0; k < PathSegment::point_count(lowered.kind); ++k) {
+      lowered.points[k] = lowered.points[k] + step;
+    }
+    EXPECT_EQ(path->segments[half + i], lowered) << i;
+  }
+}
+
+TEST(TextToPath, AbsentOnlyWithoutAFont) {
+  if (!test::dejavu_installed()) GTEST_SKIP() << "DejaVu fonts are not installed";
+  FontCache fonts;
+  TextProps missing;
+  missing.text = "Hi";
+  missing.font_path = "/nonexistent/quorble/missing.ttf";
+  EXPECT_FALSE(text_to_path(missing, fonts, 0.0f).has_value());
+
+  TextProps spaces;
+  spaces.text = "   ";
+  spaces.font_path = test::dejavu("DejaVuSans.ttf");
+  const auto path = text_to_path(spaces, fonts, 0.0f);
+  ASSERT_TRUE(path.has_value());
+  EXPECT_TRUE(path->segments.empty());
 }
 
 }  // namespace

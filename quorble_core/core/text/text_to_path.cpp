@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "core/text/text_layout.h"
+
 namespace quorble::core::text {
 
 Path glyph_outlines_to_path(std::span<const CharLayout> layout) {
@@ -17,6 +19,13 @@ Path glyph_outlines_to_path(std::span<const CharLayout> layout) {
     }
   }
   return path;
+}
+
+std::optional<Path> text_to_path(const TextProps& props, FontCache& fonts, float extra_tracking) {
+  const std::optional<std::vector<CharLayout>> layout =
+      layout_text_with_character_offsets(props, fonts, {}, extra_tracking);
+  if (!layout) return std::nullopt;
+  return glyph_outlines_to_path(*layout);
 }
 
 }  // namespace quorble::core::text
