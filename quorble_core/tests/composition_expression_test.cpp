@@ -74,5 +74,43 @@ TEST_F(CompositionExpressionTest, LayerReferencesQuoteTheNameTheLanguageCanRead)
             R"(Layer("Layer").LayerTransform.opacity)");
 }
 
+TEST_F(CompositionExpressionTest, SettingAndRemovingRecordTheChange) {
+  const std::uint64_t animated = comp.animated_properties_version;
+  comp.set_expression(layer, "opacity", "");
+  EXPECT_EQ(comp.get_expression(layer, "opacity"), "");  // empty is present
+  EXPECT_EQ(comp.animated_properties_version, animated + 1);
+  EXPECT_TRUE(comp.dependency_manager.expression_dirty_layers.contains(layer));
+  EXPECT_GT(comp.get_property_version(layer, "opacity"), 0u);
+
+  comp.set_expression(layer, "opacity", "time");
+  EXPECT_EQ(comp.get_expression(layer, "opacity"), "time");
+  EXPECT_EQ(comp.animated_properties_version, animated + 1);
+
+  comp.set_expression(layer, "fill_gradient_start", "[1, 0, 0, 1]");
+  EXPECT_EQ(comp.get_expression(layer, "fill_gradient_start.r"), "[1, 0, 0, 1]");
+  comp.set_expression(layer, "paths", "p");
+  EXPECT_EQ(comp.get_expression(layer, "paths"), "p");
+
+  comp.dependency_manager.expression_dirty_layers.clear();
+  comp.remove_expression(layer, "opacity");
+  EXPECT_EQ(comp.get_expression(layer, "opacity"), std::nullopt);
+  EXPECT_EQ(comp.animated_properties_version, animated + 4);
+  EXPECT_TRUE(comp.dependency_manager.expression_dirty_layers.contains(layer));
+
+  // A text kept only by name is removed there.
+  comp.dependency_manager.layer_expressions[layer]["custom_thing"] = "kept";
+  comp.remove_expression(layer, "custom_thing");
+  EXPECT_FALSE(comp.dependency_manager.layer_expressions[layer].contains("custom_thing"));
+  EXPECT_EQ(comp.animated_properties_version, animated + 5);
+
+  // Nothing to remove: versions move, the layer is not marked, the counter stays.
+  comp.dependency_manager.expression_dirty_layers.clear();
+  const std::uint64_t version = comp.get_property_version(layer, "opacity");
+  comp.remove_expression(layer, "opacity");
+  EXPECT_GT(comp.get_property_version(layer, "opacity"), version);
+  EXPECT_EQ(comp.animated_properties_version, animated + 5);
+  EXPECT_FALSE(comp.dependency_manager.expression_dirty_layers.contains(layer));
+}
+
 }  // namespace
 }  // namespace quorble::core

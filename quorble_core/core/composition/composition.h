@@ -313,6 +313,14 @@ class Composition final : public CompositionQueries {
   tl::expected<std::string, CompositionError> format_layer_property_reference(
       EntityId layer, std::string_view name) const;
 
+  // ---- setting and removing expressions ---------------------------------------------
+  // Stores a copy of `text` (an empty text is a present expression) on the
+  // property the name reaches; a 2-D layer's unsplit rotation stores it on
+  // rotation_z. The change is recorded even when no property took it.
+  void set_expression(EntityId layer, std::string_view name, std::string_view text);
+  // Makes the expression absent, also the one kept by name for the layer.
+  void remove_expression(EntityId layer, std::string_view name);
+
   // ---- CompositionQueries -----------------------------------------------------------
   std::uint32_t composition_id() const override { return id; }
   bool is_dimension_split_for_scope(EntityId layer, std::optional<std::string_view> scope,
@@ -331,6 +339,9 @@ class Composition final : public CompositionQueries {
     PropertyValueType type;
   };
   std::optional<MetadataClaim> claim_by_metadata(EntityId layer, std::string_view name) const;
+  // The expression write shared by set_expression and remove_expression.
+  void write_expression(EntityId layer, std::string_view name,
+                        const std::optional<std::string>& text);
   template <class P>
   void access_typed(EntityId layer, std::string_view name, PropertyValueType type,
                     FunctionRef<void(P&)> fn);

@@ -1,6 +1,8 @@
 // Expressions of a layer's properties named by text, and the text forms
 // expressions use to name properties and other layers.
 
+#include <utility>
+
 #include "core/component_macros/property_name.h"
 #include "core/components/content/content.h"
 #include "core/components/content/path.h"
@@ -18,7 +20,12 @@ namespace {
 
 constexpr std::string_view kRotation = "rotation";
 
+const Property<PathStack>* paths_of(const LayerComponent& c);
+
 // The paths property of a shape or path content or of a direct mask.
+Property<PathStack>* paths_of(LayerComponent& c) {
+  return const_cast<Property<PathStack>*>(paths_of(std::as_const(c)));
+}
 const Property<PathStack>* paths_of(const LayerComponent& c) {
   if (const Content* content = c.content()) {
     if (const auto* shape = content->get_if<ShapeContent>()) return &shape->paths;
@@ -161,6 +168,92 @@ std::optional<std::string> Composition::get_expression(EntityId layer,
     if (const auto it = by_layer->second.find(s); it != by_layer->second.end()) return it->second;
   }
   return std::nullopt;
+}
+
+void Composition::write_expression(EntityId layer, std::string_view name,
+                                   const std::optional<std::string>& text) {
+  const std::string s = stack_property_name(layer, name);
+  if (ComponentStack* stack = entity_manager.store.stack(layer)) {
+    Property<PathStack>* paths = nullptr;
+    scan_component_stack(*stack, s, [&](const LayerComponent& c, std::string_view field) {
+      if (field != "paths") return false;
+      paths = paths_of(const_cast<LayerComponent&>(c));
+      return paths != nullptr;
+    });
+    if (paths != nullptr) {
+      paths->set_expression(text);
+      return;
+    }
+  }
+  const auto store = [&](auto& property) { property.set_expression(text); };
+  switch (get_property_value_type(layer, s).value_or(PropertyValueType::Other)) {
+    case PropertyValueType::String:
+      access_string_property_by_name(layer, name, store);
+      return;
+    case PropertyValueType::Bool:
+      access_bool_property_by_name(layer, name, store);
+      return;
+    case PropertyValueType::Color:
+      access_color_property_by_name(layer, name, store);
+      return;
+    case PropertyValueType::ColorValue:
+      access_color_value_property_by_name(layer, name, store);
+      return;
+    case PropertyValueType::Vec2:
+      access_vec2_property_by_name(layer, name, store);
+      return;
+    case PropertyValueType::Vec3:
+      access_vec3_property_by_name(layer, name, [&](Vec3Property& v) {
+        v.combined().set_expression(text);
+      });
+      return;
+    case PropertyValueType::Enum:
+      if (ComponentStack* stack = entity_manager.store.stack(layer)) {
+        // Enumerations have no typed access: the first component that has
+        // the field takes the text, the field handed on unchanged.
+        scan_component_stack(*stack, s, [&](const LayerComponent& c, std::string_view field) {
+          return const_cast<LayerComponent&>(c).set_property_expression(field, text);
+        });
+      }
+      return;
+    case PropertyValueType::Float:
+    case PropertyValueType::Other:
+      access_float_property_by_name(layer, name, store);
+      return;
+  }
+}
+
+void Composition::set_expression(EntityId layer, std::string_view name, std::string_view text) {
+  const std::string storage = expression_property_for_storage(layer, name);
+  if (storage != name) {
+    set_expression(layer, storage, text);
+    return;
+  }
+  const std::string s = stack_property_name(layer, name);
+  const bool prior = get_expression(layer, name).has_value();
+  write_expression(layer, name, std::string(text));
+  increment_property_version_for_change(layer, name);
+  if (s != name) increment_property_version_for_change(layer, s);
+  dependency_manager.expression_dirty_layers.insert(layer);
+  if (!prior) ++animated_properties_version;
+  invalidate_render_graph();
+  invalidate_property_evaluation_caches();
+}
+
+void Composition::remove_expression(EntityId layer, std::string_view name) {
+  const bool prior = get_expression(layer, name).has_value();
+  const std::string s = stack_property_name(layer, name);
+  write_expression(layer, name, std::nullopt);
+  if (const auto it = dependency_manager.layer_expressions.find(layer);
+      it != dependency_manager.layer_expressions.end()) {
+    it->second.erase(s);
+  }
+  increment_property_version_for_change(layer, s);
+  if (prior) {
+    dependency_manager.expression_dirty_layers.insert(layer);
+    ++animated_properties_version;
+  }
+  invalidate_property_evaluation_caches();
 }
 
 std::string Composition::expression_property_path(EntityId layer, std::string_view name) const {
