@@ -51,13 +51,14 @@ class CountedGenerator final : public geometry::GeometryTessellator {
   }
 };
 
-// Answers every by-address evaluation with a fixed paint or number and
-// records the expression path it was asked for.
+// Answers every by-address evaluation with a fixed number, and paints from
+// a list in call order (the last one repeating); records the expression
+// path it was asked for.
 class RecordingSystem final : public core::PropertyEvaluationSystem {
  public:
   mutable std::vector<std::string> asked;
-  core::ColorValue scoped_paint = core::ColorValue::make_solid({0, 0, 0, 0});
-  core::ColorValue unscoped_paint = core::ColorValue::make_solid({1, 0, 0, 1});
+  std::vector<core::ColorValue> paints = {core::ColorValue::make_solid({1, 1, 1, 1})};
+  mutable std::size_t paint_calls = 0;
   float number = 4.0f;
 
   float evaluate_f32(const core::EvaluationContext&, const core::PropertyTarget& t,
@@ -87,8 +88,9 @@ class RecordingSystem final : public core::PropertyEvaluationSystem {
   }
   core::ColorValue evaluate_color_value(const core::EvaluationContext&,
                                         const core::PropertyTarget& t, double) const override {
-    const std::string path = record(t);
-    return path.starts_with("Content.") ? scoped_paint : unscoped_paint;
+    record(t);
+    const std::size_t i = paint_calls++;
+    return paints[i < paints.size() ? i : paints.size() - 1];
   }
 
  private:

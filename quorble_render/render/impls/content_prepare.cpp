@@ -20,15 +20,21 @@ std::optional<RenderData> prepare(const core::Content& content, const PrepareCon
       return prepare_shape(*content.get_if<core::ShapeContent>(), ctx, entity, projection);
     case ContentKind::Path:
       return prepare_path(*content.get_if<core::PathContent>(), ctx, entity, projection);
+    case ContentKind::Solid:
+      return prepare_solid(*content.get_if<core::SolidContent>(), ctx, entity, projection);
+    case ContentKind::Image:
+      return prepare_image(*content.get_if<core::ImageContent>(), ctx, entity, projection);
+    case ContentKind::Video:
+      return prepare_video(*content.get_if<core::VideoContent>(), ctx, entity, projection);
+    case ContentKind::Particle:
+      return prepare_particle(*content.get_if<core::ParticleContent>(), ctx, entity, projection);
+    case ContentKind::Precomposition:
+      return prepare_precomposition(*content.get_if<core::PrecompositionContent>(), ctx, entity,
+                                    projection);
     case ContentKind::Adjustment:
       return prepare_adjustment(ctx);
-    // Kinds whose preparation is not in this library yet draw nothing.
-    case ContentKind::Solid:
+    // Text preparation is not in this library yet: the layer draws nothing.
     case ContentKind::Text:
-    case ContentKind::Image:
-    case ContentKind::Video:
-    case ContentKind::Particle:
-    case ContentKind::Precomposition:
       return std::nullopt;
     // Nothing to draw, ever.
     case ContentKind::Audio:

@@ -33,7 +33,8 @@ std::optional<RenderData> prepare(const core::Content& content, const PrepareCon
 
 // ---- per kind ----------------------------------------------------------------------
 // Up to two batches (fill, stroke) in the order stroke_over_fill asks for;
-// always a result.
+// always a result, unless the context lacks its hooks, render cache or
+// tessellator.
 std::optional<RenderData> prepare_shape(const core::ShapeContent& content,
                                         const PrepareContext& ctx, core::EntityId entity,
                                         const Mat4& projection);

@@ -5,6 +5,8 @@
 #include <variant>
 
 #include "core/base/text.h"
+#include "core/component_macros/property_info.h"
+#include "core/component_macros/property_name.h"
 #include "core/components/content/color_hash.h"
 #include "core/component/field_json_impl.h"
 #include "core/component/field_ops_impl.h"
@@ -14,7 +16,105 @@
 
 namespace quorble::core {
 
-QUORBLE_DEFINE_COMPONENT_OPS(PathContent)
+namespace {
+
+using K = PathContent;
+
+// The path stack has no number of its own: through a channel it reads 0,
+// as text values do.
+std::optional<float> get_property(const K& c, std::string_view name) {
+  if (check_property_match(name, "paths", K::kTypeName)) {
+    if (property_channel(name, "paths", K::kTypeName)) return 0.0f;
+    return std::nullopt;
+  }
+  return field_ops::get_property<K>(c, name);
+}
+
+void set_base_u32(K& c, std::string_view name, std::uint32_t v) {
+  if (drawn_detail::set_vec2_both(c, name, static_cast<float>(v))) return;
+  field_ops::set_base_u32<K>(c, name, v);
+}
+
+void set_base_bool(K& c, std::string_view name, bool v) {
+  if (drawn_detail::set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
+  field_ops::set_base_bool<K>(c, name, v);
+}
+
+constexpr ComponentOps<K> make_path_ops() {
+  ComponentOps<K> ops = field_ops::make_component_ops<K>();
+  ops.get_property = &get_property;
+  ops.set_base_u32 = &set_base_u32;
+  ops.set_base_bool = &set_base_bool;
+  return ops;
+}
+
+constexpr std::string_view kLineCapChoices[] = {"Butt", "Round"};
+constexpr std::string_view kLineJoinChoices[] = {"Miter", "Round", "Bevel"};
+constexpr double kMax = kUnboundedMax;
+
+constexpr ComponentPropertyInfo hidden(std::string_view name) {
+  return prop_row::hidden().named(name);
+}
+constexpr ComponentPropertyInfo number(std::string_view name, std::string_view label, float speed,
+                                       float low, float high, double min, double max) {
+  return prop_row::number(label, speed, low, high).named(name).bounded(min, max);
+}
+constexpr ComponentPropertyInfo unit_slider(std::string_view name, std::string_view label) {
+  return prop_row::slider(label, 0.0f, 1.0f).named(name).bounded(0.0, 1.0);
+}
+constexpr ComponentPropertyInfo choice(std::string_view name, std::string_view label,
+                                       std::span<const std::string_view> choices) {
+  return prop_row::choice(label, choices, true).named(name);
+}
+constexpr ComponentPropertyInfo checkbox(std::string_view name, std::string_view label) {
+  return prop_row::checkbox(label).named(name);
+}
+
+constexpr std::array<ComponentPropertyInfo, 33> kPathInfos = {
+    hidden("paths"),
+    hidden("path_data"),
+    hidden("fill_color"),
+    hidden("fill_use_gradient"),
+    hidden("fill_gradient_type"),
+    hidden("fill_gradient_start"),
+    hidden("fill_gradient_end"),
+    hidden("fill_gradient_center"),
+    hidden("fill_gradient_angle"),
+    hidden("fill_gradient_length"),
+    hidden("fill_gradient_radius"),
+    hidden("stroke_color"),
+    hidden("stroke_use_gradient"),
+    hidden("stroke_gradient_type"),
+    hidden("stroke_gradient_start"),
+    hidden("stroke_gradient_end"),
+    hidden("stroke_gradient_center"),
+    hidden("stroke_gradient_angle"),
+    hidden("stroke_gradient_length"),
+    hidden("stroke_gradient_radius"),
+    number("stroke_width", "Stroke Width", 0.1f, 0.0f, 100.0f, 0.0, kMax),
+    unit_slider("stroke_taper_start", "Start Taper"),
+    unit_slider("stroke_taper_end", "End Taper"),
+    choice("stroke_line_cap", "Line Cap", kLineCapChoices),
+    choice("stroke_line_join", "Line Join", kLineJoinChoices),
+    unit_slider("trim_start", "Trim Start"),
+    unit_slider("trim_end", "Trim End"),
+    number("path_offset", "Offset Paths", 0.1f, -1000.0f, 1000.0f, -kMax, kMax),
+    number("stroke_dash_length", "Dash Length", 0.1f, 0.0f, 1000.0f, 0.0, kMax),
+    number("stroke_gap_length", "Gap Length", 0.1f, 0.0f, 1000.0f, 0.0, kMax),
+    number("stroke_dash_offset", "Dash Offset", 0.1f, -1000.0f, 1000.0f, -kMax, kMax),
+    checkbox("closed", "Closed"),
+    checkbox("stroke_over_fill", "Stroke Over Fill"),
+};
+
+}  // namespace
+
+template <>
+const ComponentOps<PathContent>& component_ops<PathContent>() {
+  static constexpr ComponentOps<PathContent> kOps = make_path_ops();
+  return kOps;
+}
+
+std::span<const ComponentPropertyInfo> PathContent::property_infos() { return kPathInfos; }
 
 JsonResult<PathContent> PathContent::deserialize(const Json& value) {
   return read_component_json<PathContent>(value);

@@ -5,6 +5,7 @@
 // shape content also has. The field list below is its stored form, its
 // by-name addressing and its keyframe and metadata operations.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -25,6 +26,7 @@
 namespace quorble::core {
 
 class EvaluationContext;
+struct ComponentPropertyInfo;
 struct ShapeContent;
 
 struct PathContent {
@@ -99,6 +101,10 @@ struct PathContent {
         field("stroke_over_fill", &K::stroke_over_fill, {.default_value = 1.0f}));
   }
 
+  // The inspector and scripting descriptors of the 33 properties, in field
+  // order.
+  static std::span<const ComponentPropertyInfo> property_infos();
+
   // ---- stored form ---------------------------------------------------------------
   // Default construction is the starting content of new path layers: no
   // paths, empty path data, open, stroke width 2.
@@ -130,6 +136,8 @@ struct PathContent {
   bool operator==(const PathContent&) const = default;
 };
 
+// By name, `paths` reads 0.0 through a channel and nothing without one;
+// `path_data` is the one text: set_base_string stores any text unparsed.
 QUORBLE_DECLARE_COMPONENT_OPS(PathContent);
 
 }  // namespace quorble::core

@@ -4,6 +4,9 @@
 #include <variant>
 
 #include "core/base/numeric.h"
+#include "core/component_macros/property_info.h"
+#include "core/component_macros/property_name.h"
+#include "core/property/keyframe_ops.h"
 #include "core/components/content/color_hash.h"
 #include "core/component/field_json_impl.h"
 #include "core/component/field_ops_impl.h"
@@ -12,7 +15,198 @@
 
 namespace quorble::core {
 
-QUORBLE_DEFINE_COMPONENT_OPS(ShapeContent)
+namespace {
+
+using K = ShapeContent;
+
+// The shape kinds offered by index (inspector choice, scripts, keyframe
+// records): Rect, Circle, Star (5 tips, inner radius 0.5), Polygon (5
+// corners), Custom (empty path).
+std::optional<ShapeType> shape_preset(std::uint64_t index) {
+  switch (index) {
+    case 0: return ShapeType{ShapeType::Rect{}};
+    case 1: return ShapeType{ShapeType::Circle{}};
+    case 2: return ShapeType{ShapeType::Star{5, 0.5f}};
+    case 3: return ShapeType{ShapeType::Polygon{5}};
+    case 4: return ShapeType{ShapeType::Custom{}};
+    default: return std::nullopt;
+  }
+}
+
+// An f32 preset index: truncated toward zero, negatives and NaN 0.
+std::optional<ShapeType> shape_preset_of(float v) {
+  return shape_preset(saturating_cast<std::uint64_t>(v));
+}
+
+// The two leading fields decide before any other (table order), so a name
+// that matches one of them is theirs.
+bool names_shape_type(std::string_view name) {
+  return check_property_match(name, "shape_type", K::kTypeName);
+}
+bool names_paths(std::string_view name) {
+  return !names_shape_type(name) && check_property_match(name, "paths", K::kTypeName);
+}
+
+std::optional<float> get_property(const K& c, std::string_view name) {
+  // Neither value has a number of its own: with a channel it reads 0.
+  const auto zero_with_channel = [&](std::string_view field) -> std::optional<float> {
+    if (property_channel(name, field, K::kTypeName)) return 0.0f;
+    return std::nullopt;
+  };
+  if (names_shape_type(name)) return zero_with_channel("shape_type");
+  if (names_paths(name)) return zero_with_channel("paths");
+  return field_ops::get_property<K>(c, name);
+}
+
+void set_base_f32(K& c, std::string_view name, float v) {
+  if (names_shape_type(name)) {
+    if (property_channel(name, "shape_type", K::kTypeName)) return;
+    if (auto preset = shape_preset_of(v)) c.shape_type.set_base(std::move(*preset));
+    return;
+  }
+  field_ops::set_base_f32<K>(c, name, v);
+}
+
+void set_base_u32(K& c, std::string_view name, std::uint32_t v) {
+  if (names_shape_type(name)) {
+    if (auto preset = shape_preset(v)) c.shape_type.set_base(std::move(*preset));
+    return;
+  }
+  if (drawn_detail::set_vec2_both(c, name, static_cast<float>(v))) return;
+  field_ops::set_base_u32<K>(c, name, v);
+}
+
+void set_base_bool(K& c, std::string_view name, bool v) {
+  if (names_shape_type(name)) {
+    c.shape_type.set_base(v ? ShapeType{ShapeType::Circle{}} : ShapeType{ShapeType::Rect{}});
+    return;
+  }
+  if (drawn_detail::set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
+  field_ops::set_base_bool<K>(c, name, v);
+}
+
+// A keyframe of the shape type holds a preset chosen by the record's
+// number; a channel-suffixed name keys the type in effect at that time.
+void apply_keyframe(K& c, std::string_view name, const Keyframe& k) {
+  if (!names_shape_type(name)) {
+    field_ops::apply_keyframe<K>(c, name, k);
+    return;
+  }
+  std::optional<ShapeType> value;
+  if (keyframe_channel_suffix(name)) {
+    value = c.shape_type.evaluate(k.time);
+  } else {
+    value = shape_preset_of(k.value);
+  }
+  if (!value) return;
+  c.shape_type.add_keyframe_internal(std::move(*value), k.interpolation, k.time, k.ease_in,
+                                     k.ease_out);
+}
+
+std::optional<PropertyMetadata> get_property_metadata(const K& c, std::string_view name) {
+  auto meta = field_ops::get_property_metadata<K>(c, name);
+  // The shape type is offered as a choice (by index) without variant names
+  // of its own.
+  if (meta && meta->name == "shape_type" && name == "shape_type") {
+    meta->value_type = PropertyValueType::Enum;
+  }
+  return meta;
+}
+
+constexpr ComponentOps<K> make_shape_ops() {
+  ComponentOps<K> ops = field_ops::make_component_ops<K>();
+  ops.get_property = &get_property;
+  ops.set_base_f32 = &set_base_f32;
+  ops.set_base_u32 = &set_base_u32;
+  ops.set_base_bool = &set_base_bool;
+  ops.apply_keyframe = &apply_keyframe;
+  ops.get_property_metadata = &get_property_metadata;
+  return ops;
+}
+
+constexpr std::string_view kShapeTypeChoices[] = {"Rect", "Circle", "Star", "Polygon", "Custom"};
+constexpr std::string_view kLineCapChoices[] = {"Butt", "Round"};
+constexpr std::string_view kLineJoinChoices[] = {"Miter", "Round", "Bevel"};
+
+constexpr ComponentPropertyInfo info_choice(std::string_view name, std::string_view label,
+                                            std::span<const std::string_view> choices,
+                                            bool clamped) {
+  return prop_row::choice(label, choices, clamped).named(name);
+}
+
+constexpr ComponentPropertyInfo info_number(std::string_view name, std::string_view label,
+                                            float speed, float low, float high, double min,
+                                            double max) {
+  return prop_row::number(label, speed, low, high).named(name).bounded(min, max);
+}
+
+constexpr ComponentPropertyInfo info_slider(std::string_view name, std::string_view label) {
+  return prop_row::slider(label, 0.0f, 1.0f).named(name).bounded(0.0, 1.0);
+}
+
+constexpr ComponentPropertyInfo info_hidden(std::string_view name) {
+  return prop_row::hidden().named(name);
+}
+
+constexpr ComponentPropertyInfo info_checkbox(std::string_view name, std::string_view label) {
+  return prop_row::checkbox(label).named(name);
+}
+
+constexpr double kMax = kUnboundedMax;
+
+constexpr std::array<ComponentPropertyInfo, 39> kShapeInfos = {
+    info_choice("shape_type", "Shape Type", kShapeTypeChoices, false),
+    info_hidden("paths"),
+    info_number("width", "Width", 1.0f, 1.0f, 10000.0f, 0.0, kMax),
+    info_number("height", "Height", 1.0f, 1.0f, 10000.0f, 0.0, kMax),
+    info_hidden("separate_size"),
+    info_hidden("lock_size"),
+    info_hidden("fill_color"),
+    info_hidden("fill_use_gradient"),
+    info_hidden("fill_gradient_type"),
+    info_hidden("fill_gradient_start"),
+    info_hidden("fill_gradient_end"),
+    info_hidden("fill_gradient_center"),
+    info_hidden("fill_gradient_angle"),
+    info_hidden("fill_gradient_length"),
+    info_hidden("fill_gradient_radius"),
+    info_hidden("stroke_color"),
+    info_hidden("stroke_use_gradient"),
+    info_hidden("stroke_gradient_type"),
+    info_hidden("stroke_gradient_start"),
+    info_hidden("stroke_gradient_end"),
+    info_hidden("stroke_gradient_center"),
+    info_hidden("stroke_gradient_angle"),
+    info_hidden("stroke_gradient_length"),
+    info_hidden("stroke_gradient_radius"),
+    info_number("stroke_width", "Stroke Width", 0.1f, 0.0f, 100.0f, 0.0, kMax),
+    info_slider("stroke_taper_start", "Start Taper"),
+    info_slider("stroke_taper_end", "End Taper"),
+    info_choice("stroke_line_cap", "Line Cap", kLineCapChoices, true),
+    info_choice("stroke_line_join", "Line Join", kLineJoinChoices, true),
+    info_slider("trim_start", "Trim Start"),
+    info_slider("trim_end", "Trim End"),
+    info_number("path_offset", "Offset Paths", 0.1f, -1000.0f, 1000.0f, -kMax, kMax),
+    info_number("roundness", "Roundness", 0.1f, 0.0f, 1000.0f, 0.0, kMax),
+    info_checkbox("stroke_over_fill", "Stroke Over Fill"),
+    info_number("points", "Points", 1.0f, 3.0f, 100.0f, 3.0, 1024.0),
+    info_slider("inner_radius", "Inner Radius"),
+    info_number("stroke_dash_length", "Dash Length", 0.1f, 0.0f, 1000.0f, 0.0, kMax),
+    info_number("stroke_gap_length", "Gap Length", 0.1f, 0.0f, 1000.0f, 0.0, kMax),
+    info_number("stroke_dash_offset", "Dash Offset", 0.1f, -1000.0f, 1000.0f, -kMax, kMax),
+};
+
+}  // namespace
+
+template <>
+const ComponentOps<ShapeContent>& component_ops<ShapeContent>() {
+  static constexpr ComponentOps<ShapeContent> kOps = make_shape_ops();
+  return kOps;
+}
+
+std::span<const ComponentPropertyInfo> ShapeContent::property_infos() {
+  return kShapeInfos;
+}
 
 Color reduce_paint(const ColorValue& paint) noexcept {
   return paint.style == ColorStyle::Solid ? paint.solid : paint.gradient_start;

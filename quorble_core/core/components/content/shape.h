@@ -6,6 +6,7 @@
 // by-name addressing and its keyframe and metadata operations.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -26,6 +27,7 @@
 namespace quorble::core {
 
 class EvaluationContext;
+struct ComponentPropertyInfo;
 
 struct ShapeContent {
   static constexpr std::string_view kTypeName = "ShapeContent";
@@ -115,6 +117,10 @@ struct ShapeContent {
         field("stroke_dash_offset", &K::stroke_dash_offset));
   }
 
+  // The inspector and scripting descriptors of the 39 properties, in field
+  // order.
+  static std::span<const ComponentPropertyInfo> property_infos();
+
   // ---- construction ------------------------------------------------------------
   // The default-constructed content is the starting content of new shape
   // layers: a 100 x 100 rectangle, white fill, black stroke of width 0.
@@ -157,6 +163,13 @@ struct ShapeContent {
   bool operator==(const ShapeContent&) const = default;
 };
 
+// By name, `shape_type` is set from an index (f32 truncated, u32, or a bool
+// for Circle/Rect) that picks a preset: Rect, Circle, Star (5 tips, inner
+// radius 0.5), Polygon (5 corners), Custom (empty path); indices from 5 on
+// change nothing. Its keyframe records carry the index the same way (a
+// channel-suffixed name keys the type in effect at the record's time), and
+// its metadata reports an enum without variant names. `shape_type` and
+// `paths` read 0.0 through a channel and nothing without one.
 QUORBLE_DECLARE_COMPONENT_OPS(ShapeContent);
 
 // A paint reduced to one colour: the solid colour of a solid paint, the
