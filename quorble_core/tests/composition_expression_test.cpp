@@ -2,6 +2,7 @@
 
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/transform.h"
+#include "core/components/effect/impls/transition.h"
 #include "core/components/layer_component.h"
 #include "core/composition/composition.h"
 
@@ -110,6 +111,50 @@ TEST_F(CompositionExpressionTest, SettingAndRemovingRecordTheChange) {
   EXPECT_GT(comp.get_property_version(layer, "opacity"), version);
   EXPECT_EQ(comp.animated_properties_version, animated + 5);
   EXPECT_FALSE(comp.dependency_manager.expression_dirty_layers.contains(layer));
+}
+
+TEST_F(CompositionExpressionTest, CollectedExpressionsAreKeyedByTheirIndexedNames) {
+  comp.add_effect(layer, Effect::create_default(EffectKind::Blur));
+  comp.set_expression(layer, "Blur.radius", "4");
+  comp.set_expression(layer, "opacity", "1");
+  comp.dependency_manager.layer_expressions[layer]["custom_thing"] = "kept";
+  EXPECT_EQ(comp.collect_all_expressions(layer),
+            (std::map<std::string, std::string>{
+                {"Blur[0].radius", "4"}, {"opacity", "1"}, {"custom_thing", "kept"}}));
+  EXPECT_TRUE(comp.collect_all_expressions(EntityId(77, 1)).empty());
+}
+
+TEST_F(CompositionExpressionTest, RenameRewritesReferencesMasksAndQuotesTheNewName) {
+  LayerMetadata m = *comp.get_layer(layer);
+  m.name = "Logo";  // as the creating command writes it
+  ASSERT_TRUE(comp.set_layer(layer, m).has_value());
+  const EntityId user = comp.create_entity("User");
+  comp.set_expression(user, "opacity", R"(Layer("Logo").LayerTransform.opacity + Layer('Logo').LayerTransform.scale + Logo)");
+  MaskEffect mask;
+  mask.source = Property<MaskSource>(MaskSource{"Logo"});
+  comp.upsert_effect(user, Effect(mask));
+  ASSERT_EQ(comp.get_layer(user)->mask_layer, "Logo");
+  const std::uint64_t effects = comp.version_tracker.get_local_version(user, LocalVersionKind::Effect);
+
+  m.name = "Brand";
+  ASSERT_TRUE(comp.set_layer(layer, m).has_value());
+  EXPECT_EQ(comp.get_expression(user, "opacity"),
+            R"(Layer("Brand").LayerTransform.opacity + Layer("Brand").LayerTransform.scale + Logo)");
+  EXPECT_EQ(comp.get_layer(user)->mask_layer, "Brand");
+  EXPECT_EQ(comp.get_mask_effect(user)->source.base().layer, "Brand");
+  EXPECT_GT(comp.version_tracker.get_local_version(user, LocalVersionKind::Effect), effects);
+
+  m.name = "Say \"hi\"";
+  ASSERT_TRUE(comp.set_layer(layer, m).has_value());
+  EXPECT_EQ(comp.get_expression(user, "opacity"),
+            R"(Layer('Say "hi"').LayerTransform.opacity + Layer('Say "hi"').LayerTransform.scale + Logo)");
+
+  LayerMetadata both = m;
+  both.name = "It's \"x\"";
+  const auto refused = comp.set_layer(layer, both);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(comp.get_layer(layer)->name, "Say \"hi\"");
+  EXPECT_EQ(comp.entity_manager.store.entities.get(layer)->name, "Say \"hi\"");
 }
 
 }  // namespace

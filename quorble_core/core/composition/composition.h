@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,7 +160,12 @@ class Composition final : public CompositionQueries {
   std::optional<std::size_t> get_layer_index(EntityId layer) const;
   const LayerMetadata* get_layer(EntityId layer) const;
   const LayerMetadata* get_layer_properties(EntityId layer) const { return get_layer(layer); }
-  void set_layer(EntityId layer, LayerMetadata metadata);
+  // A new name renames the layer everywhere it is referred to by name
+  // (expressions, mask settings, mask effects). Refused, nothing changed,
+  // when expressions refer to the layer and the new name holds both quote
+  // characters: the expression language has no escapes, so no reference
+  // could name it.
+  tl::expected<void, CompositionError> set_layer(EntityId layer, LayerMetadata metadata);
   void set_persistent_id(EntityId layer, std::string persistent_id);
   // The lookup index, rebuilt when global_version has moved since it was
   // built.
@@ -302,6 +308,10 @@ class Composition final : public CompositionQueries {
   // "paths" first, then the first component that knows the field, then the
   // layer transform's rotation z and fields, then the texts kept by name.
   std::optional<std::string> get_expression(EntityId layer, std::string_view name) const;
+  // Every expression of the layer, keyed by the name that reaches it
+  // (content fields bare, "opacity", "position_x", "Blur[0].radius"), then
+  // the texts kept by name.
+  std::map<std::string, std::string> collect_all_expressions(EntityId layer) const;
   // A 2-D layer's unsplit rotation keeps its expression on rotation_z.
   std::string expression_property_for_storage(EntityId layer, std::string_view name) const;
   // "LayerTransform.opacity", "Blur[1].radius", "Content.fill_color.r".
@@ -339,6 +349,8 @@ class Composition final : public CompositionQueries {
     PropertyValueType type;
   };
   std::optional<MetadataClaim> claim_by_metadata(EntityId layer, std::string_view name) const;
+  tl::expected<void, CompositionError> rename_layer(EntityId layer, const std::string& from,
+                                                    const std::string& to);
   // The expression write shared by set_expression and remove_expression.
   void write_expression(EntityId layer, std::string_view name,
                         const std::optional<std::string>& text);

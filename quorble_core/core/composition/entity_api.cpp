@@ -7,6 +7,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/components/effect/effect.h"
+#include "core/components/effect/impls/transition.h"
 #include "core/composition/composition.h"
 
 namespace quorble::core {
@@ -134,10 +136,11 @@ const LayerMetadata* Composition::get_layer(EntityId layer) const {
   return entity_manager.store.layer_metadata(layer);
 }
 
-void Composition::set_layer(EntityId layer, LayerMetadata metadata) {
+tl::expected<void, CompositionError> Composition::set_layer(EntityId layer,
+                                                            LayerMetadata metadata) {
   if (const LayerMetadata* old = get_layer(layer); old != nullptr && old->name != metadata.name) {
-    // The entity carries the name that lookups and expressions use.
-    if (Entity* entity = entity_manager.store.entities.get_mut(layer)) entity->name = metadata.name;
+    const std::string from = old->name;
+    if (auto renamed = rename_layer(layer, from, metadata.name); !renamed) return renamed;
   }
   entity_manager.store.metadata.insert_or_assign(layer, std::move(metadata));
   evaluator.active_layer_timeline.reset();
@@ -146,6 +149,85 @@ void Composition::set_layer(EntityId layer, LayerMetadata metadata) {
   version_tracker.increment_local_version(layer, LocalVersionKind::Layer);
   evaluator.aabbs.clear();
   invalidate_render_graph();
+  return {};
+}
+
+namespace {
+
+std::string layer_reference(std::string_view name, char quote) {
+  std::string out = "Layer(";
+  out += quote;
+  out += name;
+  out += quote;
+  out += ')';
+  return out;
+}
+
+// Replaces every occurrence of `from` in `text`; true when one was found.
+bool replace_all(std::string& text, std::string_view from, std::string_view to) {
+  bool changed = false;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+    changed = true;
+  }
+  return changed;
+}
+
+}  // namespace
+
+tl::expected<void, CompositionError> Composition::rename_layer(EntityId layer,
+                                                              const std::string& from,
+                                                              const std::string& to) {
+  // The language reads a name between matching quotes without escapes:
+  // double quotes, or single ones for a name holding a double quote.
+  const bool to_has_double = to.find('"') != std::string::npos;
+  const bool to_has_single = to.find('\'') != std::string::npos;
+  const std::string to_ref = layer_reference(to, to_has_double ? '\'' : '"');
+  const std::string from_double = layer_reference(from, '"');
+  const std::string from_single = layer_reference(from, '\'');
+
+  struct Rewrite {
+    EntityId layer;
+    std::string name;
+    std::string text;
+  };
+  std::vector<Rewrite> rewrites;
+  entity_manager.store.entities.for_each([&](EntityId id, const Entity&) {
+    for (auto& [name, text] : collect_all_expressions(id)) {
+      std::string rewritten = text;
+      const bool a = replace_all(rewritten, from_double, to_ref);
+      const bool b = replace_all(rewritten, from_single, to_ref);
+      if (a || b) rewrites.push_back({id, name, std::move(rewritten)});
+    }
+  });
+  if (!rewrites.empty() && to_has_double && to_has_single) {
+    return tl::unexpected(CompositionError{
+        "Layer name cannot contain both quote characters while expressions refer to the layer"});
+  }
+
+  if (Entity* entity = entity_manager.store.entities.get_mut(layer)) entity->name = to;
+  for (const Rewrite& r : rewrites) set_expression(r.layer, r.name, r.text);
+  for (auto& [id, metadata] : entity_manager.store.metadata) {
+    if (metadata.mask_layer == from) metadata.mask_layer = to;
+  }
+  for (auto& [id, stack] : entity_manager.store.components) {
+    bool changed = false;
+    for (LayerComponent& c : stack) {
+      Effect* effect = c.effect();
+      MaskEffect* mask = effect != nullptr ? effect->get_if<MaskEffect>() : nullptr;
+      if (mask == nullptr || mask->source.base().layer != from) continue;
+      mask->source.set_base(MaskSource{to});
+      changed = true;
+    }
+    if (changed) {
+      evaluator.render_hashes.clear();
+      version_tracker.increment_local_version(id, LocalVersionKind::Effect);
+      evaluator.aabbs.clear();
+      invalidate_render_graph();
+    }
+  }
+  return {};
 }
 
 void Composition::set_persistent_id(EntityId layer, std::string persistent_id) {

@@ -1,6 +1,7 @@
 // Expressions of a layer's properties named by text, and the text forms
 // expressions use to name properties and other layers.
 
+#include <algorithm>
 #include <utility>
 
 #include "core/component_macros/property_name.h"
@@ -168,6 +169,63 @@ std::optional<std::string> Composition::get_expression(EntityId layer,
     if (const auto it = by_layer->second.find(s); it != by_layer->second.end()) return it->second;
   }
   return std::nullopt;
+}
+
+std::map<std::string, std::string> Composition::collect_all_expressions(EntityId layer) const {
+  std::map<std::string, std::string> out;
+  const ComponentStack* stack = entity_manager.store.stack(layer);
+  if (stack == nullptr) return out;
+  const auto put = [&](const std::string& key, std::optional<std::string> text) {
+    if (text) out.insert_or_assign(key, std::move(*text));
+  };
+  std::vector<std::pair<std::string_view, std::size_t>> counts;
+  for (const LayerComponent& c : *stack) {
+    if (const Content* content = c.content()) {
+      for (const PropertyInfo& info : content_property_infos(content->kind())) {
+        const std::string key(info.name);
+        put(key, get_expression(layer, key));
+      }
+    } else if (c.layer_transform() != nullptr) {
+      for (std::string_view field :
+           {"opacity", "lock_scale", "position", "rotation", "scale", "anchor_point"}) {
+        const std::string key(field);
+        put(key, get_expression(layer, key));
+        if (field == "opacity" || field == "lock_scale") continue;
+        for (std::string_view axis : {"_x", "_y", "_z"}) put(key + std::string(axis), get_expression(layer, key + std::string(axis)));
+      }
+    } else if (const Effect* effect = c.effect()) {
+      const std::string_view type = effect->static_data().type_name;
+      auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.first == type; });
+      if (it == counts.end()) it = counts.insert(counts.end(), {type, 0});
+      const std::size_t i = it->second++;
+      for (const ComponentPropertyInfo& info : effect->properties()) {
+        std::vector<std::string> names{std::string(info.name)};
+        if (info.kind == EditorKind::Vec3 || info.kind == EditorKind::Vec2Split) {
+          names.push_back(std::string(info.name) + "_x");
+          names.push_back(std::string(info.name) + "_y");
+          if (info.kind == EditorKind::Vec3) names.push_back(std::string(info.name) + "_z");
+        }
+        for (const std::string& g : names) {
+          const std::string key = std::string(type) + "[" + std::to_string(i) + "]." + g;
+          std::optional<std::string> text = get_expression(layer, key);
+          if (!text && i == 0) {
+            if (type == kTransformEffectTypeName) {
+              text = get_expression(layer, "Transform(effect)." + g);
+            } else {
+              text = get_expression(layer, std::string(type) + "." + g);
+              if (!text) text = get_expression(layer, g);
+            }
+          }
+          put(key, std::move(text));
+        }
+      }
+    }
+  }
+  if (const auto it = dependency_manager.layer_expressions.find(layer);
+      it != dependency_manager.layer_expressions.end()) {
+    for (const auto& [name, text] : it->second) out.try_emplace(name, text);
+  }
+  return out;
 }
 
 void Composition::write_expression(EntityId layer, std::string_view name,
