@@ -172,7 +172,14 @@ TEST(PropertyContainer, FloatViewAndAccessGoOnPastFieldsThatCannotServe) {
     u32_seen = p.base() == 3u;
   }));
   EXPECT_TRUE(u32_seen);
-  EXPECT_FALSE(probe.view_property_u32(e, "amount", [](const Property<std::uint32_t>&) {}));
+  // An f32 is served rounded half away from zero; a colour is not.
+  e.amount.set_base(2.5f);
+  std::uint32_t rounded = 0;
+  EXPECT_TRUE(probe.view_property_u32(e, "amount", [&](const Property<std::uint32_t>& p) {
+    rounded = p.base();
+  }));
+  EXPECT_EQ(rounded, 3u);
+  EXPECT_FALSE(probe.view_property_u32(e, "tint", [](const Property<std::uint32_t>&) {}));
 }
 
 // ---- keyframes and metadata -------------------------------------------------------------

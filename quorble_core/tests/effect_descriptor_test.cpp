@@ -162,12 +162,17 @@ TEST(EffectDescriptors, ChoiceListsMatchTheirEnumerationsButShowTheirOwnLabels) 
       EXPECT_FALSE(info.params.choices.empty());
     }
   }
-  const Effect fill = *Effect::create_default("fill");
-  const auto* blend = find_info(fill, "blend_mode");
-  ASSERT_NE(blend, nullptr);
-  ASSERT_EQ(blend->params.choices.size(), 18u);
-  EXPECT_EQ(blend->params.choices[5], "Soft Light");
-  EXPECT_EQ((*fill.get_property_metadata("blend_mode")->enum_options)[5], "SoftLight");
+  // Fill keeps its blend mode as a number; fractal noise as the enumeration.
+  for (std::string_view id : {"fill", "fractal_noise"}) {
+    const Effect e = *Effect::create_default(id);
+    const auto* blend = find_info(e, "blend_mode");
+    ASSERT_NE(blend, nullptr);
+    ASSERT_EQ(blend->params.choices.size(), 18u);
+    EXPECT_EQ(blend->params.choices[5], "Soft Light");
+  }
+  const auto noise_meta = Effect::create_default("fractal_noise")->get_property_metadata("blend_mode");
+  ASSERT_TRUE(noise_meta && noise_meta->enum_options);
+  EXPECT_EQ((*noise_meta->enum_options)[5], "SoftLight");
   const Effect slant = *Effect::create_default("slant");
   EXPECT_EQ(find_info(slant, "axis")->kind, EditorKind::ChoiceClamped);
 }
