@@ -38,8 +38,9 @@ struct InstanceRaw {
   // end colours when fewer than two), every stop taking the solid colour
   // for a solid paint, later slots repeating the last stop; opacity and the
   // paint's radius (as transition width, percent) clamped and quantised.
-  static InstanceRaw with_color_value(const Mat4& base, const core::ColorValue& value, float opacity,
-                                      float start_x, float start_y, float end_x, float end_y);
+  static InstanceRaw with_color_value(const Mat4& base, const core::ColorValue& value,
+                                      float opacity, float start_x, float start_y, float end_x,
+                                      float end_y);
   // A solid paint of `color`, gradient points all 0.
   static InstanceRaw solid(const Mat4& base, const core::Color& color, float opacity);
 
