@@ -2,6 +2,7 @@
 
 #include "core/components/layer_component.h"
 #include "core/composition/composition.h"
+#include "core/project/asset_registry.h"
 
 namespace quorble::core {
 namespace {
@@ -42,6 +43,13 @@ TEST(CompositionTest, CopyIsIndependentAndKeepsCachesInRecencyOrder) {
   EXPECT_EQ(source.get_layer(layer)->name, "Layer");
   EXPECT_EQ(source.entity_manager.store.entities.get(layer)->name, "A");
   EXPECT_EQ(copy.entity_manager.store.entities.get(layer)->name, "B");
+
+  // The asset registry is shared, not copied.
+  ProjectAsset asset;
+  asset.id = 7;
+  copy.asset_manager->insert(asset);
+  EXPECT_TRUE(source.asset_manager->get_asset(7).has_value());
+  EXPECT_FALSE(Composition().asset_manager->get_asset(7).has_value());
 
   Composition untouched = source;
   ASSERT_TRUE(untouched.render_graph_cache.has_value());

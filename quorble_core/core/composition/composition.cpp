@@ -1,5 +1,7 @@
 #include "core/composition/composition.h"
 
+#include "core/project/asset_registry.h"
+
 #include <limits>
 
 namespace quorble::core {
@@ -10,6 +12,8 @@ PropertyAddress CompositionQueries::require_property_address(EntityId layer,
   return quorble::core::require_property_address(
       layer, text, id == 0 ? std::nullopt : std::optional<std::uint32_t>(id));
 }
+
+Composition::Composition() : asset_manager(std::make_shared<AssetRegistry>()) {}
 
 bool is_transform_property_name(std::string_view name) noexcept {
   for (std::string_view prefix :

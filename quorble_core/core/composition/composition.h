@@ -36,6 +36,7 @@
 
 namespace quorble::core {
 
+class AssetRegistry;
 struct RenderGraph;
 struct RenderGraphStaticPlan;
 struct MaskEffect;
@@ -103,7 +104,9 @@ bool is_transform_property_name(std::string_view name) noexcept;
 
 class Composition final : public CompositionQueries {
  public:
-  Composition() = default;
+  // A new composition has an empty asset registry of its own until a
+  // project hands it the project's registry.
+  Composition();
   // Deep copy of everything the composition owns, caches included (the
   // layer hash cache keeps its recency order); the duration loader is
   // shared.
@@ -129,6 +132,8 @@ class Composition final : public CompositionQueries {
   mutable std::optional<RenderGraphCacheEntry> render_graph_cache;
   std::uint64_t structure_version = 0;
   mutable LayerHashCache layer_hash_cache{kLayerHashCacheCapacity};
+  // Shared with the project and its other compositions; copies share it.
+  std::shared_ptr<AssetRegistry> asset_manager;
   std::shared_ptr<const DurationLoader> duration_loader;
 
   // ---- cache resets ---------------------------------------------------------------
