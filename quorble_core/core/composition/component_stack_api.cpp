@@ -40,10 +40,17 @@ LayerComponent effect_entry(Effect effect) {
   return LayerComponent(std::move(effect));
 }
 
+// The record of an effect of the transform kind (the older place of the
+// layer transform), or null.
+const TransformEffect* as_transform(const Effect& e) {
+  return e.kind() == EffectKind::Transform ? static_cast<const TransformEffect*>(e.record())
+                                           : nullptr;
+}
+
 const TransformEffect* first_transform_effect(const ComponentStack& stack) {
   for (const LayerComponent& c : stack) {
     if (const Effect* e = c.effect()) {
-      if (const TransformEffect* t = e->get_if<TransformEffect>()) return t;
+      if (const TransformEffect* t = as_transform(*e)) return t;
     }
   }
   return nullptr;
@@ -230,7 +237,7 @@ void Composition::ensure_transform_effect(EntityId layer) {
     for (auto it = stack->begin(); it != stack->end(); ++it) {
       const Effect* effect = it->effect();
       if (effect == nullptr || effect->kind() != EffectKind::Transform) continue;
-      TransformEffect moved = *effect->get_if<TransformEffect>();
+      TransformEffect moved = *as_transform(*effect);
       stack->erase(it);
       quorble::core::add_component(*stack, LayerComponent(std::move(moved)));
       return;
