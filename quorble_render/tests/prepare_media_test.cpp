@@ -89,7 +89,7 @@ class TestEvaluationContext final : public core::EvaluationContext {
   const core::PropertyEvaluationSystem& property_evaluation() const override { return system; }
 };
 
-class MediaHooks final : public PrepareHooks, public MediaPrepareSources {
+class MediaHooks final : public PrepareHooks {
  public:
   TestEvaluationContext context;
   std::array<std::uint32_t, 2> size{1280, 720};
@@ -104,7 +104,7 @@ class MediaHooks final : public PrepareHooks, public MediaPrepareSources {
   const core::EvaluationContext& evaluation_context() const override { return context; }
   Bounds layer_local_bounds(core::EntityId, double) const override { return {}; }
   Mat4 global_transform_at(core::EntityId, double) const override { return transform; }
-  std::array<std::uint32_t, 2> composition_size() const override { return size; }
+  std::optional<std::array<std::uint32_t, 2>> composition_size() const override { return size; }
   const core::AssetRegistry* asset_registry() const override { return registry; }
   double layer_start_time(core::EntityId) const override { return start; }
 };

@@ -58,8 +58,7 @@ std::optional<RenderData> prepare_image_with(const core::ImageContent& content,
 std::optional<RenderData> prepare_image(const core::ImageContent& content,
                                         const PrepareContext& ctx, core::EntityId entity,
                                         const Mat4& projection) {
-  const MediaPrepareSources* sources = media_sources(ctx);
-  const core::AssetRegistry* registry = sources ? sources->asset_registry() : nullptr;
+  const core::AssetRegistry* registry = ctx.hooks ? ctx.hooks->asset_registry() : nullptr;
   if (!registry) return std::nullopt;
   return prepare_image_with(content, ctx, entity, projection, *registry);
 }

@@ -5,10 +5,6 @@
 
 namespace quorble::render {
 
-const MediaPrepareSources* media_sources(const PrepareContext& ctx) {
-  return dynamic_cast<const MediaPrepareSources*>(ctx.hooks);
-}
-
 std::optional<core::ProjectAsset> resolve_media_asset(std::string_view asset_id,
                                                       const core::AssetRegistry& registry) {
   const auto id = core::parse_asset_id(asset_id);

@@ -1,12 +1,8 @@
 #pragma once
 
-// What the solid, image and video preparations need beyond the prepare
-// contract: the composition's own size, the project's asset registry and a
-// layer's start time. The frame pipeline's PrepareHooks implementation also
-// implements MediaPrepareSources; the preparations reach it from the hooks
-// they are given. Without it a solid takes the render size (the
-// composition's size before the preview scale), and image and video layers
-// draw nothing because no asset can be resolved.
+// The solid, image and video preparations read the composition's own size,
+// the project's asset registry and a layer's start time through the
+// PrepareHooks they are given.
 //
 // The *_with functions take those inputs explicitly; they are what the
 // per-kind entry points of content_prepare.h run.
@@ -31,21 +27,6 @@ struct VideoContent;
 
 namespace quorble::render {
 
-class MediaPrepareSources {
- public:
-  virtual ~MediaPrepareSources() = default;
-  // The composition's width and height from its settings.
-  virtual std::array<std::uint32_t, 2> composition_size() const = 0;
-  // The registry of the project the composition belongs to; null when the
-  // composition has none.
-  virtual const core::AssetRegistry* asset_registry() const = 0;
-  // The layer's start time in the composition (seconds); 0.0 for a layer
-  // without a metadata entry.
-  virtual double layer_start_time(core::EntityId layer) const = 0;
-};
-
-// The sources behind ctx.hooks, if the hooks provide them.
-const MediaPrepareSources* media_sources(const PrepareContext& ctx);
 
 // A quad of the composition's size (W x H) painted with fill_color at the
 // frame time, gradient points spanning the quad; always a result.

@@ -68,7 +68,7 @@ std::optional<RenderData> prepare_solid(const core::SolidContent& content,
                                         const Mat4& projection) {
   // The stored solid_width and solid_height never size the quad.
   std::array<std::uint32_t, 2> size{ctx.render_width, ctx.render_height};
-  if (const MediaPrepareSources* sources = media_sources(ctx)) size = sources->composition_size();
+  if (ctx.hooks) size = ctx.hooks->composition_size().value_or(size);
   return prepare_solid_with(content, ctx, entity, projection, size[0], size[1]);
 }
 

@@ -40,11 +40,10 @@ std::optional<RenderData> prepare_video_with(const core::VideoContent& content,
 std::optional<RenderData> prepare_video(const core::VideoContent& content,
                                         const PrepareContext& ctx, core::EntityId entity,
                                         const Mat4& projection) {
-  const MediaPrepareSources* sources = media_sources(ctx);
-  const core::AssetRegistry* registry = sources ? sources->asset_registry() : nullptr;
+  const core::AssetRegistry* registry = ctx.hooks ? ctx.hooks->asset_registry() : nullptr;
   if (!registry) return std::nullopt;
   return prepare_video_with(content, ctx, entity, projection, *registry,
-                            sources->layer_start_time(entity));
+                            ctx.hooks->layer_start_time(entity));
 }
 
 }  // namespace quorble::render

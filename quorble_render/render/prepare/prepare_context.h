@@ -5,12 +5,15 @@
 // render size. Read-only except for the caches, which are single-thread
 // cells the preparation borrows for each lookup and insert.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/types/entity.h"
 #include "render/prepare/render_data.h"
 
 namespace quorble::core {
+class AssetRegistry;
 class Composition;
 class EvaluationContext;
 }  // namespace quorble::core
@@ -49,6 +52,19 @@ class PrepareHooks {
   // The layer's transform at `time` composed with its parents', from
   // layer-local to composition pixels.
   virtual Mat4 global_transform_at(core::EntityId layer, double time) const = 0;
+
+  // What the media preparations read besides. Hooks that cannot answer
+  // keep these defaults: a solid then takes the render size, and image and
+  // video layers draw nothing because no asset can be resolved.
+  // The composition's width and height from its settings.
+  virtual std::optional<std::array<std::uint32_t, 2>> composition_size() const {
+    return std::nullopt;
+  }
+  // The registry of the project the composition belongs to.
+  virtual const core::AssetRegistry* asset_registry() const { return nullptr; }
+  // The layer's start time in the composition (seconds); 0.0 for a layer
+  // without a metadata entry.
+  virtual double layer_start_time(core::EntityId /*layer*/) const { return 0.0; }
 };
 
 struct PrepareContext {
