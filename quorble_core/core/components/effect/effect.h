@@ -83,10 +83,14 @@ class Effect {
   // The record, if it is of type K.
   template <class K>
   K* get_if() noexcept {
+    static_assert(kEffectKindOf<K> != EffectKind{255},
+                  "not an effect record, or its header is not included");
     return kind_ == kEffectKindOf<K> ? static_cast<K*>(record_) : nullptr;
   }
   template <class K>
   const K* get_if() const noexcept {
+    static_assert(kEffectKindOf<K> != EffectKind{255},
+                  "not an effect record, or its header is not included");
     return kind_ == kEffectKindOf<K> ? static_cast<const K*>(record_) : nullptr;
   }
   // The untyped record, for effect_visit.h.

@@ -19,8 +19,6 @@
 
 namespace quorble::core {
 
-template <>
-inline constexpr EffectKind kEffectKindOf<TransformEffect> = EffectKind::Transform;
 QUORBLE_DECLARE_EFFECT_BODY(TransformEffect);
 
 namespace effect_detail {

@@ -21,6 +21,7 @@
 #include "core/base/json_read.h"
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
+#include "core/components/effect/effect_kind.h"
 #include "core/property/property.h"
 #include "core/property/vec3_property.h"
 
@@ -118,5 +119,10 @@ void write_transform_effect_json(JsonWriter& writer, const TransformEffect& t);
 // an array of at most eight fields in order; anything else is "invalid type:
 // ..., expected struct TransformEffect".
 JsonResult<TransformEffect> read_transform_effect_json(const Json& value);
+
+// The transform is also one of the effect kinds; declared beside the record
+// so that Effect::get_if<TransformEffect>() means the same in every file.
+template <>
+inline constexpr EffectKind kEffectKindOf<TransformEffect> = EffectKind::Transform;
 
 }  // namespace quorble::core
