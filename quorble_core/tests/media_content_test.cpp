@@ -13,6 +13,8 @@
 #include <vector>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -600,7 +602,8 @@ TEST(MediaTextureKeys, TextFormsAndParsing) {
 class AssetRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) / "quorble_asset_registry_test";
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("quorble_asset_registry_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     file_ = (dir_ / "clip.png").string();
     std::ofstream(file_) << "pixels";

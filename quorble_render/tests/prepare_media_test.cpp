@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "core/components/content/image.h"
@@ -114,7 +116,8 @@ Bounds positions_box(const RenderData& d) { return vertex_bounds(d.vertices); }
 class MediaPrepareTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) / "quorble_prepare_media_test";
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("quorble_prepare_media_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     file_ = (dir_ / "media.bin").string();
     std::ofstream(file_) << "data";
