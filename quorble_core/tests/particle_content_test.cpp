@@ -162,6 +162,10 @@ TEST(ParticleContentByName, SettersFollowTheValueKinds) {
   p.shape.set_base(ParticleShape::Triangle);
   EXPECT_EQ(ops.get_property(p, "shape"), 2.0f);
   EXPECT_EQ(ops.get_property(p, "emitter_size"), std::nullopt);
+  ops.set_base_u32(p, "emitter_size", 7u);
+  EXPECT_EQ(p.emitter_size.base(), (Vec2{7.0f, 7.0f})) << "a whole number fills both components";
+  ops.set_base_bool(p, "ParticleContent.emitter_size", true);
+  EXPECT_EQ(p.emitter_size.base(), (Vec2{1.0f, 1.0f})) << "a flag fills both components";
   EXPECT_EQ(ops.get_property(p, "source_layer"), std::nullopt);
   EXPECT_EQ(ops.get_property(p, "source_layer.x"), 0.0f);
   ops.set_base_string(p, "source_layer", "Logo");

@@ -315,6 +315,14 @@ bool access_typed(K& k, std::string_view name, FunctionRef<void(Property<T>&)> f
   return typed_visit<K, T>(k, name, fn);
 }
 
+// For kinds whose whole-number and flag setters fill a 2-D vector field (the
+// generic rule leaves vectors alone there): sets both components; answers
+// whether the name addressed such a field.
+template <class K>
+bool set_vec2_both(K& k, std::string_view name, float v) {
+  return access_typed<K, Vec2>(k, name, [&](Property<Vec2>& p) { p.set_base(Vec2{v, v}); });
+}
+
 // A whole-number reading of a scalar for the u32 view: flags 0 or 1, enums
 // their position, f32 rounded half away from zero (negative and NaN 0,
 // beyond the range its maximum).

@@ -89,14 +89,6 @@ void hash_evaluated(const K& k, const EvaluationContext& ctx, EntityId entity, H
   });
 }
 
-// A whole number or flag written into a 2-D vector field sets both
-// components; answers whether the name addressed such a field.
-template <class K>
-bool set_vec2_both(K& k, std::string_view name, float v) {
-  return field_ops::access_typed<K, Vec2>(k, name,
-                                          [&](Property<Vec2>& p) { p.set_base(Vec2{v, v}); });
-}
-
 // The stroke, trim and dash settings that shape and path content share, as
 // the render shape takes them at a time.
 template <class K>

@@ -12,7 +12,35 @@
 
 namespace quorble::core {
 
-QUORBLE_DEFINE_COMPONENT_OPS(ParticleContent)
+namespace {
+
+using K = ParticleContent;
+
+// A whole number or flag written into emitter_size sets both components.
+void set_base_u32(K& c, std::string_view name, std::uint32_t v) {
+  if (field_ops::set_vec2_both(c, name, static_cast<float>(v))) return;
+  field_ops::set_base_u32<K>(c, name, v);
+}
+
+void set_base_bool(K& c, std::string_view name, bool v) {
+  if (field_ops::set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
+  field_ops::set_base_bool<K>(c, name, v);
+}
+
+constexpr ComponentOps<K> make_particle_ops() {
+  ComponentOps<K> ops = field_ops::make_component_ops<K>();
+  ops.set_base_u32 = &set_base_u32;
+  ops.set_base_bool = &set_base_bool;
+  return ops;
+}
+
+}  // namespace
+
+template <>
+const ComponentOps<ParticleContent>& component_ops<ParticleContent>() {
+  static constexpr ComponentOps<ParticleContent> kOps = make_particle_ops();
+  return kOps;
+}
 
 JsonResult<ParticleContent> ParticleContent::deserialize(const Json& value) {
   return read_component_json<ParticleContent>(value);

@@ -31,12 +31,12 @@ std::optional<float> get_property(const K& c, std::string_view name) {
 }
 
 void set_base_u32(K& c, std::string_view name, std::uint32_t v) {
-  if (drawn_detail::set_vec2_both(c, name, static_cast<float>(v))) return;
+  if (field_ops::set_vec2_both(c, name, static_cast<float>(v))) return;
   field_ops::set_base_u32<K>(c, name, v);
 }
 
 void set_base_bool(K& c, std::string_view name, bool v) {
-  if (drawn_detail::set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
+  if (field_ops::set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
   field_ops::set_base_bool<K>(c, name, v);
 }
 

@@ -72,7 +72,7 @@ void set_base_u32(K& c, std::string_view name, std::uint32_t v) {
     if (auto preset = shape_preset(v)) c.shape_type.set_base(std::move(*preset));
     return;
   }
-  if (drawn_detail::set_vec2_both(c, name, static_cast<float>(v))) return;
+  if (field_ops::set_vec2_both(c, name, static_cast<float>(v))) return;
   field_ops::set_base_u32<K>(c, name, v);
 }
 
@@ -81,7 +81,7 @@ void set_base_bool(K& c, std::string_view name, bool v) {
     c.shape_type.set_base(v ? ShapeType{ShapeType::Circle{}} : ShapeType{ShapeType::Rect{}});
     return;
   }
-  if (drawn_detail::set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
+  if (field_ops::set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
   field_ops::set_base_bool<K>(c, name, v);
 }
 
