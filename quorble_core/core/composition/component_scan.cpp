@@ -58,4 +58,23 @@ std::optional<StackClaim> scan_component_stack(
   return StackClaim{found->entry, found->field};
 }
 
+LocalVersionKind version_kind_of(const LayerComponent& c) {
+  switch (c.kind()) {
+    case LayerComponentKind::LayerTransform:
+      return LocalVersionKind::Transform;
+    case LayerComponentKind::Content:
+      return LocalVersionKind::Content;
+    case LayerComponentKind::MotionBlur:
+      return LocalVersionKind::Layer;
+    case LayerComponentKind::DirectMask:
+      return LocalVersionKind::Effect;
+    case LayerComponentKind::Effect: {
+      const EffectKind kind = c.effect()->kind();
+      return kind == EffectKind::Blend || kind == EffectKind::Mask ? LocalVersionKind::Layer
+                                                                   : LocalVersionKind::Effect;
+    }
+  }
+  return LocalVersionKind::Layer;
+}
+
 }  // namespace quorble::core

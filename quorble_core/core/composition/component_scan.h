@@ -13,6 +13,7 @@
 
 #include "core/base/function_ref.h"
 #include "core/components/layer_component.h"
+#include "core/composition/version_tracker.h"
 
 namespace quorble::core {
 
@@ -20,6 +21,10 @@ struct StackClaim {
   std::size_t index = 0;
   std::string_view field;  // a slice of the name
 };
+
+// The layer version an edit of this component's properties raises: blend and
+// mask effects change how the layer composites, so they count as layer edits.
+LocalVersionKind version_kind_of(const LayerComponent& component);
 
 // The name a component answers to in property texts.
 std::string_view component_scope_name(const LayerComponent& component);

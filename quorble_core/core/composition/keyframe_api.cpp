@@ -12,25 +12,6 @@
 namespace quorble::core {
 namespace {
 
-LocalVersionKind track_kind(const LayerComponent& c) {
-  switch (c.kind()) {
-    case LayerComponentKind::LayerTransform:
-      return LocalVersionKind::Transform;
-    case LayerComponentKind::Content:
-      return LocalVersionKind::Content;
-    case LayerComponentKind::MotionBlur:
-      return LocalVersionKind::Layer;
-    case LayerComponentKind::DirectMask:
-      return LocalVersionKind::Effect;
-    case LayerComponentKind::Effect: {
-      const EffectKind kind = c.effect()->kind();
-      return kind == EffectKind::Blend || kind == EffectKind::Mask ? LocalVersionKind::Layer
-                                                                   : LocalVersionKind::Effect;
-    }
-  }
-  return LocalVersionKind::Layer;
-}
-
 // Suffixes under which a descriptor's keyframes are listed.
 std::vector<std::string_view> channel_suffixes(const ComponentPropertyInfo& info, bool split,
                                                bool is_3d) {
@@ -166,7 +147,7 @@ void Composition::access_scalar_keyframe_track_mut_address(const PropertyAddress
   bool acted = false;
   c.access_property_f32(field, [&](Property<float>& track) { acted = fn(track); });
   if (!acted) return;
-  increment_local_version(layer, track_kind(c));
+  increment_local_version(layer, version_kind_of(c));
   increment_property_version_for_address(address);
   invalidate_render_graph();
 }

@@ -12,25 +12,6 @@ namespace {
 
 constexpr std::string_view kTransformEffectScope = "Transform(effect).";
 
-LocalVersionKind write_kind(const LayerComponent& c) {
-  switch (c.kind()) {
-    case LayerComponentKind::LayerTransform:
-      return LocalVersionKind::Transform;
-    case LayerComponentKind::Content:
-      return LocalVersionKind::Content;
-    case LayerComponentKind::MotionBlur:
-      return LocalVersionKind::Layer;
-    case LayerComponentKind::DirectMask:
-      return LocalVersionKind::Effect;
-    case LayerComponentKind::Effect: {
-      const EffectKind kind = c.effect()->kind();
-      return kind == EffectKind::Blend || kind == EffectKind::Mask ? LocalVersionKind::Layer
-                                                                   : LocalVersionKind::Effect;
-    }
-  }
-  return LocalVersionKind::Layer;
-}
-
 // A Transform effect knows its fields as "Transform.x", not "Transform(effect).x".
 std::string local_name_for(const LayerComponent& c, std::string_view field) {
   if (c.effect() != nullptr && field.starts_with(kTransformEffectScope)) {
@@ -82,7 +63,7 @@ void Composition::access_typed(EntityId layer, std::string_view name, PropertyVa
   if (claim && claim->type == type) {
     LayerComponent& c = (*entity_manager.store.stack(layer))[claim->index];
     if (run_access<P>(c, local_name_for(c, claim->field), fn)) {
-      increment_local_version(layer, write_kind(c));
+      increment_local_version(layer, version_kind_of(c));
       if constexpr (std::is_same_v<P, Property<ColorValue>>) invalidate_property_evaluation_caches();
     }
     return;
@@ -162,7 +143,7 @@ void Composition::set_property_unified_by_name(EntityId layer, std::string_view 
   if (!claim) return;
   LayerComponent& c = (*entity_manager.store.stack(layer))[claim->index];
   c.set_property_unified(local_name_for(c, claim->field), std::move(value));
-  increment_local_version_for_value_change(layer, write_kind(c));
+  increment_local_version_for_value_change(layer, version_kind_of(c));
 }
 
 void Composition::apply_property_value_by_name(EntityId layer, std::string_view name,
@@ -174,7 +155,7 @@ void Composition::apply_property_value_by_name(EntityId layer, std::string_view 
   if (!claim) return;
   LayerComponent& c = (*entity_manager.store.stack(layer))[claim->index];
   c.apply_property_value(local_name_for(c, claim->field), std::move(value), time);
-  increment_local_version_for_value_change(layer, write_kind(c));
+  increment_local_version_for_value_change(layer, version_kind_of(c));
 }
 
 void Composition::apply_property_value_by_address(const PropertyAddress& address,
