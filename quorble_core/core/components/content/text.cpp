@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -11,7 +12,43 @@
 
 namespace quorble::core {
 
-QUORBLE_DEFINE_COMPONENT_OPS(TextContent)
+namespace {
+
+using K = TextContent;
+
+constexpr ComponentOps<K> kGenerated = field_ops::make_component_ops<K>();
+
+// A whole integer or flag written to a 2-D vector sets both components,
+// whatever the channel suffix says (the inspector's link-scale rows write
+// offsets and centres this way).
+bool set_vec2_both(K& c, std::string_view name, float v) {
+  return kGenerated.access_property_vec2(c, name, [&](Property<Vec2>& p) { p.set_base(Vec2{v, v}); });
+}
+
+void set_base_u32(K& c, std::string_view name, std::uint32_t v) {
+  if (set_vec2_both(c, name, static_cast<float>(v))) return;
+  kGenerated.set_base_u32(c, name, v);
+}
+
+void set_base_bool(K& c, std::string_view name, bool v) {
+  if (set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
+  kGenerated.set_base_bool(c, name, v);
+}
+
+constexpr ComponentOps<K> make_text_ops() {
+  ComponentOps<K> ops = kGenerated;
+  ops.set_base_u32 = &set_base_u32;
+  ops.set_base_bool = &set_base_bool;
+  return ops;
+}
+
+}  // namespace
+
+template <>
+const ComponentOps<TextContent>& component_ops<TextContent>() {
+  static constexpr ComponentOps<TextContent> kOps = make_text_ops();
+  return kOps;
+}
 
 namespace {
 
@@ -28,6 +65,43 @@ T evaluate_text_field(const Property<T>& p, const EvaluationContext& ctx, Entity
     return p.evaluate(time);
   } else {
     return field_ops::evaluate_in_context(p, ctx, entity, name, time);
+  }
+}
+
+template <class T, class F>
+void feed_opt(const std::optional<T>& v, Hasher& h, F&& write) {
+  h.write_u8(v ? 1 : 0);
+  if (v) write(*v);
+}
+
+void feed_paint(const TextPaintOverride& p, Hasher& h) {
+  auto f32 = [&](float x) { h.write_f32(x); };
+  auto color = [&](const Color& c) { hash_into(c, h); };
+  feed_opt(p.use_gradient, h, [&](bool x) { h.write_bool(x); });
+  feed_opt(p.gradient_type, h, [&](GradientType t) { h.write_u32(static_cast<std::uint32_t>(t)); });
+  feed_opt(p.color, h, color);
+  feed_opt(p.gradient_start, h, color);
+  feed_opt(p.gradient_end, h, color);
+  feed_opt(p.gradient_center, h, [&](Vec2 v) {
+    h.write_f32(v.x);
+    h.write_f32(v.y);
+  });
+  feed_opt(p.gradient_angle, h, f32);
+  feed_opt(p.gradient_length, h, f32);
+  feed_opt(p.gradient_radius, h, f32);
+}
+
+// The runs' own content hash leaves out the per-character paints (complete
+// paints and the older paint settings); they are fed here after it, so a
+// paint edit on a character range changes the content version and the
+// layer is drawn again.
+void feed_run_paints(const TextStyleRuns& runs, Hasher& h) {
+  for (const TextStyleRun& r : runs.runs) {
+    const TextStyleOverride& s = r.style;
+    feed_opt(s.fill_value, h, [&](const ColorValue& v) { hash_into(v, h); });
+    feed_opt(s.stroke_value, h, [&](const ColorValue& v) { hash_into(v, h); });
+    feed_paint(s.fill, h);
+    feed_paint(s.stroke, h);
   }
 }
 
@@ -55,6 +129,7 @@ void feed(const T& v, Hasher& h) {
   } else {
     static_assert(std::same_as<T, TextStyleRuns> || std::same_as<T, Path>);
     hash_content(v, h);
+    if constexpr (std::same_as<T, TextStyleRuns>) feed_run_paints(v, h);
   }
 }
 

@@ -6,6 +6,7 @@
 // below is its stored form (keyed and positional), its by-name addressing and
 // its keyframe and metadata operations.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "core/base/json_read.h"
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
+#include "core/component/property_value.h"
 #include "core/property/property.h"
 #include "core/types/color.h"
 #include "core/types/entity.h"
@@ -145,6 +147,29 @@ struct TextContent {
   // paths by their content hashes.
   void compute_evaluated_hash_with_ctx(const EvaluationContext& ctx, EntityId entity,
                                        Hasher& hasher, double time) const;
+
+  // ---- style runs and first-character values ---------------------------------
+  // The runs at `time` by their keyframes alone, moved from the text that
+  // `text` holds at that time onto `displayed_text` when the two differ (an
+  // expression or a keyframe changed what is shown), so styles stay with
+  // their characters.
+  TextStyleRuns remapped_style_runs(std::string_view displayed_text, double time) const;
+  // As above, minus every run member that a layer property carrying an
+  // expression overrides, so the expression's value reaches every
+  // character. Keyframes on the layer property leave the runs alone.
+  TextStyleRuns evaluated_style_runs(std::string_view displayed_text, double time) const;
+  // The value a style property has at character 0 ("font_size", "tracking",
+  // "stroke_width", "baseline_shift" as Float; "bold", "italic" as Bool;
+  // "font_family" as String; "fill_color", "stroke_color" as the resolved
+  // ColorValue). The name may carry the "Content." scope; anything else,
+  // channel suffixes included, gives none.
+  std::optional<PropertyValue> first_character_property_value(std::string_view name,
+                                                              double time) const;
+  // The layer paint at `time` (legacy solid storage with the gradient flag
+  // set becomes the gradient of the legacy gradient fields), before any
+  // per-character override.
+  ColorValue layer_fill_value(double time) const;
+  ColorValue layer_stroke_value(double time) const;
 
   bool operator==(const TextContent&) const = default;
 };
