@@ -2,6 +2,8 @@
 // what each setter, view and keyframe operation does per value type.
 
 #include <cmath>
+#include <cstdint>
+#include <tuple>
 #include <limits>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/component_macros/property_info.h"
 #include "core/components/content/text.h"
 
 namespace quorble::core {
@@ -226,6 +229,34 @@ TEST(TextAccess, Metadata) {
   EXPECT_EQ((std::vector<std::string_view>(va->enum_options->begin(), va->enum_options->end())),
             (std::vector<std::string_view>{"FontCenter", "Baseline", "GlyphCenter"}));
   EXPECT_EQ(ops().get_property_metadata(c, "nothing"), std::nullopt);
+}
+
+TEST(TextAccess, PropertyRowsFollowTheFieldOrder) {
+  const auto infos = TextContent::property_infos();
+  const auto names = std::apply(
+      [](const auto&... d) { return std::vector<std::string_view>{d.name...}; },
+      TextContent::fields());
+  ASSERT_EQ(infos.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(infos[i].name, names[i]);
+  struct Case {
+    std::size_t index;
+    const char* label;
+    std::uint8_t widget;
+    double min;
+    std::size_t choices;
+  };
+  for (const Case& k : {Case{0, "Source Text", 22, -kUnboundedMax, 0},
+                        Case{1, "Font Size", 0, 0.1, 0}, Case{2, "Font Family", 20, -kUnboundedMax, 0},
+                        Case{5, "", 23, -kUnboundedMax, 0},
+                        Case{32, "Vertical Align", 18, -kUnboundedMax, 3},
+                        Case{27, "Line Height", 0, 0.0, 0}}) {
+    const ComponentPropertyInfo& info = infos[k.index];
+    EXPECT_EQ(info.label, k.label) << info.name;
+    EXPECT_EQ(info.kind_byte(), k.widget) << info.name;
+    EXPECT_EQ(info.min, k.min) << info.name;
+    EXPECT_EQ(info.params.choices.size(), k.choices) << info.name;
+  }
+  EXPECT_EQ(infos[32].params.choices[0], "Font Center");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/components/content/text.h"
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "core/components/content/color_hash.h"
 #include "core/component/field_json_impl.h"
+#include "core/component_macros/property_info.h"
 #include "core/component/field_ops_impl.h"
 
 namespace quorble::core {
@@ -43,6 +45,82 @@ constexpr ComponentOps<K> make_text_ops() {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::string_view kScopeChoices[] = {"Whole Text", "Each Character"};
+constexpr std::string_view kAlignChoices[] = {"Left", "Center", "Right"};
+constexpr std::string_view kLayoutChoices[] = {"Horizontal", "Vertical"};
+constexpr std::string_view kVerticalAlignChoices[] = {"Font Center", "Baseline", "Glyph Center"};
+constexpr double kMax = kUnboundedMax;
+
+constexpr ComponentPropertyInfo row(std::string_view name, EditorKind kind,
+                                    std::string_view label) {
+  return prop_row::make(kind, label).named(name);
+}
+constexpr ComponentPropertyInfo hidden(std::string_view name) {
+  return prop_row::hidden().named(name);
+}
+constexpr ComponentPropertyInfo check(std::string_view name, std::string_view label) {
+  return prop_row::checkbox(label).named(name);
+}
+constexpr ComponentPropertyInfo pick(std::string_view name, std::string_view label,
+                                     std::span<const std::string_view> choices) {
+  return prop_row::choice(label, choices, true).named(name);
+}
+constexpr ComponentPropertyInfo number(std::string_view name, std::string_view label, float low,
+                                       float high, double min, double max) {
+  return prop_row::number(label, 0.1f, low, high).named(name).bounded(min, max);
+}
+
+constexpr std::array<ComponentPropertyInfo, 42> kTextInfos = {
+    row("text", EditorKind::TextContent, "Source Text"),
+    number("font_size", "Font Size", 1.0f, 500.0f, 0.1, kMax),
+    row("font_family", EditorKind::FontFamily, "Font Family"),
+    check("bold", "Bold"),
+    check("italic", "Italic"),
+    hidden("fill_color"),
+    hidden("fill_use_gradient"),
+    hidden("fill_gradient_type"),
+    hidden("fill_gradient_start"),
+    hidden("fill_gradient_end"),
+    hidden("fill_gradient_center"),
+    hidden("fill_gradient_angle"),
+    hidden("fill_gradient_length"),
+    hidden("fill_gradient_radius"),
+    pick("gradient_scope", "Gradient Scope", kScopeChoices),
+    hidden("stroke_color"),
+    hidden("stroke_use_gradient"),
+    hidden("stroke_gradient_type"),
+    hidden("stroke_gradient_start"),
+    hidden("stroke_gradient_end"),
+    hidden("stroke_gradient_center"),
+    hidden("stroke_gradient_angle"),
+    hidden("stroke_gradient_length"),
+    hidden("stroke_gradient_radius"),
+    number("stroke_width", "Stroke Width", 0.0f, 50.0f, 0.0, kMax),
+    check("stroke_over_fill", "Stroke Over Fill"),
+    pick("align", "Align", kAlignChoices),
+    prop_row::number("Line Height", 0.01f, 0.5f, 3.0f).named("line_height").bounded(0.0, kMax),
+    check("kerning", "Auto Kerning"),
+    number("tracking", "Tracking", -200.0f, 200.0f, -kMax, kMax),
+    number("baseline_shift", "Baseline Shift", -10000.0f, 10000.0f, -kMax, kMax),
+    pick("layout_mode", "Layout", kLayoutChoices),
+    pick("vertical_align", "Vertical Align", kVerticalAlignChoices),
+    hidden("font_path"),
+    hidden("style_runs"),
+    hidden("content_offset"),
+    hidden("text_path"),
+    check("reverse_path", "Reverse Path"),
+    check("perpendicular_to_path", "Perpendicular to Path"),
+    check("force_alignment", "Force Alignment"),
+    number("first_margin", "First Margin", -10000.0f, 10000.0f, -kMax, kMax),
+    number("last_margin", "Last Margin", 0.0f, 10000.0f, -kMax, kMax),
+};
+
+}  // namespace
+
+std::span<const ComponentPropertyInfo> TextContent::property_infos() { return kTextInfos; }
 
 template <>
 const ComponentOps<TextContent>& component_ops<TextContent>() {

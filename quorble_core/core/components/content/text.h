@@ -7,6 +7,7 @@
 // its keyframe and metadata operations.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -27,6 +28,7 @@
 namespace quorble::core {
 
 class EvaluationContext;
+struct ComponentPropertyInfo;
 
 struct TextContent {
   static constexpr std::string_view kTypeName = "TextContent";
@@ -170,6 +172,9 @@ struct TextContent {
   // per-character override.
   ColorValue layer_fill_value(double time) const;
   ColorValue layer_stroke_value(double time) const;
+
+  // One inspector/catalogue row per field, in field order.
+  static std::span<const ComponentPropertyInfo> property_infos();
 
   bool operator==(const TextContent&) const = default;
 };
