@@ -135,7 +135,9 @@ TEST_F(CompositionPropertyTest, ValuesAreWrittenAsBaseOrAsKeyframesWhenAnimated)
   });
   comp.apply_property_value_by_name(layer, "opacity", float_value(5.0f), 1.0);
   comp.apply_property_value_by_name(layer, "opacity", float_value(3.0f), 0.5);
-  const auto keyframes = comp.get_transform_effect(layer)->opacity.keyframes();
+  const auto transform = comp.get_transform_effect(layer);
+  ASSERT_TRUE(transform.has_value());
+  const auto keyframes = transform->opacity.keyframes();
   ASSERT_EQ(keyframes.size(), 3u);
   EXPECT_EQ(keyframes[1].time, 0.5);
   EXPECT_EQ(keyframes[1].value, 3.0f);
