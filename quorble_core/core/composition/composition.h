@@ -17,14 +17,17 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <tl/expected.hpp>
+#include <unordered_set>
 
 #include "core/base/function_ref.h"
+#include "core/components/effect/impls/transform_matrix.h"
 #include "core/component/property_value.h"
 #include "core/composition/composition_queries.h"
 #include "core/composition/entity_manager.h"
@@ -43,6 +46,9 @@ struct MaskEffect;
 struct BlendEffect;
 struct Shape;
 class Vec3Property;
+class EvaluationContext;
+struct PathStack;
+struct PathSegment;
 
 // The composition's settings; also the keys of its stored settings.
 struct CompositionConfig {
@@ -91,6 +97,31 @@ inline constexpr std::size_t kLayerHashCacheCapacity = 131072;
 
 // Reads a media file's duration in seconds; installed by the project.
 using DurationLoader = std::function<std::optional<float>(const std::string& path)>;
+
+// One matrix of a motion-blur sample: the layer's global matrix at the
+// sample time and its weight in the blend.
+struct MotionBlurSample {
+  Mat4 matrix = Mat4::identity();
+  float weight = 0.0f;
+};
+
+// A layer whose pixels another layer reads, at the time it is read; `hash`
+// is filled in when the dependency's own hash is computed.
+struct LayerHashDependency {
+  EntityId entity;
+  double time = 0.0;
+  std::uint64_t hash = 0;
+};
+
+// (layer, bit pattern of the time) pairs on the current path of a frame
+// hash; a pair met again is a dependency cycle.
+using LayerHashVisiting = std::unordered_set<LayerTimeKey, LayerTimeKeyHash>;
+
+// Whether a point in layer-local coordinates falls inside the control-point
+// bounds of the segments, grown by `margin` (NaN or negative counts as 0)
+// and widened to at least 10 units per axis. No segments or bounds that are
+// not finite: never.
+bool path_bounds_hit(std::span<const PathSegment> segments, float x, float y, float margin);
 
 struct CompositionError {
   std::string message;
@@ -233,6 +264,66 @@ class Composition final : public CompositionQueries {
   std::optional<MotionBlurComponent> get_motion_blur(EntityId layer) const;
   std::optional<TransformEffect> get_transform_effect(EntityId layer) const;
   std::optional<Transform> get_transform_raw(EntityId layer) const;
+
+  // ---- transforms, camera and projection ---------------------------------------------
+  // Base values of the layer transform (or, without one, of the first
+  // transform effect), replaced by whatever the property cache already holds
+  // for current_time; evaluates nothing.
+  std::optional<Transform> get_transform(EntityId layer) const;
+  Mat4 compute_global_matrix_at(EntityId layer, double t) const;
+  // Through the camera for a 3-D layer, else orthographic over the frame.
+  Mat4 layer_projection_matrix_at(EntityId layer, std::uint32_t width, std::uint32_t height,
+                                  double t) const;
+  Mat4 camera_view_projection_matrix_at(std::uint32_t width, std::uint32_t height, double t) const;
+  std::vector<MotionBlurSample> sample_motion_blur_transforms(EntityId layer,
+                                                              std::uint32_t sample_count, double t,
+                                                              float shutter_angle_deg) const;
+  float evaluate_at_ctx(const EvaluationContext& ctx, EntityId layer, std::string_view name,
+                        double t) const;
+
+  // ---- hit testing ---------------------------------------------------------------------
+  // Whether a point in composition coordinates falls on the layer at
+  // current_time; width and height are the composition's frame size.
+  bool hit_test(EntityId layer, std::uint32_t width, std::uint32_t height, float x, float y) const;
+  // The last layer of the layer order bearing exactly that name.
+  std::optional<EntityId> find_render_layer_by_name(std::string_view name) const;
+
+  // ---- component stack reads at a time ------------------------------------------------
+  // Effects and direct masks in stack order, direct-mask paths resolved at t;
+  // none only without a stack.
+  std::optional<std::vector<Effect>> resolved_processing_effects_at(EntityId layer,
+                                                                    double t) const;
+  // What the renderer draws: particle effects dropped, a particle layer's own
+  // effect first; none when empty.
+  std::optional<std::vector<Effect>> get_render_effects_at(EntityId layer, double t) const;
+  std::optional<std::vector<Effect>> get_effects(EntityId layer) const;
+  // A copy of the first content with every animated value at t.
+  std::optional<Content> get_content_at(EntityId layer, double t) const;
+
+  // ---- compound path properties -----------------------------------------------------
+  std::optional<PathStack> get_path_stack_at(EntityId layer, double t) const;
+  // Follows path links (Layer("name").property expressions) across layers;
+  // a link that closes a cycle gives none.
+  std::optional<PathStack> evaluate_compound_path_property(EntityId layer, std::string_view name,
+                                                           double t) const;
+
+  // ---- time remapping -------------------------------------------------------------------
+  double compute_remapped_time(EntityId layer, double t) const;
+  double composition_transform_time_at(EntityId layer, double t) const;
+
+  // ---- version hashes -------------------------------------------------------------------
+  std::uint64_t compute_frame_version_hash(double t) const;
+  std::uint64_t compute_layer_full_version_hash_inner(EntityId layer, LayerHashVisiting& visiting,
+                                                      double t) const;
+  std::uint64_t compute_layer_texture_version_hash_ctx(const EvaluationContext& ctx,
+                                                       EntityId layer, double t) const;
+  std::uint64_t compute_layer_content_version_hash_ctx(const EvaluationContext& ctx,
+                                                       EntityId layer, double t) const;
+  std::uint64_t compute_effect_version_hash_ctx(const EvaluationContext& ctx, EntityId layer,
+                                                double t) const;
+  std::uint64_t particle_birth_rate_track_hash(EntityId layer) const;
+  std::vector<double> layer_hash_time_dependencies(EntityId layer, double t) const;
+  std::vector<LayerHashDependency> layer_hash_pixel_dependencies(EntityId layer, double t) const;
 
   // ---- version bumps --------------------------------------------------------------
   void increment_local_version(EntityId layer, LocalVersionKind kind);
