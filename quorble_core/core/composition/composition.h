@@ -334,6 +334,9 @@ class Composition final : public CompositionQueries {
   void mark_property_dirty(EntityId layer, std::string_view name);
   void invalidate_property_evaluation_caches();
   std::uint64_t get_property_version(EntityId layer, std::string_view name) const;
+  // The newest stamp over every name an expression's reference `name` may be
+  // filed under; 0 when none was ever bumped.
+  std::uint64_t expression_property_version(EntityId layer, std::string_view name) const;
 
   // ---- property addresses, scopes and names ------------------------------------------
   std::optional<std::string> effect_property_scope(EntityId layer, std::size_t effect_index) const;
@@ -379,6 +382,10 @@ class Composition final : public CompositionQueries {
                                     double time);
   void apply_property_value_by_address(const PropertyAddress& address, PropertyValue value,
                                        double time);
+  // Files an evaluated text for the property at current_time under its
+  // current cache version, replacing any text stored under the same key.
+  // Not an edit: nothing is recorded.
+  void set_computed_value_string(EntityId layer, std::string_view name, std::string text) const;
 
   // ---- keyframes by address ----------------------------------------------------------
   // The first stack entry (component scan) that has keyframes under the name.

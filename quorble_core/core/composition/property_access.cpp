@@ -6,6 +6,7 @@
 #include "core/composition/component_scan.h"
 #include "core/composition/composition.h"
 #include "core/property/vec3_property.h"
+#include "core/systems/property/property_cache_version.h"
 
 namespace quorble::core {
 namespace {
@@ -162,6 +163,15 @@ void Composition::apply_property_value_by_address(const PropertyAddress& address
                                                   PropertyValue value, double time) {
   apply_property_value_by_name(address.entity, address.stack_property_name(), std::move(value),
                                time);
+}
+
+void Composition::set_computed_value_string(EntityId layer, std::string_view name,
+                                            std::string text) const {
+  const PropertyId property = PropertyId::from_str(name);
+  const std::uint64_t version =
+      property_cache_version_with_id(version_tracker, evaluator, layer, name, property);
+  const PropertyCacheKey key{layer, property, time_key(current_time), version, false};
+  evaluator.property_cache.string_results.insert_or_assign(key, std::move(text));
 }
 
 }  // namespace quorble::core

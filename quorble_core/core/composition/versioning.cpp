@@ -4,6 +4,12 @@
 
 #include "core/composition/composition.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/systems/property/property_name_aliases.h"
+
 namespace quorble::core {
 
 void Composition::increment_local_version(EntityId layer, LocalVersionKind kind) {
@@ -43,6 +49,14 @@ void Composition::increment_property_version(EntityId layer, PropertyId property
 
 void Composition::increment_property_version_for_change(EntityId layer, std::string_view name) {
   increment_property_version(layer, PropertyId::from_str(name), name);
+  // Readers may file the same property under its unindexed effect scope or
+  // its rotation twin; their stamps must move too.
+  std::vector<std::string> aliases = effect_scope_version_aliases(name);
+  for (std::string& alias : rotation_field_version_aliases(name)) aliases.push_back(std::move(alias));
+  for (const std::string& alias : aliases) {
+    if (alias == name) continue;
+    increment_property_version(layer, PropertyId::from_str(alias), alias);
+  }
 }
 
 void Composition::increment_property_version_for_address(const PropertyAddress& address) {
@@ -68,6 +82,15 @@ void Composition::invalidate_property_evaluation_caches() {
 
 std::uint64_t Composition::get_property_version(EntityId layer, std::string_view name) const {
   return version_tracker.property_version(layer, PropertyId::from_str(stack_property_name(layer, name)));
+}
+
+std::uint64_t Composition::expression_property_version(EntityId layer,
+                                                       std::string_view name) const {
+  std::uint64_t version = 0;
+  for (const std::string& candidate : expression_name_candidates(name)) {
+    version = std::max(version, get_property_version(layer, candidate));
+  }
+  return version;
 }
 
 }  // namespace quorble::core

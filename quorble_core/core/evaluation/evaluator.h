@@ -132,13 +132,24 @@ struct PropertyCache {
   }
 };
 
+// A property's cache version with the layer's property-change count it was
+// computed at; any property bump of that layer makes it stale.
+struct PropertyCacheVersionMemo {
+  std::uint64_t change_count = 0;
+  std::uint64_t version = 0;
+};
+
 struct Evaluator {
   RenderHashCache render_hashes;
   LayerNameLookupCache layer_name_lookups;
   AabbCache aabbs;
   std::optional<ActiveLayerTimeline> active_layer_timeline;
   std::unordered_map<EntityPropertyKey, PropertyLocation, EntityPropertyKeyHash> property_locations;
-  std::unordered_map<EntityPropertyKey, std::uint64_t, EntityPropertyKeyHash> property_cache_versions;
+  std::unordered_map<EntityPropertyKey, PropertyCacheVersionMemo, EntityPropertyKeyHash>
+      property_cache_versions;
+  // Cache versions that had to be computed (saturating); a statistic, so
+  // clearing the caches leaves it.
+  std::uint64_t property_cache_version_misses = 0;
   LayerLookupIndex layer_lookup_index;
   // Media file path -> duration in seconds.
   std::unordered_map<std::string, float> media_durations;
