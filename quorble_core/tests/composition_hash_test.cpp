@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/hash.h"
+#include "core/components/content/content.h"
+#include "core/components/content/image.h"
+#include "core/components/content/particle.h"
+#include "core/components/content/video.h"
+#include "core/components/effect/effect.h"
+#include "core/components/layer_component.h"
+#include "core/composition/composition.h"
+#include "core/composition/version_hash_writers.h"
+#include "core/evaluation/composition_context.h"
+#include "core/project/asset_registry.h"
+#include "core/project/media_time.h"
+
+namespace quorble::core {
+namespace {
+
+// The settings part of every frame hash, written the way the preview cache
+// expects it.
+std::uint64_t settings_only_hash(const CompositionConfig& c) {
+  Hasher h;
+  h.write_u32(c.frame_rate);
+  h.write_f64(c.duration);
+  h.write_u8(c.motion_blur_enabled ? 1 : 0);
+  h.write_u32(c.motion_blur_samples);
+  h.write_f32(c.motion_blur_shutter_angle);
+  return h.finish();
+}
+
+std::uint64_t layer_hash(const Composition& comp, EntityId layer, double t) {
+  LayerHashVisiting visiting;
+  const std::uint64_t hash = comp.compute_layer_full_version_hash_inner(layer, visiting, t);
+  EXPECT_TRUE(visiting.empty()) << "a finished layer hash leaves its pair in the visiting set";
+  return hash;
+}
+
+std::uint64_t content_hash(const Composition& comp, EntityId layer, double t) {
+  return comp.compute_layer_content_version_hash_ctx(CompositionContext(comp, t), layer, t);
+}
+
+std::uint64_t texture_hash(const Composition& comp, EntityId layer, double t) {
+  return comp.compute_layer_texture_version_hash_ctx(CompositionContext(comp, t), layer, t);
+}
+
+void set_metadata(Composition& comp, EntityId layer, auto&& edit) {
+  LayerMetadata m = *comp.get_layer(layer);
+  edit(m);
+  ASSERT_TRUE(comp.set_layer(layer, m));
+}
+
+Effect effect_with(std::string_view kind, std::string_view field, float value) {
+  Effect e = *Effect::create_default(kind);
+  e.set_base_f32(field, value);
+  return e;
+}
+
+TEST(CompositionFrameHashTest, WithoutActiveLayersOnlyTheSettingsCount) {
+  Composition comp;
+  const EntityId late = comp.create_entity("Late");
+  set_metadata(comp, late, [](LayerMetadata& m) { m.start_time = 20.0; });
+  const double t = 1.0;
+  const std::uint64_t base = comp.compute_frame_version_hash(t);
+  EXPECT_EQ(base, settings_only_hash(comp.config));
+
+  comp.config.width = 640;
+  comp.config.height = 360;
+  comp.config.msaa_sample_count = 1;
+  comp.config.camera_fov_deg = 20.0f;
+  EXPECT_EQ(comp.compute_frame_version_hash(t), base);
+
+  comp.config.frame_rate = 24;
+  EXPECT_NE(comp.compute_frame_version_hash(t), base);
+  EXPECT_EQ(comp.compute_frame_version_hash(t), settings_only_hash(comp.config));
+}
+
+TEST(CompositionFrameHashTest, AudioLayersNeverContribute) {
+  Composition comp;
+  const EntityId audio = comp.create_entity("Music");
+  comp.set_content(audio, Content::create_default(ContentKind::Audio));
+  EXPECT_EQ(comp.compute_frame_version_hash(0.5), settings_only_hash(comp.config));
+
+  comp.set_property_unified_by_name(audio, "opacity", PropertyValue(0.25f));
+  set_metadata(comp, audio, [](LayerMetadata& m) { m.blend_mode = BlendMode::Multiply; });
+  EXPECT_EQ(comp.compute_frame_version_hash(0.5), settings_only_hash(comp.config));
+}
+
+TEST(CompositionFrameHashTest, AnEditChangesTheFrameHashAndAnUnchangedFrameRepeats) {
+  Composition comp;
+  const EntityId a = comp.create_entity("A");
+  const EntityId b = comp.create_entity("B");
+  const double t = 1.0;
+  const std::uint64_t before = comp.compute_frame_version_hash(t);
+  EXPECT_NE(before, settings_only_hash(comp.config));
+  EXPECT_EQ(comp.compute_frame_version_hash(t), before);
+
+  const std::uint64_t a_before = layer_hash(comp, a, t);
+  comp.set_property_unified_by_name(b, "opacity", PropertyValue(0.5f));
+  const std::uint64_t after = comp.compute_frame_version_hash(t);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(layer_hash(comp, a, t), a_before) << "B's edit reached A's hash";
+
+  // The same state hashes the same whether the memo is warm or cold.
+  comp.clear_render_caches();
+  EXPECT_EQ(comp.compute_frame_version_hash(t), after);
+}
+
+TEST(CompositionLayerHashTest, MemoServesUnchangedLayersAndTheLayerIndexStampExpiresIt) {
+  Composition comp;
+  const EntityId user = comp.create_entity("Indexed");
+  const EntityId plain = comp.create_entity("Plain");
+  comp.dependency_manager.layer_index_users.insert(user);
+  const double t = 0.5;
+  const LayerTimeKey user_key{user, time_key(t)};
+  const LayerTimeKey plain_key{plain, time_key(t)};
+
+  const std::uint64_t user_hash = layer_hash(comp, user, t);
+  layer_hash(comp, plain, t);
+  ASSERT_NE(comp.layer_hash_cache.get(user_key), nullptr);
+  EXPECT_EQ(comp.layer_hash_cache.get(user_key)->global_stamp,
+            comp.structure_version + 31 * comp.version_tracker.global_version());
+  EXPECT_FALSE(comp.layer_hash_cache.get(plain_key)->global_stamp.has_value());
+
+  // A planted value proves the answer comes from the memo.
+  comp.layer_hash_cache.get(user_key)->hash = 42;
+  comp.layer_hash_cache.get(plain_key)->hash = 43;
+  EXPECT_EQ(layer_hash(comp, user, t), 42u);
+  EXPECT_EQ(layer_hash(comp, plain, t), 43u);
+
+  // A settings command raises global_version without touching any layer.
+  comp.version_tracker.increment_global_version();
+  EXPECT_EQ(layer_hash(comp, user, t), user_hash);
+  EXPECT_EQ(layer_hash(comp, plain, t), 43u);
+
+  // Once no expression of the layer uses LayerIndex(, its entries carry no stamp.
+  comp.dependency_manager.layer_index_users.erase(user);
+  comp.layer_hash_cache.get(user_key)->hash = 42;
+  EXPECT_EQ(layer_hash(comp, user, t), user_hash);
+  EXPECT_FALSE(comp.layer_hash_cache.get(user_key)->global_stamp.has_value());
+}
+
+TEST(CompositionLayerHashTest, MasksNamingEachOtherTerminateWithTheCycleHash) {
+  Composition comp;
+  const EntityId a = comp.create_entity("A");
+  const EntityId b = comp.create_entity("B");
+  set_metadata(comp, a, [](LayerMetadata& m) { m.mask_layer = "B"; });
+  set_metadata(comp, b, [](LayerMetadata& m) { m.mask_layer = "A"; });
+  const double t = 1.0;
+
+  ASSERT_EQ(comp.layer_hash_pixel_dependencies(a, t).size(), 1u);
+  EXPECT_EQ(comp.layer_hash_pixel_dependencies(a, t)[0].entity, b);
+
+  const std::uint64_t frame = comp.compute_frame_version_hash(t);
+  EXPECT_EQ(comp.compute_frame_version_hash(t), frame);
+  comp.clear_render_caches();
+  EXPECT_EQ(comp.compute_frame_version_hash(t), frame);
+
+  // Met again on its own path, a layer answers with its cycle hash and its
+  // pair stays in the set.
+  LayerHashVisiting visiting{{a, time_key(t)}};
+  Hasher cycle;
+  cycle.write_str("layer-hash-dependency-cycle-v1");
+  write_layer_key(cycle, a);
+  cycle.write_f64(t);
+  cycle.write_u64(comp.version_tracker.get_local_version(a, LocalVersionKind::All));
+  cycle.write_u64(comp.version_tracker.property_change_count(a));
+  EXPECT_EQ(comp.compute_layer_full_version_hash_inner(a, visiting, t), cycle.finish());
+  EXPECT_EQ(visiting.size(), 1u);
+
+  // Each layer reads the other: a change of B reaches A's hash.
+  const std::uint64_t a_before = layer_hash(comp, a, t);
+  comp.set_property_unified_by_name(b, "opacity", PropertyValue(0.5f));
+  EXPECT_NE(layer_hash(comp, a, t), a_before);
+}
+
+TEST(CompositionLayerHashTest, PixelDependenciesAreSortedByLayerKeyWithoutRepeatsOrSelf) {
+  Composition comp;
+  const EntityId a = comp.create_entity("A");
+  const EntityId b = comp.create_entity("B");
+  const EntityId c = comp.create_entity("C");
+  comp.dependency_manager.layer_dependencies[a] = {c, b, a, b};
+  set_metadata(comp, a, [](LayerMetadata& m) { m.mask_layer = "C"; });
+
+  const auto deps = comp.layer_hash_pixel_dependencies(a, 2.0);
+  ASSERT_EQ(deps.size(), 2u);
+  EXPECT_EQ(deps[0].entity, layer_hash_key(b) < layer_hash_key(c) ? b : c);
+  EXPECT_EQ(deps[1].entity, layer_hash_key(b) < layer_hash_key(c) ? c : b);
+  for (const auto& d : deps) {
+    EXPECT_EQ(d.time, 2.0);
+    EXPECT_EQ(d.hash, 0u);
+  }
+}
+
+TEST(CompositionLayerHashTest, TimeDependenciesDropTheFrameItselfAndRepeats) {
+  Composition comp;
+  const EntityId layer = comp.create_entity("Frozen");
+  const double t = 1.0;
+  // Sorted by bit pattern, so a negative time comes after the positive ones.
+  for (const float freeze : {3.0f, 2.0f, 2.0f, 1.0000005f, -1.0f}) {
+    comp.add_effect(layer, effect_with("freeze_frame", "freeze_time", freeze));
+  }
+  const std::vector<double> expected = {2.0, 3.0, -1.0};
+  EXPECT_EQ(comp.layer_hash_time_dependencies(layer, t), expected);
+
+  // The hash reads the layer's texture at each of those times.
+  Composition single;
+  const EntityId one = single.create_entity("Frozen");
+  single.add_effect(one, effect_with("freeze_frame", "freeze_time", 2.0f));
+  single.add_effect(one, effect_with("freeze_frame", "freeze_time", 2.0f));
+  Composition once;
+  const EntityId other = once.create_entity("Frozen");
+  once.add_effect(other, effect_with("freeze_frame", "freeze_time", 2.0f));
+  EXPECT_EQ(single.layer_hash_time_dependencies(one, t), once.layer_hash_time_dependencies(other, t));
+}
+
+TEST(CompositionRenderHashTest, VideoContentFollowsTheMediaSampleShown) {
+  Composition comp;
+  const std::string path = "/media/composition-hash-test/clip.mp4";
+  ProjectAsset asset;
+  asset.id = 7;
+  asset.file_path = path;
+  asset.metadata = VideoMetadata{1920, 1080, 10.0, 2.0, false};
+  comp.asset_manager->insert(asset);
+  record_video_sample_timestamps(path, 0, {0.0, 0.5, 1.0, 1.5, 2.0});
+
+  const EntityId layer = comp.create_entity("Clip");
+  VideoContent video;
+  video.asset_id.set_base("7");
+  comp.set_content(layer, Content(video));
+
+  EXPECT_EQ(content_hash(comp, layer, 0.1), content_hash(comp, layer, 0.3));
+  EXPECT_NE(content_hash(comp, layer, 0.3), content_hash(comp, layer, 0.6));
+  EXPECT_EQ(content_hash(comp, layer, 0.6), content_hash(comp, layer, 0.9));
+}
+
+TEST(CompositionRenderHashTest, ImageHashesSeeAReplacedSourceAtOnce) {
+  Composition comp;
+  ProjectAsset asset;
+  asset.id = 9;
+  asset.file_path = "/media/a.png";
+  asset.metadata = ImageMetadata{64, 64};
+  comp.asset_manager->insert(asset);
+  const EntityId layer = comp.create_entity("Still");
+  ImageContent image;
+  image.asset_id.set_base("9");
+  comp.set_content(layer, Content(image));
+  const double t = 0.5;
+
+  const std::uint64_t texture = texture_hash(comp, layer, t);
+  const std::uint64_t full = layer_hash(comp, layer, t);
+  const std::uint64_t frame = comp.compute_frame_version_hash(t);
+  // No edit of the composition: the project replaced the file.
+  ASSERT_TRUE(comp.asset_manager->replace_source(9, "/media/b.png", std::nullopt,
+                                                 ImageMetadata{64, 64}));
+  EXPECT_NE(texture_hash(comp, layer, t), texture);
+  EXPECT_NE(layer_hash(comp, layer, t), full);
+  EXPECT_NE(comp.compute_frame_version_hash(t), frame);
+}
+
+TEST(CompositionRenderHashTest, AContentThatDrawsNothingTakesItsEffectsIntoItsHash) {
+  struct Case {
+    ContentKind kind;
+    bool follows_blur;
+  };
+  for (const Case c : {Case{ContentKind::Null, true}, Case{ContentKind::Solid, false}}) {
+    Composition comp;
+    const EntityId layer = comp.create_entity("L");
+    comp.set_content(layer, Content::create_default(c.kind));
+    comp.add_effect(layer, effect_with("blur", "radius", 5.0f));
+    const double t = 0.0;
+    const std::uint64_t before = content_hash(comp, layer, t);
+    const std::uint64_t texture_before = texture_hash(comp, layer, t);
+
+    comp.set_property_unified_by_name(layer, "Blur[0].radius", PropertyValue(20.0f));
+    EXPECT_EQ(content_hash(comp, layer, t) != before, c.follows_blur)
+        << content_kind_key(c.kind);
+    EXPECT_NE(texture_hash(comp, layer, t), texture_before) << content_kind_key(c.kind);
+  }
+}
+
+TEST(CompositionRenderHashTest, BirthRateTrackHashCoversTheWholeTrack) {
+  Composition comp;
+  const EntityId shape = comp.create_entity("Shape");
+  Hasher empty;
+  empty.write_str("particle-birth-rate-track-v2");
+  EXPECT_EQ(comp.particle_birth_rate_track_hash(shape), empty.finish());
+
+  const EntityId emitter = comp.create_entity("Emitter");
+  ParticleContent particle;
+  comp.set_content(emitter, Content(particle));
+  const std::uint64_t still = comp.particle_birth_rate_track_hash(emitter);
+
+  Hasher expected;
+  expected.write_str("particle-birth-rate-track-v2");
+  expected.write_f32(particle.birth_rate.base());
+  expected.write_u64(0);
+  EXPECT_EQ(still, expected.finish());
+
+  ParticleContent keyed = particle;
+  ASSERT_TRUE(keyed.birth_rate.add_keyframe(20.0f, 1.0));
+  comp.set_content(emitter, Content(keyed));
+  const std::uint64_t animated = comp.particle_birth_rate_track_hash(emitter);
+  EXPECT_NE(animated, still);
+
+  ParticleContent scripted = keyed;
+  scripted.birth_rate.set_expression("time * 3");
+  comp.set_content(emitter, Content(scripted));
+  EXPECT_NE(comp.particle_birth_rate_track_hash(emitter), animated);
+}
+
+TEST(CompositionHashWritersTest, FilePathsHashByTheirComponents) {
+  const auto hash = [](std::string_view path) {
+    Hasher h;
+    write_file_path(h, path);
+    return h.finish();
+  };
+  Hasher bytes;
+  bytes.write_bytes("media", 5);
+  bytes.write_bytes("a.png", 5);
+  bytes.write_u64(10);
+  EXPECT_EQ(hash("media/a.png"), bytes.finish());
+
+  const struct {
+    std::string_view a, b;
+    bool equal;
+  } cases[] = {
+      {"media/a.png", "media//a.png", true},  {"media/a.png", "media/./a.png", true},
+      {"media/a.png", "media/a.png/", true},  {"media/a.png", "/media/a.png", true},
+      {"media/a.png", "media/.", false},
+      {"./a", "a", false},                    {"media/..", "media", false},
+      {"a/.b", "a/b", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hash(c.a) == hash(c.b), c.equal) << c.a << " vs " << c.b;
+  }
+}
+
+}  // namespace
+}  // namespace quorble::core
