@@ -33,9 +33,8 @@ std::optional<RenderData> prepare(const core::Content& content, const PrepareCon
                                     projection);
     case ContentKind::Adjustment:
       return prepare_adjustment(ctx);
-    // Text preparation is not in this library yet: the layer draws nothing.
     case ContentKind::Text:
-      return std::nullopt;
+      return prepare_text(*content.get_if<core::TextContent>(), ctx, entity, projection);
     // Nothing to draw, ever.
     case ContentKind::Audio:
     case ContentKind::Null:
