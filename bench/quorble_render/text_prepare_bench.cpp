@@ -1,0 +1,140 @@
+// Text render preparation of a 20-character animated title per frame: the
+// layout (fonts read once through the render cache), one position animator
+// whose range sweeps across the title, and every glyph tessellated afresh by
+// the real tessellator, as an animated layer is. The static variant shows
+// the same title with its meshes cached.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/components/content/text.h"
+#include "core/components/effect/effect.h"
+#include "core/components/effect/impls/time_text_control.h"
+#include "core/composition/composition.h"
+#include "core/evaluation_context.h"
+#include "core/systems/property/evaluate_at.h"
+#include "core/types/color.h"
+#include "render/geometry/geometry_generator.h"
+#include "render/impls/content_prepare.h"
+#include "render/prepare/prepare_context.h"
+#include "render/prepare/render_cache.h"
+
+namespace {
+
+using namespace quorble;
+
+const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// No expressions on the layer: by-name numbers (bold, italic, baseline
+// shift) read 0.
+class ZeroSystem final : public core::PropertyEvaluationSystem {
+ public:
+  float evaluate_f32(const core::EvaluationContext&, const core::PropertyTarget&, double) const override {
+    return 0.0f;
+  }
+  std::uint32_t evaluate_u32(const core::EvaluationContext&, const core::PropertyTarget&,
+                             double) const override {
+    return 0;
+  }
+  std::string evaluate_text(const core::EvaluationContext&, const core::PropertyTarget&,
+                            double) const override {
+    return {};
+  }
+  core::Vec2 evaluate_vec2(const core::EvaluationContext&, const core::PropertyTarget&,
+                           double) const override {
+    return {};
+  }
+  core::Color evaluate_color(const core::EvaluationContext&, const core::PropertyTarget&,
+                             double) const override {
+    return {};
+  }
+  core::ColorValue evaluate_color_value(const core::EvaluationContext&, const core::PropertyTarget&,
+                                        double) const override {
+    return {};
+  }
+};
+
+class Context final : public core::EvaluationContext {
+ public:
+  ZeroSystem system;
+  double frame_rate() const override { return 30.0; }
+  bool layer_has_expressions(core::EntityId) const override { return false; }
+  bool first_content_is_particle(core::EntityId) const override { return false; }
+  const core::PropertyEvaluationSystem& property_evaluation() const override { return system; }
+};
+
+class Hooks final : public render::PrepareHooks {
+ public:
+  Context context;
+  const core::EvaluationContext& evaluation_context() const override { return context; }
+  render::Bounds layer_local_bounds(core::EntityId, double) const override {
+    return {-400.0f, -60.0f, 400.0f, 60.0f};
+  }
+  render::Mat4 global_transform_at(core::EntityId, double) const override {
+    return render::Mat4::identity();
+  }
+};
+
+core::TextContent title() {
+  core::TextContent c;
+  c.text = core::Property<std::string>("Quorble Motion Title");  // 20 characters
+  c.font_path = core::Property<std::string>(kFont);
+  c.font_size = core::Property<float>(72.0f);
+  c.stroke_width = core::Property<float>(3.0f);
+  return c;
+}
+
+void run(benchmark::State& state, bool animated) {
+  if (!std::filesystem::is_regular_file(kFont)) {
+    state.SkipWithError("DejaVu Sans is not installed");
+    return;
+  }
+  core::Composition composition;
+  const core::EntityId layer = composition.create_entity("Title");
+  if (animated) {
+    core::TextAnimatorEffect rise;
+    rise.apply_position.set_base(true);
+    rise.anim_position_y.set_base(40.0f);
+    rise.apply_rotation.set_base(true);
+    rise.anim_rotation.set_base(15.0f);
+    rise.range_start.add_keyframe(0.0f, 0.0);
+    rise.range_start.add_keyframe(100.0f, 2.0);
+    composition.add_effect(layer, core::Effect(std::move(rise)));
+  }
+  const core::TextContent content = title();
+
+  render::RenderCache cache;
+  render::geometry::GeometryGenerator generator;
+  Hooks hooks;
+  render::PrepareContext ctx;
+  ctx.composition = &composition;
+  ctx.render_cache = &cache;
+  ctx.geometry = &generator;
+  ctx.hooks = &hooks;
+  ctx.render_width = 1920;
+  ctx.render_height = 1080;
+  const render::Mat4 projection = render::frame_projection(1920, 1080);
+
+  int frame = 0;
+  for (auto _ : state) {
+    ctx.time = static_cast<double>(frame++ % 60) / 30.0;
+    auto data = render::prepare_text(content, ctx, layer, projection);
+    if (!data) {
+      state.SkipWithError("text preparation gave no result");
+      return;
+    }
+    benchmark::DoNotOptimize(data);
+  }
+  state.counters["tessellations/frame"] = benchmark::Counter(
+      static_cast<double>(generator.tessellate_count()) / static_cast<double>(frame));
+}
+
+void BM_PrepareAnimatedTitle(benchmark::State& state) { run(state, true); }
+BENCHMARK(BM_PrepareAnimatedTitle)->Unit(benchmark::kMicrosecond);
+
+void BM_PrepareStaticTitle(benchmark::State& state) { run(state, false); }
+BENCHMARK(BM_PrepareStaticTitle)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
