@@ -460,6 +460,83 @@ TEST(PrepareText, AnimatorOpacityAndFillColourReachTheBatches) {
   EXPECT_EQ(first_stops(tinted.run(text_of("AB"))), (std::vector<std::uint32_t>{kGreen, kGreen}));
 }
 
+TEST(PrepareText, AnimatorScalesAndTurnsGlyphsAboutTheirCentres) {
+  REQUIRE_FONT();
+  core::TextAnimatorEffect grow;
+  grow.apply_scale = core::Property<bool>(true);
+  grow.anim_scale_x = core::Property<float>(200.0f);
+  grow.anim_scale_y = core::Property<float>(300.0f);
+  core::TextAnimatorEffect turn;
+  turn.apply_rotation = core::Property<bool>(true);
+  turn.anim_rotation = core::Property<float>(90.0f);
+
+  Fixture still;
+  const Bounds b = fill_boxes(still.run(text_of("A")))[0];
+  const float w = b[2] - b[0];
+  const float h = b[3] - b[1];
+  struct Case {
+    const char* what;
+    core::TextAnimatorEffect animator;
+    float width, height;
+  };
+  for (const Case& k : {Case{"scale", grow, 2 * w, 3 * h}, Case{"rotation", turn, h, w}}) {
+    SCOPED_TRACE(k.what);
+    Fixture f;
+    f.add_animator(k.animator);
+    const Bounds a = fill_boxes(f.run(text_of("A")))[0];
+    EXPECT_NEAR(a[2] - a[0], k.width, 1e-3f);
+    EXPECT_NEAR(a[3] - a[1], k.height, 1e-3f);
+    EXPECT_NEAR(a[0] + a[2], b[0] + b[2], 1e-3f);
+    EXPECT_NEAR(a[1] + a[3], b[1] + b[3], 1e-3f);
+  }
+}
+
+// Extra tracking moves each character by the tracking of those before it
+// on its line; character offsets show other characters, laid out anew.
+TEST(PrepareText, TrackingAndCharacterOffsetAnimators) {
+  REQUIRE_FONT();
+  core::TextAnimatorEffect track;
+  track.apply_tracking = core::Property<bool>(true);
+  track.anim_tracking = core::Property<float>(100.0f);  // 5 px at 50 px
+  core::TextAnimatorEffect next;
+  next.apply_character_offset = core::Property<bool>(true);
+  next.anim_character_offset = core::Property<float>(1.0f);
+
+  Fixture still;
+  const auto abc = fill_boxes(still.run(text_of("ABC")));
+  Fixture tracked;
+  tracked.add_animator(track);
+  const auto shifted = fill_boxes(tracked.run(text_of("ABC")));
+  ASSERT_EQ(shifted.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(shifted[k][0], abc[k][0] + 5.0f * static_cast<float>(k), 1e-3f);
+  }
+
+  Fixture plain_bc;
+  const auto bc = fill_boxes(plain_bc.run(text_of("BC")));
+  Fixture offset;
+  offset.add_animator(next);
+  EXPECT_EQ(fill_boxes(offset.run(text_of("AB"))), bc);
+}
+
+// A family chosen by an expression is looked up in the font catalogue; the
+// stored font path no longer applies, and an unknown family falls back to
+// the system font.
+TEST(PrepareText, ExpressionFamilyReplacesTheStoredFontPath) {
+  REQUIRE_FONT();
+  TextContent c = text_of("AB");
+  c.font_path = core::Property<std::string>("/nonexistent/quorble-font.ttf");
+  Fixture stored;
+  EXPECT_FALSE(stored.prepare(c).has_value());
+
+  // The test evaluation system answers every text with "": no such family.
+  c.font_family.set_expression("\"No Such Family\"");
+  Fixture scripted;
+  const auto d = scripted.prepare(c);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->draws.size(), 2u);
+}
+
 TEST(PrepareText, GlyphsAreTessellatedWithRoundStrokes) {
   REQUIRE_FONT();
   Fixture f;
