@@ -25,6 +25,9 @@ class CompositionContext final : public EvaluationContext {
   std::uint32_t width() const noexcept { return width_; }
   std::uint32_t height() const noexcept { return height_; }
   bool continuous_time() const noexcept { return continuous_time_; }
+  // The time property reads use: `time` itself in a continuous context,
+  // else snapped to the frame grid (snap_to_frame).
+  double property_time(double time) const noexcept;
 
   // Copies with one thing changed.
   CompositionContext with_continuous_time() const noexcept;

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/components/content/content.h"
+#include "core/components/content/text.h"
+#include "core/components/effect/effect.h"
+#include "core/components/effect/impls/transform.h"
+#include "core/composition/composition.h"
+#include "core/evaluation/composition_context.h"
+#include "core/property/vec3_property.h"
+#include "core/systems/property/evaluate_at.h"
+#include "core/types/color.h"
+#include "core/types/vec.h"
+
+namespace quorble::core {
+namespace {
+
+// Ten frames a second, so 0.34 s snaps to frame 3 (0.3 s); every track
+// runs linearly from its first value at 0 s to its second at 1 s.
+class CompositionContextTest : public ::testing::Test {
+ protected:
+  CompositionContextTest() {
+    comp.config.frame_rate = 10;
+    comp.config.width = 640;
+    comp.config.height = 360;
+    comp.access_float_property_by_name(layer, "opacity", [](Property<float>& p) {
+      p.add_keyframe(0.0f, 0.0);
+      p.add_keyframe(1.0f, 1.0);
+    });
+    comp.access_vec3_property_by_name(layer, "position", [](Vec3Property& p) {
+      p.combined().add_keyframe(Vec3{0.0f, 0.0f, 0.0f}, 0.0);
+      p.combined().add_keyframe(Vec3{100.0f, -50.0f, 10.0f}, 1.0);
+    });
+    comp.access_vec2_property_by_name(layer, "fill_gradient_center", [](Property<Vec2>& p) {
+      p.add_keyframe(Vec2{0.0f, 0.0f}, 0.0);
+      p.add_keyframe(Vec2{10.0f, 20.0f}, 1.0);
+    });
+    comp.access_color_property_by_name(layer, "fill_gradient_start", [](Property<Color>& p) {
+      p.add_keyframe(Color{0.0f, 0.0f, 0.0f, 1.0f}, 0.0);
+      p.add_keyframe(Color{1.0f, 0.5f, 0.0f, 1.0f}, 1.0);
+    });
+  }
+
+  PropertyTarget target(std::string_view name, EntityId entity) const {
+    return PropertyTarget{entity, comp.require_property_address(entity, name)};
+  }
+  PropertyTarget target(std::string_view name) const { return target(name, layer); }
+
+  Composition comp;
+  EntityId layer = comp.create_entity("L");
+};
+
+TEST_F(CompositionContextTest, TakesRateAndSizeFromTheSettingsAndStartsSnapped) {
+  const CompositionContext ctx(comp, 2.5);
+  EXPECT_EQ(ctx.time(), 2.5);
+  EXPECT_EQ(ctx.frame_rate(), 10.0);
+  EXPECT_EQ(ctx.width(), 640u);
+  EXPECT_EQ(ctx.height(), 360u);
+  EXPECT_FALSE(ctx.continuous_time());
+
+  const CompositionContext other = ctx.with_frame_size(8, 4).with_continuous_time();
+  EXPECT_EQ(other.width(), 8u);
+  EXPECT_EQ(other.height(), 4u);
+  EXPECT_TRUE(other.continuous_time());
+  EXPECT_EQ(&other.composition(), &comp);
+}
+
+TEST_F(CompositionContextTest, NumbersComeFromKeyframesAtTheFrameOrAtTheExactTime) {
+  struct Case {
+    const char* name;
+    float snapped;     // at 0.3 s
+    float continuous;  // at 0.34 s
+  };
+  const Case cases[] = {
+      {"opacity", 0.3f, 0.34f},
+      {"LayerTransform.opacity", 0.3f, 0.34f},
+      {"position_x", 30.0f, 34.0f},  // a channel of the unsplit vector
+      {"position.y", -15.0f, -17.0f},
+      {"LayerTransform.position_z", 3.0f, 3.4f},
+      {"fill_gradient_start.r", 0.3f, 0.34f},
+      {"fill_gradient_center_y", 6.0f, 6.8f},
+  };
+  const CompositionContext snapped(comp, 0.34);
+  const CompositionContext continuous = snapped.with_continuous_time();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(Evaluable<float>::evaluate(snapped, target(c.name), 0.34), c.snapped, 1e-5f);
+    EXPECT_NEAR(Evaluable<float>::evaluate(continuous, target(c.name), 0.34), c.continuous,
+                1e-5f);
+  }
+}
+
+TEST_F(CompositionContextTest, SplitVectorChannelsReadTheirOwnTracks) {
+  comp.access_vec3_property_by_name(layer, "position", [](Vec3Property& p) {
+    p.split_from_combined();
+    p.split_track(Axis::Y).reset();  // stands for the combined base, 0
+  });
+  const CompositionContext ctx(comp, 0.5);
+  EXPECT_NEAR(Evaluable<float>::evaluate(ctx, target("position_x"), 0.5), 50.0f, 1e-4f);
+  EXPECT_EQ(Evaluable<float>::evaluate(ctx, target("position_y"), 0.5), 0.0f);
+}
+
+TEST_F(CompositionContextTest, VectorsAndColoursAreSnappedUnlessContinuous) {
+  const CompositionContext snapped(comp, 0.34);
+  const CompositionContext continuous = snapped.with_continuous_time();
+
+  const Vec2 v_snapped = Evaluable<Vec2>::evaluate(snapped, target("fill_gradient_center"), 0.34);
+  const Vec2 v_exact = Evaluable<Vec2>::evaluate(continuous, target("fill_gradient_center"), 0.34);
+  EXPECT_NEAR(v_snapped.x, 3.0f, 1e-5f);
+  EXPECT_NEAR(v_snapped.y, 6.0f, 1e-5f);
+  EXPECT_NEAR(v_exact.x, 3.4f, 1e-5f);
+  EXPECT_NEAR(v_exact.y, 6.8f, 1e-5f);
+
+  // A 3-D vector read as two components.
+  const Vec2 position = Evaluable<Vec2>::evaluate(snapped, target("position"), 0.34);
+  EXPECT_NEAR(position.x, 30.0f, 1e-4f);
+  EXPECT_NEAR(position.y, -15.0f, 1e-4f);
+
+  const Color c = Evaluable<Color>::evaluate(continuous, target("fill_gradient_start"), 0.34);
+  EXPECT_NEAR(c.r, 0.34f, 1e-5f);
+  EXPECT_NEAR(c.g, 0.17f, 1e-5f);
+  EXPECT_EQ(c.a, 1.0f);
+
+  // A paint read as a colour answers with its solid colour.
+  comp.access_color_value_property_by_name(layer, "fill_color", [](Property<ColorValue>& p) {
+    p.set_base(ColorValue::make_solid(Color{0.25f, 0.5f, 0.75f, 1.0f}));
+  });
+  const Color fill = Evaluable<Color>::evaluate(snapped, target("fill_color"), 0.0);
+  EXPECT_EQ(fill, (Color{0.25f, 0.5f, 0.75f, 1.0f}));
+  EXPECT_EQ(Evaluable<ColorValue>::evaluate(snapped, target("fill_color"), 0.0).solid, fill);
+}
+
+TEST_F(CompositionContextTest, MissingPropertiesAndLayersGiveZero) {
+  const CompositionContext ctx(comp, 0.5);
+  const EntityId gone(99, 1);
+  const Color transparent{0.0f, 0.0f, 0.0f, 0.0f};
+  for (const EntityId entity : {layer, gone}) {
+    const PropertyTarget missing = target("no_such_property", entity);
+    EXPECT_EQ(Evaluable<float>::evaluate(ctx, missing, 0.5), 0.0f);
+    EXPECT_EQ(Evaluable<std::uint32_t>::evaluate(ctx, missing, 0.5), 0u);
+    EXPECT_EQ(Evaluable<Vec2>::evaluate(ctx, missing, 0.5), (Vec2{0.0f, 0.0f}));
+    EXPECT_EQ(Evaluable<Color>::evaluate(ctx, missing, 0.5), transparent);
+    EXPECT_EQ(Evaluable<ColorValue>::evaluate(ctx, missing, 0.5),
+              ColorValue::make_solid(transparent));
+    EXPECT_EQ(Evaluable<std::string>::evaluate(ctx, missing, 0.5), "");
+  }
+  // A name of the wrong type for the read is missing too.
+  EXPECT_EQ(Evaluable<std::string>::evaluate(ctx, target("opacity"), 0.5), "");
+}
+
+TEST_F(CompositionContextTest, TextAndWholeNumbersReadTheirTracks) {
+  TextContent text;
+  text.text.set_base("before");
+  text.text.add_keyframe_internal("Hello", InterpolationType::Hold, 1.0, kDefaultEaseIn,
+                                  kDefaultEaseOut);
+  text.text.add_keyframe_internal("World", InterpolationType::Hold, 2.0, kDefaultEaseIn,
+                                  kDefaultEaseOut);
+  comp.set_content(layer, Content(std::move(text)));
+  comp.access_float_property_by_name(layer, "opacity", [](Property<float>& p) {
+    p.clear_keyframes();
+    p.set_base(2.6f);
+  });
+
+  const CompositionContext ctx(comp, 0.0);
+  EXPECT_EQ(Evaluable<std::string>::evaluate(ctx, target("text"), 1.96), "World");  // frame 20
+  EXPECT_EQ(Evaluable<std::string>::evaluate(ctx.with_continuous_time(), target("text"), 1.96),
+            "Hello");
+  EXPECT_EQ(Evaluable<std::uint32_t>::evaluate(ctx, target("opacity"), 0.0), 3u);
+}
+
+TEST_F(CompositionContextTest, LayerQueries) {
+  const CompositionContext ctx(comp, 0.0);
+  EXPECT_FALSE(ctx.layer_has_expressions(layer));
+  comp.dependency_manager.layer_expressions[layer];  // an empty table holds none
+  EXPECT_FALSE(ctx.layer_has_expressions(layer));
+  comp.dependency_manager.layer_expressions[layer]["opacity"] = "0.5";
+  EXPECT_TRUE(ctx.layer_has_expressions(layer));
+
+  EXPECT_FALSE(ctx.first_content_is_particle(layer));
+  comp.set_content(layer, Content::create_default(ContentKind::Particle));
+  EXPECT_TRUE(ctx.first_content_is_particle(layer));
+  EXPECT_FALSE(ctx.first_content_is_particle(EntityId(99, 1)));
+}
+
+}  // namespace
+}  // namespace quorble::core
