@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/components/effect/impls/layer_matrix.h"
 #include "core/components/effect/impls/transform.h"
 
 namespace quorble::core {
@@ -26,56 +27,6 @@ Vec3 sample(const Vec3Property& v, double time) {
   return out;
 }
 
-Mat4 translation(float x, float y, float z) {
-  Mat4 m = Mat4::identity();
-  m.at(0, 3) = x;
-  m.at(1, 3) = y;
-  m.at(2, 3) = z;
-  return m;
-}
-
-// Right-handed: Rz turns +x towards +y, Ry +z towards +x, Rx +y towards +z.
-Mat4 rotation_z(float radians) {
-  const float k = std::cos(radians);
-  const float n = std::sin(radians);
-  Mat4 m = Mat4::identity();
-  m.at(0, 0) = k;
-  m.at(1, 0) = n;
-  m.at(0, 1) = -n;
-  m.at(1, 1) = k;
-  return m;
-}
-
-Mat4 rotation_y(float radians) {
-  const float k = std::cos(radians);
-  const float n = std::sin(radians);
-  Mat4 m = Mat4::identity();
-  m.at(0, 0) = k;
-  m.at(2, 0) = -n;
-  m.at(0, 2) = n;
-  m.at(2, 2) = k;
-  return m;
-}
-
-Mat4 rotation_x(float radians) {
-  const float k = std::cos(radians);
-  const float n = std::sin(radians);
-  Mat4 m = Mat4::identity();
-  m.at(1, 1) = k;
-  m.at(2, 1) = n;
-  m.at(1, 2) = -n;
-  m.at(2, 2) = k;
-  return m;
-}
-
-Mat4 scaling(const Vec3& s) {
-  Mat4 m = Mat4::identity();
-  m.at(0, 0) = s.x;
-  m.at(1, 1) = s.y;
-  m.at(2, 2) = s.z;
-  return m;
-}
-
 }  // namespace
 
 Mat4 operator*(const Mat4& a, const Mat4& b) noexcept {
@@ -95,10 +46,7 @@ Mat4 evaluate_matrix(const TransformEffect& t, double time) {
   const Vec3 p = sample(t.position, time);
   const Vec3 r = sample(t.rotation, time) * kRadiansPerDegree;
   const Vec3 s = sample(t.scale, time);
-  // The anchor's z is not part of the placement: a layer is flat.
-  return ((((translation(p.x, p.y, p.z) * rotation_z(r.z)) * rotation_y(r.y)) * rotation_x(r.x)) *
-          scaling(s)) *
-         translation(-a.x, -a.y, 0.0f);
+  return compose_layer_matrix(p, r, s, a.x, a.y);
 }
 
 Box evaluate_transformed_aabb(const TransformEffect& t, const Box& box, double time) {
