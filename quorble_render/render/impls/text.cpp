@@ -323,7 +323,10 @@ std::optional<RenderData> prepare_text(const core::TextContent& content, const P
     const std::uint64_t copies = faux_bold ? 2 : 1;
     for (std::uint64_t copy = 0; copy < copies; ++copy) {
       place.shift = faux_bold ? (copy == 0 ? -ch.bold_stroke / 2.0f : ch.bold_stroke / 2.0f) : 0.0f;
-      const geometry::TessPath path = placed_outline(ch.outline, place);
+      const auto tessellate = [&] {
+        const geometry::TessPath path = placed_outline(ch.outline, place);
+        return ctx.geometry->tessellate(shape, &path);
+      };
 
       CachedGeometry meshes;
       if (!animated) {
@@ -331,11 +334,11 @@ std::optional<RenderData> prepare_text(const core::TextContent& content, const P
         if (auto hit = ctx.render_cache->get_geometry(key)) {
           meshes = std::move(*hit);
         } else {
-          meshes = ctx.geometry->tessellate(shape, &path);
+          meshes = tessellate();
           ctx.render_cache->insert_geometry(key, meshes);
         }
       } else {
-        meshes = ctx.geometry->tessellate(shape, &path);
+        meshes = tessellate();
       }
 
       const bool draw_fill = fill_visible && !meshes.fill_vertices.empty();
