@@ -64,6 +64,18 @@ TEST_F(CompositionActivityTest, TimelineAgreesWithSingleQueriesForwardBackwardAn
   EXPECT_FALSE(comp.is_layer_active_at(bottom, 1.5));
 }
 
+TEST_F(CompositionActivityTest, ANanTimeListsOnlyLayersWithoutSpanAndLosesNoLaterAnswer) {
+  const EntityId l = layer("L", 2.0, 3.0);
+  const EntityId bare = comp.create_entity("Bare");
+  comp.entity_manager.store.metadata.erase(bare);
+  comp.invalidate_render_graph();
+  EXPECT_EQ(active_at(3.0), (std::vector<EntityId>{bare, l}));
+  EXPECT_EQ(active_at(std::nan("")), std::vector<EntityId>{bare});
+  // Earlier and later times after the NaN answer as from a fresh timeline.
+  EXPECT_EQ(active_at(1.0), std::vector<EntityId>{bare});
+  EXPECT_EQ(active_at(2.5), (std::vector<EntityId>{bare, l}));
+}
+
 TEST_F(CompositionActivityTest, NameLookupPrefersTheActiveLayerOfThatName) {
   const EntityId early = layer("Twin", 0.0, 1.0);
   const EntityId late = comp.create_entity("Other");
@@ -84,6 +96,7 @@ TEST_F(CompositionActivityTest, MediaDurationsAreLoadedOnceAndFailuresRemembered
       [&](const std::string& path) -> std::optional<float> {
         ++calls;
         if (path == "ok.mp4") return 4.0f;
+        if (path == "still.png") return 0.0f;
         return std::nullopt;
       });
   EXPECT_EQ(comp.get_or_load_media_duration("ok.mp4"), 4.0f);
@@ -91,6 +104,10 @@ TEST_F(CompositionActivityTest, MediaDurationsAreLoadedOnceAndFailuresRemembered
   EXPECT_EQ(comp.get_or_load_media_duration("bad.mp4"), std::nullopt);
   EXPECT_EQ(comp.get_or_load_media_duration("bad.mp4"), std::nullopt);
   EXPECT_EQ(calls, 2);
+  // A zero duration is answered once as loaded, then read as no duration.
+  EXPECT_EQ(comp.get_or_load_media_duration("still.png"), 0.0f);
+  EXPECT_EQ(comp.get_or_load_media_duration("still.png"), std::nullopt);
+  EXPECT_EQ(calls, 3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/evaluation/active_layers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <compare>
 
 namespace quorble::core {
@@ -35,6 +36,14 @@ void ActiveLayerTimeline::replay_from_start() {
 }
 
 void ActiveLayerTimeline::advance_to(double t) {
+  // A NaN time lies in no span, so only the always-active layers answer;
+  // it is not remembered, since no later time compares with it and the
+  // next call would otherwise go on from the state of an earlier time.
+  if (std::isnan(t)) {
+    replay_from_start();
+    last_time_.reset();
+    return;
+  }
   if (!last_time_ || t < *last_time_) replay_from_start();
   while (next_event_ < events_.size() && t >= events_[next_event_].time) {
     const ActiveLayerEvent& event = events_[next_event_++];
