@@ -15,6 +15,7 @@
 #include "core/components/content/text.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/time_text_control.h"
+#include "core/components/layer_component.h"
 #include "core/composition/composition.h"
 #include "core/text/char_layout.h"
 #include "prepare_test_support.h"
@@ -535,6 +536,29 @@ TEST(PrepareText, ExpressionFamilyReplacesTheStoredFontPath) {
   const auto d = scripted.prepare(c);
   ASSERT_TRUE(d.has_value());
   EXPECT_EQ(d->draws.size(), 2u);
+}
+
+// An animator's fields are evaluated as the layer addresses them, so an
+// expression on one of them applies.
+TEST(PrepareText, AnimatorFieldsAreEvaluatedUnderTheEffectScope) {
+  REQUIRE_FONT();
+  Fixture f;
+  core::TextAnimatorEffect a = position_animator(0.0f);
+  a.anim_position_y.set_expression("time * 10");
+  f.add_animator(a);
+  f.run(text_of("A"));
+
+  const auto effects =
+      core::get_processing_effects(*f.composition.entity_manager.store.stack(f.layer));
+  std::optional<std::string> scope;
+  for (std::size_t i = 0; i < effects.size(); ++i) {
+    if (effects[i].get_if<core::TextAnimatorEffect>()) {
+      scope = f.composition.effect_property_scope(f.layer, i);
+    }
+  }
+  ASSERT_TRUE(scope.has_value());
+  const auto& asked = f.hooks.context.system.asked;
+  EXPECT_NE(std::find(asked.begin(), asked.end(), *scope + ".anim_position_y"), asked.end());
 }
 
 TEST(PrepareText, GlyphsAreTessellatedWithRoundStrokes) {
