@@ -172,5 +172,26 @@ TEST_F(CompoundPathTest, ConnectedPiecesBecomeSeparateItems) {
   EXPECT_EQ(stack->items[1].path, Path::rectangle(4.0f, 4.0f));
 }
 
+TEST(CompoundPathChainTest, AVeryLongChainOfLinksIsCutNotFollowedToTheEnd) {
+  // Following tens of thousands of chained links overflowed the stack.
+  Composition comp;
+  std::vector<EntityId> chain;
+  for (std::size_t i = 0; i < kMaxPathLinkDepth + 40; ++i) {
+    const EntityId id = comp.create_entity("L" + std::to_string(i));
+    PathContent path;
+    path.paths.set_base(rect(1.0f + static_cast<float>(i), 1.0f));
+    comp.set_content(id, Content(std::move(path)));
+    chain.push_back(id);
+  }
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    comp.entity_manager.store.stack(chain[i])->front().set_property_expression(
+        "paths", "Layer(\"L" + std::to_string(i + 1) + "\").Content.paths");
+  }
+  // The last layer reached keeps its own value, which the chain passes back.
+  const auto last_reached = static_cast<float>(kMaxPathLinkDepth);
+  EXPECT_EQ(comp.get_path_stack_at(chain[0], 0.0), rect(last_reached, 1.0f));
+  EXPECT_EQ(comp.get_path_stack_at(chain[20], 0.0), rect(20.0f + last_reached, 1.0f));
+}
+
 }  // namespace
 }  // namespace quorble::core

@@ -69,6 +69,7 @@ std::optional<OwnPaths> own_paths(const ComponentStack& stack, std::string_view 
 std::optional<PathStack> resolve_compound_path(const Composition& comp, EntityId layer,
                                                std::string_view name, double t,
                                                PathVisiting& visiting) {
+  if (visiting.size() >= kMaxPathLinkDepth) return std::nullopt;
   const auto [at, inserted] = visiting.emplace(layer, comp.stack_property_name(layer, name));
   if (!inserted) return std::nullopt;  // this link closes a cycle
   const std::string& stack_name = at->second;

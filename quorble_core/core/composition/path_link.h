@@ -6,10 +6,16 @@
 // (the name in double or single quotes, no escapes, exactly as the
 // composition writes references), or names a property of the same layer.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace quorble::core {
+
+// Links are followed by recursion, one level per layer reached; a project
+// chaining more layers than this would exhaust the thread's stack. The link
+// that would go deeper counts as closing a cycle.
+inline constexpr std::size_t kMaxPathLinkDepth = 256;
 
 struct PathLinkTarget {
   // The referenced layer's name; none for a property of the same layer.
