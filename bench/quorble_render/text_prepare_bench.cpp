@@ -31,7 +31,8 @@ const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // shift) read 0.
 class ZeroSystem final : public core::PropertyEvaluationSystem {
  public:
-  float evaluate_f32(const core::EvaluationContext&, const core::PropertyTarget&, double) const override {
+  float evaluate_f32(const core::EvaluationContext&, const core::PropertyTarget&,
+                     double) const override {
     return 0.0f;
   }
   std::uint32_t evaluate_u32(const core::EvaluationContext&, const core::PropertyTarget&,

@@ -272,7 +272,8 @@ TEST(PrepareText, GradientLinesSpanTheLayerOrEachCharacter) {
   }
 
   Fixture each_f;
-  c.gradient_scope = core::Property<core::TextGradientScope>(core::TextGradientScope::EachCharacter);
+  c.gradient_scope =
+      core::Property<core::TextGradientScope>(core::TextGradientScope::EachCharacter);
   const RenderData each = each_f.run(c);
   ASSERT_EQ(each.instances.size(), 2u);
   const auto boxes = fill_boxes(each);

@@ -50,7 +50,8 @@ constexpr std::uint64_t kGlyphMeshTag = 0x5445'5854'4D45'5348ull;
 // The number read through the evaluation system, expression applied.
 float number_by_name(const core::EvaluationContext& ectx, core::EntityId layer,
                      std::string_view name, double t) {
-  const core::PropertyTarget target{layer, core::require_property_address(layer, name, std::nullopt)};
+  const core::PropertyTarget target{layer,
+                                    core::require_property_address(layer, name, std::nullopt)};
   return core::Evaluable<float>::evaluate(ectx, target, t);
 }
 
@@ -175,25 +176,36 @@ geometry::TessPath placed_outline(const std::vector<core::PathSegment>& outline,
                                   const Placement& place) {
   geometry::TessPath path;
   path.reserve(outline.size() + 1, outline.size() * 3);
+  // A close returns to where its sub-path began; a segment with no sub-path
+  // open begins one at its first point, as the tessellator's path does.
   geometry::Point2 start{};
+  bool open = false;
+  const auto begin_at = [&](geometry::Point2 p) {
+    if (!open) start = p;
+    open = true;
+    return p;
+  };
   for (const core::PathSegment& s : outline) {
     switch (s.kind) {
       case core::PathSegmentKind::MoveTo:
         start = place(s.points[0]);
+        open = true;
         path.move_to(start);
         break;
       case core::PathSegmentKind::LineTo:
-        path.line_to(place(s.points[0]));
+        path.line_to(begin_at(place(s.points[0])));
         break;
       case core::PathSegmentKind::QuadTo:
-        path.quad_to(place(s.points[0]), place(s.points[1]));
+        path.quad_to(begin_at(place(s.points[0])), place(s.points[1]));
         break;
       case core::PathSegmentKind::CubicTo:
-        path.cubic_to(place(s.points[0]), place(s.points[1]), place(s.points[2]));
+        path.cubic_to(begin_at(place(s.points[0])), place(s.points[1]), place(s.points[2]));
         break;
       case core::PathSegmentKind::Close:
+        if (!open) break;
         path.line_to(start);
         path.close();
+        open = false;
         break;
     }
   }
@@ -251,7 +263,8 @@ std::optional<RenderData> prepare_text(const core::TextContent& content, const P
   const float layer_stroke_width =
       core::evaluate_only(content.stroke_width, ectx, entity, "stroke_width", t);
 
-  std::vector<TextAnimatorValues> animators = collect_text_animators(ctx.composition, ectx, entity, t);
+  std::vector<TextAnimatorValues> animators =
+      collect_text_animators(ctx.composition, ectx, entity, t);
   const bool animated = !animators.empty();
   if (!animated) {
     // A neutral animator keeps one road for both cases; it changes nothing.
@@ -316,7 +329,8 @@ std::optional<RenderData> prepare_text(const core::TextContent& content, const P
     // NaN compares false: a NaN alpha or width draws nothing.
     const bool fill_visible = paints.fill_color.a > 0.0f;
     const bool stroke_visible = paints.stroke_width > 0.0f && paints.stroke_color.a > 0.0f;
-    const core::Shape shape = glyph_shape(paints.fill_color, paints.stroke_color, paints.stroke_width);
+    const core::Shape shape =
+        glyph_shape(paints.fill_color, paints.stroke_color, paints.stroke_width);
 
     // Faux bold draws the glyph twice, half the spread to each side.
     const bool faux_bold = ch.bold_stroke > 0.0f;
@@ -330,7 +344,8 @@ std::optional<RenderData> prepare_text(const core::TextContent& content, const P
 
       CachedGeometry meshes;
       if (!animated) {
-        const std::uint64_t key = glyph_mesh_key(props_hash, ch.char_index, copy, paints.stroke_width);
+        const std::uint64_t key =
+            glyph_mesh_key(props_hash, ch.char_index, copy, paints.stroke_width);
         if (auto hit = ctx.render_cache->get_geometry(key)) {
           meshes = std::move(*hit);
         } else {
