@@ -17,6 +17,7 @@
 #include "core/components/effect/impls/time_text_control.h"
 #include "core/components/layer_component.h"
 #include "core/composition/composition.h"
+#include "core/evaluation/composition_context.h"
 #include "core/text/char_layout.h"
 #include "prepare_test_support.h"
 #include "render/impls/content_prepare.h"
@@ -560,6 +561,46 @@ TEST(PrepareText, AnimatorFieldsAreEvaluatedUnderTheEffectScope) {
   ASSERT_TRUE(scope.has_value());
   const auto& asked = f.hooks.context.system.asked;
   EXPECT_NE(std::find(asked.begin(), asked.end(), *scope + ".anim_position_y"), asked.end());
+}
+
+// Hooks over a real composition: its own evaluation context, so numbers read
+// by name come from the layer's stored content.
+class CompositionHooks final : public PrepareHooks {
+ public:
+  explicit CompositionHooks(const core::Composition& c) : context(c, 0.0) {}
+  core::CompositionContext context;
+  const core::EvaluationContext& evaluation_context() const override { return context; }
+  Bounds layer_local_bounds(core::EntityId, double) const override {
+    return {-100.0f, -50.0f, 100.0f, 50.0f};
+  }
+  Mat4 global_transform_at(core::EntityId, double) const override { return Mat4::identity(); }
+};
+
+TEST(PrepareText, BoldAndBaselineShiftAreReadFromTheLayerByName) {
+  REQUIRE_FONT();
+  const auto prepare_layer = [](bool bold, float baseline_shift) {
+    core::Composition composition;
+    const core::EntityId layer = composition.create_entity("Title");
+    TextContent c = text_of("I");
+    c.bold = core::Property<bool>(bold);
+    c.baseline_shift = core::Property<float>(baseline_shift);
+    composition.set_content(layer, core::Content(c));
+    RenderCache cache;
+    PathBoxTessellator tess;
+    CompositionHooks hooks(composition);
+    PrepareContext ctx = make_context(cache, tess, hooks);
+    ctx.composition = &composition;
+    const auto d = prepare_text(c, ctx, layer, frame_projection(64, 64));
+    EXPECT_TRUE(d.has_value());
+    return d ? fill_boxes(*d) : std::vector<Bounds>{};
+  };
+  EXPECT_EQ(prepare_layer(false, 0.0f).size(), 1u);
+  const auto bold = prepare_layer(true, 0.0f);
+  ASSERT_EQ(bold.size(), 2u);  // faux bold: two copies
+  const auto shifted = prepare_layer(true, 10.0f);
+  ASSERT_EQ(shifted.size(), 2u);
+  EXPECT_NEAR(std::fabs(shifted[0][1] - bold[0][1]), 10.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(shifted[0][0], bold[0][0]);
 }
 
 TEST(PrepareText, GlyphsAreTessellatedWithRoundStrokes) {
