@@ -98,6 +98,27 @@ TEST_F(CompositionVersioningTest, AChannelEditAlsoBumpsItsVectorParent) {
   EXPECT_EQ(version("scale"), scale);
 }
 
+TEST_F(CompositionVersioningTest, DroppingEvaluatedValuesLeavesTheCounters) {
+  comp.increment_property_version_for_change(layer, "opacity");
+  const PropertyCacheKey key{layer, PropertyId::from_str("opacity"), time_key(0.0), 1, false};
+  comp.evaluator.property_cache.f32_results[key] = 0.5f;
+  comp.evaluator.property_cache.string_results[key] = "x";
+  comp.evaluator.aabbs.set({layer, 0, 10, 10, false}, {0, 0, 1, 1});
+  comp.evaluator.render_hashes.effect[{layer, 0}] = 7;
+  const std::uint64_t global = comp.version_tracker.global_version();
+  const std::uint64_t opacity = comp.get_property_version(layer, "opacity");
+  const std::uint64_t structure = comp.structure_version;
+
+  comp.invalidate_property_evaluation_caches();
+  EXPECT_TRUE(comp.evaluator.property_cache.f32_results.empty());
+  EXPECT_TRUE(comp.evaluator.property_cache.string_results.empty());
+  EXPECT_EQ(comp.evaluator.aabbs.size(), 0u);
+  EXPECT_TRUE(comp.evaluator.render_hashes.effect.empty());
+  EXPECT_EQ(comp.version_tracker.global_version(), global);
+  EXPECT_EQ(comp.get_property_version(layer, "opacity"), opacity);
+  EXPECT_EQ(comp.structure_version, structure);
+}
+
 TEST_F(CompositionVersioningTest, DirtyMarkingFollowsReadersOnceEachThroughCycles) {
   const EntityId reader = comp.create_entity("R");
   // reader.opacity reads layer.opacity; layer.scale reads reader.opacity;
