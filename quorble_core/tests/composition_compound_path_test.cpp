@@ -80,10 +80,17 @@ TEST_F(CompoundPathTest, AShapeLinkedToAPathLayerHasThatLayersPathAtEachTime) {
 }
 
 TEST_F(CompoundPathTest, LinksThatCloseACycleKeepTheLastOwnValue) {
-  comp.set_expression(a, "paths", link_to(b));
+  const EntityId s = shape_layer("S", rect(20.0f, 20.0f));
+  comp.set_expression(a, "paths", link_to(s));
+  comp.set_expression(s, "paths", link_to(a));
+  EXPECT_EQ(comp.get_path_stack_at(a, 0.0), rect(20.0f, 20.0f));
+  EXPECT_EQ(comp.get_path_stack_at(s, 0.0), rect(10.0f, 10.0f));
+  // Three layers round: each sees the own value of the last one reached.
+  comp.set_expression(s, "paths", link_to(b));
   comp.set_expression(b, "paths", link_to(a));
   EXPECT_EQ(comp.get_path_stack_at(a, 0.0), rect(40.0f, 20.0f));
-  EXPECT_EQ(comp.get_path_stack_at(b, 0.0), rect(10.0f, 10.0f));
+  EXPECT_EQ(comp.get_path_stack_at(s, 0.0), rect(10.0f, 10.0f));
+  EXPECT_EQ(comp.get_path_stack_at(b, 0.0), rect(20.0f, 20.0f));
 
   // A link to itself, by reference or by the same layer's name.
   for (const std::string& text : {link_to(a), std::string("Content.paths"), std::string("paths")}) {
