@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/components/layer_component.h"
@@ -65,6 +66,40 @@ void BM_SplitQueryThroughLocationMemo(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(comp.is_dimension_split(layer, "scale_x"));
 }
 BENCHMARK(BM_SplitQueryThroughLocationMemo);
+
+// 1,000 shape layers all active at 1 s, every tenth parented to the layer
+// created before it.
+Composition make_hash_composition(std::size_t layers) {
+  Composition comp;
+  EntityId previous;
+  for (std::size_t i = 0; i < layers; ++i) {
+    const EntityId id = comp.create_entity("Layer " + std::to_string(i));
+    if (i % 10 == 9) (void)comp.set_parent(id, previous);
+    previous = id;
+  }
+  return comp;
+}
+
+// Every cache emptied before each frame: what the first frame after a
+// project load or a whole-composition change costs.
+void BM_FrameVersionHashCold(benchmark::State& state) {
+  Composition comp = make_hash_composition(1000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    comp.clear_render_caches();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(comp.compute_frame_version_hash(1.0));
+  }
+}
+BENCHMARK(BM_FrameVersionHashCold)->Unit(benchmark::kMillisecond);
+
+// Nothing changed since the last frame: every layer hash comes from the memo.
+void BM_FrameVersionHashWarm(benchmark::State& state) {
+  const Composition comp = make_hash_composition(1000);
+  benchmark::DoNotOptimize(comp.compute_frame_version_hash(1.0));
+  for (auto _ : state) benchmark::DoNotOptimize(comp.compute_frame_version_hash(1.0));
+}
+BENCHMARK(BM_FrameVersionHashWarm)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorble::core

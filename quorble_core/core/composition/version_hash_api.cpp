@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -135,6 +136,43 @@ void write_vector_expressions(Hasher& hasher, std::string_view field, const Vec3
   } else if (combined && is_scalar_storage_expression(*combined)) {
     write("_z", *combined);
   }
+}
+
+// Whether any effect of the stack can read another layer's pixels. Only
+// direct masks differ between the stored and the resolved effect list, so
+// the stored stack answers without copying it (a frame hash asks this of
+// every layer, memo hit or not).
+bool stack_reads_other_layers(const ComponentStack* stack) {
+  if (stack == nullptr) return false;
+  for (const LayerComponent& component : *stack) {
+    const Effect* effect = component.effect();
+    if (effect == nullptr) continue;
+    switch (effect->kind()) {
+      case EffectKind::Particle:
+      case EffectKind::Mask:
+      case EffectKind::DisplacementMap:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+std::vector<LayerHashDependency> sort_and_dedupe(std::vector<LayerHashDependency>& deps) {
+  const auto order_key = [](const LayerHashDependency& d) {
+    return std::pair{layer_hash_key(d.entity), time_key(d.time)};
+  };
+  std::sort(deps.begin(), deps.end(),
+            [&](const LayerHashDependency& a, const LayerHashDependency& b) {
+              return order_key(a) < order_key(b);
+            });
+  deps.erase(std::unique(deps.begin(), deps.end(),
+                         [&](const LayerHashDependency& a, const LayerHashDependency& b) {
+                           return order_key(a) == order_key(b);
+                         }),
+             deps.end());
+  return std::move(deps);
 }
 
 bool names_transform_field(std::string_view name) {
@@ -430,6 +468,7 @@ std::vector<LayerHashDependency> Composition::layer_hash_pixel_dependencies(Enti
     }
   }
 
+  if (!stack_reads_other_layers(entity_manager.store.stack(layer))) return sort_and_dedupe(out);
   if (const auto effects = resolved_processing_effects_at(layer, current_time)) {
     const CompositionContext ctx(*this, t);
     const std::vector<const Effect*> pointers = effect_pointers(*effects);
@@ -454,18 +493,7 @@ std::vector<LayerHashDependency> Composition::layer_hash_pixel_dependencies(Enti
     }
   }
 
-  const auto order_key = [](const LayerHashDependency& d) {
-    return std::pair{layer_hash_key(d.entity), time_key(d.time)};
-  };
-  std::sort(out.begin(), out.end(), [&](const LayerHashDependency& a, const LayerHashDependency& b) {
-    return order_key(a) < order_key(b);
-  });
-  out.erase(std::unique(out.begin(), out.end(),
-                        [&](const LayerHashDependency& a, const LayerHashDependency& b) {
-                          return order_key(a) == order_key(b);
-                        }),
-            out.end());
-  return out;
+  return sort_and_dedupe(out);
 }
 
 }  // namespace quorble::core
