@@ -13,6 +13,7 @@
 #include "core/components/effect/impls/transition.h"
 #include "core/composition/component_scan.h"
 #include "core/composition/composition.h"
+#include "core/composition/paths_property.h"
 #include "core/property/vec3_compound.h"
 #include "core/property/vec3_property.h"
 
@@ -20,25 +21,6 @@ namespace quorble::core {
 namespace {
 
 constexpr std::string_view kRotation = "rotation";
-
-const Property<PathStack>* paths_of(const LayerComponent& c);
-
-// The paths property of a shape or path content or of a direct mask.
-Property<PathStack>* paths_of(LayerComponent& c) {
-  return const_cast<Property<PathStack>*>(paths_of(std::as_const(c)));
-}
-const Property<PathStack>* paths_of(const LayerComponent& c) {
-  if (const Content* content = c.content()) {
-    if (const auto* shape = content->get_if<ShapeContent>()) return &shape->paths;
-    if (const auto* path = content->get_if<PathContent>()) return &path->paths;
-    return nullptr;
-  }
-  if (const DirectMaskEffect* mask = c.direct_mask()) return &mask->paths;
-  if (const Effect* effect = c.effect()) {
-    if (const auto* mask = effect->get_if<DirectMaskEffect>()) return &mask->paths;
-  }
-  return nullptr;
-}
 
 // The expression the component's view of that value type carries; the
 // outer optional is empty when no view answered.
@@ -115,7 +97,7 @@ std::optional<std::string> Composition::get_expression(EntityId layer,
     const Property<PathStack>* paths = nullptr;
     scan_component_stack(*stack, s, [&](const LayerComponent& c, std::string_view field) {
       if (field != "paths") return false;
-      paths = paths_of(c);
+      paths = paths_property_of(c);
       return paths != nullptr;
     });
     if (paths != nullptr) return paths->expression();
@@ -235,7 +217,7 @@ void Composition::write_expression(EntityId layer, std::string_view name,
     Property<PathStack>* paths = nullptr;
     scan_component_stack(*stack, s, [&](const LayerComponent& c, std::string_view field) {
       if (field != "paths") return false;
-      paths = paths_of(const_cast<LayerComponent&>(c));
+      paths = paths_property_of(const_cast<LayerComponent&>(c));
       return paths != nullptr;
     });
     if (paths != nullptr) {
