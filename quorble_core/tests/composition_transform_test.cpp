@@ -127,6 +127,14 @@ TEST_F(CompositionTransformTest, CameraLayerRotationAndPositionComeFromItsGlobal
   }
 }
 
+TEST_F(CompositionTransformTest, CameraLayerScaledToZeroLooksStraightAhead) {
+  const EntityId camera = add_camera("cam", {10.0f, -20.0f, 700.0f});
+  set_vector(camera, "rotation", {0.0f, 30.0f, 0.0f});
+  set_vector(camera, "scale", {0.0f, 0.0f, 0.0f});
+  expect_matrix_near(comp.camera_view_projection_matrix_at(1920, 1080, 0.0),
+                     settings_camera({10.0f, -20.0f, 700.0f}, {0.0f, 0.0f, 0.0f}));
+}
+
 TEST_F(CompositionTransformTest, FieldOfViewAndAspectAreBounded) {
   struct Case {
     float fov_deg;

@@ -90,6 +90,13 @@ std::array<float, 3> camera_rotation_degrees(const Mat4& m) {
     if (c == 0) length *= sign;
     for (int k = 0; k < 3; ++k) r[k][c] = m.at(k, c) / length;
   }
+  // A camera layer scaled to zero has no orientation; NaN angles would turn
+  // the whole frame's projection into NaN, so it looks straight ahead.
+  for (const auto& row : r) {
+    for (float v : row) {
+      if (!std::isfinite(v)) return {0.0f, 0.0f, 0.0f};
+    }
+  }
   // Quaternion from the rotation matrix (the branch on the largest diagonal
   // term keeps the square root away from zero).
   float x, y, z, w;
