@@ -20,6 +20,7 @@
 #include "core/evaluation/composition_context.h"
 #include "core/evaluation/layer_bounds.h"
 #include "core/project/asset_registry.h"
+#include "core/property/vec3_property.h"
 #include "font_fixture.h"
 
 namespace quorble::core {
@@ -285,6 +286,34 @@ TEST_F(LayerBoundsTest, TheCacheKeepsOneBoxPerExactTimeAndFrameSize) {
   cache.set(AabbKey{layer, time_key(1.0), ctx.width(), ctx.height(), false}, planted);
   EXPECT_EQ(layer_local_aabb_at(ctx, layer, 1.0), planted);
   EXPECT_EQ(compute_layer_local_aabb_at(ctx, layer, 1.0), (Box{-960.0f, -540.0f, 960.0f, 540.0f}));
+}
+
+TEST_F(LayerBoundsTest, WorldBoundsCarryTheLocalBoxThroughTheGlobalMatrix) {
+  PrecompositionContent precomp;
+  precomp.width.set_base(10.0f);
+  precomp.height.set_base(10.0f);
+  const EntityId layer = layer_with(Content(std::move(precomp)));
+  comp.access_vec3_property_by_name(layer, "position", [](Vec3Property& p) {
+    p.combined().set_base(Vec3{10.0f, 20.0f, 0.0f});
+  });
+  comp.access_vec3_property_by_name(layer, "rotation", [](Vec3Property& p) {
+    p.combined().set_base(Vec3{0.0f, 0.0f, 90.0f});
+  });
+  const CompositionContext ctx(comp, 0.0);
+  const Box world = evaluate_layer_aabb_at(ctx, layer, 0.0);
+  const Box expected{5.0f, 15.0f, 15.0f, 25.0f};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(world[i], expected[i], 1e-4f) << i;
+  // Both boxes are remembered, each under its own key.
+  const auto local_key = AabbKey{layer, time_key(0.0), ctx.width(), ctx.height(), false};
+  const auto world_key = AabbKey{layer, time_key(0.0), ctx.width(), ctx.height(), true};
+  EXPECT_EQ(comp.evaluator.aabbs.get(local_key), (Box{-5.0f, -5.0f, 5.0f, 5.0f}));
+  EXPECT_EQ(comp.evaluator.aabbs.get(world_key), world);
+
+  // A layer without content is the single transformed origin.
+  const EntityId bare = comp.create_entity("Bare");
+  comp.set_component_stack(bare, ComponentStack{});
+  EXPECT_EQ(evaluate_layer_aabb_at(CompositionContext(comp, 0.0), bare, 0.0),
+            (Box{0.0f, 0.0f, 0.0f, 0.0f}));
 }
 
 }  // namespace

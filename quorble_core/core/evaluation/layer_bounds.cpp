@@ -17,6 +17,7 @@
 #include "core/components/content/video.h"
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
+#include "core/evaluation/transforms.h"
 #include "core/project/asset_registry.h"
 #include "core/property/address.h"
 #include "core/property/eval_at.h"
@@ -264,6 +265,30 @@ Box layer_local_aabb_at(const CompositionContext& ctx, EntityId layer, double ti
   const Box box = compute_layer_local_aabb_at(ctx, layer, time);
   cache.set(key, box);
   return box;
+}
+
+Box evaluate_layer_aabb_at(const CompositionContext& ctx, EntityId layer, double time) {
+  const AabbKey key{layer, time_key(time), ctx.width(), ctx.height(), true};
+  AabbCache& cache = ctx.composition().evaluator.aabbs;
+  if (const auto stored = cache.get(key)) return *stored;
+  const Mat4 m = evaluate_global_transform_at(ctx, layer, time);
+  const Box local = layer_local_aabb_at(ctx, layer, time);
+  constexpr float kMax = std::numeric_limits<float>::max();
+  float min_x = kMax, min_y = kMax, max_x = -kMax, max_y = -kMax;
+  for (const auto& [x, y] : {std::pair{local[0], local[1]}, std::pair{local[2], local[1]},
+                            std::pair{local[0], local[3]}, std::pair{local[2], local[3]}}) {
+    const float wx = m.at(0, 0) * x + m.at(0, 1) * y + m.at(0, 3);
+    const float wy = m.at(1, 0) * x + m.at(1, 1) * y + m.at(1, 3);
+    min_x = std::fmin(min_x, wx);
+    max_x = std::fmax(max_x, wx);
+    min_y = std::fmin(min_y, wy);
+    max_y = std::fmax(max_y, wy);
+  }
+  // Either axis with no number left: an inverted box would read as a huge
+  // one to anyone who takes max - min, so it has no extent instead.
+  const Box world = (min_x > max_x || min_y > max_y) ? kNoExtent : Box{min_x, min_y, max_x, max_y};
+  cache.set(key, world);
+  return world;
 }
 
 }  // namespace quorble::core

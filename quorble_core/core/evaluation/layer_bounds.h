@@ -49,4 +49,10 @@ Box compute_layer_local_aabb_at(const CompositionContext& ctx, EntityId layer, d
 // one is stored first.
 Box layer_local_aabb_at(const CompositionContext& ctx, EntityId layer, double time);
 
+// World bounds: the four corners of the (cached) local box carried through
+// the layer's global matrix (z = 0, no division by w), folded into a box
+// with NaN coordinates passed over; all zeros when no corner lands on a
+// number. Memoised under the world key of the AabbCache.
+Box evaluate_layer_aabb_at(const CompositionContext& ctx, EntityId layer, double time);
+
 }  // namespace quorble::core
