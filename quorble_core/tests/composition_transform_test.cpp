@@ -96,7 +96,9 @@ TEST_F(CompositionTransformTest, CameraLayerNearestTheBottomThatIsShownWins) {
   ASSERT_EQ(order.size(), 2u);
   const EntityId bottom = order.back();
   const EntityId top = order.front();
-  const auto z_of = [&](EntityId layer) { return layer == a ? 900.0f : 2000.0f; };
+  ASSERT_NE(bottom, top);
+  const auto z_of = [&](EntityId layer) { return layer == b ? 2000.0f : 900.0f; };
+  ASSERT_EQ(z_of(a), 900.0f);
 
   expect_matrix_near(comp.camera_view_projection_matrix_at(1920, 1080, 0.0),
                      settings_camera({0.0f, 0.0f, z_of(bottom)}, {0.0f, 0.0f, 0.0f}));
