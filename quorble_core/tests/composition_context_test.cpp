@@ -101,6 +101,23 @@ TEST_F(CompositionContextTest, SplitVectorChannelsReadTheirOwnTracks) {
   EXPECT_EQ(Evaluable<float>::evaluate(ctx, target("position_y"), 0.5), 0.0f);
 }
 
+TEST_F(CompositionContextTest, TransformEffectFieldsByTheirEffectName) {
+  Effect effect = Effect::create_default(EffectKind::Transform);
+  TransformEffect* t = effect.get_if<TransformEffect>();
+  ASSERT_NE(t, nullptr);
+  t->position.combined().add_keyframe(Vec3{0.0f, 0.0f, 0.0f}, 0.0);
+  t->position.combined().add_keyframe(Vec3{-10.0f, 0.0f, 0.0f}, 1.0);
+  t->opacity.set_base(0.75f);
+  comp.add_effect(layer, std::move(effect));
+
+  const CompositionContext ctx(comp, 0.5);
+  EXPECT_NEAR(Evaluable<float>::evaluate(ctx, target("Transform(effect).position_x"), 0.5), -5.0f,
+              1e-5f);
+  EXPECT_EQ(Evaluable<float>::evaluate(ctx, target("Transform(effect).opacity"), 0.5), 0.75f);
+  // The layer's own transform is not the effect.
+  EXPECT_NEAR(Evaluable<float>::evaluate(ctx, target("position_x"), 0.5), 50.0f, 1e-4f);
+}
+
 TEST_F(CompositionContextTest, VectorsAndColoursAreSnappedUnlessContinuous) {
   const CompositionContext snapped(comp, 0.34);
   const CompositionContext continuous = snapped.with_continuous_time();
