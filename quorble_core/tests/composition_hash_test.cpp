@@ -176,6 +176,51 @@ TEST(CompositionLayerHashTest, MasksNamingEachOtherTerminateWithTheCycleHash) {
   EXPECT_NE(layer_hash(comp, a, t), a_before);
 }
 
+TEST(CompositionLayerHashTest, ParentsAndPropertiesReadFromOtherLayersExpireTheMemo) {
+  struct Case {
+    const char* what;
+    void (*link)(Composition&, EntityId layer, EntityId other);
+  };
+  const Case cases[] = {
+      {"parent",
+       [](Composition& comp, EntityId layer, EntityId other) {
+         ASSERT_TRUE(comp.set_parent(layer, other));
+       }},
+      {"expression read",
+       [](Composition& comp, EntityId layer, EntityId other) {
+         comp.dependency_manager.property_dependencies[layer].push_back(
+             {"opacity", other, "opacity", PropertyId::from_str("opacity")});
+       }},
+  };
+  for (const Case& c : cases) {
+    Composition comp;
+    const EntityId layer = comp.create_entity("Reader");
+    const EntityId other = comp.create_entity("Read");
+    c.link(comp, layer, other);
+    const double t = 1.0;
+    layer_hash(comp, layer, t);
+    comp.layer_hash_cache.get({layer, time_key(t)})->hash = 42;
+    ASSERT_EQ(layer_hash(comp, layer, t), 42u) << c.what;
+
+    comp.set_property_unified_by_name(other, "opacity", PropertyValue(0.5f));
+    comp.set_property_unified_by_name(other, "position", PropertyValue(Vec2{10.0f, 20.0f}));
+    EXPECT_NE(layer_hash(comp, layer, t), 42u) << c.what;
+  }
+}
+
+TEST(CompositionLayerHashTest, AnUnboundedDependencyChainEndsWithinTheStack) {
+  // Ids of layers that are not in the store contribute only their
+  // dependencies, so the chain costs no layer set-up.
+  Composition comp;
+  constexpr std::uint32_t kLength = 20000;
+  for (std::uint32_t i = 1; i < kLength; ++i) {
+    comp.dependency_manager.layer_dependencies[EntityId(i, 1)] = {EntityId(i + 1, 1)};
+  }
+  const std::uint64_t head = layer_hash(comp, EntityId(1, 1), 0.0);
+  comp.clear_render_caches();
+  EXPECT_EQ(layer_hash(comp, EntityId(1, 1), 0.0), head);
+}
+
 TEST(CompositionLayerHashTest, PixelDependenciesAreSortedByLayerKeyWithoutRepeatsOrSelf) {
   Composition comp;
   const EntityId a = comp.create_entity("A");

@@ -77,6 +77,11 @@ constexpr std::string_view kCameraMetadataTag = "3d-camera-metadata-v1";
 constexpr std::string_view kPixelInputsTag = "pixel-input-dependencies-v1";
 constexpr std::string_view kTimeInputsTag = "time-input-dependencies-v1";
 
+// Nested pixel dependencies followed before a layer answers with its own
+// state alone. Each level takes about 1 KB of stack, and export and
+// prerender workers hash on their own threads.
+constexpr std::size_t kMaxLayerHashDepth = 1024;
+
 // Times closer than this to the frame's own time are the frame itself.
 constexpr double kTimeDependencyEpsilon = 0.000001;
 
@@ -220,8 +225,10 @@ std::uint64_t Composition::compute_layer_full_version_hash_inner(EntityId layer,
   const LayerTimeKey key{layer, time_key(t)};
 
   // A layer met again on its own dependency path (masks naming each other)
-  // ends the recursion with a hash of what it is, not of what it reads.
-  if (!visiting.insert(key).second) {
+  // ends the recursion with a hash of what it is, not of what it reads. So
+  // does a layer below a dependency chain deeper than the stack can follow
+  // (the visiting set holds exactly the current path).
+  if (visiting.size() >= kMaxLayerHashDepth || !visiting.insert(key).second) {
     Hasher cycle;
     cycle.write_str(kCycleTag);
     write_layer_key(cycle, layer);
