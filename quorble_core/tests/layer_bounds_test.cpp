@@ -257,6 +257,26 @@ TEST_F(LayerBoundsTest, TextBoundsFollowTheOutlineAndItsStroke) {
                           short_box[3] + 4.0f}));
 }
 
+TEST_F(LayerBoundsTest, TextAlignmentMovesTheOutlineAroundTheOrigin) {
+  if (!test::dejavu_installed()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  const auto aligned = [&](TextAlign align) {
+    TextContent content;
+    content.text.set_base("Wide text");
+    content.font_path.set_base(test::dejavu("DejaVuSans.ttf"));
+    content.align.set_base(align);
+    return local(layer_with(Content(std::move(content))));
+  };
+  const Box left = aligned(TextAlign::Left);
+  const Box center = aligned(TextAlign::Center);
+  const Box right = aligned(TextAlign::Right);
+  const float width = left[2] - left[0];
+  EXPECT_GT(width, 100.0f);
+  EXPECT_GT(left[2], width / 2.0f);
+  EXPECT_LT(right[0], -width / 2.0f);
+  EXPECT_NEAR(center[0], left[0] - width / 2.0f, width * 0.05f);
+  EXPECT_NEAR(right[2], center[2] - width / 2.0f, width * 0.05f);
+}
+
 TEST_F(LayerBoundsTest, TextWithoutAReadableFontIsMeasured) {
   TextContent content;
   content.text.set_base("ABCD");

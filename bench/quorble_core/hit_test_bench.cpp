@@ -1,0 +1,72 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/components/content/content.h"
+#include "core/components/content/shape.h"
+#include "core/components/content/text.h"
+#include "core/composition/composition.h"
+#include "core/evaluation/composition_context.h"
+#include "core/evaluation/layer_bounds.h"
+
+namespace quorble::core {
+namespace {
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+EntityId add_text_layer(Composition& comp) {
+  TextContent text;
+  text.text.set_base("Quarterly results");
+  text.font_path.set_base(kFont);
+  const EntityId layer = comp.create_entity("Title");
+  comp.set_content(layer, Content(std::move(text)));
+  return layer;
+}
+
+// A viewport drag asks the same layer many times per frame: after the first
+// ask the text bounds come from the cache.
+void BM_HitTestTextCached(benchmark::State& state) {
+  if (!std::filesystem::exists(kFont)) {
+    state.SkipWithError("fonts-dejavu-core is not installed");
+    return;
+  }
+  Composition comp;
+  const EntityId layer = add_text_layer(comp);
+  float x = 0.0f;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(comp.hit_test(layer, 1920, 1080, x, 10.0f));
+    x = x > 200.0f ? 0.0f : x + 1.0f;
+  }
+}
+BENCHMARK(BM_HitTestTextCached);
+
+// The first ask of a frame: the text is laid out and outlined.
+void BM_TextLocalBoundsUncached(benchmark::State& state) {
+  if (!std::filesystem::exists(kFont)) {
+    state.SkipWithError("fonts-dejavu-core is not installed");
+    return;
+  }
+  Composition comp;
+  const EntityId layer = add_text_layer(comp);
+  const CompositionContext ctx(comp, 0.0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(compute_layer_local_aabb_at(ctx, layer, 0.0));
+  }
+}
+BENCHMARK(BM_TextLocalBoundsUncached);
+
+void BM_HitTestRectangle(benchmark::State& state) {
+  Composition comp;
+  const EntityId layer = comp.create_entity("Box");
+  comp.set_content(layer, Content(ShapeContent{}));
+  float x = 0.0f;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(comp.hit_test(layer, 1920, 1080, x, 10.0f));
+    x = x > 200.0f ? 0.0f : x + 1.0f;
+  }
+}
+BENCHMARK(BM_HitTestRectangle);
+
+}  // namespace
+}  // namespace quorble::core
