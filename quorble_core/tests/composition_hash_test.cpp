@@ -326,6 +326,30 @@ TEST(CompositionRenderHashTest, AContentThatDrawsNothingTakesItsEffectsIntoItsHa
   }
 }
 
+TEST(CompositionRenderHashTest, EffectHashLeavesOutControlsWhileTheLayerHashSeesTheBlendMode) {
+  Composition comp;
+  const EntityId layer = comp.create_entity("L");
+  comp.add_effect(layer, effect_with("scalar_control", "value", 1.0f));
+  comp.add_effect(layer, effect_with("blur", "radius", 5.0f));
+  const double t = 0.0;
+  const auto effect_hash = [&] {
+    return comp.compute_effect_version_hash_ctx(CompositionContext(comp, t), layer, t);
+  };
+
+  const std::uint64_t before = effect_hash();
+  comp.set_property_unified_by_name(layer, "ScalarControl[0].value", PropertyValue(7.0f));
+  EXPECT_EQ(effect_hash(), before);
+  comp.set_property_unified_by_name(layer, "Blur[0].radius", PropertyValue(9.0f));
+  const std::uint64_t blurred = effect_hash();
+  EXPECT_NE(blurred, before);
+
+  // The compositor applies the blend mode: the layer hash, not the effect hash.
+  const std::uint64_t layer_before = layer_hash(comp, layer, t);
+  set_metadata(comp, layer, [](LayerMetadata& m) { m.blend_mode = BlendMode::Screen; });
+  EXPECT_EQ(effect_hash(), blurred);
+  EXPECT_NE(layer_hash(comp, layer, t), layer_before);
+}
+
 TEST(CompositionRenderHashTest, BirthRateTrackHashCoversTheWholeTrack) {
   Composition comp;
   const EntityId shape = comp.create_entity("Shape");
