@@ -117,7 +117,11 @@ TEST_F(CompositionTransformTest, CameraLayerNearestTheBottomThatIsShownWins) {
 
 TEST_F(CompositionTransformTest, CameraLayerRotationAndPositionComeFromItsGlobalMatrix) {
   const std::array<float, 3> rotations[] = {
-      {30.0f, 0.0f, 0.0f}, {0.0f, -40.0f, 0.0f}, {0.0f, 0.0f, 75.0f}, {0.0f, 0.0f, -170.0f}};
+      {30.0f, 0.0f, 0.0f}, {0.0f, -40.0f, 0.0f}, {0.0f, 0.0f, 75.0f}, {0.0f, 0.0f, -170.0f},
+      // Turns about several axes, and the two straight-up/down poses where
+      // only a combination of the x and z turns is defined.
+      {30.0f, 45.0f, 0.0f}, {20.0f, -35.0f, 60.0f}, {-120.0f, 10.0f, 150.0f},
+      {0.0f, 90.0f, 30.0f}, {25.0f, -90.0f, -40.0f}};
   for (const auto& r : rotations) {
     SCOPED_TRACE(testing::Message() << r[0] << " " << r[1] << " " << r[2]);
     Composition fresh;

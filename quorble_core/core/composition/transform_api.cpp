@@ -78,8 +78,11 @@ double determinant(const Mat4& m) {
   return det;
 }
 
-// The rotation of a camera layer's global matrix as XYZ Euler angles in
-// degrees (the rotation being Rx(a) * Ry(b) * Rz(c)).
+// The rotation of a camera layer's global matrix as angles in degrees about
+// x, y and z. They are read back in the order the camera matrix is built
+// (Rz(c) * Ry(b) * Rx(a), as a layer's own matrix is), so a camera layer
+// turned about several axes looks where the layer points; angles read as
+// Rx * Ry * Rz would give another orientation for any two-axis turn.
 std::array<float, 3> camera_rotation_degrees(const Mat4& m) {
   float r[3][3];  // r[row][column] of the normalised rotation
   const float sign = determinant(m) < 0.0 ? -1.0f : 1.0f;
@@ -97,52 +100,18 @@ std::array<float, 3> camera_rotation_degrees(const Mat4& m) {
       if (!std::isfinite(v)) return {0.0f, 0.0f, 0.0f};
     }
   }
-  // Quaternion from the rotation matrix (the branch on the largest diagonal
-  // term keeps the square root away from zero).
-  float x, y, z, w;
-  const float trace = r[0][0] + r[1][1] + r[2][2];
-  if (trace > 0.0f) {
-    const float s = std::sqrt(trace + 1.0f) * 2.0f;
-    w = 0.25f * s;
-    x = (r[2][1] - r[1][2]) / s;
-    y = (r[0][2] - r[2][0]) / s;
-    z = (r[1][0] - r[0][1]) / s;
-  } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
-    const float s = std::sqrt(1.0f + r[0][0] - r[1][1] - r[2][2]) * 2.0f;
-    w = (r[2][1] - r[1][2]) / s;
-    x = 0.25f * s;
-    y = (r[0][1] + r[1][0]) / s;
-    z = (r[0][2] + r[2][0]) / s;
-  } else if (r[1][1] > r[2][2]) {
-    const float s = std::sqrt(1.0f + r[1][1] - r[0][0] - r[2][2]) * 2.0f;
-    w = (r[0][2] - r[2][0]) / s;
-    x = (r[0][1] + r[1][0]) / s;
-    y = 0.25f * s;
-    z = (r[1][2] + r[2][1]) / s;
-  } else {
-    const float s = std::sqrt(1.0f + r[2][2] - r[0][0] - r[1][1]) * 2.0f;
-    w = (r[1][0] - r[0][1]) / s;
-    x = (r[0][2] + r[2][0]) / s;
-    y = (r[1][2] + r[2][1]) / s;
-    z = 0.25f * s;
-  }
-  const float norm = std::sqrt(x * x + y * y + z * z + w * w);
-  if (norm > 0.0f) {
-    x /= norm;
-    y /= norm;
-    z /= norm;
-    w /= norm;
-  }
-
-  const float s = std::clamp(2.0f * (x * z + w * y), -1.0f, 1.0f);
+  // r = Rz(c) * Ry(b) * Rx(a): r[2][0] = -sin b, r[2][1] / r[2][2] give a,
+  // r[1][0] / r[0][0] give c. At b = +-90 degrees only a + c or a - c is
+  // fixed; c is taken as 0.
+  const float s = std::clamp(-r[2][0], -1.0f, 1.0f);
   const float b = std::asin(s);
   float a = 0.0f;
   float c = 0.0f;
   if (std::fabs(s) > 0.99999f) {
-    a = 2.0f * std::copysign(1.0f, s) * std::atan2(z, w);
+    a = std::atan2(s * r[0][1], r[1][1]);
   } else {
-    a = std::atan2(2.0f * (w * x - y * z), w * w - x * x - y * y + z * z);
-    c = std::atan2(2.0f * (w * z - x * y), w * w + x * x - y * y - z * z);
+    a = std::atan2(r[2][1], r[2][2]);
+    c = std::atan2(r[1][0], r[0][0]);
   }
   return {a * kDegreesPerRadian, b * kDegreesPerRadian, c * kDegreesPerRadian};
 }
