@@ -403,6 +403,11 @@ TEST_F(HitTest, TextUsesItsCachedLocalBoundsWidenedToTenUnits) {
   EXPECT_FALSE(comp.hit_test(layer, 800, 600, mid_x, mid_y));
   comp.evaluator.aabbs.set(key, Box{0.0f, 0.0f, std::numeric_limits<float>::infinity(), 1.0f});
   EXPECT_FALSE(comp.hit_test(layer, 800, 600, 1.0f, 0.5f));
+
+  // An edit of the text drops the stored boxes: a longer text is hit further right.
+  comp.set_property_unified_by_name(layer, "text", string_value("................"));
+  EXPECT_EQ(comp.evaluator.aabbs.get(key), std::nullopt);
+  EXPECT_TRUE(comp.hit_test(layer, 800, 600, box[2] + 50.0f, mid_y));
 }
 
 }  // namespace
