@@ -221,6 +221,18 @@ TEST(CompositionLayerHashTest, AnUnboundedDependencyChainEndsWithinTheStack) {
   EXPECT_EQ(layer_hash(comp, EntityId(1, 1), 0.0), head);
 }
 
+TEST(CompositionLayerHashTest, ACorruptParentCycleEndsTheParentWalk) {
+  Composition comp;
+  const EntityId a = comp.create_entity("A");
+  const EntityId b = comp.create_entity("B");
+  // set_parent refuses this; a damaged document can still hold it.
+  comp.scene_graph.parents[a] = b;
+  comp.scene_graph.parents[b] = a;
+  const std::uint64_t frame = comp.compute_frame_version_hash(1.0);
+  comp.clear_render_caches();
+  EXPECT_EQ(comp.compute_frame_version_hash(1.0), frame);
+}
+
 TEST(CompositionLayerHashTest, PixelDependenciesAreSortedByLayerKeyWithoutRepeatsOrSelf) {
   Composition comp;
   const EntityId a = comp.create_entity("A");
