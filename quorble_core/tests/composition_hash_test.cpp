@@ -9,10 +9,13 @@
 #include "core/components/content/particle.h"
 #include "core/components/content/video.h"
 #include "core/components/effect/effect.h"
+#include "core/components/effect/impls/transition.h"
 #include "core/components/layer_component.h"
+#include "core/components/motion_blur.h"
 #include "core/composition/composition.h"
 #include "core/composition/version_hash_writers.h"
 #include "core/evaluation/composition_context.h"
+#include "core/evaluation/transforms.h"
 #include "core/project/asset_registry.h"
 #include "core/project/media_time.h"
 
@@ -106,6 +109,130 @@ TEST(CompositionFrameHashTest, AnEditChangesTheFrameHashAndAnUnchangedFrameRepea
   // The same state hashes the same whether the memo is warm or cold.
   comp.clear_render_caches();
   EXPECT_EQ(comp.compute_frame_version_hash(t), after);
+}
+
+TEST(CompositionFrameHashTest, EachShownLayerIsWrittenAsItsKeyThenItsHash) {
+  Composition comp;
+  // A reused slot gives a version above 1, so both halves of the key count.
+  ASSERT_TRUE(comp.remove_entity(comp.create_entity("Removed")));
+  const EntityId first = comp.create_entity("First");
+  const EntityId second = comp.create_entity("Second");
+  ASSERT_GT(first.version(), 1u);
+  const double t = 0.5;
+
+  // The key puts the slot index in the high half: the preview cache on disk
+  // holds frames named by exactly these bytes.
+  // A new layer goes on top: the order is Second, First.
+  ASSERT_EQ(comp.scene_graph.layer_order, (std::vector{second, first}));
+  Hasher expected;
+  for (const EntityId layer : {second, first}) {
+    expected.write_u64((static_cast<std::uint64_t>(layer.index()) << 32) | layer.version());
+    expected.write_u64(layer_hash(comp, layer, t));
+  }
+  expected.write_u32(comp.config.frame_rate);
+  expected.write_f64(comp.config.duration);
+  expected.write_u8(comp.config.motion_blur_enabled ? 1 : 0);
+  expected.write_u32(comp.config.motion_blur_samples);
+  expected.write_f32(comp.config.motion_blur_shutter_angle);
+  comp.clear_render_caches();
+  EXPECT_EQ(comp.compute_frame_version_hash(t), expected.finish());
+}
+
+TEST(CompositionLayerHashTest, TheLayerHashWritesEachInputInItsOrderAndWidth) {
+  struct Case {
+    const char* what;
+    bool camera;
+    bool blur_component;
+  };
+  for (const Case c : {Case{"plain 3-D layer", false, false},
+                       Case{"camera layer with motion blur", true, true}}) {
+    Composition comp;
+    comp.config.motion_blur_enabled = true;
+    comp.config.motion_blur_samples = 4;
+    comp.config.motion_blur_shutter_angle = 270.0f;
+    const EntityId layer = comp.create_entity("L");
+    set_metadata(comp, layer, [&](LayerMetadata& m) {
+      m.blend_mode = BlendMode::Overlay;
+      m.solo = true;
+      m.is_3d_layer = !c.camera;
+      m.is_camera_layer = c.camera;
+      m.camera_fov_deg = 35.0f;
+      m.mask_layer = "Nobody";
+      m.mask_mode = MaskMode::InverseLuminance;
+      m.motion_blur_enabled = true;
+    });
+    comp.set_property_unified_by_name(layer, "opacity", PropertyValue(0.25f));
+    comp.set_expression(layer, "position", "time * 10");
+    comp.set_expression(layer, "scale", "[1, 1]");
+    comp.set_expression(layer, "opacity", "0.5");
+    comp.dependency_manager.layer_expressions[layer] = {
+        {"width", "w"}, {"opacity", "o"}, {"anchor_point", "a"}};
+    for (const auto& [source, mode] : {std::pair{"First", MaskMode::Luminance},
+                                       std::pair{"Second", MaskMode::Alpha}}) {
+      MaskEffect mask;
+      mask.source.set_base(MaskSource{source});
+      mask.mode.set_base(mode);
+      mask.inverted.set_base(true);
+      comp.add_effect(layer, Effect(mask));
+    }
+    for (const BlendMode mode : {BlendMode::Multiply, BlendMode::Screen}) {
+      BlendEffect blend;
+      blend.mode.set_base(mode);
+      comp.add_effect(layer, Effect(blend));
+    }
+    if (c.blur_component) {
+      MotionBlurComponent blur;
+      blur.samples.set_base(12u);
+      blur.shutter_angle.set_base(90.0f);
+      comp.set_motion_blur(layer, blur);
+    }
+    const double t = 0.5;
+    ASSERT_TRUE(comp.layer_hash_pixel_dependencies(layer, t).empty()) << c.what;
+    ASSERT_TRUE(comp.layer_hash_time_dependencies(layer, t).empty()) << c.what;
+
+    Hasher h;
+    h.write_u64(texture_hash(comp, layer, t));
+    h.write_f32(0.25f);
+    for (const float v : evaluate_global_transform_at(CompositionContext(comp, t), layer, t).columns) {
+      h.write_f32(v);
+    }
+    // A scalar-looking combined expression also stands for the Z channel.
+    for (const char* name : {"position", "position_z"}) {
+      h.write_str(name);
+      h.write_str("time * 10");
+    }
+    h.write_str("scale");
+    h.write_str("[1, 1]");
+    h.write_str("opacity");
+    h.write_str("0.5");
+    for (const char* text : {"anchor_point", "a", "opacity", "o"}) h.write_str(text);
+    h.write_u64(static_cast<std::uint64_t>(BlendMode::Overlay));
+    h.write_u8(1);
+    h.write_u8(1);
+    h.write_str("3d-camera-metadata-v1");
+    h.write_u8(c.camera ? 0 : 1);
+    h.write_u8(c.camera ? 1 : 0);
+    if (c.camera) h.write_f32(35.0f);
+    h.write_str("Nobody");
+    h.write_u8(static_cast<std::uint8_t>(MaskMode::InverseLuminance));
+    h.write_u8(1);
+    h.write_u8(1);
+    h.write_u32(4);
+    h.write_f32(270.0f);
+    // The first mask effect, the last blend effect.
+    h.write_str("First");
+    h.write_u8(static_cast<std::uint8_t>(MaskMode::Luminance));
+    h.write_u8(1);
+    h.write_u8(static_cast<std::uint8_t>(BlendMode::Screen));
+    if (c.blur_component) {
+      h.write_u8(1);
+      h.write_u32(12);
+      h.write_f32(90.0f);
+    } else {
+      h.write_u8(0);
+    }
+    EXPECT_EQ(layer_hash(comp, layer, t), h.finish()) << c.what;
+  }
 }
 
 TEST(CompositionLayerHashTest, MemoServesUnchangedLayersAndTheLayerIndexStampExpiresIt) {
