@@ -133,6 +133,19 @@ TEST_F(CompositionTransformTest, CameraLayerRotationAndPositionComeFromItsGlobal
   }
 }
 
+TEST_F(CompositionTransformTest, CameraLayerIsPlacedByItsParentsToo) {
+  // Its own position is (10, 0, 900); the parent moves it by (100, 50) and
+  // turns it a quarter about z, so the camera sits at (100, 60, 900) and
+  // looks turned by 90 degrees.
+  const EntityId parent = comp.create_entity("rig");
+  set_vector(parent, "position", {100.0f, 50.0f, 0.0f});
+  set_vector(parent, "rotation", {0.0f, 0.0f, 90.0f});
+  const EntityId camera = add_camera("cam", {10.0f, 0.0f, 900.0f});
+  ASSERT_TRUE(comp.set_parent(camera, parent).has_value());
+  expect_matrix_near(comp.camera_view_projection_matrix_at(1920, 1080, 0.0),
+                     settings_camera({100.0f, 60.0f, 900.0f}, {0.0f, 0.0f, 90.0f}), 1e-4f);
+}
+
 TEST_F(CompositionTransformTest, CameraLayerScaledToZeroLooksStraightAhead) {
   const EntityId camera = add_camera("cam", {10.0f, -20.0f, 700.0f});
   set_vector(camera, "rotation", {0.0f, 30.0f, 0.0f});
