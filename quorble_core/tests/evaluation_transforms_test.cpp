@@ -64,6 +64,34 @@ TEST_F(LayerTransformsTest, FlatLayersIgnoreDepthTiltAndDepthScale) {
   EXPECT_FLOAT_EQ(global(flat).at(2, 3), 30.0f);
 }
 
+TEST_F(LayerTransformsTest, DeepLayersSubtractTheAnchorScaleTurnAboutXThenYAndMove) {
+  const EntityId layer = add_layer("deep");
+  set_3d(layer);
+  set_vector(layer, "position", {5.0f, 6.0f, 7.0f});
+  set_vector(layer, "rotation", {90.0f, -90.0f, 0.0f});
+  set_vector(layer, "scale", {2.0f, 3.0f, 4.0f});
+  set_vector(layer, "anchor_point", {1.0f, 1.0f, 50.0f});
+  const struct {
+    std::array<float, 3> local;
+    std::array<float, 3> placed;
+  } cases[] = {
+      // x: scaled to 2, untouched by the x turn, sent to +z by the y turn.
+      {{2.0f, 1.0f, 0.0f}, {5.0f, 6.0f, 9.0f}},
+      // y: scaled to 3, sent to +z by the x turn, then to -x by the y turn.
+      {{1.0f, 2.0f, 0.0f}, {2.0f, 6.0f, 7.0f}},
+      // z: scaled to 4, sent to -y by the x turn, left there by the y turn.
+      {{1.0f, 1.0f, 1.0f}, {5.0f, 2.0f, 7.0f}},
+  };
+  const CompositionContext ctx(comp, 0.0);
+  for (const Mat4& m : {global(layer), evaluate_global_transform_continuous_at(ctx, layer, 0.0)}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.local[0] << "," << c.local[1] << "," << c.local[2]);
+      expect_point(apply(m, c.local[0], c.local[1], c.local[2]), c.placed[0], c.placed[1],
+                   c.placed[2]);
+    }
+  }
+}
+
 TEST_F(LayerTransformsTest, LocalRecordHoldsRadiansOpacityAndParent) {
   const EntityId parent = add_layer("parent");
   const EntityId layer = add_layer("layer");
