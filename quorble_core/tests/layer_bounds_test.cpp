@@ -16,6 +16,8 @@
 #include "core/components/content/solid.h"
 #include "core/components/content/text.h"
 #include "core/components/content/video.h"
+#include "core/components/effect/impls/transform.h"
+#include "core/components/layer_component.h"
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
 #include "core/evaluation/layer_bounds.h"
@@ -331,9 +333,14 @@ TEST_F(LayerBoundsTest, WorldBoundsCarryTheLocalBoxThroughTheGlobalMatrix) {
 
   // A layer without content is the single transformed origin.
   const EntityId bare = comp.create_entity("Bare");
-  comp.set_component_stack(bare, ComponentStack{});
+  ComponentStack transform_only;
+  transform_only.emplace_back(TransformEffect{});
+  comp.set_component_stack(bare, std::move(transform_only));
+  comp.access_vec3_property_by_name(bare, "position", [](Vec3Property& p) {
+    p.combined().set_base(Vec3{30.0f, -40.0f, 0.0f});
+  });
   EXPECT_EQ(evaluate_layer_aabb_at(CompositionContext(comp, 0.0), bare, 0.0),
-            (Box{0.0f, 0.0f, 0.0f, 0.0f}));
+            (Box{30.0f, -40.0f, 30.0f, -40.0f}));
 }
 
 }  // namespace
