@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "core/components/content/particle.h"
 #include "core/components/content/video.h"
 #include "core/components/effect/effect.h"
+#include "core/components/effect/impls/distort.h"
+#include "core/components/effect/impls/generate.h"
 #include "core/components/effect/impls/transition.h"
 #include "core/components/layer_component.h"
 #include "core/components/motion_blur.h"
@@ -375,6 +378,83 @@ TEST(CompositionLayerHashTest, PixelDependenciesAreSortedByLayerKeyWithoutRepeat
   for (const auto& d : deps) {
     EXPECT_EQ(d.time, 2.0);
     EXPECT_EQ(d.hash, 0u);
+  }
+}
+
+TEST(CompositionLayerHashTest, EffectsAndTheCameraNameTheLayersWhosePixelsAreRead) {
+  struct Case {
+    const char* what;
+    void (*setup)(Composition&, EntityId reader);
+    const char* expected;  // the name of the one layer read, or none
+  };
+  // add_effect refuses particle effects; a loaded document can still hold one.
+  static const auto add_particles = [](Composition& comp, EntityId layer,
+                                       std::uint32_t source_type, const char* source) {
+    ParticleEffect e;
+    e.source_type.set_base(source_type);
+    e.source_layer.set_base(source);
+    comp.entity_manager.store.stack(layer)->push_back(LayerComponent(Effect(e)));
+  };
+  const Case cases[] = {
+      {"mask effect",
+       [](Composition& comp, EntityId reader) {
+         MaskEffect mask;
+         mask.source.set_base(MaskSource{"B"});
+         comp.add_effect(reader, Effect(mask));
+       },
+       "B"},
+      {"displacement map",
+       [](Composition& comp, EntityId reader) {
+         DisplacementMapEffect map;
+         map.map_layer.set_base("C");
+         comp.add_effect(reader, Effect(map));
+       },
+       "C"},
+      {"particles from a layer, name quoted and padded",
+       [](Composition& comp, EntityId reader) {
+         add_particles(comp, reader, 1, " \t'\"D\"' ");
+       },
+       "D"},
+      {"particles from their own shape",
+       [](Composition& comp, EntityId reader) { add_particles(comp, reader, 0, "D"); },
+       nullptr},
+      {"3-D layer: the visible camera nearest the bottom",
+       [](Composition& comp, EntityId reader) {
+         set_metadata(comp, reader, [](LayerMetadata& m) { m.is_3d_layer = true; });
+         for (const char* name : {"Cam", "Cam hidden"}) {
+           set_metadata(comp, *comp.find_entity_by_name_at(name, 1.0),
+                        [](LayerMetadata& m) { m.is_camera_layer = true; });
+         }
+         set_metadata(comp, *comp.find_entity_by_name_at("Cam hidden", 1.0),
+                      [](LayerMetadata& m) { m.visible = false; });
+       },
+       "Cam"},
+      {"camera layer itself", [](Composition& comp, EntityId reader) {
+         for (const EntityId id : {reader, *comp.find_entity_by_name_at("Cam", 1.0)}) {
+           set_metadata(comp, id, [](LayerMetadata& m) {
+             m.is_3d_layer = true;
+             m.is_camera_layer = true;
+           });
+         }
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    Composition comp;
+    // Created bottom-up: "Cam hidden" ends at the bottom, then "Cam".
+    std::map<std::string, EntityId> ids;
+    for (const char* name : {"Cam hidden", "Cam", "B", "C", "D", "Other cam", "Reader"}) {
+      ids[name] = comp.create_entity(name);
+    }
+    set_metadata(comp, ids["Other cam"], [](LayerMetadata& m) { m.is_camera_layer = true; });
+    c.setup(comp, ids["Reader"]);
+    const auto deps = comp.layer_hash_pixel_dependencies(ids["Reader"], 1.0);
+    if (c.expected == nullptr) {
+      EXPECT_TRUE(deps.empty()) << c.what;
+    } else {
+      ASSERT_EQ(deps.size(), 1u) << c.what;
+      EXPECT_EQ(deps[0].entity, ids[c.expected]) << c.what;
+    }
   }
 }
 
