@@ -8,6 +8,8 @@
 #include "core/components/content/content.h"
 #include "core/components/content/image.h"
 #include "core/components/content/particle.h"
+#include "core/components/content/path.h"
+#include "core/components/content/shape.h"
 #include "core/components/content/video.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/distort.h"
@@ -498,6 +500,26 @@ TEST(CompositionRenderHashTest, VideoContentFollowsTheMediaSampleShown) {
   EXPECT_EQ(content_hash(comp, layer, 0.1), content_hash(comp, layer, 0.3));
   EXPECT_NE(content_hash(comp, layer, 0.3), content_hash(comp, layer, 0.6));
   EXPECT_EQ(content_hash(comp, layer, 0.6), content_hash(comp, layer, 0.9));
+}
+
+TEST(CompositionRenderHashTest, AShapeLinkedToAnotherLayersPathHashesThePathItShows) {
+  Composition comp;
+  const EntityId source = comp.create_entity("Source");
+  PathContent path;
+  path.paths.set_base(PathStack::from_path(Path::rectangle(40.0f, 20.0f)));
+  comp.set_content(source, Content(path));
+  const EntityId shape = comp.create_entity("Shape");
+  comp.set_content(shape, Content(ShapeContent{}));
+  comp.set_expression(shape, "paths", *comp.format_layer_property_reference(source, "Content.paths"));
+  const double t = 0.0;
+  const std::uint64_t before = content_hash(comp, shape, t);
+
+  // Only the linked layer changes; the shape's own stored state is the same.
+  comp.entity_manager.store.stack(source)->front().content()->get_if<PathContent>()->paths.set_base(
+      PathStack::from_path(Path::rectangle(60.0f, 30.0f)));
+  comp.clear_render_caches();
+  comp.evaluator.render_hashes.clear();
+  EXPECT_NE(content_hash(comp, shape, t), before);
 }
 
 TEST(CompositionRenderHashTest, ImageHashesSeeAReplacedSourceAtOnce) {
