@@ -14,6 +14,8 @@
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/distort.h"
 #include "core/components/effect/impls/generate.h"
+#include "core/components/effect/impls/time_text_control.h"
+#include "core/components/effect/impls/transform.h"
 #include "core/components/effect/impls/transition.h"
 #include "core/components/layer_component.h"
 #include "core/components/motion_blur.h"
@@ -380,6 +382,38 @@ TEST(CompositionLayerHashTest, PixelDependenciesAreSortedByLayerKeyWithoutRepeat
   for (const auto& d : deps) {
     EXPECT_EQ(d.time, 2.0);
     EXPECT_EQ(d.hash, 0u);
+  }
+}
+
+TEST(CompositionLayerHashTest, AFrozenLayerHashesTheSameAtEveryTimeAndAPosterizedOneOnlyWithinAStep) {
+  // Opacity is animated: read at the time the layer's transform follows, a
+  // frozen layer shows one state, so one hash; a posterized layer whose
+  // transform is not posterized moves within a step.
+  struct Case {
+    const char* what;
+    Effect effect;
+    bool same_within_step;
+  };
+  FreezeFrameEffect freeze;
+  freeze.freeze_time.set_base(2.0f);
+  PosterizeTimeEffect content_only;
+  content_only.frame_rate.set_base(2.0f);
+  content_only.affect_layer_transform.set_base(false);
+  PosterizeTimeEffect with_transform = content_only;
+  with_transform.affect_layer_transform.set_base(true);
+  const Case cases[] = {{"freeze frame", Effect(freeze), true},
+                        {"posterize, transform too", Effect(with_transform), true},
+                        {"posterize, content only", Effect(content_only), false}};
+  for (const Case& c : cases) {
+    Composition comp;
+    const EntityId layer = comp.create_entity("L");
+    TransformEffect* transform = comp.entity_manager.store.stack(layer)->at(1).layer_transform();
+    ASSERT_NE(transform, nullptr) << c.what;
+    ASSERT_TRUE(transform->opacity.add_keyframe(0.0f, 0.0));
+    ASSERT_TRUE(transform->opacity.add_keyframe(1.0f, 4.0));
+    comp.add_effect(layer, c.effect);
+    EXPECT_EQ(layer_hash(comp, layer, 0.6) == layer_hash(comp, layer, 0.8), c.same_within_step)
+        << c.what;
   }
 }
 
