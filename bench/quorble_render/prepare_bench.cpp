@@ -7,9 +7,8 @@
 #include <string>
 
 #include "core/components/content/shape.h"
-#include "core/evaluation_context.h"
-#include "core/systems/property/evaluate_at.h"
 #include "core/types/color.h"
+#include "prepare_bench_support.h"
 #include "render/geometry/geometry_generator.h"
 #include "render/impls/content_prepare.h"
 #include "render/prepare/prepare_context.h"
@@ -18,55 +17,6 @@
 namespace {
 
 using namespace quorble;
-
-// No expressions on the layer, so nothing reaches the evaluation system.
-class NoSystem final : public core::PropertyEvaluationSystem {
- public:
-  float evaluate_f32(const core::EvaluationContext&, const core::PropertyTarget&, double) const override {
-    return 0.0f;
-  }
-  std::uint32_t evaluate_u32(const core::EvaluationContext&, const core::PropertyTarget&,
-                             double) const override {
-    return 0;
-  }
-  std::string evaluate_text(const core::EvaluationContext&, const core::PropertyTarget&,
-                            double) const override {
-    return {};
-  }
-  core::Vec2 evaluate_vec2(const core::EvaluationContext&, const core::PropertyTarget&,
-                           double) const override {
-    return {};
-  }
-  core::Color evaluate_color(const core::EvaluationContext&, const core::PropertyTarget&,
-                             double) const override {
-    return {};
-  }
-  core::ColorValue evaluate_color_value(const core::EvaluationContext&, const core::PropertyTarget&,
-                                        double) const override {
-    return {};
-  }
-};
-
-class Context final : public core::EvaluationContext {
- public:
-  NoSystem system;
-  double frame_rate() const override { return 30.0; }
-  bool layer_has_expressions(core::EntityId) const override { return false; }
-  bool first_content_is_particle(core::EntityId) const override { return false; }
-  const core::PropertyEvaluationSystem& property_evaluation() const override { return system; }
-};
-
-class Hooks final : public render::PrepareHooks {
- public:
-  Context context;
-  const core::EvaluationContext& evaluation_context() const override { return context; }
-  render::Bounds layer_local_bounds(core::EntityId, double) const override {
-    return {-200.0f, -200.0f, 200.0f, 200.0f};
-  }
-  render::Mat4 global_transform_at(core::EntityId, double) const override {
-    return render::Mat4::identity();
-  }
-};
 
 // A 12-point star with a stroke and an animated fill colour (paint changes
 // keep the cached meshes).
@@ -80,7 +30,7 @@ void BM_PrepareShapeWarmCache(benchmark::State& state) {
 
   render::RenderCache cache;
   render::geometry::GeometryGenerator generator;
-  Hooks hooks;
+  bench::FixedHooks hooks(render::Bounds{-200.0f, -200.0f, 200.0f, 200.0f});
   render::PrepareContext ctx;
   ctx.render_cache = &cache;
   ctx.geometry = &generator;

@@ -13,9 +13,8 @@
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/time_text_control.h"
 #include "core/composition/composition.h"
-#include "core/evaluation_context.h"
-#include "core/systems/property/evaluate_at.h"
 #include "core/types/color.h"
+#include "prepare_bench_support.h"
 #include "render/geometry/geometry_generator.h"
 #include "render/impls/content_prepare.h"
 #include "render/prepare/prepare_context.h"
@@ -26,57 +25,6 @@ namespace {
 using namespace quorble;
 
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// No expressions on the layer: by-name numbers (bold, italic, baseline
-// shift) read 0.
-class ZeroSystem final : public core::PropertyEvaluationSystem {
- public:
-  float evaluate_f32(const core::EvaluationContext&, const core::PropertyTarget&,
-                     double) const override {
-    return 0.0f;
-  }
-  std::uint32_t evaluate_u32(const core::EvaluationContext&, const core::PropertyTarget&,
-                             double) const override {
-    return 0;
-  }
-  std::string evaluate_text(const core::EvaluationContext&, const core::PropertyTarget&,
-                            double) const override {
-    return {};
-  }
-  core::Vec2 evaluate_vec2(const core::EvaluationContext&, const core::PropertyTarget&,
-                           double) const override {
-    return {};
-  }
-  core::Color evaluate_color(const core::EvaluationContext&, const core::PropertyTarget&,
-                             double) const override {
-    return {};
-  }
-  core::ColorValue evaluate_color_value(const core::EvaluationContext&, const core::PropertyTarget&,
-                                        double) const override {
-    return {};
-  }
-};
-
-class Context final : public core::EvaluationContext {
- public:
-  ZeroSystem system;
-  double frame_rate() const override { return 30.0; }
-  bool layer_has_expressions(core::EntityId) const override { return false; }
-  bool first_content_is_particle(core::EntityId) const override { return false; }
-  const core::PropertyEvaluationSystem& property_evaluation() const override { return system; }
-};
-
-class Hooks final : public render::PrepareHooks {
- public:
-  Context context;
-  const core::EvaluationContext& evaluation_context() const override { return context; }
-  render::Bounds layer_local_bounds(core::EntityId, double) const override {
-    return {-400.0f, -60.0f, 400.0f, 60.0f};
-  }
-  render::Mat4 global_transform_at(core::EntityId, double) const override {
-    return render::Mat4::identity();
-  }
-};
 
 core::TextContent title() {
   core::TextContent c;
@@ -108,7 +56,7 @@ void run(benchmark::State& state, bool animated) {
 
   render::RenderCache cache;
   render::geometry::GeometryGenerator generator;
-  Hooks hooks;
+  bench::FixedHooks hooks(render::Bounds{-400.0f, -60.0f, 400.0f, 60.0f});
   render::PrepareContext ctx;
   ctx.composition = &composition;
   ctx.render_cache = &cache;
