@@ -24,30 +24,12 @@
 #include "render/prepare/render_cache.h"
 #include "render/impls/content_prepare.h"
 #include "render/impls/media_prepare.h"
+#include "prepare_test_support.h"
 
 namespace quorble::render {
 namespace {
 
 constexpr core::EntityId kLayer(5, 1);
-
-// Fill: a quad of the shape's size; stroke: a triangle just around it.
-class QuadTessellator final : public geometry::GeometryTessellator {
- public:
-  int calls = 0;
-  geometry::TessellationResult tessellate(const core::Shape& s, const geometry::TessPath*) override {
-    ++calls;
-    const float hw = s.width / 2.0f;
-    const float hh = s.height / 2.0f;
-    geometry::TessellationResult r;
-    r.fill_vertices = {Vertex{{-hw, -hh, 0}, {0, 0}}, Vertex{{hw, -hh, 0}, {0, 0}},
-                       Vertex{{hw, hh, 0}, {0, 0}}, Vertex{{-hw, hh, 0}, {0, 0}}};
-    r.fill_indices = {0, 1, 2, 0, 2, 3};
-    r.stroke_vertices = {Vertex{{-hw - 1, -hh - 1, 0}, {0, 0}},
-                         Vertex{{hw + 1, -hh - 1, 0}, {0, 0}}, Vertex{{0, hh + 5, 0}, {0, 0}}};
-    r.stroke_indices = {0, 1, 2};
-    return r;
-  }
-};
 
 // Every by-address number is `number`; the addresses asked are kept.
 class NumberSystem final : public core::PropertyEvaluationSystem {
@@ -148,7 +130,7 @@ class MediaPrepareTest : public ::testing::Test {
   std::string file_;
   core::AssetRegistry registry_;
   RenderCache cache_;
-  QuadTessellator tess_;
+  testing_support::CountingTessellator tess_;
   MediaHooks hooks_;
   const Mat4 projection_ = frame_projection(1280, 720);
 };
