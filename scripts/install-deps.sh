@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # core libraries
   nlohmann-json3-dev libtomlplusplus-dev liblua5.4-dev libxxhash-dev liblz4-dev
-  uuid-dev libexpected-dev libfmt-dev libspdlog-dev libicu-dev
+  uuid-dev libexpected-dev libfmt-dev libspdlog-dev libicu-dev libssl-dev
   # text and fonts
   libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
   # GPU, window and tessellation

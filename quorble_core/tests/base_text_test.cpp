@@ -76,5 +76,24 @@ TEST(BaseText, LowerCasesAsciiOnly) {
   EXPECT_FALSE(ascii_equal_ignore_case("\xC3\x89", "\xC3\xA9"));
 }
 
+TEST(BaseText, LossyUtf8ReplacesEachMaximalInvalidPart) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"plain/\xC3\xA9", "plain/\xC3\xA9"},
+      {"a\xFF" "b", "a" + r + "b"},
+      // A truncated three-byte sequence is one replacement, not two.
+      {"a\xE2\x82", "a" + r},
+      {"\xE2\x82x", r + "x"},
+      // An encoded surrogate: the lead byte cannot continue with A0.
+      {"\xED\xA0\x80", r + r + r},
+      {"\xC0\xAF", r + r},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out);
+}
+
 }  // namespace
 }  // namespace quorble::core

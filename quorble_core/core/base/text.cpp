@@ -181,3 +181,56 @@ bool ascii_equal_ignore_case(std::string_view a, std::string_view b) noexcept {
 }
 
 }  // namespace quorble::core
+
+namespace quorble::core {
+
+namespace {
+
+// Length of the longest prefix at `p` that could still begin a valid
+// sequence (at least 1), so each maximal invalid subpart becomes one U+FFFD.
+std::size_t invalid_subpart_length(std::string_view bytes, std::size_t offset) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
+  const std::size_t left = bytes.size() - offset;
+  const unsigned char b0 = p[0];
+  std::size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 1;
+  }
+  std::size_t i = 1;
+  for (; i < len && i < left; ++i) {
+    const unsigned char b = p[i];
+    if (i == 1 ? (b < lo || b > hi) : ((b & 0xC0) != 0x80)) break;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (const auto cp = decode_utf8(bytes, i)) {
+      out.append(bytes.substr(i, cp->length));
+      i += cp->length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      i += invalid_subpart_length(bytes, i);
+    }
+  }
+  return out;
+}
+
+}  // namespace quorble::core

@@ -59,6 +59,12 @@ class Utf8View {
   std::string_view text_;
 };
 
+// The text with every invalid UTF-8 sequence replaced by U+FFFD (one
+// replacement per maximal invalid prefix, as the Unicode "substitution of
+// maximal subparts" practice does), for showing paths and file names that
+// need not be UTF-8.
+std::string utf8_lossy(std::string_view bytes);
+
 // Number of code points ("characters" of the model) in valid UTF-8 text.
 std::size_t code_point_count(std::string_view text) noexcept;
 

@@ -1,0 +1,160 @@
+#include "api/storage/json_store.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "api/storage/atomic_write.h"
+#include "core/base/json_parse.h"
+#include "core/base/text.h"
+
+namespace quorble::api::storage {
+
+namespace fs = std::filesystem;
+
+fs::path quarantine_path(const fs::path& path, std::uint64_t unix_seconds) {
+  fs::path out = path;
+  out.replace_extension("corrupt-" + std::to_string(unix_seconds) + ".json");
+  return out;
+}
+
+namespace store_detail {
+
+namespace {
+
+std::uint64_t unix_seconds_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  return secs < 0 ? 0 : static_cast<std::uint64_t>(secs);
+}
+
+AppError load_failure(std::string_view code, const fs::path& path) {
+  AppError error = AppError::make(code, "settings.load_failed").with_context("path", path_display(path));
+  error.severity = diagnostics::ErrorSeverity::Warning;
+  return error;
+}
+
+tl::expected<std::string, core::IoError> read_whole_file(const fs::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rbe");
+  if (f == nullptr) return tl::unexpected(core::IoError::last());
+  std::string bytes;
+  char buffer[16384];
+  for (;;) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    bytes.append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  const bool failed = std::ferror(f) != 0;
+  const int error_number = errno;
+  std::fclose(f);
+  if (failed) return tl::unexpected(core::IoError::from_errno(error_number));
+  return bytes;
+}
+
+// An envelope is an object holding both members, named exactly so.
+bool is_envelope(const core::Json& root) {
+  return root.is_object() && root.contains("schema_version") && root.contains("value");
+}
+
+}  // namespace
+
+bool file_exists(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<fs::path> first_existing(const std::vector<fs::path>& paths) {
+  for (const fs::path& p : paths) {
+    if (file_exists(p)) return p;
+  }
+  return std::nullopt;
+}
+
+tl::expected<void, AppError> quarantine(const fs::path& path) {
+  const fs::path aside = quarantine_path(path, unix_seconds_now());
+  if (std::rename(path.c_str(), aside.c_str()) != 0) {
+    return tl::unexpected(storage_io_error("settings.quarantine", path, core::IoError::last()));
+  }
+  return {};
+}
+
+tl::expected<void, AppError> save_envelope(const fs::path& path, std::uint32_t schema_version,
+                                           core::FunctionRef<void(core::JsonWriter&)> write_value) {
+  // The root, or no path at all, has no folder to write into.
+  if (!path.has_relative_path()) {
+    return tl::unexpected(
+        AppError::make("settings.invalid_path", "settings.save_failed").with_context("path", path_display(path)));
+  }
+  const fs::path parent = path.parent_path();
+  if (!parent.empty()) {
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) {
+      return tl::unexpected(
+          storage_io_error("settings.create_directory", parent, core::IoError::from_errno(ec.value())));
+    }
+  }
+
+  core::JsonWriter w(core::JsonStyle::Pretty);
+  w.begin_object();
+  w.member("schema_version", schema_version);
+  w.key("value");
+  write_value(w);
+  w.end_object();
+  std::string bytes = std::move(w).take();
+  // Text that is not UTF-8 would make the file unreadable at the next start
+  // and cost the user every setting in it; refuse it here instead.
+  if (!core::is_valid_utf8(bytes)) {
+    return tl::unexpected(AppError::make("settings.serialize", "settings.save_failed")
+                              .with_context("path", path_display(path))
+                              .with_context("error", "a text value is not valid UTF-8"));
+  }
+  return atomic_write(path, bytes);
+}
+
+tl::expected<void, AppError> read_envelope(const fs::path& path, std::uint32_t schema_version,
+                                           core::FunctionRef<core::JsonResult<void>(const core::Json&)> decode) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return tl::unexpected(storage_io_error("settings.read", path, bytes.error()));
+
+  std::optional<AppError> failure;
+  const auto parse_error = core::parse_json_and_visit(*bytes, [&](const core::Json& root) {
+    if (!is_envelope(root)) {
+      if (auto decoded = decode(root); !decoded) {
+        failure = load_failure("settings.legacy_parse", path).with_context("error", decoded.error().text());
+      }
+      return;
+    }
+    auto version = core::read_json_u32(root.at("schema_version"));
+    if (!version) {
+      failure = load_failure("settings.schema", path)
+                    .with_context("error", std::move(version.error()).within("schema_version").text());
+      return;
+    }
+    if (auto decoded = decode(root.at("value")); !decoded) {
+      failure = load_failure("settings.schema", path).with_context("error", decoded.error().text());
+      return;
+    }
+    if (*version != schema_version) {
+      failure = load_failure("settings.unsupported_version", path)
+                    .with_context("found", std::to_string(*version))
+                    .with_context("expected", std::to_string(schema_version));
+    }
+  });
+  if (parse_error) {
+    return tl::unexpected(load_failure("settings.corrupt", path)
+                              .with_context("error", parse_error->text())
+                              .with_recovery_action(diagnostics::kActionResetSettings));
+  }
+  if (failure) return tl::unexpected(std::move(*failure));
+  return {};
+}
+
+}  // namespace store_detail
+
+}  // namespace quorble::api::storage
