@@ -1,7 +1,12 @@
 // Shader modules (GLSL 450 compiled by shaderc) and render pipelines.
 #include <shaderc/shaderc.h>
 
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <set>
+#include <tuple>
+#include <utility>
 
 #include "render/gpu/vk_internal.h"
 
@@ -20,8 +25,66 @@ RenderPipelineImpl::~RenderPipelineImpl() {
 
 using namespace detail;
 
+namespace {
+
+Result<std::vector<uint32_t>> compile_glsl(DeviceImpl& dev, const ShaderModuleDescriptor& desc,
+                                           const std::string& name);
+
+// Compiled SPIR-V per (stage, label, GLSL text), for the whole process:
+// every renderer, headless export and test device builds the same built-in
+// modules, and compiling is by far the largest cost of creating them.
+struct SpirvCache {
+  std::mutex mutex;
+  std::map<std::tuple<int, std::string, std::string>, std::vector<uint32_t>, std::less<>> words;
+};
+
+SpirvCache& spirv_cache() {
+  static SpirvCache cache;
+  return cache;
+}
+
+}  // namespace
+
 Result<ShaderModule> Device::create_shader_module(const ShaderModuleDescriptor& desc) const {
   auto& dev = *impl->device;
+  const std::string name = desc.label.empty() ? std::string("shader") : desc.label;
+  auto key = std::make_tuple(static_cast<int>(desc.stage), name, std::string(desc.glsl));
+  std::vector<uint32_t> code;
+  {
+    auto& cache = spirv_cache();
+    std::lock_guard lock(cache.mutex);
+    if (auto it = cache.words.find(key); it != cache.words.end()) code = it->second;
+  }
+  if (code.empty()) {
+    auto compiled = compile_glsl(dev, desc, name);
+    if (!compiled) return tl::make_unexpected(compiled.error());
+    code = std::move(*compiled);
+    auto& cache = spirv_cache();
+    std::lock_guard lock(cache.mutex);
+    cache.words.emplace(std::move(key), code);
+  }
+  auto m = std::make_shared<ShaderModuleImpl>();
+  m->device = impl->device;
+  m->label = desc.label;
+  m->stage = desc.stage;
+  VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+  info.codeSize = code.size() * sizeof(uint32_t);
+  info.pCode = code.data();
+  VkResult r = vkCreateShaderModule(dev.device, &info, nullptr, &m->module);
+  if (r != VK_SUCCESS) {
+    m->module = VK_NULL_HANDLE;
+    return vk_fail(fmt::format("creating shader module \"{}\"", name), r);
+  }
+  dev.set_name(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<uint64_t>(m->module), desc.label);
+  ShaderModule out;
+  out.impl = std::move(m);
+  return out;
+}
+
+namespace {
+
+Result<std::vector<uint32_t>> compile_glsl(DeviceImpl& dev, const ShaderModuleDescriptor& desc,
+                                           const std::string& name) {
   shaderc_compiler_t compiler = nullptr;
   {
     std::lock_guard lock(dev.mutex);
@@ -31,7 +94,6 @@ Result<ShaderModule> Device::create_shader_module(const ShaderModuleDescriptor& 
   if (!compiler) return fail(ErrorKind::Internal, "the shader compiler could not start");
   // The label doubles as the file name, so that every diagnostic reads
   // "<label>:<line>: error: ...".
-  const std::string name = desc.label.empty() ? std::string("shader") : desc.label;
   shaderc_compile_options_t options = shaderc_compile_options_initialize();
   shaderc_compile_options_set_source_language(options, shaderc_source_language_glsl);
   shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_2);
@@ -49,24 +111,14 @@ Result<ShaderModule> Device::create_shader_module(const ShaderModuleDescriptor& 
     return fail(ErrorKind::ShaderCompilation,
                 fmt::format("shader module \"{}\" failed to compile: {}", name, message));
   }
-  auto m = std::make_shared<ShaderModuleImpl>();
-  m->device = impl->device;
-  m->label = desc.label;
-  m->stage = desc.stage;
-  VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-  info.codeSize = shaderc_result_get_length(result);
-  info.pCode = reinterpret_cast<const uint32_t*>(shaderc_result_get_bytes(result));
-  VkResult r = vkCreateShaderModule(dev.device, &info, nullptr, &m->module);
+  const size_t length = shaderc_result_get_length(result);
+  std::vector<uint32_t> code(length / sizeof(uint32_t));
+  std::memcpy(code.data(), shaderc_result_get_bytes(result), code.size() * sizeof(uint32_t));
   shaderc_result_release(result);
-  if (r != VK_SUCCESS) {
-    m->module = VK_NULL_HANDLE;
-    return vk_fail(fmt::format("creating shader module \"{}\"", name), r);
-  }
-  dev.set_name(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<uint64_t>(m->module), desc.label);
-  ShaderModule out;
-  out.impl = std::move(m);
-  return out;
+  return code;
 }
+
+}  // namespace
 
 const std::string& ShaderModule::label() const { return impl->label; }
 ShaderStageKind ShaderModule::stage() const { return impl->stage; }

@@ -1,0 +1,329 @@
+#include "render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <spdlog/spdlog.h>
+
+#include "core/base/numeric.h"
+#include "render/prepare/instance.h"
+#include "render/prepare/vertex.h"
+
+namespace quorble::render {
+
+namespace {
+
+std::string message_of(const gpu::Error& e) { return e.message; }
+
+template <class T>
+std::span<const std::byte> bytes_of(std::span<const T> values) {
+  return std::as_bytes(values);
+}
+
+}  // namespace
+
+tl::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(
+    std::shared_ptr<GpuContext> context, std::uint32_t sample_count) {
+  auto resources = GpuResourceManager::create(context, sample_count);
+  if (!resources) return tl::make_unexpected(message_of(resources.error()));
+  std::unique_ptr<Renderer> r(new Renderer());
+  r->headless = context->headless();
+  r->context = std::move(context);
+  r->resources = std::move(*resources);
+  r->sample_count = sample_count;
+  r->composition_target = r->resources.composition->view;
+  return r;
+}
+
+tl::expected<void, std::string> Renderer::set_sample_count(std::uint32_t count) {
+  if (count == sample_count) return {};
+  // Every Vulkan device offers 1 and 4 samples for rgba8unorm attachments.
+  if (count != 1 && count != 4)
+    return tl::make_unexpected("unsupported multisample count " + std::to_string(count));
+  if (auto swapped = resources.swap_msaa_variant(sample_count, count); !swapped)
+    return tl::make_unexpected(message_of(swapped.error()));
+  sample_count = count;
+  return {};
+}
+
+tl::expected<void, std::string> Renderer::set_composition_size(std::uint32_t width,
+                                                               std::uint32_t height) {
+  if (auto made = resources.set_composition_size(width, height); !made)
+    return tl::make_unexpected(message_of(made.error()));
+  composition_target = resources.composition->view;
+  return {};
+}
+
+void Renderer::set_vram_limit(std::uint64_t bytes) {
+  constexpr std::uint64_t kMin = 67108864;
+  constexpr std::uint64_t kMax = 268435456;
+  pool.max_pooled_texture_bytes = std::clamp(bytes / 8, kMin, kMax);
+  pool.trim_ready_textures_for(0);
+}
+
+tl::expected<void, std::string> Renderer::begin_frame(std::uint32_t layer_count,
+                                                      std::uint32_t width, std::uint32_t height,
+                                                      double time) {
+  pool.advance_frame();
+  frame_counters = {};
+  unresolved_visual_inputs.clear();
+  visual_input_unresolved = false;
+  frame_time = time;
+  projection_size = {std::max(width, 1u), std::max(height, 1u)};
+  if (auto grown = ensure_slot_capacity(*context, resources.buffers, layer_count); !grown)
+    return tl::make_unexpected(message_of(grown.error()));
+  return {};
+}
+
+void Renderer::mark_visual_input_unresolved(const std::string& message) {
+  visual_input_unresolved = true;
+  if (std::find(unresolved_visual_inputs.begin(), unresolved_visual_inputs.end(), message) ==
+      unresolved_visual_inputs.end())
+    unresolved_visual_inputs.push_back(message);
+}
+
+gpu::Result<void> Renderer::clear_composition(gpu::CommandEncoder& encoder, const gpu::Color& color) {
+  if (!composition_target) return {};
+  gpu::RenderPassColorAttachment a{*composition_target};
+  a.clear_value = color;
+  auto pass = encoder.begin_render_pass({"Clear Composition", {a}});
+  if (!pass) return tl::make_unexpected(pass.error());
+  ++frame_counters.render_passes;
+  pass->end();
+  return {};
+}
+
+bool Renderer::write_region(const gpu::Buffer& buffer, std::uint64_t offset,
+                            std::span<const std::byte> bytes, bool counted) {
+  if (!buffer || offset > buffer.size() || bytes.size() > buffer.size() - offset) {
+    ++frame_counters.skipped_draws;
+    return false;
+  }
+  if (auto w = context->queue.write_buffer(buffer, offset, bytes); !w) {
+    spdlog::warn("buffer write to \"{}\" failed: {}", buffer.label(), w.error().message);
+    ++frame_counters.skipped_draws;
+    return false;
+  }
+  if (counted) {
+    ++frame_counters.buffer_write_calls;
+    frame_counters.buffer_write_bytes += bytes.size();
+  }
+  return true;
+}
+
+gpu::Result<gpu::BindGroup> Renderer::common_bind_group(const std::string& label,
+                                                        const gpu::TextureView& view) {
+  gpu::BindGroupDescriptor desc{label, resources.pipelines.common_bind_group_layout, {}};
+  desc.entries.push_back({.binding = 0, .texture_view = view});
+  desc.entries.push_back({.binding = 1, .sampler = resources.pipelines.effect_sampler});
+  desc.entries.push_back(
+      {.binding = 2, .buffer = gpu::BufferBinding{resources.buffers.composite_uniform_buffer, 0, 16}});
+  return context->device.create_bind_group(desc);
+}
+
+gpu::Result<LayerTexture> Renderer::render_layer_to_texture(gpu::CommandEncoder& encoder,
+                                                            const RenderData& data,
+                                                            const gpu::BindGroup* image) {
+  const auto scale = [&](std::uint32_t v) {
+    const double s = std::round(double(v) * preview_scale_percent / 100.0);
+    return std::max(core::saturating_cast<std::uint32_t>(s), 1u);
+  };
+  const std::uint32_t usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::TextureBinding |
+                              gpu::TextureUsage::RenderAttachment;
+  auto texture = pool.get_texture(context->device, scale(projection_size[0]), scale(projection_size[1]),
+                                  gpu::TextureFormat::Rgba8Unorm, usage, 1, "Layer Content Texture");
+  if (!texture) return tl::make_unexpected(texture.error());
+  auto view = texture->create_view();
+  if (!view) return tl::make_unexpected(view.error());
+  const float w = float(projection_size[0]);
+  const float h = float(projection_size[1]);
+  LayerTexture out{*texture, *view, {-w / 2, -h / 2, w / 2, h / 2}};
+
+  std::optional<gpu::TextureView> msaa_view;
+  if (sample_count > 1) {
+    auto msaa = pool.get_texture(context->device, texture->width(), texture->height(),
+                                 gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::RenderAttachment,
+                                 sample_count, "Layer Content MSAA Texture");
+    if (!msaa) return tl::make_unexpected(msaa.error());
+    auto v = msaa->create_view();
+    if (!v) return tl::make_unexpected(v.error());
+    msaa_view = *v;
+  }
+
+  // Each layer's mesh gets buffers of its own: queue writes all land before
+  // the frame's commands, so layers sharing one region would all draw the
+  // last layer's mesh.
+  struct Upload {
+    gpu::Buffer buffer;
+    bool ok = false;
+  };
+  auto upload = [&](std::span<const std::byte> bytes, gpu::BufferUsageFlags use,
+                    const char* label) -> gpu::Result<Upload> {
+    if (bytes.empty()) return Upload{};
+    auto b = pool.get_buffer_with_status(context->device, bytes.size(), use | gpu::BufferUsage::CopyDst, label);
+    if (!b) return tl::make_unexpected(b.error());
+    if (b->second) ++frame_counters.buffers_created;
+    const bool ok = write_region(b->first, 0, bytes, true);
+    return Upload{b->first, ok};
+  };
+  auto vertices = upload(bytes_of(std::span<const Vertex>(data.vertices)), gpu::BufferUsage::Vertex, "Vertex Buffer");
+  if (!vertices) return tl::make_unexpected(vertices.error());
+  auto indices = upload(bytes_of(std::span<const std::uint32_t>(data.indices)), gpu::BufferUsage::Index, "Index Buffer");
+  if (!indices) return tl::make_unexpected(indices.error());
+  auto instances = upload(bytes_of(std::span<const InstanceRaw>(data.instances)), gpu::BufferUsage::Vertex, "Instance Buffer");
+  if (!instances) return tl::make_unexpected(instances.error());
+
+  {
+    gpu::RenderPassColorAttachment a{msaa_view ? *msaa_view : *view};
+    if (msaa_view) {
+      a.resolve_target = *view;
+      a.store_op = gpu::StoreOp::Discard;
+    }
+    auto pass = encoder.begin_render_pass({"Layer Content Pass", {a}});
+    if (!pass) return tl::make_unexpected(pass.error());
+    ++frame_counters.render_passes;
+    const bool drawable = vertices->ok && indices->ok && instances->ok;
+    const bool textured = data.texture_key.has_value();
+    if (drawable && (!textured || image)) {
+      const auto& pipeline = textured ? resources.pipelines.image_pipeline : resources.pipelines.render_pipeline;
+      if (auto s = pass->set_pipeline(pipeline); !s) return tl::make_unexpected(s.error());
+      if (textured) (void)pass->set_bind_group(0, *image);
+      (void)pass->set_vertex_buffer(0, vertices->buffer);
+      (void)pass->set_vertex_buffer(1, instances->buffer);
+      (void)pass->set_index_buffer(indices->buffer, gpu::IndexFormat::Uint32);
+      const std::size_t n = std::min(data.draws.size(), data.instances.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto [first, count] = data.draws[i];
+        if (count == 0 || std::uint64_t{first} + count > data.indices.size()) {
+          ++frame_counters.skipped_draws;
+          continue;
+        }
+        (void)pass->draw_indexed(count, 1, first, 0, static_cast<std::uint32_t>(i));
+        ++frame_counters.draw_calls;
+      }
+    }
+    pass->end();
+  }
+  for (auto* u : {&*vertices, &*indices, &*instances})
+    if (u->buffer) pool.return_buffer(u->buffer);
+  return out;
+}
+
+tl::expected<std::array<float, 4>, std::string> Renderer::pick_pixel(float x, float y) {
+  if (!resources.composition) return tl::make_unexpected(std::string("No composition texture"));
+  const auto& comp = *resources.composition;
+  const float w = float(comp.width);
+  const float h = float(comp.height);
+  // fmax/fmin: a NaN fraction counts as 0.
+  const auto column = static_cast<std::uint32_t>(std::fmin(std::fmax(x * w, 0.0f), w - 1.0f));
+  const auto row = static_cast<std::uint32_t>(std::fmin(std::fmax(y * h, 0.0f), h - 1.0f));
+  const auto& device = context->device;
+  auto buffer = device.create_buffer({"Pick Pixel Buffer", 256, gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+  if (!buffer) return tl::make_unexpected(buffer.error().message);
+  auto encoder = device.create_command_encoder("Pick Pixel Encoder");
+  if (!encoder) return tl::make_unexpected(encoder.error().message);
+  if (auto c = encoder->copy_texture_to_buffer({comp.texture, 0, {column, row, 0}}, {*buffer, {0, 256, 1}}, {1, 1, 1}); !c)
+    return tl::make_unexpected(c.error().message);
+  auto commands = encoder->finish();
+  if (!commands) return tl::make_unexpected(commands.error().message);
+  if (auto s = context->queue.submit(*commands); !s) return tl::make_unexpected(s.error().message);
+  std::optional<gpu::Result<void>> outcome;
+  if (auto m = buffer->map_async(gpu::MapMode::Read, 0, 0, [&](gpu::Result<void> r) { outcome = std::move(r); }); !m)
+    return tl::make_unexpected(std::string("Failed to map buffer for pixel picking"));
+  while (!outcome) {
+    if (auto p = device.poll(gpu::PollMode::Wait); !p)
+      return tl::make_unexpected(std::string("Failed to map buffer for pixel picking"));
+  }
+  if (!*outcome) return tl::make_unexpected(std::string("Failed to map buffer for pixel picking"));
+  std::array<std::uint8_t, 4> raw{};
+  if (auto range = buffer->mapped_range(0, 256)) std::memcpy(raw.data(), range->data(), 4);
+  buffer->unmap();
+  spdlog::debug("pick_pixel format={}, raw_data={}", gpu::format_name(comp.texture.format()), bytes_list(raw));
+  const float a = float(raw[3]) / 255.0f;
+  if (a <= 0.00001f) return std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f};
+  return std::array<float, 4>{float(raw[0]) / 255.0f / a, float(raw[1]) / 255.0f / a,
+                              float(raw[2]) / 255.0f / a, a};
+}
+
+tl::expected<RgbaImage, std::string> Renderer::capture_composition() {
+  if (!resources.composition) return tl::make_unexpected(std::string("No composition texture"));
+  const auto& comp = *resources.composition;
+  return capture_texture_to_image(context->device, context->queue, comp.texture, comp.width, comp.height);
+}
+
+tl::expected<void, std::string> Renderer::verify_headless_layer_raster_pipeline() {
+  const auto& device = context->device;
+  auto fail = [](const gpu::Error& e) { return tl::make_unexpected(e.message); };
+  auto texture = device.create_texture({.label = "Headless Layer Raster Preflight Texture",
+                                        .size = {4, 4, 1},
+                                        .format = gpu::TextureFormat::Rgba8Unorm,
+                                        .usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::RenderAttachment});
+  if (!texture) return fail(texture.error());
+  auto view = texture->create_view();
+  if (!view) return fail(view.error());
+  std::optional<gpu::TextureView> msaa_view;
+  if (sample_count >= 2) {
+    auto msaa = device.create_texture({.label = "Headless Layer Raster Preflight MSAA Texture",
+                                       .size = {4, 4, 1},
+                                       .sample_count = sample_count,
+                                       .format = gpu::TextureFormat::Rgba8Unorm,
+                                       .usage = gpu::TextureUsage::RenderAttachment});
+    if (!msaa) return fail(msaa.error());
+    auto v = msaa->create_view();
+    if (!v) return fail(v.error());
+    msaa_view = *v;
+  }
+  const std::array<Vertex, 4> vertices{Vertex{{-1, -1, 0}, {0, 1}}, Vertex{{1, -1, 0}, {1, 1}},
+                                       Vertex{{1, 1, 0}, {1, 0}}, Vertex{{-1, 1, 0}, {0, 0}}};
+  const std::array<std::uint32_t, 6> indices{0, 1, 2, 0, 2, 3};
+  const InstanceRaw instance = InstanceRaw::solid(core::Mat4::identity(), core::Color{1, 0, 0, 1}, 1.0f);
+  auto vb = device.create_buffer_init({"Headless Layer Raster Preflight Vertices", std::as_bytes(std::span(vertices)), gpu::BufferUsage::Vertex});
+  if (!vb) return fail(vb.error());
+  auto ib = device.create_buffer_init({"Headless Layer Raster Preflight Indices", std::as_bytes(std::span(indices)), gpu::BufferUsage::Index});
+  if (!ib) return fail(ib.error());
+  auto inst = device.create_buffer_init({"Headless Layer Raster Preflight Instance", std::as_bytes(std::span(&instance, 1)), gpu::BufferUsage::Vertex});
+  if (!inst) return fail(inst.error());
+  auto encoder = device.create_command_encoder("Headless Layer Raster Preflight Encoder");
+  if (!encoder) return fail(encoder.error());
+  {
+    gpu::RenderPassColorAttachment a{msaa_view ? *msaa_view : *view};
+    if (msaa_view) a.resolve_target = *view;
+    auto pass = encoder->begin_render_pass({"Headless Layer Raster Preflight Pass", {a}});
+    if (!pass) return fail(pass.error());
+    if (auto s = pass->set_pipeline(resources.pipelines.render_pipeline); !s) return fail(s.error());
+    (void)pass->set_vertex_buffer(0, *vb);
+    (void)pass->set_vertex_buffer(1, *inst);
+    (void)pass->set_index_buffer(*ib, gpu::IndexFormat::Uint32);
+    if (auto d = pass->draw_indexed(6, 1); !d) return fail(d.error());
+    pass->end();
+  }
+  auto commands = encoder->finish();
+  if (!commands) return fail(commands.error());
+  if (auto s = context->queue.submit(*commands); !s) return fail(s.error());
+  auto image = capture_texture_to_image(device, context->queue, *texture, 4, 4);
+  if (!image) return tl::make_unexpected(image.error());
+  const auto p = image->pixel(2, 2);
+  if (p[3] >= 250 && p[0] >= 250 && p[1] <= 1 && p[2] <= 1) {
+    spdlog::debug("Headless layer raster preflight passed: pixel={}", bytes_list(p));
+    return {};
+  }
+  return tl::make_unexpected("Headless layer raster preflight read back " + bytes_list(p) + ", expected opaque red");
+}
+
+core::MaskMode effective_matte_mode(core::MaskMode mode, bool inverted) {
+  if (!inverted) return mode;
+  switch (mode) {
+    case core::MaskMode::Alpha:
+      return core::MaskMode::InverseAlpha;
+    case core::MaskMode::InverseAlpha:
+      return core::MaskMode::Alpha;
+    case core::MaskMode::Luminance:
+      return core::MaskMode::InverseLuminance;
+    case core::MaskMode::InverseLuminance:
+      return core::MaskMode::Luminance;
+  }
+  return mode;
+}
+
+}  // namespace quorble::render

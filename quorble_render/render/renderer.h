@@ -1,0 +1,186 @@
+#pragma once
+
+// The object through which a composition is drawn on the GPU: the shared
+// context, the resource manager with the built-in pipelines and the
+// composition texture, the renderer's own scratch pool, and the per-frame
+// state the compositor reads (projection size, multisample count, preview
+// scale, counters, unresolved inputs). Used from one thread.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/components/effect/impls/transform_matrix.h"
+#include "core/types/entity.h"
+#include "core/types/enums.h"
+#include "render/capture.h"
+#include "render/gpu_context.h"
+#include "render/gpu_resource_manager.h"
+#include "render/pool.h"
+#include "render/prepare/render_data.h"
+
+namespace quorble::core {
+class Composition;
+struct MotionBlurSample;
+}  // namespace quorble::core
+
+namespace quorble::render {
+
+struct FrameCounters {
+  std::uint32_t render_passes = 0;
+  std::uint32_t bind_groups_created = 0;
+  std::uint32_t buffers_created = 0;
+  std::uint32_t buffer_write_calls = 0;
+  std::uint32_t texture_copies = 0;
+  std::uint32_t draw_calls = 0;
+  std::uint32_t effect_apply_calls = 0;
+  std::uint32_t content = 0;
+  std::uint32_t effect = 0;
+  std::uint32_t output = 0;
+  std::uint32_t normal_batch_layers = 0;
+  std::uint32_t normal_batch_flushes = 0;
+  std::uint32_t normal_single_layers = 0;
+  std::uint64_t buffer_write_bytes = 0;
+  // Draws and writes skipped because their data was not finite or did not
+  // fit their buffer.
+  std::uint32_t skipped_draws = 0;
+};
+
+// A layer's texture with where it lies in layer pixels (min x, min y, max x,
+// max y, y up).
+struct LayerTexture {
+  gpu::Texture texture;
+  gpu::TextureView view;
+  Bounds bounds{};
+};
+
+// What the compositor needs of one layer.
+struct LayerCompositeRecord {
+  std::uint32_t slot = 0;
+  float opacity = 1.0f;
+  std::uint32_t motion_blur_samples = 0;
+  float shutter_angle = 0.0f;
+  bool motion_blur = false;
+  std::uint8_t blend_mode = 0;  // BlendMode number
+  core::Mat4 transform = core::Mat4::identity();
+  Bounds bounds{};
+  core::EntityId layer{};
+  gpu::TextureView texture;
+  std::uint64_t version = 0;
+  double time = 0.0;
+};
+
+struct NormalBatchEntry {
+  core::EntityId layer{};
+  std::uint32_t slot = 0;
+  gpu::TextureView texture;
+  std::uint64_t version = 0;
+  core::Mat4 transform = core::Mat4::identity();
+  Bounds bounds{};
+  float opacity = 1.0f;
+};
+
+class Renderer {
+ public:
+  static tl::expected<std::unique_ptr<Renderer>, std::string> create(
+      std::shared_ptr<GpuContext> context, std::uint32_t sample_count = 1);
+
+  // ---- configuration
+  // 1 or a count the device offers for rgba8unorm; others are refused.
+  tl::expected<void, std::string> set_sample_count(std::uint32_t count);
+  tl::expected<void, std::string> set_composition_size(std::uint32_t width, std::uint32_t height);
+  // The idle scratch-texture budget becomes an eighth of the limit, within
+  // 64 MiB..256 MiB.
+  void set_vram_limit(std::uint64_t bytes);
+
+  // ---- frame
+  // Starts a frame of `layer_count` layers: advances the pool's frame, grows
+  // the per-layer buffers so every slot owns its regions, clears the
+  // unresolved inputs and the counters.
+  tl::expected<void, std::string> begin_frame(std::uint32_t layer_count,
+                                              std::uint32_t width, std::uint32_t height,
+                                              double time);
+  void mark_visual_input_unresolved(const std::string& message);
+  // Clears the composition target.
+  gpu::Result<void> clear_composition(gpu::CommandEncoder& encoder, const gpu::Color& color);
+
+  // Draws a layer's prepared data into a new pooled texture of the frame's
+  // size (at the preview scale); image and video data sample `image` with
+  // the image pipeline. Bounds are the full frame.
+  gpu::Result<LayerTexture> render_layer_to_texture(gpu::CommandEncoder& encoder,
+                                                    const RenderData& data,
+                                                    const gpu::BindGroup* image = nullptr);
+
+  // ---- compositor (render/composite.cpp)
+  void composite_layer(const core::Composition& composition, gpu::CommandEncoder& encoder,
+                       const LayerCompositeRecord& record,
+                       std::span<const core::MotionBlurSample> samples = {});
+  void composite_layer_normal(const core::Composition& composition, gpu::CommandEncoder& encoder,
+                              core::EntityId layer, std::uint32_t slot,
+                              const gpu::TextureView& texture, const core::Mat4& transform,
+                              const Bounds& bounds, float opacity);
+  void composite_layer_with_blend(const core::Composition& composition,
+                                  gpu::CommandEncoder& encoder, core::EntityId layer,
+                                  std::uint32_t slot, const gpu::TextureView& texture,
+                                  const core::Mat4& transform, std::uint8_t blend_mode,
+                                  float opacity, const Bounds& bounds);
+  void composite_normal_layers_batched(const core::Composition& composition,
+                                       gpu::CommandEncoder& encoder,
+                                       std::span<const NormalBatchEntry> entries);
+  gpu::Result<LayerTexture> expand_layer_to_padded_aabb(gpu::CommandEncoder& encoder,
+                                                        const LayerTexture& source,
+                                                        const Bounds& target);
+  // The layer's pixels kept where its track matte says: returns a full-frame
+  // texture (identity transform) of the layer drawn through the matte. The
+  // matte's `inverted` switch acts here, on the mode.
+  gpu::Result<LayerTexture> apply_track_matte(const core::Composition& composition,
+                                              gpu::CommandEncoder& encoder, core::EntityId layer,
+                                              std::uint32_t slot, const LayerTexture& layer_texture,
+                                              const core::Mat4& transform, core::EntityId matte,
+                                              const LayerTexture& matte_texture,
+                                              const core::Mat4& matte_transform,
+                                              core::MaskMode mode, bool inverted);
+
+  // ---- read-back (blocking; not for the per-frame path)
+  // Straight RGBA of the composition pixel at (x, y) in fractions 0..1.
+  tl::expected<std::array<float, 4>, std::string> pick_pixel(float x, float y);
+  tl::expected<void, std::string> verify_headless_layer_raster_pipeline();
+  tl::expected<RgbaImage, std::string> capture_composition();
+
+  std::shared_ptr<GpuContext> context;
+  GpuResourceManager resources;
+  ResourcePool pool;
+
+  double frame_time = 0.0;
+  std::array<std::uint32_t, 2> projection_size{1920, 1080};
+  std::uint32_t sample_count = 1;
+  std::uint32_t preview_scale_percent = 100;
+  FrameCounters frame_counters;
+  bool headless = true;
+  bool visual_input_unresolved = false;
+  std::vector<std::string> unresolved_visual_inputs;
+  // Where composites land: the composition texture's view, or a scope's
+  // temporary target while an adjustment layer's scope is drawn.
+  std::optional<gpu::TextureView> composition_target;
+
+ private:
+  Renderer() = default;
+  core::Mat4 layer_projection(const core::Composition& composition, core::EntityId layer) const;
+  // Writes bytes to a region of a shared buffer; a region past the buffer's
+  // end is skipped (false).
+  bool write_region(const gpu::Buffer& buffer, std::uint64_t offset,
+                    std::span<const std::byte> bytes, bool counted);
+  std::uint32_t edge_aa() const { return sample_count > 1 ? 1u : 0u; }
+  gpu::Result<gpu::BindGroup> common_bind_group(const std::string& label,
+                                                const gpu::TextureView& view);
+};
+
+// The track-matte mode after the matte's `inverted` switch: Alpha and
+// InverseAlpha swap, as do Luminance and InverseLuminance.
+core::MaskMode effective_matte_mode(core::MaskMode mode, bool inverted);
+
+}  // namespace quorble::render
