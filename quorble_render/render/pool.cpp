@@ -82,7 +82,28 @@ gpu::Result<gpu::Texture> ResourcePool::get_texture(const gpu::Device& device, s
 }
 
 void ResourcePool::return_texture(gpu::Texture texture) {
-  if (!texture || texture.use_count() != 1) return;
+  if (!texture) return;
+  if (texture.use_count() != 1) {
+    // Recorded or in-flight commands still hold it; the GPU layer lets go
+    // when they complete.
+    pending_textures_.push_back({std::move(texture), saturating_add(frame_index, buffer_reuse_delay)});
+    return;
+  }
+  pool_idle_texture(std::move(texture));
+}
+
+void ResourcePool::settle_pending_textures() {
+  std::vector<PendingTexture> still;
+  for (auto& p : pending_textures_) {
+    if (p.texture.use_count() == 1)
+      pool_idle_texture(std::move(p.texture));
+    else if (p.give_up_frame > frame_index)
+      still.push_back(std::move(p));
+  }
+  pending_textures_ = std::move(still);
+}
+
+void ResourcePool::pool_idle_texture(gpu::Texture texture) {
   const std::uint64_t c = estimate(texture);
   if (c > max_pooled_texture_bytes) return;
   trim_ready_textures_for(c);
@@ -128,6 +149,7 @@ void ResourcePool::return_buffer(gpu::Buffer buffer) {
 }
 
 void ResourcePool::release_ready_buffers() {
+  settle_pending_textures();
   while (!pending_.empty() && pending_.front().ready_frame <= frame_index) {
     gpu::Buffer b = std::move(pending_.front().buffer);
     pending_.pop_front();
@@ -139,6 +161,7 @@ void ResourcePool::clear() {
   textures_.clear();
   buffers_.clear();
   pending_.clear();
+  pending_textures_.clear();
   pooled_texture_bytes = 0;
   frame_index = 0;
 }

@@ -40,6 +40,10 @@ class ResourcePool {
                                         std::uint32_t height, gpu::TextureFormat format,
                                         gpu::TextureUsageFlags usage, std::uint32_t samples,
                                         const std::string& label);
+  // Pools the texture once nothing but the pool holds it: at once when the
+  // caller's copy is the last, otherwise when the GPU work that still uses
+  // it has completed (checked as frames advance). A texture some other
+  // owner still holds after the reuse delay is let go.
   void return_texture(gpu::Texture texture);
 
   // The size is rounded up to a multiple of 256. The flag tells whether the
@@ -67,6 +71,7 @@ class ResourcePool {
   std::size_t idle_texture_count() const;
   std::size_t idle_buffer_count() const;
   std::size_t pending_buffer_count() const { return pending_.size(); }
+  std::size_t pending_texture_count() const { return pending_textures_.size(); }
 
  private:
   using TextureKey = std::tuple<gpu::TextureFormat, std::uint32_t, std::uint32_t,
@@ -77,9 +82,17 @@ class ResourcePool {
     std::uint64_t ready_frame = 0;
   };
 
+  struct PendingTexture {
+    gpu::Texture texture;
+    std::uint64_t give_up_frame = 0;
+  };
+
   static std::uint64_t estimate(const gpu::Texture& t);
+  void pool_idle_texture(gpu::Texture texture);
+  void settle_pending_textures();
 
   std::deque<PendingBuffer> pending_;
+  std::vector<PendingTexture> pending_textures_;
   std::map<TextureKey, std::vector<gpu::Texture>> textures_;
   std::map<BufferKey, std::vector<gpu::Buffer>> buffers_;
 };

@@ -1,0 +1,140 @@
+// The GPU context, read-back, pixel picking and the headless preflights.
+#include "render/surface_error.h"
+#include "render_fixture.h"
+
+namespace quorble::render::testing {
+namespace {
+
+using gpu::TextureFormat;
+
+TEST(GpuContextFormat, SurfaceFormatChoice) {
+  struct Case {
+    std::vector<TextureFormat> offered;
+    TextureFormat chosen;
+  } cases[] = {
+      {{TextureFormat::Bgra8UnormSrgb, TextureFormat::Rgba8Unorm, TextureFormat::Bgra8Unorm}, TextureFormat::Bgra8Unorm},
+      {{TextureFormat::Rgba8UnormSrgb, TextureFormat::Rgba8Unorm}, TextureFormat::Rgba8Unorm},
+      {{TextureFormat::Bgra8UnormSrgb, TextureFormat::Rgba16Float}, TextureFormat::Rgba16Float},
+      {{TextureFormat::Rgba8UnormSrgb}, TextureFormat::Rgba8UnormSrgb},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GpuContext::select_surface_format(c.offered), c.chosen);
+}
+
+TEST(GpuContextFormat, SurfaceSizesClampToTheDeviceLimit) {
+  EXPECT_EQ(clamp_surface_size(0, 600, 8192), (std::pair<std::uint32_t, std::uint32_t>{1, 600}));
+  EXPECT_EQ(clamp_surface_size(10000, 600, 8192), (std::pair<std::uint32_t, std::uint32_t>{8192, 600}));
+}
+
+TEST(GpuContextFormat, PreflightVerdictAndMessage) {
+  gpu::AdapterInfo info;
+  info.name = "llvmpipe";
+  EXPECT_TRUE(check_preflight_pixel({33, 63, 128, 254}, info));
+  const auto failed = check_preflight_pixel({34, 64, 128, 255}, info);
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().find("Headless offscreen preflight read back [34, 64, 128, 255], expected [32, 64, 128, 255] (adapter: "),
+            std::string::npos)
+      << failed.error();
+}
+
+TEST(RenderSurfaceErrorText, DisplayAndDebugForms) {
+  EXPECT_EQ(display_text(RenderSurfaceError::Lost), "surface lost");
+  EXPECT_EQ(display_text(RenderSurfaceError::OutOfMemory), "GPU memory exhausted");
+  EXPECT_EQ(display_text(RenderSurfaceError::Cancelled), "render cancelled");
+  EXPECT_EQ(debug_name(RenderSurfaceError::MissingInput), "MissingInput");
+}
+
+class ContextTest : public RendererTest {};
+
+TEST_F(ContextTest, HeadlessContextSizeFormatAndResize) {
+  EXPECT_EQ(context->get_format(), TextureFormat::Rgba8Unorm);
+  EXPECT_EQ(context->get_size(), (std::pair<std::uint32_t, std::uint32_t>{64, 64}));
+  context->resize(0, 500);
+  EXPECT_EQ(context->get_size(), (std::pair<std::uint32_t, std::uint32_t>{64, 64}));
+  const auto max = context->max_texture_dimension_2d();
+  context->resize(max + 808, max + 808);
+  EXPECT_EQ(context->get_size(), (std::pair<std::uint32_t, std::uint32_t>{max, max}));
+  EXPECT_TRUE(context->verify_headless_offscreen_rendering());
+}
+
+TEST_F(ContextTest, CaptureStripsRowPaddingOnlyWhenThereIsSome) {
+  for (std::uint32_t width : {64u, 65u}) {
+    std::vector<std::uint8_t> px;
+    for (std::uint32_t y = 0; y < 2; ++y)
+      for (std::uint32_t x = 0; x < width; ++x)
+        px.insert(px.end(), {std::uint8_t(x), std::uint8_t(y), 7, 255});
+    const auto t = texture_of(width, 2, px);
+    const auto image = read(t);
+    ASSERT_EQ(image.pixels.size(), width * 2u * 4u);
+    EXPECT_EQ(image.pixels, px) << width;
+  }
+}
+
+TEST_F(ContextTest, PickPixelReturnsStraightColour) {
+  start(4, 2);
+  // Premultiplied (64, 32, 0, 128) at the bottom-right, transparent at (0, 0).
+  std::vector<std::uint8_t> px(32, 0);
+  px[(1 * 4 + 3) * 4 + 0] = 64;
+  px[(1 * 4 + 3) * 4 + 1] = 32;
+  px[(1 * 4 + 3) * 4 + 3] = 128;
+  px[(0 * 4 + 0) * 4 + 0] = 255;  // red but alpha 0
+  px[(1 * 4 + 0) * 4 + 1] = 255;
+  px[(1 * 4 + 0) * 4 + 3] = 255;
+  fill_composition(px);
+  const auto corner = renderer->pick_pixel(1.0f, 1.0f);
+  ASSERT_TRUE(corner) << corner.error();
+  EXPECT_NEAR((*corner)[0], 0.5f, 0.01f);
+  EXPECT_NEAR((*corner)[1], 0.25f, 0.01f);
+  EXPECT_NEAR((*corner)[2], 0.0f, 1e-6f);
+  EXPECT_NEAR((*corner)[3], 0.502f, 0.001f);
+  const auto transparent = renderer->pick_pixel(0.0f, 0.0f);
+  ASSERT_TRUE(transparent);
+  EXPECT_EQ(*transparent, (std::array<float, 4>{0, 0, 0, 0}));
+  // Column clamps to 0, row 0.6 x 2 = 1.2 truncates to 1.
+  const auto left = renderer->pick_pixel(-0.5f, 0.6f);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(*left, (std::array<float, 4>{0, 1, 0, 1}));
+}
+
+TEST_F(ContextTest, LayerRasterPreflightSingleAndMultisampled) {
+  EXPECT_TRUE(renderer->verify_headless_layer_raster_pipeline());
+  make_renderer(4);
+  ASSERT_EQ(renderer->sample_count, 4u);
+  EXPECT_TRUE(renderer->verify_headless_layer_raster_pipeline());
+}
+
+TEST_F(ContextTest, SwitchingSampleCountParksTheOtherVariant) {
+  ASSERT_TRUE(renderer->set_sample_count(4));
+  EXPECT_EQ(renderer->resources.msaa_variants.count(1), 1u);
+  EXPECT_TRUE(renderer->verify_headless_layer_raster_pipeline());
+  ASSERT_TRUE(renderer->set_sample_count(1));
+  EXPECT_EQ(renderer->resources.msaa_variants.count(4), 1u);
+  EXPECT_FALSE(renderer->set_sample_count(3));
+}
+
+TEST_F(ContextTest, OversizedCompositionIsScaledToTheDeviceLimit) {
+  const auto max = context->max_texture_dimension_2d();
+  ASSERT_TRUE(renderer->set_composition_size(max * 2, 16));
+  EXPECT_EQ(renderer->resources.composition->width, max);
+  EXPECT_EQ(renderer->resources.composition->height, 16u);
+}
+
+TEST_F(ContextTest, Bc1BlitFollowsTheDeviceFeature) {
+  ASSERT_TRUE(renderer->resources.ensure_bc1_blit_pipeline(TextureFormat::Rgba8Unorm));
+  const bool bc = context->device.features().contains(gpu::Feature::TextureCompressionBc);
+  EXPECT_EQ(renderer->resources.bc1_blit.has_value(), bc);
+  ASSERT_TRUE(renderer->resources.ensure_bc1_blit_pipeline(TextureFormat::Bgra8Unorm));
+  EXPECT_EQ(renderer->resources.bc1_blit.has_value(), bc);
+}
+
+TEST_F(ContextTest, UnresolvedInputsAreListedOnce) {
+  renderer->mark_visual_input_unresolved("video frame missing");
+  renderer->mark_visual_input_unresolved("video frame missing");
+  EXPECT_TRUE(renderer->visual_input_unresolved);
+  EXPECT_EQ(renderer->unresolved_visual_inputs.size(), 1u);
+  ASSERT_TRUE(renderer->begin_frame(1, 8, 8, 0.0));
+  EXPECT_FALSE(renderer->visual_input_unresolved);
+  EXPECT_TRUE(renderer->unresolved_visual_inputs.empty());
+}
+
+}  // namespace
+}  // namespace quorble::render::testing
