@@ -12,6 +12,7 @@
 
 #include "api/diagnostics/redaction.h"
 #include "core/base/atomic_file.h"
+#include "core/base/file_read.h"
 #include "core/base/json_write.h"
 #include "core/base/text.h"
 
@@ -239,15 +240,9 @@ std::vector<std::string> read_recent_diagnostic_logs(const fs::path& folder, std
 
   std::uint64_t used = 0;
   for (auto log = logs.rbegin(); log != logs.rend(); ++log) {
-    std::FILE* f = std::fopen(log->path.c_str(), "rbe");
-    if (f == nullptr) continue;
-    std::string text;
-    char buffer[16384];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed || !core::is_valid_utf8(text)) continue;
+    auto read = core::read_whole_file(log->path);
+    if (!read || !core::is_valid_utf8(*read)) continue;
+    const std::string text = std::move(*read);
 
     // Lines end at "\n" (a "\r" before it dropped); a final line break
     // does not start an empty last line.
@@ -305,16 +300,10 @@ tl::expected<fs::path, AppError> diagnostic_temp_path(const fs::path& destinatio
 }
 
 tl::expected<void, AppError> sync_directory(const fs::path& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return tl::unexpected(diagnostic_io_error("diagnostics.sync", "open_directory", core::IoError::last()));
-  int rc;
-  do {
-    rc = ::fsync(dir);
-  } while (rc != 0 && errno == EINTR);
-  const core::IoError io = rc != 0 ? core::IoError::last() : core::IoError{};
-  ::close(dir);
-  if (rc != 0) return tl::unexpected(diagnostic_io_error("diagnostics.sync", "sync_directory", io));
-  return {};
+  auto synced = core::sync_folder(folder);
+  if (synced) return {};
+  return tl::unexpected(diagnostic_io_error("diagnostics.sync", synced.error().at_open ? "open_directory" : "sync_directory",
+                                            synced.error().io));
 }
 
 tl::expected<DiagnosticBundleSummary, AppError> publish_diagnostic_bundle(const PreparedDiagnosticBundle& bundle,

@@ -19,6 +19,7 @@
 #include "api/recovery/source_path_hash.h"
 #include "api/recovery/sync_directory.h"
 #include "core/base/atomic_file.h"
+#include "core/base/file_read.h"
 #include "core/base/json_parse.h"
 #include "core/base/json_write.h"
 #include "core/base/text.h"
@@ -71,23 +72,6 @@ bool is_regular(const fs::path& p) {
 tl::expected<void, core::IoError> remove_file(const fs::path& p) {
   if (::unlink(p.c_str()) != 0 && errno != ENOENT) return tl::unexpected(core::IoError::last());
   return {};
-}
-
-tl::expected<std::string, core::IoError> read_file(const fs::path& p) {
-  std::FILE* f = std::fopen(p.c_str(), "rbe");
-  if (f == nullptr) return tl::unexpected(core::IoError::last());
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
-  const bool failed = std::ferror(f) != 0;
-  const int error_number = errno;
-  std::fclose(f);
-  if (failed) return tl::unexpected(core::IoError::from_errno(error_number));
-  return bytes;
 }
 
 // Finds a member named twice in the top-level object: the document tree
@@ -283,7 +267,7 @@ tl::expected<std::vector<std::pair<fs::path, RecoveryMetadata>>, RecoveryError> 
     const fs::path& entry = it->path();
     const std::string name = entry.filename().native();
     if (!core::is_valid_utf8(name) || !name.ends_with(kMetadataSuffix)) continue;
-    auto text = read_file(entry);
+    auto text = core::read_whole_file(entry);
     if (!text) continue;
     auto metadata = read_recovery_metadata(*text);
     if (!metadata) continue;

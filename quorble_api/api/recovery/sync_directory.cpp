@@ -12,7 +12,8 @@ namespace quorble::api::recovery {
 tl::expected<void, core::IoError> sync_directory(const std::filesystem::path& folder) {
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return {};
-  return core::sync_folder(folder);
+  if (auto synced = core::sync_folder(folder); !synced) return tl::unexpected(std::move(synced.error().io));
+  return {};
 }
 
 std::string RecoveryError::display_text() const {

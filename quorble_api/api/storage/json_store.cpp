@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/storage/atomic_write.h"
+#include "core/base/file_read.h"
 #include "core/base/json_parse.h"
 #include "core/base/text.h"
 
@@ -37,23 +38,6 @@ AppError load_failure(std::string_view code, const fs::path& path) {
   AppError error = AppError::make(code, "settings.load_failed").with_context("path", path_display(path));
   error.severity = diagnostics::ErrorSeverity::Warning;
   return error;
-}
-
-tl::expected<std::string, core::IoError> read_whole_file(const fs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rbe");
-  if (f == nullptr) return tl::unexpected(core::IoError::last());
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
-  const bool failed = std::ferror(f) != 0;
-  const int error_number = errno;
-  std::fclose(f);
-  if (failed) return tl::unexpected(core::IoError::from_errno(error_number));
-  return bytes;
 }
 
 // An envelope is an object holding both members, named exactly so.
@@ -119,7 +103,7 @@ tl::expected<void, AppError> save_envelope(const fs::path& path, std::uint32_t s
 
 tl::expected<void, AppError> read_envelope(const fs::path& path, std::uint32_t schema_version,
                                            core::FunctionRef<core::JsonResult<void>(const core::Json&)> decode) {
-  auto bytes = read_whole_file(path);
+  auto bytes = core::read_whole_file(path);
   if (!bytes) return tl::unexpected(storage_io_error("settings.read", path, bytes.error()));
 
   std::optional<AppError> failure;

@@ -38,6 +38,19 @@ bool has_plain_file_name(const std::filesystem::path& target) {
   return !name.empty() && name != "." && name != "..";
 }
 
+tl::expected<void, FolderSyncError> sync_folder_with_faults(const std::filesystem::path& folder,
+                                                            FunctionRef<int(AtomicWriteCall)> fault) {
+  const int dir = checked_call(fault, AtomicWriteCall::OpenDirectory, [&] {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  });
+  if (dir < 0) return tl::unexpected(FolderSyncError{true, IoError::last()});
+  const int synced = fsync_retrying(dir, fault, AtomicWriteCall::DirectorySync);
+  const IoError io = synced != 0 ? IoError::last() : IoError{};
+  ::close(dir);
+  if (synced != 0) return tl::unexpected(FolderSyncError{false, io});
+  return {};
+}
+
 tl::unexpected<AtomicWriteError> failure(AtomicWriteStage stage, IoError io) {
   return tl::unexpected(AtomicWriteError{stage, std::move(io), false});
 }
@@ -137,30 +150,15 @@ tl::expected<void, AtomicWriteError> atomic_write_file_with_faults(const std::fi
   }
 
   if (target.has_parent_path()) {
-    const std::filesystem::path folder = target.parent_path();
-    const int dir = checked_call(fault, AtomicWriteCall::OpenDirectory, [&] {
-      return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    });
-    if (dir < 0) return failure(AtomicWriteStage::DirectorySync, IoError::last());
-    const int synced = fsync_retrying(dir, fault, AtomicWriteCall::DirectorySync);
-    const IoError io = synced != 0 ? IoError::last() : IoError{};
-    ::close(dir);
-    if (synced != 0) return failure(AtomicWriteStage::DirectorySync, io);
+    if (auto synced = sync_folder_with_faults(target.parent_path(), fault); !synced) {
+      return failure(AtomicWriteStage::DirectorySync, std::move(synced.error().io));
+    }
   }
   return {};
 }
 
-tl::expected<void, IoError> sync_folder(const std::filesystem::path& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return tl::unexpected(IoError::last());
-  int rc;
-  do {
-    rc = ::fsync(dir);
-  } while (rc != 0 && errno == EINTR);
-  const IoError io = rc != 0 ? IoError::last() : IoError{};
-  ::close(dir);
-  if (rc != 0) return tl::unexpected(io);
-  return {};
+tl::expected<void, FolderSyncError> sync_folder(const std::filesystem::path& folder) {
+  return sync_folder_with_faults(folder, no_fault);
 }
 
 }  // namespace quorble::core

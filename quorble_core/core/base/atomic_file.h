@@ -76,8 +76,14 @@ tl::expected<void, AtomicWriteError> atomic_write_file_with_faults(const std::fi
                                                                    std::span<const std::byte> bytes,
                                                                    FunctionRef<int(AtomicWriteCall)> fault);
 
+struct FolderSyncError {
+  // The folder could not be opened (otherwise the flush failed).
+  bool at_open = false;
+  IoError io;
+};
+
 // Flushes a folder's entries to the device (open read-only, fsync, close),
 // repeating the flush while a signal interrupts it.
-tl::expected<void, IoError> sync_folder(const std::filesystem::path& folder);
+tl::expected<void, FolderSyncError> sync_folder(const std::filesystem::path& folder);
 
 }  // namespace quorble::core
