@@ -1,12 +1,13 @@
 #include "core/composition/entity_store.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
 namespace quorble::core {
 
 // Slot 0 stays vacant with version 0 and is never on the free list.
-EntityStore::EntityStore() { slots_.push_back(Slot{0, std::nullopt}); }
+EntityStore::EntityStore() { slots_.push_back(Slot{0, std::nullopt, 0}); }
 
 EntityId EntityStore::insert_entity(Entity entity) {
   if (!free_.empty()) {
@@ -14,13 +15,14 @@ EntityId EntityStore::insert_entity(Entity entity) {
     free_.pop_back();
     Slot& slot = slots_[index];
     ++slot.version;  // even (vacant) -> odd (occupied)
+    slot.peak = slot.version;
     slot.entity = std::move(entity);
     ++size_;
     return EntityId(index, slot.version);
   }
   // Index 4294967295 is the null key, so that many slots is the limit.
   if (slots_.size() >= SlotKey::kNullIndex) return EntityId::null();
-  slots_.push_back(Slot{1, std::move(entity)});
+  slots_.push_back(Slot{1, std::move(entity), 1});
   ++size_;
   return EntityId(static_cast<std::uint32_t>(slots_.size() - 1), 1);
 }
@@ -34,11 +36,25 @@ std::optional<Entity> EntityStore::remove_entity(EntityId id) {
   --size_;
   // A slot whose version cannot advance twice more without wrapping to 0
   // (and so naming old keys again) is retired instead of reused.
-  if (slot.version < std::numeric_limits<std::uint32_t>::max()) {
-    ++slot.version;  // odd -> even
+  if (slot.peak < std::numeric_limits<std::uint32_t>::max()) {
+    slot.version = slot.peak + 1;  // odd -> even, above every issued key
     free_.push_back(id.index());
+  } else {
+    slot.version = slot.peak;
   }
   return removed;
+}
+
+bool EntityStore::restore_entity(EntityId id, Entity entity) {
+  if (id.is_null() || id.index() == 0 || id.index() >= slots_.size()) return false;
+  Slot& slot = slots_[id.index()];
+  if (slot.entity || id.version() % 2 == 0 || id.version() > slot.peak) return false;
+  const auto it = std::find(free_.begin(), free_.end(), id.index());
+  if (it != free_.end()) free_.erase(it);
+  slot.version = id.version();
+  slot.entity = std::move(entity);
+  ++size_;
+  return true;
 }
 
 const Entity* EntityStore::get(EntityId id) const {

@@ -26,6 +26,12 @@ class EntityStore {
   // The record, or nothing when the key names no stored entity.
   std::optional<Entity> remove_entity(EntityId id);
 
+  // Puts a removed record back under the key it had, so that everything
+  // still holding the key (undo history, parent links) finds it again.
+  // Refused (false, nothing changed) when the slot is occupied or the key
+  // was never issued.
+  bool restore_entity(EntityId id, Entity entity);
+
   const Entity* get(EntityId id) const;
   bool contains(EntityId id) const { return get(id) != nullptr; }
   std::size_t size() const { return size_; }
@@ -49,6 +55,9 @@ class EntityStore {
   struct Slot {
     std::uint32_t version = 1;
     std::optional<Entity> entity;
+    // The highest version ever issued; a restore may move `version` back,
+    // and new keys continue above this so no key is ever issued twice.
+    std::uint32_t peak = 1;
   };
   Entity* find(EntityId id);
 
