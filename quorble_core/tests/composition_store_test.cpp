@@ -55,6 +55,30 @@ TEST(CompositionEntityStoreTest, PersistentIdIsReplacedOnlyThroughALiveKey) {
   EXPECT_EQ(store.get(layer)->persistent_id, "0b6f3c52-2f0e-4d8e-9a51-7c1d2e3f4a5b");
 }
 
+// Undo puts a removed layer back under its own key, so everything that
+// still holds the key finds it; a key is never issued twice.
+TEST(CompositionEntityStoreTest, RemovedRecordComesBackUnderItsOwnKey) {
+  EntityStore store;
+  const EntityId a = store.insert_entity(named("a"));
+  ASSERT_TRUE(store.remove_entity(a));
+  const EntityId reuse = store.insert_entity(named("r"));  // slot 1, version 3
+  ASSERT_EQ(reuse, EntityId(1, 3));
+  EXPECT_FALSE(store.restore_entity(a, named("a")));  // the slot is taken
+  ASSERT_TRUE(store.remove_entity(reuse));
+
+  ASSERT_TRUE(store.restore_entity(a, named("a")));
+  EXPECT_EQ(store.get(a)->name, "a");
+  EXPECT_EQ(store.get(reuse), nullptr);
+  EXPECT_EQ(store.size(), 1u);
+  EXPECT_FALSE(store.restore_entity(a, named("again")));
+
+  // After the restored record goes again, the next key is a fresh one.
+  ASSERT_TRUE(store.remove_entity(a));
+  EXPECT_EQ(store.insert_entity(named("n")), EntityId(1, 5));
+  EXPECT_FALSE(store.restore_entity(EntityId(1, 9), named("never issued")));
+  EXPECT_FALSE(store.restore_entity(EntityId(7, 1), named("no slot")));
+}
+
 class EntityManagerTest : public ::testing::Test {
  protected:
   EntityManager manager;

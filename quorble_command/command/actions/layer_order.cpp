@@ -52,11 +52,19 @@ CommandResult ReorderMultipleLayersCommand::execute(core::Composition& compositi
     if (it == order.end()) return std::nullopt;
     return static_cast<std::size_t>(it - order.begin());
   };
-  std::vector<std::pair<core::EntityId, std::size_t>> recorded;
+  // A repeated id would be inserted twice, and an id naming no layer would
+  // enter the order; both are left out.
+  std::vector<core::EntityId> sorted;
   for (core::EntityId id : layers) {
+    if (std::find(sorted.begin(), sorted.end(), id) == sorted.end() &&
+        composition.entity_manager.store.entities.contains(id)) {
+      sorted.push_back(id);
+    }
+  }
+  std::vector<std::pair<core::EntityId, std::size_t>> recorded;
+  for (core::EntityId id : sorted) {
     if (auto at = index_of(id)) recorded.emplace_back(id, *at);
   }
-  std::vector<core::EntityId> sorted = layers;
   std::stable_sort(sorted.begin(), sorted.end(), [&](core::EntityId a, core::EntityId b) {
     const auto ia = index_of(a);
     const auto ib = index_of(b);

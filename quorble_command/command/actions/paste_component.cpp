@@ -136,8 +136,10 @@ CommandResult link_component_properties_to_layer(const core::Composition& compos
   // Every text is built before the first write: a refusal leaves the
   // component as it was.
   std::vector<std::pair<std::string, std::string>> links;
+  // The motion blur's list holds names only, no rows to tell by.
+  const bool names_only = component.kind() == core::LayerComponentKind::MotionBlur;
   for (const core::ComponentPropertyInfo& info : descriptors) {
-    if (info.kind == core::EditorKind::Hidden) continue;
+    if (!names_only && info.kind == core::EditorKind::Hidden) continue;
     std::string path = link_path(component, info.name);
     auto text = layer_reference_expression(name, path);
     if (!text) return tl::unexpected(std::move(text.error()));
