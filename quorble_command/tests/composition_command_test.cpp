@@ -123,6 +123,37 @@ TEST_F(CompositionCommandTest, SplitTextLayerAndUndoRedo) {
   (void)below;
 }
 
+TEST_F(CompositionCommandTest, OffsetsMergeAfterAnyDelayOnlyForOneLayer) {
+  const core::EntityId v = layer("V");
+  const core::EntityId w = layer("W");
+  comp.set_content(v, core::Content(core::VideoContent{}));
+  comp.set_content(w, core::Content(core::VideoContent{}));
+  ASSERT_TRUE(run(std::make_unique<SetMediaStartOffsetCommand>(v, 1.0f)));
+  advance(600s);
+  ASSERT_TRUE(run(std::make_unique<SetMediaStartOffsetCommand>(v, 2.0f)));
+  ASSERT_TRUE(run(std::make_unique<SetMediaStartOffsetCommand>(w, 3.0f)));
+  EXPECT_EQ(history.undo_count(), 2u);
+  ASSERT_TRUE(history.undo(comp));
+  ASSERT_TRUE(history.undo(comp));
+  EXPECT_EQ(comp.get_content_raw(v)->get_if<core::VideoContent>()->start_offset.base(), 0.0f);
+}
+
+TEST_F(CompositionCommandTest, TextToPathOnlyConvertsText) {
+  const core::EntityId shape = layer("Shape");
+  const auto before = capture(comp);
+  ASSERT_TRUE(run(std::make_unique<ConvertTextToPathCommand>(shape, core::Content(core::SolidContent{}))));
+  expect_same(before, capture(comp), "after converting a shape");
+  EXPECT_EQ(history.undo_count(), 1u);
+
+  const core::EntityId text = layer("Text");
+  comp.set_content(text, core::Content(core::TextContent{}));
+  const auto with_text = capture(comp);
+  ASSERT_TRUE(run(std::make_unique<ConvertTextToPathCommand>(text, core::Content(core::SolidContent{}))));
+  EXPECT_EQ(comp.get_content_raw(text)->kind(), core::ContentKind::Solid);
+  ASSERT_TRUE(history.undo(comp));
+  expect_same(with_text, capture(comp), "after undo of conversion");
+}
+
 TEST_F(CompositionCommandTest, NudgeThroughAScaledParent) {
   const core::EntityId child = layer("Child");
   const core::EntityId parent = layer("Parent");

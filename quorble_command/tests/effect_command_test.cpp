@@ -4,6 +4,7 @@
 #include "command/actions/layer_value.h"
 #include "command/actions/paste_component.h"
 #include "command_fixture.h"
+#include "core/components/content/null.h"
 #include "core/components/content/shape.h"
 
 namespace quorble::command {
@@ -199,6 +200,16 @@ TEST_F(EffectCommandTest, LinkQuotesTheSourceName) {
     EXPECT_EQ(comp.get_transform_effect(l)->opacity.expression(), c.opacity);
     EXPECT_FALSE(comp.get_transform_effect(l)->lock_scale.expression());
   }
+}
+
+TEST_F(EffectCommandTest, LinkSkipsPropertiesWithoutRowsAndNullContent) {
+  core::LayerComponent shape{core::Content(core::ShapeContent{})};
+  ASSERT_TRUE(link_component_properties_to_layer(comp, l, shape));
+  EXPECT_FALSE(shape.content()->get_if<core::ShapeContent>()->fill_color.expression());
+  core::LayerComponent null_content{core::Content(core::NullContent{})};
+  const core::LayerComponent untouched = null_content;
+  ASSERT_TRUE(link_component_properties_to_layer(comp, l, null_content));
+  EXPECT_TRUE(testing::same_component(null_content, untouched));
 }
 
 TEST_F(EffectCommandTest, LinkedMotionBlurReachesOnlyTheShutterAngle) {

@@ -147,6 +147,27 @@ TEST_F(KeyframeCommandTest, MoveReplacesTracksAndUndoes) {
   EXPECT_DOUBLE_EQ(keys("opacity")[0].time, 1.0);
 }
 
+TEST_F(KeyframeCommandTest, ColorValueToggleAddsThenRemovesKeepingTheColour) {
+  const core::ColorValue red = core::ColorValue::make_solid(core::Color{1, 0, 0, 1});
+  const auto before = capture(comp);
+  ASSERT_TRUE(run(std::make_unique<ToggleColorValueKeyframeCommand>(l, "fill_color", 1.01, red)));
+  auto now = keys("fill_color");
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_DOUBLE_EQ(now[0].time, 1.0);
+  EXPECT_EQ(now[0].interpolation, core::InterpolationType::Linear);
+  EXPECT_EQ(now[0].ease_in, (core::Vec2{1.0f, 1.0f}));
+
+  ASSERT_TRUE(run(std::make_unique<ToggleColorValueKeyframeCommand>(
+      l, "fill_color", 1.0, core::ColorValue::make_solid(core::Color{0, 0, 1, 1}))));
+  EXPECT_TRUE(keys("fill_color").empty());
+  EXPECT_EQ(std::get<core::ColorValue>(*comp.get_property_unified(l, "fill_color")), red);
+  ASSERT_TRUE(history.undo(comp));
+  ASSERT_TRUE(history.undo(comp));
+  expect_same(before, capture(comp), "after undo of both toggles");
+  ASSERT_TRUE(history.redo(comp));
+  EXPECT_EQ(keys("fill_color").size(), 1u);
+}
+
 TEST(KeyframePasteOrder, AxisKeys) {
   EXPECT_EQ(PasteKeyframesCommand::axis_sort_key("position_x"), 0);
   EXPECT_EQ(PasteKeyframesCommand::axis_sort_key("scale.y"), 1);

@@ -95,27 +95,9 @@ void SetMediaStartOffsetCommand::merge_with(CommandPtr later) {
 }
 
 CommandResult SetPathContentCommand::execute(core::Composition& composition) {
-  if (!before_) {
-    before_ = record_layer_stack(composition, entity_id);
-    previous_content = composition.get_content_raw(entity_id);
-  }
-  composition.set_content(entity_id, content);
+  CommandResult replaced = ReplaceContentCommand::execute(composition);
   composition.increment_local_version(entity_id, core::LocalVersionKind::Content);
-  return {};
-}
-
-CommandResult SetPathContentCommand::undo(core::Composition& composition) {
-  if (before_) restore_layer_stack(composition, entity_id, *before_);
-  return {};
-}
-
-bool SetPathContentCommand::can_merge_with(const Command& later) const {
-  const auto* other = command_as<SetPathContentCommand>(later);
-  return other != nullptr && other->entity_id == entity_id;
-}
-
-void SetPathContentCommand::merge_with(CommandPtr later) {
-  if (const auto* other = command_as<SetPathContentCommand>(*later)) content = other->content;
+  return replaced;
 }
 
 }  // namespace quorble::command

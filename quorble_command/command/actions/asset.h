@@ -8,7 +8,7 @@
 #include <string>
 
 #include "command/history.h"
-#include "command/layer_state.h"
+#include "command/actions/layer_content.h"
 #include "core/components/content/content.h"
 
 namespace quorble::command {
@@ -48,23 +48,14 @@ class SetMediaStartOffsetCommand final : public Command {
   bool merge_without_timeout() const override { return true; }
 };
 
-class SetPathContentCommand final : public Command {
+// The path editor's content replacement.
+class SetPathContentCommand final : public ReplaceContentCommand {
  public:
   SetPathContentCommand(core::EntityId entity_id, core::Content content)
-      : content(std::move(content)), entity_id(entity_id) {}
-
-  core::Content content;
-  std::optional<core::Content> previous_content;
-  core::EntityId entity_id;
+      : ReplaceContentCommand(entity_id, std::move(content)) {}
 
   CommandResult execute(core::Composition& composition) override;
-  CommandResult undo(core::Composition& composition) override;
   std::string_view id() const override { return "SetPathContent"; }
-  bool can_merge_with(const Command& later) const override;
-  void merge_with(CommandPtr later) override;
-
- private:
-  std::optional<LayerStackRecord> before_;
 };
 
 }  // namespace quorble::command

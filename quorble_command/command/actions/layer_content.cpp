@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "command/actions/layer.h"
+#include "command/composition_result.h"
 #include "core/composition/composition.h"
 
 namespace quorble::command {
 
 namespace {
-
-CommandResult from_composition(tl::expected<void, core::CompositionError> result) {
-  if (!result) return command_error(std::move(result.error().message));
-  return {};
-}
 
 void put_expressions(core::Composition& composition, core::EntityId layer,
                      const std::map<std::string, std::string>& expressions) {
@@ -47,7 +43,7 @@ void finish_split_edit(core::Composition& composition) {
 
 // ---- content -------------------------------------------------------------------------------
 
-CommandResult SetContentCommand::execute(core::Composition& composition) {
+CommandResult ReplaceContentCommand::execute(core::Composition& composition) {
   if (!before_) {
     before_ = record_layer_stack(composition, entity_id);
     previous_content = composition.get_content_raw(entity_id);
@@ -56,18 +52,18 @@ CommandResult SetContentCommand::execute(core::Composition& composition) {
   return {};
 }
 
-CommandResult SetContentCommand::undo(core::Composition& composition) {
+CommandResult ReplaceContentCommand::undo(core::Composition& composition) {
   if (before_) restore_layer_stack(composition, entity_id, *before_);
   return {};
 }
 
-bool SetContentCommand::can_merge_with(const Command& later) const {
-  const auto* other = command_as<SetContentCommand>(later);
-  return other != nullptr && other->entity_id == entity_id;
+bool ReplaceContentCommand::can_merge_with(const Command& later) const {
+  const auto* other = command_as<ReplaceContentCommand>(later);
+  return other != nullptr && other->id() == id() && other->entity_id == entity_id;
 }
 
-void SetContentCommand::merge_with(CommandPtr later) {
-  if (const auto* other = command_as<SetContentCommand>(*later)) content = other->content;
+void ReplaceContentCommand::merge_with(CommandPtr later) {
+  if (const auto* other = command_as<ReplaceContentCommand>(*later)) content = other->content;
 }
 
 // ---- settings ------------------------------------------------------------------------------

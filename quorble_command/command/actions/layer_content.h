@@ -16,24 +16,36 @@
 
 namespace quorble::command {
 
-class SetContentCommand final : public Command {
+// Replaces a layer's whole content. Undo puts back the layer's raw stack
+// from before the first run, so a layer that had no content loses the one
+// it was given. A later command of the same kind for the same layer is
+// absorbed by taking its content.
+class ReplaceContentCommand : public Command {
  public:
-  SetContentCommand(core::EntityId entity_id, core::Content content)
-      : content(std::move(content)), entity_id(entity_id) {}
-
   core::Content content;
   std::optional<core::Content> previous_content;
   core::EntityId entity_id;
 
   CommandResult execute(core::Composition& composition) override;
   CommandResult undo(core::Composition& composition) override;
-  std::string_view id() const override { return "SetContent"; }
   bool can_merge_with(const Command& later) const override;
   void merge_with(CommandPtr later) override;
-  bool is_noop() const override { return previous_content && *previous_content == content; }
+
+ protected:
+  ReplaceContentCommand(core::EntityId entity_id, core::Content content)
+      : content(std::move(content)), entity_id(entity_id) {}
 
  private:
   std::optional<LayerStackRecord> before_;
+};
+
+class SetContentCommand final : public ReplaceContentCommand {
+ public:
+  SetContentCommand(core::EntityId entity_id, core::Content content)
+      : ReplaceContentCommand(entity_id, std::move(content)) {}
+
+  std::string_view id() const override { return "SetContent"; }
+  bool is_noop() const override { return previous_content && *previous_content == content; }
 };
 
 class SetLayerPropsCommand final : public Command {

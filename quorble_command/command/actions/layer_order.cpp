@@ -4,16 +4,12 @@
 #include <cmath>
 
 #include "command/layer_snapshot.h"
+#include "command/composition_result.h"
 #include "core/composition/composition.h"
 
 namespace quorble::command {
 
 namespace {
-
-CommandResult from_composition(tl::expected<void, core::CompositionError> result) {
-  if (!result) return command_error(std::move(result.error().message));
-  return {};
-}
 
 void finish_order_edit(core::Composition& composition) {
   bump_structure_version(composition);

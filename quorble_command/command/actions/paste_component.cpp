@@ -4,6 +4,7 @@
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/transform.h"
 #include "core/composition/composition.h"
+#include "core/composition/layer_reference.h"
 #include "core/property/vec3_property.h"
 
 namespace quorble::command {
@@ -110,23 +111,6 @@ std::string rewrite_scope(const std::string& address, const std::string& from,
 
 }  // namespace
 
-tl::expected<std::string, CommandError> layer_reference_expression(std::string_view name,
-                                                                   std::string_view path) {
-  const bool has_double = name.find('"') != std::string_view::npos;
-  const bool has_single = name.find('\'') != std::string_view::npos;
-  if (has_double && has_single) {
-    return command_error("Layer name cannot contain both quote characters in an expression");
-  }
-  const char quote = has_double ? '\'' : '"';
-  std::string text = "Layer(";
-  text += quote;
-  text += name;
-  text += quote;
-  text += ").";
-  text += path;
-  return text;
-}
-
 CommandResult link_component_properties_to_layer(const core::Composition& composition,
                                                  core::EntityId source,
                                                  core::LayerComponent& component) {
@@ -141,8 +125,10 @@ CommandResult link_component_properties_to_layer(const core::Composition& compos
   for (const core::ComponentPropertyInfo& info : descriptors) {
     if (!names_only && info.kind == core::EditorKind::Hidden) continue;
     std::string path = link_path(component, info.name);
-    auto text = layer_reference_expression(name, path);
-    if (!text) return tl::unexpected(std::move(text.error()));
+    std::optional<std::string> text = core::layer_property_reference(name, path);
+    if (!text) {
+      return command_error("Layer name cannot contain both quote characters in an expression");
+    }
     links.emplace_back(std::move(path), std::move(*text));
   }
   for (const auto& [path, text] : links) link_property(component, path, text);

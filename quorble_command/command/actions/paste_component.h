@@ -15,16 +15,11 @@
 
 namespace quorble::command {
 
-// The expression text that reads `path` of the layer named `name`:
-// Layer("name").path, the name in double quotes, or in single quotes when
-// it holds a double quote. The expression language has no escapes, so a
-// name holding both quote characters cannot be referred to: an error.
-tl::expected<std::string, CommandError> layer_reference_expression(std::string_view name,
-                                                                   std::string_view path);
-
 // Sets, on every property of `component` that has an inspector row, an
-// expression reading the same property of the source layer. Fails, leaving
-// the component unchanged, only when the source's name cannot be quoted.
+// expression reading the same property of the source layer
+// (Layer("name").path). Fails, leaving the component unchanged, only when
+// the source's name holds both quote characters: the expression language
+// has no escapes, so no reference could name it.
 CommandResult link_component_properties_to_layer(const core::Composition& composition,
                                                  core::EntityId source,
                                                  core::LayerComponent& component);

@@ -13,6 +13,7 @@
 #include "core/components/effect/impls/transition.h"
 #include "core/composition/component_scan.h"
 #include "core/composition/composition.h"
+#include "core/composition/layer_reference.h"
 #include "core/composition/paths_property.h"
 #include "core/property/vec3_compound.h"
 #include "core/property/vec3_property.h"
@@ -304,20 +305,13 @@ tl::expected<std::string, CompositionError> Composition::format_layer_property_r
     EntityId layer, std::string_view name) const {
   const Entity* entity = entity_manager.store.entities.get(layer);
   const std::string_view layer_name = entity != nullptr ? std::string_view(entity->name) : "Layer";
-  const bool has_double = layer_name.find('"') != std::string_view::npos;
-  const bool has_single = layer_name.find('\'') != std::string_view::npos;
-  if (has_double && has_single) {
+  std::optional<std::string> reference =
+      layer_property_reference(layer_name, expression_property_path(layer, name));
+  if (!reference) {
     return tl::unexpected(CompositionError{
         "A layer name with both quote characters cannot be referred to in an expression"});
   }
-  const char quote = has_double ? '\'' : '"';
-  std::string out = "Layer(";
-  out += quote;
-  out += layer_name;
-  out += quote;
-  out += ").";
-  out += expression_property_path(layer, name);
-  return out;
+  return std::move(*reference);
 }
 
 }  // namespace quorble::core
