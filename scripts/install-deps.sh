@@ -17,6 +17,8 @@ PACKAGES=(
   # GPU, window and tessellation
   mesa-vulkan-drivers libvulkan-dev vulkan-validationlayers libshaderc-dev glslang-dev
   libsdl2-dev xvfb xauth libglu1-mesa-dev
+  # images (PNG/JPEG decoding and writing, SVG rasterising)
+  libstb-dev librsvg2-dev
 )
 
 missing=()
