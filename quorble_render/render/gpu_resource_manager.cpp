@@ -15,7 +15,7 @@ gpu::Result<GpuResourceManager> GpuResourceManager::create(std::shared_ptr<GpuCo
   if (!composition) return tl::make_unexpected(composition.error());
   m.composition = std::move(*composition);
   if (sample_count > 1) {
-    auto single = init_msaa_variant(*context, 1, m.pipelines.image_bind_group_layout);
+    auto single = init_msaa_variant(*context, 1, m.pipelines);
     if (!single) return tl::make_unexpected(single.error());
     m.msaa_variants.emplace(1u, std::move(*single));
   }
@@ -31,13 +31,12 @@ gpu::Result<void> GpuResourceManager::swap_msaa_variant(std::uint32_t current_co
     next = std::move(it->second);
     msaa_variants.erase(it);
   } else {
-    auto built = init_msaa_variant(*context, new_count, pipelines.image_bind_group_layout);
+    auto built = init_msaa_variant(*context, new_count, pipelines);
     if (!built) return tl::make_unexpected(built.error());
     next = std::move(*built);
   }
-  MsaaVariant parked{current_count, pipelines.render_pipeline, pipelines.image_pipeline};
-  pipelines.render_pipeline = next.render_pipeline;
-  pipelines.image_pipeline = next.image_pipeline;
+  MsaaVariant parked = active_variant(pipelines, current_count);
+  install_variant(pipelines, next);
   msaa_variants[current_count] = std::move(parked);
   return {};
 }

@@ -39,14 +39,15 @@ struct PipelineSpec {
   gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
   std::optional<gpu::BlendState> blend;
   std::uint32_t samples = 1;
+  bool edge_aa = true;
 };
 
 gpu::Result<gpu::RenderPipeline> make_pipeline(const gpu::Device& device, const PipelineSpec& spec) {
   auto layout = device.create_pipeline_layout({spec.label + " Layout", spec.layouts});
   if (!layout) return tl::make_unexpected(layout.error());
-  auto vs = shaders::compile_entry(device, spec.source, spec.vertex_entry);
+  auto vs = shaders::compile_entry(device, spec.source, spec.vertex_entry, spec.edge_aa);
   if (!vs) return tl::make_unexpected(vs.error());
-  auto fs = shaders::compile_entry(device, spec.source, spec.fragment_entry);
+  auto fs = shaders::compile_entry(device, spec.source, spec.fragment_entry, spec.edge_aa);
   if (!fs) return tl::make_unexpected(fs.error());
   gpu::RenderPipelineDescriptor desc;
   desc.label = spec.label;
@@ -91,8 +92,11 @@ gpu::VertexBufferLayout composite_vertex_layout() {
 }
 
 gpu::Result<MsaaVariant> init_msaa_variant(const GpuContext& context, std::uint32_t sample_count,
-                                           const gpu::BindGroupLayout& image_bind_group_layout) {
+                                           const BuiltinPipelines& layouts) {
   const auto& device = context.device;
+  const bool edge_aa = sample_count > 1;
+  MsaaVariant v;
+  v.sample_count = sample_count;
   QUORBLE_TRY(render, make_pipeline(device, {.label = "Render Pipeline",
                                              .source = Source::LayerRaster,
                                              .vertex_entry = "vs_main",
@@ -100,15 +104,72 @@ gpu::Result<MsaaVariant> init_msaa_variant(const GpuContext& context, std::uint3
                                              .buffers = {layer_vertex_layout(), instance_layout()},
                                              .blend = kPremultiplied,
                                              .samples = sample_count}));
+  v.render_pipeline = *render;
   QUORBLE_TRY(image, make_pipeline(device, {.label = "Image Pipeline",
-                                            .layouts = {image_bind_group_layout},
+                                            .layouts = {layouts.image_bind_group_layout},
                                             .source = Source::LayerRaster,
                                             .vertex_entry = "image_vs",
                                             .fragment_entry = "image_fs",
                                             .buffers = {layer_vertex_layout(), instance_layout()},
                                             .blend = kPremultiplied,
                                             .samples = sample_count}));
-  return MsaaVariant{sample_count, *render, *image};
+  v.image_pipeline = *image;
+  const std::vector<gpu::VertexBufferLayout> composite_buffers{composite_vertex_layout()};
+  PipelineSpec spec{.label = "Composite Pipeline",
+                    .layouts = {layouts.common_bind_group_layout},
+                    .source = Source::Common,
+                    .vertex_entry = "composite_vs",
+                    .fragment_entry = "composite_fs",
+                    .buffers = composite_buffers,
+                    .blend = kPremultiplied,
+                    .edge_aa = edge_aa};
+  QUORBLE_TRY(composite, make_pipeline(device, spec));
+  v.composite_pipeline = *composite;
+  spec.label = "Premultiplied Input Composite Pipeline";
+  spec.fragment_entry = "premultiplied_composite_fs";
+  QUORBLE_TRY(premultiplied, make_pipeline(device, spec));
+  v.premultiplied_composite_pipeline = *premultiplied;
+  spec.label = "Additive Pipeline (Motion Blur)";
+  spec.fragment_entry = "additive_accumulate_fs";
+  spec.format = gpu::TextureFormat::Rgba16Float;
+  spec.blend = gpu::BlendState::additive();
+  QUORBLE_TRY(additive, make_pipeline(device, spec));
+  v.additive_pipeline = *additive;
+  QUORBLE_TRY(blend, make_pipeline(device, {.label = "Blend Mode Pipeline",
+                                            .layouts = {layouts.blend_bind_group_layout},
+                                            .source = Source::BlendMode,
+                                            .vertex_entry = "blend_vs",
+                                            .fragment_entry = "blend_fs",
+                                            .buffers = composite_buffers,
+                                            .blend = kReplace,
+                                            .edge_aa = edge_aa}));
+  v.blend_pipeline = *blend;
+  QUORBLE_TRY(mask, make_pipeline(device, {.label = "Mask Mode Pipeline",
+                                           .layouts = {layouts.mask_bind_group_layout},
+                                           .source = Source::MaskComposite,
+                                           .vertex_entry = "mask_vs",
+                                           .fragment_entry = "mask_fs",
+                                           .buffers = composite_buffers,
+                                           .blend = kReplace,
+                                           .edge_aa = edge_aa}));
+  v.mask_pipeline = *mask;
+  return v;
+}
+
+MsaaVariant active_variant(const BuiltinPipelines& p, std::uint32_t sample_count) {
+  return {sample_count,       p.render_pipeline, p.image_pipeline,
+          p.composite_pipeline, p.premultiplied_composite_pipeline, p.additive_pipeline,
+          p.blend_pipeline,   p.mask_pipeline};
+}
+
+void install_variant(BuiltinPipelines& p, const MsaaVariant& v) {
+  p.render_pipeline = v.render_pipeline;
+  p.image_pipeline = v.image_pipeline;
+  p.composite_pipeline = v.composite_pipeline;
+  p.premultiplied_composite_pipeline = v.premultiplied_composite_pipeline;
+  p.additive_pipeline = v.additive_pipeline;
+  p.blend_pipeline = v.blend_pipeline;
+  p.mask_pipeline = v.mask_pipeline;
 }
 
 gpu::Result<BuiltinPipelines> init_all_pipelines(const GpuContext& context,
@@ -118,65 +179,29 @@ gpu::Result<BuiltinPipelines> init_all_pipelines(const GpuContext& context,
   QUORBLE_TRY(image_layout, make_layout(device, "Image Bind Group Layout",
                                         {texture_entry(0), sampler_entry(1)}));
   out.image_bind_group_layout = *image_layout;
-  QUORBLE_TRY(variant, init_msaa_variant(context, sample_count, out.image_bind_group_layout));
-  out.render_pipeline = variant->render_pipeline;
-  out.image_pipeline = variant->image_pipeline;
-
   QUORBLE_TRY(common, make_layout(device, "Common BindGroupLayout",
                                   {texture_entry(0), sampler_entry(1), uniform_entry(2)}));
   out.common_bind_group_layout = *common;
-  const std::vector<gpu::VertexBufferLayout> composite_buffers{composite_vertex_layout()};
-  PipelineSpec spec{.label = "Passthrough Pipeline",
-                    .layouts = {*common},
-                    .source = Source::Common,
-                    .vertex_entry = "fullscreen_vs",
-                    .fragment_entry = "passthrough_fs",
-                    .buffers = composite_buffers,
-                    .blend = kReplace};
-  QUORBLE_TRY(passthrough, make_pipeline(device, spec));
-  out.passthrough_pipeline = *passthrough;
-  spec.label = "Composite Pipeline";
-  spec.vertex_entry = "composite_vs";
-  spec.fragment_entry = "composite_fs";
-  spec.blend = kPremultiplied;
-  QUORBLE_TRY(composite, make_pipeline(device, spec));
-  out.composite_pipeline = *composite;
-  spec.label = "Premultiplied Input Composite Pipeline";
-  spec.fragment_entry = "premultiplied_composite_fs";
-  QUORBLE_TRY(premultiplied, make_pipeline(device, spec));
-  out.premultiplied_composite_pipeline = *premultiplied;
-  spec.label = "Additive Pipeline (Motion Blur)";
-  spec.fragment_entry = "additive_accumulate_fs";
-  spec.format = gpu::TextureFormat::Rgba16Float;
-  spec.blend = gpu::BlendState::additive();
-  QUORBLE_TRY(additive, make_pipeline(device, spec));
-  out.additive_pipeline = *additive;
-
   QUORBLE_TRY(blend_layout, make_layout(device, "Blend BindGroup Layout",
                                         {texture_entry(0), sampler_entry(1), texture_entry(2),
                                          uniform_entry(3)}));
   out.blend_bind_group_layout = *blend_layout;
-  QUORBLE_TRY(blend, make_pipeline(device, {.label = "Blend Mode Pipeline",
-                                            .layouts = {*blend_layout},
-                                            .source = Source::BlendMode,
-                                            .vertex_entry = "blend_vs",
-                                            .fragment_entry = "blend_fs",
-                                            .buffers = composite_buffers,
-                                            .blend = kReplace}));
-  out.blend_pipeline = *blend;
-
   QUORBLE_TRY(mask_layout, make_layout(device, "Mask BindGroup Layout",
                                        {texture_entry(0), sampler_entry(1), texture_entry(2),
                                         texture_entry(3), uniform_entry(4)}));
   out.mask_bind_group_layout = *mask_layout;
-  QUORBLE_TRY(mask, make_pipeline(device, {.label = "Mask Mode Pipeline",
-                                           .layouts = {*mask_layout},
-                                           .source = Source::MaskComposite,
-                                           .vertex_entry = "mask_vs",
-                                           .fragment_entry = "mask_fs",
-                                           .buffers = composite_buffers,
-                                           .blend = kReplace}));
-  out.mask_pipeline = *mask;
+  QUORBLE_TRY(variant, init_msaa_variant(context, sample_count, out));
+  install_variant(out, *variant);
+
+  const std::vector<gpu::VertexBufferLayout> composite_buffers{composite_vertex_layout()};
+  QUORBLE_TRY(passthrough, make_pipeline(device, {.label = "Passthrough Pipeline",
+                                                  .layouts = {*common},
+                                                  .source = Source::Common,
+                                                  .vertex_entry = "fullscreen_vs",
+                                                  .fragment_entry = "passthrough_fs",
+                                                  .buffers = composite_buffers,
+                                                  .blend = kReplace}));
+  out.passthrough_pipeline = *passthrough;
 
   QUORBLE_TRY(sampler, device.create_sampler({.label = "Effect Sampler",
                                               .mag_filter = gpu::FilterMode::Linear,

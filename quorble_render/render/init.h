@@ -39,10 +39,19 @@ struct SlotLayout {
   bool holds(std::uint32_t slot) const { return slot < slot_capacity; }
 };
 
+// The pipelines whose shaders depend on the multisample count: the layer
+// raster and image pipelines draw at that count, and the composite, blend
+// and mask pipelines carry the edge anti-aliasing helpers only when it is
+// above 1.
 struct MsaaVariant {
   std::uint32_t sample_count = 1;
   gpu::RenderPipeline render_pipeline;
   gpu::RenderPipeline image_pipeline;
+  gpu::RenderPipeline composite_pipeline;
+  gpu::RenderPipeline premultiplied_composite_pipeline;
+  gpu::RenderPipeline additive_pipeline;
+  gpu::RenderPipeline blend_pipeline;
+  gpu::RenderPipeline mask_pipeline;
 };
 
 struct BuiltinPipelines {
@@ -74,8 +83,12 @@ struct SharedBuffers {
 };
 
 gpu::Result<BuiltinPipelines> init_all_pipelines(const GpuContext& context, std::uint32_t sample_count);
+// Built against the layouts of `pipelines`.
 gpu::Result<MsaaVariant> init_msaa_variant(const GpuContext& context, std::uint32_t sample_count,
-                                           const gpu::BindGroupLayout& image_bind_group_layout);
+                                           const BuiltinPipelines& pipelines);
+// The active variant's pipelines of `pipelines`, and installing another.
+MsaaVariant active_variant(const BuiltinPipelines& pipelines, std::uint32_t sample_count);
+void install_variant(BuiltinPipelines& pipelines, const MsaaVariant& variant);
 gpu::Result<SharedBuffers> init_buffers(const GpuContext& context);
 
 // Grows the per-layer buffers so `slots` layers each own their regions (new

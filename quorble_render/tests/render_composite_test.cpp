@@ -363,6 +363,28 @@ TEST_F(CompositeTest, MotionBlurAveragesItsSamples) {
   EXPECT_TRUE(near(pixel_at(image, 1, 0), {128, 128, 128, 128}, 1));
 }
 
+TEST_F(CompositeTest, MultisampledRendererSoftensQuadEdgesOnly) {
+  make_renderer(4);
+  start(8, 8);
+  fill_composition(std::vector<std::uint8_t>(256, 0));
+  const auto layer = composition.create_entity("Edged");
+  std::vector<std::uint8_t> white(16 * 16 * 4, 255);
+  const auto t = texture_of(16, 16, white);
+  // A quad whose edges fall in the middle of pixel columns 1 and 6.
+  auto e = encoder();
+  renderer->composite_layer_normal(composition, e, layer, 0, view_of(t), core::Mat4::identity(),
+                                   {-2.5f, -2.5f, 2.5f, 2.5f}, 1.0f);
+  renderer->composite_layer_with_blend(composition, e, layer, 1, view_of(t), core::Mat4::identity(), 12,
+                                       1.0f, {-2.5f, -2.5f, 2.5f, 2.5f});
+  submit(e);
+  const auto image = read_composition();
+  EXPECT_TRUE(near(pixel_at(image, 4, 4), {255, 255, 255, 255}, 0));
+  EXPECT_TRUE(near(pixel_at(image, 0, 4), {0, 0, 0, 0}, 0));
+  const int edge = pixel_at(image, 1, 4).a;
+  EXPECT_GT(edge, 40);
+  EXPECT_LT(edge, 215);
+}
+
 TEST(SlotLayout, RegionsOfTheFirst256SlotsAndTheGrownLayout) {
   SlotLayout l;
   EXPECT_EQ(l.quad_offset(255), 48960u);

@@ -135,14 +135,27 @@ float gradient_noise(vec2 p) {
   return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
 }
 
-#ifdef QUORBLE_FRAGMENT
+#if defined(QUORBLE_FRAGMENT) && !defined(QUORBLE_EDGE_AA)
+// Modules built for single-sampled targets, whose vertices never ask for
+// edge anti-aliasing: merely naming a derivative makes a software
+// rasteriser several times slower, so these modules name none.
+float composite_edge_coverage(vec2 uv, bool enabled) {
+  return 1.0;
+}
+
+vec4 sample_composite_texture(vec2 uv, bool enabled) {
+  return textureLod(sampler2D(input_texture, input_sampler), uv, 0.0);
+}
+#endif
+
+#if defined(QUORBLE_FRAGMENT) && defined(QUORBLE_EDGE_AA)
 // Coverage of a texel-space edge one derivative wide, centred on the 0..1
 // boundary, so multisampled composites get soft quad edges.
 float composite_edge_coverage(vec2 uv, bool enabled) {
-  vec2 w = max(fwidth(uv), vec2(1e-6));
   if (!enabled) {
     return 1.0;
   }
+  vec2 w = max(fwidth(uv), vec2(1e-6));
   vec2 h = w * 0.5;
   float cx = smoothstep(-h.x, h.x, uv.x) * (1.0 - smoothstep(1.0 - h.x, 1.0 + h.x, uv.x));
   float cy = smoothstep(-h.y, h.y, uv.y) * (1.0 - smoothstep(1.0 - h.y, 1.0 + h.y, uv.y));
@@ -152,12 +165,12 @@ float composite_edge_coverage(vec2 uv, bool enabled) {
 // Where one screen pixel covers several texels, nine taps across the
 // footprint stand in for the missing mip chain.
 vec4 sample_composite_texture(vec2 uv, bool enabled) {
-  vec2 dx = dFdx(uv);
-  vec2 dy = dFdy(uv);
   vec4 centre = textureLod(sampler2D(input_texture, input_sampler), uv, 0.0);
   if (!enabled) {
     return centre;
   }
+  vec2 dx = dFdx(uv);
+  vec2 dy = dFdy(uv);
   vec2 size = vec2(textureSize(sampler2D(input_texture, input_sampler), 0));
   float footprint = max(length(dx * size), length(dy * size));
   if (footprint <= 1.0) {
@@ -389,12 +402,22 @@ vec4 blend_generated_over_source(vec4 src, vec4 gen, float opacity, uint mode) {
 // Edge coverage and anti-aliased sampling over `layer_texture`, the same
 // arithmetic as the prelude's composite helpers.
 constexpr std::string_view kLayerSampling = R"glsl(
-#ifdef QUORBLE_FRAGMENT
+#if defined(QUORBLE_FRAGMENT) && !defined(QUORBLE_EDGE_AA)
 float layer_edge_coverage(vec2 uv, bool enabled) {
-  vec2 w = max(fwidth(uv), vec2(1e-6));
+  return 1.0;
+}
+
+vec4 sample_layer_texture(vec2 uv, bool enabled) {
+  return textureLod(sampler2D(layer_texture, layer_sampler), uv, 0.0);
+}
+#endif
+
+#if defined(QUORBLE_FRAGMENT) && defined(QUORBLE_EDGE_AA)
+float layer_edge_coverage(vec2 uv, bool enabled) {
   if (!enabled) {
     return 1.0;
   }
+  vec2 w = max(fwidth(uv), vec2(1e-6));
   vec2 h = w * 0.5;
   float cx = smoothstep(-h.x, h.x, uv.x) * (1.0 - smoothstep(1.0 - h.x, 1.0 + h.x, uv.x));
   float cy = smoothstep(-h.y, h.y, uv.y) * (1.0 - smoothstep(1.0 - h.y, 1.0 + h.y, uv.y));
@@ -402,12 +425,12 @@ float layer_edge_coverage(vec2 uv, bool enabled) {
 }
 
 vec4 sample_layer_texture(vec2 uv, bool enabled) {
-  vec2 dx = dFdx(uv);
-  vec2 dy = dFdy(uv);
   vec4 centre = textureLod(sampler2D(layer_texture, layer_sampler), uv, 0.0);
   if (!enabled) {
     return centre;
   }
+  vec2 dx = dFdx(uv);
+  vec2 dy = dFdy(uv);
   vec2 size = vec2(textureSize(sampler2D(layer_texture, layer_sampler), 0));
   float footprint = max(length(dx * size), length(dy * size));
   if (footprint <= 1.0) {
@@ -422,7 +445,9 @@ vec4 sample_layer_texture(vec2 uv, bool enabled) {
   }
   return sum / 9.0;
 }
+#endif
 
+#ifdef QUORBLE_FRAGMENT
 // Premultiplied result of blending straight foreground F over a
 // premultiplied background by `mode`, with effective alpha e.
 vec4 composite_blended(vec4 bg, vec3 f, float e, uint mode) {
@@ -842,10 +867,11 @@ std::string_view common_prelude() { return kPrelude; }
 
 std::string_view blend_functions() { return kBlendFunctions; }
 
-std::string stage_text(Source source, std::string_view entry) {
+std::string stage_text(Source source, std::string_view entry, bool edge_aa) {
   const EntryPoint* e = find_entry(source, entry);
   if (!e) return {};
   std::string text = "#version 450\n";
+  if (edge_aa) text += "#define QUORBLE_EDGE_AA 1\n";
   text += e->stage == ShaderStageKind::Vertex ? "#define QUORBLE_VERTEX 1\n"
                                               : "#define QUORBLE_FRAGMENT 1\n";
   text += "#define ENTRY_";
@@ -882,7 +908,8 @@ std::string stage_text(Source source, std::string_view entry) {
 }
 
 std::string effect_fragment_text(std::string_view effect_part) {
-  std::string text = "#version 450\n#define QUORBLE_FRAGMENT 1\n";
+  std::string text =
+      "#version 450\n#define QUORBLE_FRAGMENT 1\n";
   text += kPrelude;
   text += '\n';
   text += kBlendFunctions;
@@ -891,12 +918,12 @@ std::string effect_fragment_text(std::string_view effect_part) {
 }
 
 gpu::Result<gpu::ShaderModule> compile_entry(const gpu::Device& device, Source source,
-                                             std::string_view entry) {
+                                             std::string_view entry, bool edge_aa) {
   const EntryPoint* e = find_entry(source, entry);
   if (!e)
     return tl::make_unexpected(gpu::Error{gpu::ErrorKind::Validation,
                                           "unknown shader entry point " + std::string(entry)});
-  const std::string text = stage_text(source, entry);
+  const std::string text = stage_text(source, entry, edge_aa);
   return device.create_shader_module({std::string(source_label(source)), e->stage, text});
 }
 

@@ -52,15 +52,19 @@ std::string_view blend_functions();
 
 // The whole GLSL text of one entry point's stage module: version line, the
 // stage and entry macros, then the source. Empty for an unknown entry point.
-std::string stage_text(Source source, std::string_view entry);
+// `edge_aa` builds the edge-coverage and footprint sampling helpers that
+// multisampled renderers use; without it the helpers are one plain sample
+// (the result for a vertex flag of 0), because naming a derivative at all
+// makes a software rasteriser several times slower.
+std::string stage_text(Source source, std::string_view entry, bool edge_aa = true);
 
 // The text of a one-pass effect shader's fragment module: the prelude, a
 // newline, the blend functions, then the effect's own part (which defines
 // `main`).
-std::string effect_fragment_text(std::string_view effect_part);
+std::string effect_fragment_text(std::string_view effect_part, bool edge_aa = true);
 
 // Compiles one entry point into a module labelled with the source's label.
 gpu::Result<gpu::ShaderModule> compile_entry(const gpu::Device& device, Source source,
-                                             std::string_view entry);
+                                             std::string_view entry, bool edge_aa = true);
 
 }  // namespace quorble::render::shaders

@@ -1,0 +1,176 @@
+// The compositor's hot paths against the GPU layer's plain full-screen pass
+// in the same run: 20 layers composited at 1080p (batched normal layers and
+// blend-mode layers), the transform effect pass, and what the shader library
+// costs at start-up (compiling it, and building a second renderer once it is
+// compiled). Each GPU case submits and waits, so the figures include
+// lavapipe's rasterisation.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/components/effect/impls/transform.h"
+#include "core/composition/composition.h"
+#include "render/effects/transform.h"
+#include "render/renderer.h"
+#include "render/shaders/shader_library.h"
+
+namespace quorble::render {
+namespace {
+
+constexpr std::uint32_t kWidth = 1920;
+constexpr std::uint32_t kHeight = 1080;
+constexpr std::uint32_t kLayers = 20;
+
+template <class T, class E>
+T must(tl::expected<T, E> r, const char* what) {
+  if (!r) {
+    if constexpr (std::is_same_v<E, std::string>)
+      std::fprintf(stderr, "%s: %s\n", what, r.error().c_str());
+    else
+      std::fprintf(stderr, "%s: %s\n", what, r.error().message.c_str());
+    std::abort();
+  }
+  return std::move(*r);
+}
+
+struct Scene {
+  std::shared_ptr<GpuContext> context;
+  std::unique_ptr<Renderer> renderer;
+  core::Composition composition;
+  std::vector<core::EntityId> layers;
+  std::vector<gpu::Texture> textures;
+  std::vector<gpu::TextureView> views;
+
+  Scene() {
+    context = must(GpuContext::create_headless(kWidth, kHeight), "context");
+    renderer = must(Renderer::create(context, 1), "renderer");
+    (void)renderer->set_composition_size(kWidth, kHeight);
+    for (std::uint32_t i = 0; i < kLayers; ++i) {
+      layers.push_back(composition.create_entity("Layer " + std::to_string(i)));
+      auto t = must(context->device.create_texture(
+                        {.label = "Bench Layer",
+                         .size = {kWidth, kHeight, 1},
+                         .format = gpu::TextureFormat::Rgba8Unorm,
+                         .usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst |
+                                  gpu::TextureUsage::RenderAttachment}),
+                    "texture");
+      std::vector<std::uint8_t> px(std::size_t{kWidth} * kHeight * 4, std::uint8_t(40 + i * 8));
+      (void)context->queue.write_texture({t, 0, {}}, std::as_bytes(std::span(px)), {0, kWidth * 4, kHeight},
+                                         {kWidth, kHeight, 1});
+      views.push_back(must(t.create_view(), "view"));
+      textures.push_back(std::move(t));
+    }
+  }
+
+  void finish(gpu::CommandEncoder& e) {
+    (void)context->queue.submit(must(e.finish(), "finish"));
+    (void)context->device.poll(gpu::PollMode::Wait);
+  }
+};
+
+Scene& scene() {
+  static Scene s;
+  return s;
+}
+
+const Bounds kFrame{-960, -540, 960, 540};
+
+void BM_PlainFullscreenPass(benchmark::State& state) {
+  auto& s = scene();
+  const auto group = must(s.context->device.create_bind_group(
+                              {"Bench Passthrough", s.renderer->resources.pipelines.common_bind_group_layout,
+                               {{.binding = 0, .texture_view = s.views[0]},
+                                {.binding = 1, .sampler = s.renderer->resources.pipelines.effect_sampler},
+                                {.binding = 2, .buffer = gpu::BufferBinding{s.renderer->resources.buffers.composite_uniform_buffer, 0, 16}}}}),
+                          "group");
+  for (auto _ : state) {
+    auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
+    {
+      gpu::RenderPassColorAttachment a{s.renderer->resources.composition->view};
+      auto pass = must(e.begin_render_pass({"Plain Pass", {a}}), "pass");
+      (void)pass.set_pipeline(s.renderer->resources.pipelines.passthrough_pipeline);
+      (void)pass.set_bind_group(0, group);
+      (void)pass.set_vertex_buffer(0, s.renderer->resources.buffers.fullscreen_quad_buffer);
+      (void)pass.draw(6, 1);
+      pass.end();
+    }
+    s.finish(e);
+  }
+}
+BENCHMARK(BM_PlainFullscreenPass)->Unit(benchmark::kMillisecond);
+
+void BM_Composite20NormalLayers1080p(benchmark::State& state) {
+  auto& s = scene();
+  std::vector<NormalBatchEntry> entries;
+  for (std::uint32_t i = 0; i < kLayers; ++i)
+    entries.push_back({s.layers[i], i, s.views[i], 0, core::Mat4::identity(), kFrame, 0.5f});
+  for (auto _ : state) {
+    (void)s.renderer->begin_frame(kLayers, kWidth, kHeight, 0.0);
+    auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
+    s.renderer->composite_normal_layers_batched(s.composition, e, entries);
+    s.finish(e);
+  }
+}
+BENCHMARK(BM_Composite20NormalLayers1080p)->Unit(benchmark::kMillisecond);
+
+void BM_Composite20BlendLayers1080p(benchmark::State& state) {
+  auto& s = scene();
+  for (auto _ : state) {
+    (void)s.renderer->begin_frame(kLayers, kWidth, kHeight, 0.0);
+    auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
+    for (std::uint32_t i = 0; i < kLayers; ++i)
+      s.renderer->composite_layer_with_blend(s.composition, e, s.layers[i], i, s.views[i],
+                                             core::Mat4::identity(), 3 /* Screen */, 0.5f, kFrame);
+    s.finish(e);
+  }
+}
+BENCHMARK(BM_Composite20BlendLayers1080p)->Unit(benchmark::kMillisecond);
+
+void BM_TransformPass1080p(benchmark::State& state) {
+  auto& s = scene();
+  TransformHandler handler;
+  if (!handler.init(s.context->device, gpu::TextureFormat::Rgba8Unorm)) std::abort();
+  core::TransformEffect t;
+  t.position = core::Vec3Property(core::Vec3{40, 10, 0});
+  t.rotation = core::Vec3Property(core::Vec3{0, 0, 15});
+  const core::Effect effect(std::move(t));
+  for (auto _ : state) {
+    s.renderer->pool.advance_frame();
+    auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
+    EffectContext ctx{&s.context->device, &s.context->queue, &e, &s.renderer->pool, s.views[0],
+                      s.renderer->resources.pipelines.effect_sampler, kWidth, kHeight, kWidth, kHeight};
+    auto out = handler.apply(ctx, effect);
+    s.finish(e);
+    if (out) s.renderer->pool.return_texture(std::move(*out));
+  }
+}
+BENCHMARK(BM_TransformPass1080p)->Unit(benchmark::kMillisecond);
+
+// Compiling every entry point of the library, as a process does once at
+// start-up. A per-iteration comment defeats the process-wide compile cache.
+void BM_ShaderLibraryCompile(benchmark::State& state) {
+  auto& s = scene();
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    for (const auto& entry : shaders::entry_points()) {
+      std::string text = shaders::stage_text(entry.source, entry.name);
+      text += "// round " + std::to_string(round) + "\n";
+      auto m = s.context->device.create_shader_module({"Bench Shader", entry.stage, text});
+      if (!m) std::abort();
+    }
+  }
+}
+BENCHMARK(BM_ShaderLibraryCompile)->Unit(benchmark::kMillisecond);
+
+// A second renderer in the same process (export, background preview): the
+// library is already compiled, so only pipelines and buffers are built.
+void BM_RendererCreateWarm(benchmark::State& state) {
+  auto& s = scene();
+  for (auto _ : state) benchmark::DoNotOptimize(must(Renderer::create(s.context, 1), "renderer"));
+}
+BENCHMARK(BM_RendererCreateWarm)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorble::render
