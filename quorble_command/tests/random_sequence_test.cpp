@@ -10,7 +10,9 @@
 #include "command/actions/layer_content.h"
 #include "command/actions/layer_order.h"
 #include "command/actions/layer_value.h"
+#include "command/actions/keyframe_move.h"
 #include "command/actions/nudge.h"
+#include "command/actions/paste_component.h"
 #include "command/actions/property.h"
 #include "command_fixture.h"
 #include "core/components/content/solid.h"
@@ -40,7 +42,7 @@ class RandomSequenceTest : public CommandTest {
     const core::EntityId l = any_layer();
     const char* properties[] = {"opacity", "rotation", "position_x", "LayerTransform.scale_y"};
     const std::string property = properties[pick(4)];
-    switch (pick(22)) {
+    switch (pick(34)) {
       case 0:
       case 1:
         return std::make_unique<SetPropertyCommand>(l, property, core::float_value(value()));
@@ -106,6 +108,62 @@ class RandomSequenceTest : public CommandTest {
         return std::make_unique<SetContentCommand>(l, core::Content(core::SolidContent{}));
       case 20:
         return std::make_unique<NudgeLayersCommand>(std::vector{l}, value() - 5.0f, value() - 5.0f);
+      case 22: {
+        core::LayerMetadata m = comp.get_layer(l) ? *comp.get_layer(l) : core::new_layer_metadata();
+        m.visible = pick(2) == 0;
+        m.name = pick(4) == 0 ? "Renamed" : m.name;
+        return std::make_unique<SetLayerPropsCommand>(l, m);
+      }
+      case 23: {
+        core::Transform t;
+        t.position_x = value();
+        t.opacity = value() / 10.0f;
+        return std::make_unique<SetTransformCommand>(l, t);
+      }
+      case 24: {
+        core::TransformEffect t;
+        t.opacity.set_base(value() / 10.0f);
+        return std::make_unique<SetTransformEffectCommand>(l, t);
+      }
+      case 25: {
+        core::BlendEffect blend;
+        blend.is_enabled.set_base(pick(2) == 0);
+        return std::make_unique<SetBlendEffectCommand>(l, blend);
+      }
+      case 26:
+        return std::make_unique<RemoveComponentCommand>(l, static_cast<std::uint8_t>(pick(5)));
+      case 27:
+        return std::make_unique<AddComponentCommand>(
+            l, pick(2) ? core::LayerComponent(core::DirectMaskEffect{})
+                       : core::LayerComponent(core::TransformEffect{}));
+      case 28: {
+        std::vector<core::Effect> list;
+        list.push_back(*core::Effect::create_default("invert"));
+        return std::make_unique<SetEffectsCommand>(l, std::move(list));
+      }
+      case 29: {
+        std::vector<KeyframeTrack> before{{l, property, comp.get_keyframes(l, property).value_or(
+                                                            std::vector<core::Keyframe>{})}};
+        std::vector<KeyframeTrack> after{{l, property, {key(0.5, value()), key(1.5, value())}}};
+        return std::make_unique<MoveKeyframesCommand>(before, after, false);
+      }
+      case 30:
+        return std::make_unique<PasteKeyframesCommand>(
+            l, std::vector<KeyframePasteEntry>{{property, {key(0.0, value()), key(0.5, value())}}},
+            pick(3) * 0.5);
+      case 31: {
+        ComponentClipboardData data{1, core::LayerComponent(*core::Effect::create_default("blur")),
+                                    {{"Blur[0].radius", "3"}}};
+        auto paste = std::make_unique<PasteComponentCommand>(l, data);
+        paste->source_entity_id = any_layer();
+        paste->link_to_source = pick(2) == 0;
+        return paste;
+      }
+      case 32:
+        return std::make_unique<SetCompositionWorkAreaCommand>(
+            pick(2) ? std::optional<std::pair<double, double>>(std::pair(0.5 * pick(4), 3.0))
+                    : std::nullopt,
+            pick(2) == 0);
       default: {
         core::CompositionConfig c = comp.config;
         c.width = static_cast<std::uint32_t>(100 + pick(3));
@@ -113,10 +171,10 @@ class RandomSequenceTest : public CommandTest {
       }
     }
   }
-};
 
-TEST_F(RandomSequenceTest, UndoAllGivesBackTheStartAndRedoAllTheEnd) {
-  for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+  // Runs `steps` steps of `per_step` random commands (a batch when more
+  // than one), undoes everything and redoes everything.
+  void check_sequence(std::uint32_t seed, int steps, int per_step) {
     rng.seed(seed);
     comp = core::Composition();
     comp.config.frame_rate = 30;
@@ -128,40 +186,22 @@ TEST_F(RandomSequenceTest, UndoAllGivesBackTheStartAndRedoAllTheEnd) {
     ASSERT_TRUE(comp.set_parent(a, b));
     const auto start = capture(comp);
 
-    // Two commands per batch keep the 200 commands within the 100 entries
-    // the history holds.
-    std::vector<std::size_t> sizes;
-    for (int i = 0; i < 100; ++i) {
-      const std::size_t entries = history.undo_count();
-      const std::size_t size_before = comp.scene_graph.layer_order.size();
+    for (int i = 0; i < steps; ++i) {
       comp.current_time = pick(6) * 0.5;
-      history.begin_batch("step", comp);
-      for (int j = 0; j < 2; ++j) {
+      if (per_step > 1) history.begin_batch("step", comp);
+      for (int j = 0; j < per_step; ++j) {
         advance(std::chrono::milliseconds(pick(2000)));
         (void)history.execute(random_command(), comp);
       }
-      history.end_batch("step");
-      if (history.undo_count() > entries) sizes.push_back(size_before);
+      if (per_step > 1) history.end_batch("step");
     }
+    ASSERT_GT(history.undo_count(), static_cast<std::size_t>(steps / 4));
     const auto end = capture(comp);
     const std::string where = "seed " + std::to_string(seed);
     while (history.undo_count() > 0) {
-      std::string top(history.undo_entries().back()->id());
-      if (const auto* g = command_as<CommandGroup>(
-              *static_cast<const ContextualCommand&>(*history.undo_entries().back()).command)) {
-        for (const auto& m : g->commands) {
-          top += " ";
-          top += m->id();
-          if (const auto* r = command_as<ReorderLayerCommand>(*m)) {
-            top += "(" + std::to_string(r->from_index) + "->" +
-                   std::to_string(r->applied_index.value_or(99)) + ")";
-          }
-        }
-        top += " order " + std::to_string(comp.scene_graph.layer_order.size());
-      }
+      const std::string top(history.undo_entries().back()->id());
       const CommandResult undone = history.undo(comp);
       ASSERT_TRUE(undone) << where << ": " << top << ": " << undone.error().message;
-      ASSERT_EQ(comp.scene_graph.layer_order.size(), sizes[history.undo_count()]) << top;
     }
     expect_same(start, capture(comp), where + " after undo all");
     while (history.redo_count() > 0) {
@@ -171,6 +211,17 @@ TEST_F(RandomSequenceTest, UndoAllGivesBackTheStartAndRedoAllTheEnd) {
     }
     expect_same(end, capture(comp), where + " after redo all");
   }
+};
+
+// Two commands per batch keep the 200 commands within the 100 entries the
+// history holds.
+TEST_F(RandomSequenceTest, TwoHundredBatchedCommandsUndoAndRedoWhole) {
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) check_sequence(seed, 100, 2);
+}
+
+// Single commands close together also merge into earlier entries.
+TEST_F(RandomSequenceTest, SingleCommandsUndoAndRedoWhole) {
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) check_sequence(seed, 95, 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "command/actions/effect.h"
 
+#include <algorithm>
+
 #include "core/composition/composition.h"
 
 namespace quorble::command {
@@ -87,6 +89,18 @@ CommandResult AddComponentCommand::execute(core::Composition& composition) {
     if (auto refusal = refused_effect(*effect)) return tl::unexpected(std::move(*refusal));
   }
   before_ = record_layer_stack(composition, entity_id);
+  const core::LayerComponentKind kind = component.kind();
+  if (kind != core::LayerComponentKind::DirectMask && kind != core::LayerComponentKind::Effect &&
+      before_ && before_->stack) {
+    const auto& stack = *before_->stack;
+    const auto same = std::find_if(stack.begin(), stack.end(),
+                                   [&](const core::LayerComponent& c) { return c.kind() == kind; });
+    if (same != stack.end()) {
+      previous_component = *same;
+    } else if (kind == core::LayerComponentKind::MotionBlur) {
+      previous_component.reset();
+    }
+  }
   composition.add_component(entity_id, component);
   executed = true;
   return {};

@@ -61,6 +61,8 @@ class AddComponentCommand final : public Command {
       : component(std::move(component)), entity_id(entity_id) {}
 
   core::LayerComponent component;
+  // The content, layer transform or motion blur the add replaced.
+  std::optional<core::LayerComponent> previous_component;
   core::EntityId entity_id;
   bool executed = false;
 
