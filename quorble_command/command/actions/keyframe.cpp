@@ -162,26 +162,34 @@ CommandResult RemoveKeyframeCommand::undo(core::Composition& composition) {
 
 // ---- easing ------------------------------------------------------------------------------
 
-CommandResult UpdateKeyframeEasingCommand::execute(core::Composition& composition) {
+CommandResult UpdateKeyframeEasingCommand::edit(core::Composition& composition, bool undoing) {
   const core::PropertyAddress address =
       resolve::cached_property_address(composition, entity_id, property_path, cached_address);
   const std::string name = address.stack_property_name();
   time = resolve::snap_to_frame(time, composition.config.frame_rate);
-  // The keyframe is found before anything is touched: a failed execute
-  // changes nothing, the linked partner track included.
-  auto found = keyframe_at(composition, entity_id, name, time);
-  if (!found) return command_error(not_found_message(time, name));
+  // The keyframe is found before anything is touched: a failed run changes
+  // nothing, the linked partner track included.
+  const auto found = keyframe_at(composition, entity_id, name, time);
+  if (!found) return command_error(not_found_message(time, name) + (undoing ? " on undo" : ""));
   core::Keyframe k = found->second;
-  if (!old_ease_in) old_ease_in = k.ease_in;
-  if (!old_ease_out) old_ease_out = k.ease_out;
-  if (!old_interpolation) old_interpolation = k.interpolation;
-  if (ease_in) k.ease_in = *ease_in;
-  if (ease_out) k.ease_out = *ease_out;
-  if (!keep_interpolation) k.interpolation = interpolation.value_or(core::InterpolationType::Bezier);
+  if (undoing) {
+    if (old_ease_in) k.ease_in = *old_ease_in;
+    if (old_ease_out) k.ease_out = *old_ease_out;
+    if (old_interpolation) k.interpolation = *old_interpolation;
+  } else {
+    if (!old_ease_in) old_ease_in = k.ease_in;
+    if (!old_ease_out) old_ease_out = k.ease_out;
+    if (!old_interpolation) old_interpolation = k.interpolation;
+    if (ease_in) k.ease_in = *ease_in;
+    if (ease_out) k.ease_out = *ease_out;
+    if (!keep_interpolation) {
+      k.interpolation = interpolation.value_or(core::InterpolationType::Bezier);
+    }
+    partner_path = core::linked_transform_property(composition, entity_id, name,
+                                                   core::kScaleLinkWhenUnsplit, true);
+  }
   composition.apply_keyframe_address_internal(address, k);
-
-  partner_path = core::linked_transform_property(composition, entity_id, name,
-                                                 core::kScaleLinkWhenUnsplit, true);
+  // A linked partner shares the edited keyframes; its readers learn of it.
   if (partner_path && !core::grouped_transform_parent_property(composition, entity_id, name)) {
     composition.increment_property_version_for_address(
         composition.require_property_address(entity_id, *partner_path));
@@ -189,23 +197,12 @@ CommandResult UpdateKeyframeEasingCommand::execute(core::Composition& compositio
   return {};
 }
 
+CommandResult UpdateKeyframeEasingCommand::execute(core::Composition& composition) {
+  return edit(composition, false);
+}
+
 CommandResult UpdateKeyframeEasingCommand::undo(core::Composition& composition) {
-  const core::PropertyAddress address =
-      resolve::cached_property_address(composition, entity_id, property_path, cached_address);
-  const std::string name = address.stack_property_name();
-  time = resolve::snap_to_frame(time, composition.config.frame_rate);
-  auto found = keyframe_at(composition, entity_id, name, time);
-  if (!found) return command_error(not_found_message(time, name) + " on undo");
-  core::Keyframe k = found->second;
-  if (old_ease_in) k.ease_in = *old_ease_in;
-  if (old_ease_out) k.ease_out = *old_ease_out;
-  if (old_interpolation) k.interpolation = *old_interpolation;
-  composition.apply_keyframe_address_internal(address, k);
-  if (partner_path && !core::grouped_transform_parent_property(composition, entity_id, name)) {
-    composition.increment_property_version_for_address(
-        composition.require_property_address(entity_id, *partner_path));
-  }
-  return {};
+  return edit(composition, true);
 }
 
 bool UpdateKeyframeEasingCommand::can_merge_with(const Command& later) const {

@@ -98,6 +98,10 @@ class UpdateKeyframeEasingCommand final : public Command {
   bool can_merge_with(const Command& later) const override;
   void merge_with(CommandPtr later) override;
   bool merge_without_timeout() const override { return true; }
+
+ private:
+  // Execute writes the new easing, undo the recorded one.
+  CommandResult edit(core::Composition& composition, bool undoing);
 };
 
 class ToggleColorValueKeyframeCommand final : public Command {
