@@ -133,7 +133,11 @@ TEST_F(EffectCommandTest, MaskAndMotionBlurUndoRemoveWhatWasAdded) {
   const auto before = capture(comp);
   core::MaskEffect mask;
   mask.inverted.set_base(true);
-  ASSERT_TRUE(run(std::make_unique<SetMaskEffectCommand>(l, mask)));
+  auto set_mask = std::make_unique<SetMaskEffectCommand>(l, mask);
+  const auto* recorded = set_mask.get();
+  ASSERT_TRUE(run(std::move(set_mask)));
+  EXPECT_EQ(recorded->had_effect, false);
+  EXPECT_FALSE(recorded->old_effect);
   advance(2s);
   ASSERT_TRUE(run(std::make_unique<SetMotionBlurComponentCommand>(l, core::MotionBlurComponent{})));
   EXPECT_TRUE(comp.get_mask_effect(l));
