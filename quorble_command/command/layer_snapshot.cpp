@@ -59,6 +59,10 @@ bool restore_layer(core::Composition& composition, const LayerSnapshot& snapshot
   for (core::EntityId child : snapshot.children) {
     if (store.entities.contains(child)) (void)composition.set_parent(child, id);
   }
+  // The removal dropped every expression edge from or to the layer; every
+  // layer's expressions are read again to rebuild them.
+  auto& dirty = composition.dependency_manager.expression_dirty_layers;
+  for (core::EntityId layer : composition.all_entities()) dirty.insert(layer);
   // Counters and memos of the removed layer were forgotten with it; cached
   // hashes keyed by its id must not answer for the restored one.
   composition.clear_render_caches();
