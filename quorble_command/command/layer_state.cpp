@@ -33,4 +33,13 @@ void restore_layer_stack(core::Composition& composition, core::EntityId layer,
   composition.increment_local_version(layer, core::LocalVersionKind::All);
 }
 
+std::optional<core::LayerComponent> first_component_of_kind(const LayerStackRecord& record,
+                                                            core::LayerComponentKind kind) {
+  if (!record.stack) return std::nullopt;
+  for (const core::LayerComponent& c : *record.stack) {
+    if (c.kind() == kind) return c;
+  }
+  return std::nullopt;
+}
+
 }  // namespace quorble::command

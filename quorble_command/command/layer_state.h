@@ -35,4 +35,8 @@ std::optional<LayerStackRecord> record_layer_stack(const core::Composition& comp
 void restore_layer_stack(core::Composition& composition, core::EntityId layer,
                          const LayerStackRecord& record);
 
+// A copy of the first recorded component of that kind, if any.
+std::optional<core::LayerComponent> first_component_of_kind(const LayerStackRecord& record,
+                                                            core::LayerComponentKind kind);
+
 }  // namespace quorble::command

@@ -1,7 +1,5 @@
 #include "command/actions/effect.h"
 
-#include <algorithm>
-
 #include "core/composition/composition.h"
 
 namespace quorble::command {
@@ -91,12 +89,9 @@ CommandResult AddComponentCommand::execute(core::Composition& composition) {
   before_ = record_layer_stack(composition, entity_id);
   const core::LayerComponentKind kind = component.kind();
   if (kind != core::LayerComponentKind::DirectMask && kind != core::LayerComponentKind::Effect &&
-      before_ && before_->stack) {
-    const auto& stack = *before_->stack;
-    const auto same = std::find_if(stack.begin(), stack.end(),
-                                   [&](const core::LayerComponent& c) { return c.kind() == kind; });
-    if (same != stack.end()) {
-      previous_component = *same;
+      before_) {
+    if (auto same = first_component_of_kind(*before_, kind)) {
+      previous_component = std::move(same);
     } else if (kind == core::LayerComponentKind::MotionBlur) {
       previous_component.reset();
     }

@@ -161,6 +161,9 @@ CommandResult PasteComponentCommand::execute(core::Composition& composition) {
 
   const core::LayerComponentKind kind = working.kind();
   if (kind != core::LayerComponentKind::DirectMask && kind != core::LayerComponentKind::Effect) {
+    if (before_) {
+      if (auto same = first_component_of_kind(*before_, kind)) previous_component = std::move(same);
+    }
     composition.add_component(target_entity_id, std::move(working));
     for (const auto& [address, text] : expressions) {
       composition.set_expression(target_entity_id, address, text);
@@ -197,6 +200,7 @@ CommandResult PasteComponentCommand::execute(core::Composition& composition) {
 
 CommandResult PasteComponentCommand::undo(core::Composition& composition) {
   if (!before_) return {};
+  previous_component.reset();
   auto& named = composition.dependency_manager.layer_expressions;
   if (named_before_) {
     named.insert_or_assign(target_entity_id, *named_before_);

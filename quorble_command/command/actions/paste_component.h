@@ -35,6 +35,8 @@ class PasteComponentCommand final : public Command {
   std::optional<std::uint64_t> effect_index;
   core::LayerComponent component;
   std::map<std::string, std::string> expressions;
+  // The target's content, layer transform or motion blur the paste replaced.
+  std::optional<core::LayerComponent> previous_component;
   core::EntityId target_entity_id;
   std::optional<core::EntityId> source_entity_id;
   std::uint64_t effects_added = 0;
