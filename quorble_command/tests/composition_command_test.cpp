@@ -121,6 +121,9 @@ TEST_F(CompositionCommandTest, SplitTextLayerAndUndoRedo) {
   ASSERT_TRUE(history.redo(comp));
   expect_same(after, capture(comp), "after redo of split");
   (void)below;
+
+  ASSERT_TRUE(run(std::make_unique<SplitTextLayerCommand>(t, std::vector<TextLayerSplitSpec>{})));
+  EXPECT_EQ(history.undo_count(), 1u);
 }
 
 TEST_F(CompositionCommandTest, OffsetsMergeAfterAnyDelayOnlyForOneLayer) {

@@ -3,6 +3,7 @@
 #include "command/actions/keyframe.h"
 #include "command/actions/keyframe_move.h"
 #include "command_fixture.h"
+#include "core/property/vec3_property.h"
 
 namespace quorble::command {
 namespace {
@@ -166,6 +167,37 @@ TEST_F(KeyframeCommandTest, ColorValueToggleAddsThenRemovesKeepingTheColour) {
   expect_same(before, capture(comp), "after undo of both toggles");
   ASSERT_TRUE(history.redo(comp));
   EXPECT_EQ(keys("fill_color").size(), 1u);
+}
+
+TEST_F(KeyframeCommandTest, RemovedPositionKeyframeGetsItsSpatialTangentBack) {
+  put("position_x", key(1.0, 5.0f));
+  put("position_x", key(2.0, 6.0f));
+  const core::SpatialTangent tangent{core::Vec3{1, 2, 3}, core::Vec3{-1, -2, -3}};
+  comp.access_vec3_property_by_name(l, "position",
+                                    [&](core::Vec3Property& p) { p.set_spatial_tangent(tangent, 1.0); });
+  const auto tangent_at = [&](double t) {
+    std::optional<core::SpatialTangent> out;
+    comp.access_vec3_property_by_name(l, "position",
+                                      [&](core::Vec3Property& p) { out = p.spatial_tangent_at(t); });
+    return out;
+  };
+  ASSERT_EQ(tangent_at(1.0), tangent);
+  ASSERT_TRUE(run(std::make_unique<RemoveKeyframeCommand>(l, "position_x", 1.0)));
+  ASSERT_TRUE(history.undo(comp));
+  EXPECT_EQ(tangent_at(1.0), tangent);
+}
+
+TEST_F(KeyframeCommandTest, DragAlreadyAppliedWritesNothingFirstThenRedoes) {
+  put("opacity", key(1.0, 0.5f));
+  const std::vector<KeyframeTrack> before{{l, "opacity", {key(1.0, 0.5f)}}};
+  const std::vector<KeyframeTrack> after{{l, "opacity", {key(2.0, 0.5f)}}};
+  MoveKeyframesCommand::apply_tracks(comp, after);  // the live drag
+  ASSERT_TRUE(run(std::make_unique<MoveKeyframesCommand>(before, after, true)));
+  EXPECT_DOUBLE_EQ(keys("opacity")[0].time, 2.0);
+  ASSERT_TRUE(history.undo(comp));
+  EXPECT_DOUBLE_EQ(keys("opacity")[0].time, 1.0);
+  ASSERT_TRUE(history.redo(comp));
+  EXPECT_DOUBLE_EQ(keys("opacity")[0].time, 2.0);
 }
 
 TEST(KeyframePasteOrder, AxisKeys) {
