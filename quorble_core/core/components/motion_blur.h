@@ -27,8 +27,12 @@ struct MotionBlurComponent {
     using K = MotionBlurComponent;
     return std::make_tuple(field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
                            field("display_name", &K::display_name, {.by_name = false}),
-                           field("samples", &K::samples, {.default_value = 8.0f}),
-                           field("shutter_angle", &K::shutter_angle, {.default_value = 180.0f}));
+                           field("samples", &K::samples,
+                                 {.default_value = 8.0f,
+                                  .row = prop_row::number("Samples:", 1.0f, 2.0f, 64.0f).whole(2, 64)}),
+                           field("shutter_angle", &K::shutter_angle,
+                                 {.default_value = 180.0f,
+                                  .row = prop_row::number("Shutter Angle:", 1.0f, 0.0f, 720.0f).bounded(0, 720)}));
   }
 
   // Stored components written before `samples` was saved read as 8 samples.
