@@ -206,6 +206,10 @@ TEST(PropertyValidationTextTest, ReasonDebugTexts) {
   EXPECT_EQ(validation_error_debug_text(InvalidChoiceIndex{3}), "InvalidChoiceIndex { count: 3 }");
   EXPECT_EQ(validation_error_debug_text(NonFinite{}), "NonFinite");
   EXPECT_EQ(validation_error_debug_text(OutsideInclusiveRange{0.0f, 1.0f}), "OutsideInclusiveRange { min: 0.0, max: 1.0 }");
+  EXPECT_EQ(validation_error_debug_text(OutsideInclusiveRange{-0.5f, 0.00001f}),
+            "OutsideInclusiveRange { min: -0.5, max: 1e-5 }");
+  EXPECT_EQ(validation_error_debug_text(OutsideIntegerRange{-2147483648.0, 1e17}),
+            "OutsideIntegerRange { min: -2147483648.0, max: 1e17 }");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "api/component_descriptors/property_paths.h"
 
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -43,53 +44,30 @@ const PropertyDescriptor* find_by_name(const std::vector<PropertyDescriptor>& li
   return nullptr;
 }
 
-// Shortest round-trip digits, ".0" on whole numbers, exponent form from
-// 1e16 up and below 1e-4: how the reason's numbers are shown.
-std::string debug_float(double v) {
+// Shortest round-trip digits of the value's own width, ".0" on whole
+// numbers, and the exponent form ("3.4028235e38", "1e-5") from 1e16 up and
+// below 1e-4: how the reasons show their bounds.
+template <class F>
+std::string debug_number(F v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  const double magnitude = std::fabs(v);
-  if (magnitude != 0.0 && (magnitude >= 1e16 || magnitude < 1e-4)) {
-    std::string s = fmt::format("{}", v);
-    // fmt writes "3.4028234663852886e+38"; the shown form has no "+" and no
-    // leading zeros in the exponent.
-    const std::size_t e = s.find('e');
-    if (e != std::string::npos) {
-      std::string exponent = s.substr(e + 1);
-      bool negative = false;
-      if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
-        negative = exponent[0] == '-';
-        exponent.erase(0, 1);
-      }
-      while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
-      s = s.substr(0, e) + "e" + (negative ? "-" : "") + exponent;
-    }
+  const F magnitude = std::fabs(v);
+  const bool exponent_form = magnitude != F(0) && (magnitude >= F(1e16) || magnitude < F(1e-4));
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v,
+                                    exponent_form ? std::chars_format::scientific : std::chars_format::fixed);
+  std::string s(buffer, result.ptr);
+  if (!exponent_form) {
+    if (s.find('.') == std::string::npos) s += ".0";
     return s;
   }
-  return core::json_float_found_text(v);
-}
-
-std::string debug_f32(float v) {
-  // The f32's own shortest digits, not those of its f64 widening.
-  if (std::isfinite(v) && v != 0.0f && (std::fabs(v) >= 1e16f || std::fabs(v) < 1e-4f)) {
-    std::string s = core::shortest_text(v);
-    const std::size_t e = s.find('e');
-    if (e != std::string::npos) {
-      std::string exponent = s.substr(e + 1);
-      bool negative = false;
-      if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
-        negative = exponent[0] == '-';
-        exponent.erase(0, 1);
-      }
-      while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
-      return s.substr(0, e) + "e" + (negative ? "-" : "") + exponent;
-    }
-    return s;
-  }
-  if (!std::isfinite(v)) return debug_float(v);
-  std::string s = core::shortest_text(v);
-  if (s.find_first_of(".e") == std::string::npos) s += ".0";
-  return s;
+  // "e+38" -> "e38", "e-05" -> "e-5".
+  const std::size_t e = s.find('e');
+  std::string exponent = s.substr(e + 1);
+  const bool negative = exponent[0] == '-';
+  if (exponent[0] == '+' || exponent[0] == '-') exponent.erase(0, 1);
+  while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
+  return s.substr(0, e) + "e" + (negative ? "-" : "") + exponent;
 }
 
 bool finite_color(const core::Color& c) {
@@ -164,10 +142,10 @@ std::string validation_error_debug_text(const PropertyValidationError& error) {
     std::string operator()(const NonFinite&) const { return "NonFinite"; }
     std::string operator()(const BooleanExpected&) const { return "BooleanExpected"; }
     std::string operator()(const OutsideInclusiveRange& r) const {
-      return "OutsideInclusiveRange { min: " + debug_f32(r.min) + ", max: " + debug_f32(r.max) + " }";
+      return "OutsideInclusiveRange { min: " + debug_number(r.min) + ", max: " + debug_number(r.max) + " }";
     }
     std::string operator()(const OutsideIntegerRange& r) const {
-      return "OutsideIntegerRange { min: " + debug_float(r.min) + ", max: " + debug_float(r.max) + " }";
+      return "OutsideIntegerRange { min: " + debug_number(r.min) + ", max: " + debug_number(r.max) + " }";
     }
     std::string operator()(const InvalidChoiceIndex& c) const {
       return "InvalidChoiceIndex { count: " + std::to_string(c.count) + " }";
