@@ -55,7 +55,14 @@ tl::expected<void, std::string> Renderer::set_composition_size(std::uint32_t wid
   return {};
 }
 
+void Renderer::clear_runtime_caches() {
+  texture_cache.clear();
+  pool.clear();
+  resources.pool.clear();
+}
+
 void Renderer::set_vram_limit(std::uint64_t bytes) {
+  texture_cache.set_max_bytes(bytes);
   constexpr std::uint64_t kMin = 67108864;
   constexpr std::uint64_t kMax = 268435456;
   pool.max_pooled_texture_bytes = std::clamp(bytes / 8, kMin, kMax);
@@ -250,6 +257,14 @@ tl::expected<RgbaImage, std::string> Renderer::capture_composition() {
   if (!resources.composition) return tl::make_unexpected(std::string("No composition texture"));
   const auto& comp = *resources.composition;
   return capture_texture_to_image(context->device, context->queue, comp.texture, comp.width, comp.height);
+}
+
+std::optional<tl::expected<RgbaImage, std::string>> Renderer::capture_cached_layer_content(
+    core::EntityId layer, std::uint64_t version) {
+  const auto entry = texture_cache.get_content_texture(layer, version);
+  if (!entry) return std::nullopt;
+  return capture_texture_to_image(context->device, context->queue, entry->texture,
+                                  entry->texture.width(), entry->texture.height());
 }
 
 tl::expected<void, std::string> Renderer::verify_headless_layer_raster_pipeline() {

@@ -17,6 +17,7 @@
 #include "core/components/effect/impls/transform_matrix.h"
 #include "core/types/entity.h"
 #include "core/types/enums.h"
+#include "render/cache/texture_cache.h"
 #include "render/capture.h"
 #include "render/gpu_context.h"
 #include "render/gpu_resource_manager.h"
@@ -93,9 +94,11 @@ class Renderer {
   // 1 or a count the device offers for rgba8unorm; others are refused.
   tl::expected<void, std::string> set_sample_count(std::uint32_t count);
   tl::expected<void, std::string> set_composition_size(std::uint32_t width, std::uint32_t height);
-  // The idle scratch-texture budget becomes an eighth of the limit, within
-  // 64 MiB..256 MiB.
+  // The texture cache's limit becomes `bytes`; the idle scratch-texture
+  // budget an eighth of it, within 64 MiB..256 MiB.
   void set_vram_limit(std::uint64_t bytes);
+  // Drops cached layer textures and idle scratch objects.
+  void clear_runtime_caches();
 
   // ---- frame
   // Starts a frame of `layer_count` layers: advances the pool's frame, grows
@@ -150,10 +153,15 @@ class Renderer {
   tl::expected<std::array<float, 4>, std::string> pick_pixel(float x, float y);
   tl::expected<void, std::string> verify_headless_layer_raster_pipeline();
   tl::expected<RgbaImage, std::string> capture_composition();
+  // The cached content texture of a layer version read back; none when the
+  // cache has no such entry.
+  std::optional<tl::expected<RgbaImage, std::string>> capture_cached_layer_content(
+      core::EntityId layer, std::uint64_t version);
 
   std::shared_ptr<GpuContext> context;
   GpuResourceManager resources;
   ResourcePool pool;
+  TextureCache texture_cache{1024};
 
   double frame_time = 0.0;
   std::array<std::uint32_t, 2> projection_size{1920, 1080};
