@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/diagnostics/general_error.h"
 #include "core/base/json_write.h"
 
 namespace quorble::api::automation {
@@ -60,6 +61,15 @@ TEST(AutomationErrorTest, DebugTexts) {
             "    retryable: false,\n"
             "    diagnostic: \"slow \\\"run\\\"\",\n"
             "}");
+}
+
+TEST(AutomationErrorTest, TravelsInsideAGeneralError) {
+  const auto e = AutomationError::permission_denied(AutomationCapability::Encoder, "needs the encoder");
+  const auto general = diagnostics::GeneralError::from_typed(e).context("export failed");
+  ASSERT_NE(general.get_if<AutomationError>(), nullptr);
+  EXPECT_EQ(*general.get_if<AutomationError>(), e);
+  EXPECT_EQ(general.app_error(), nullptr);
+  EXPECT_EQ(general.chain().back(), e.display_text());
 }
 
 TEST(AutomationErrorTest, CapabilitiesFromJson) {

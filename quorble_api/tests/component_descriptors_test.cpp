@@ -205,6 +205,8 @@ TEST(PropertyValidationTextTest, ReasonDebugTexts) {
   EXPECT_EQ(validation_error_debug_text(OutsideIntegerRange{2.0, 64.0}), "OutsideIntegerRange { min: 2.0, max: 64.0 }");
   EXPECT_EQ(validation_error_debug_text(InvalidChoiceIndex{3}), "InvalidChoiceIndex { count: 3 }");
   EXPECT_EQ(validation_error_debug_text(NonFinite{}), "NonFinite");
+  EXPECT_EQ((ComponentPropertyValidationFailure{"Blur.radius", InvalidChoiceIndex{2}}).debug_text(),
+            R"(ComponentPropertyValidationFailure { property_path: "Blur.radius", reason: InvalidChoiceIndex { count: 2 } })");
   EXPECT_EQ(validation_error_debug_text(OutsideInclusiveRange{0.0f, 1.0f}), "OutsideInclusiveRange { min: 0.0, max: 1.0 }");
   EXPECT_EQ(validation_error_debug_text(OutsideInclusiveRange{-0.5f, 0.00001f}),
             "OutsideInclusiveRange { min: -0.5, max: 1e-5 }");

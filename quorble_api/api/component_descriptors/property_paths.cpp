@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "api/component_descriptors/catalogue.h"
+#include "core/base/json_read.h"
 #include "core/base/numeric.h"
 #include "core/components/content/content.h"
 #include "core/composition/composition.h"
@@ -157,6 +158,15 @@ std::string validation_error_debug_text(const PropertyValidationError& error) {
 
 std::string ComponentPropertyValidationFailure::display_text() const {
   return "invalid value for property '" + property_path + "': " + validation_error_debug_text(reason);
+}
+
+std::string ComponentPropertyValidationFailure::debug_text() const {
+  std::string out = "ComponentPropertyValidationFailure { property_path: ";
+  core::append_quoted_debug_string(out, property_path);
+  out += ", reason: ";
+  out += validation_error_debug_text(reason);
+  out += " }";
+  return out;
 }
 
 const PropertyDescriptor* component_property_descriptor(const core::Composition& composition, core::EntityId layer,

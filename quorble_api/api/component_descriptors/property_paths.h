@@ -59,6 +59,8 @@ struct ComponentPropertyValidationFailure {
 
   // "invalid value for property '<path>': <reason's debug text>".
   std::string display_text() const;
+  // "ComponentPropertyValidationFailure { property_path: \"<path>\", reason: ... }".
+  std::string debug_text() const;
   friend bool operator==(const ComponentPropertyValidationFailure&, const ComponentPropertyValidationFailure&) =
       default;
 };

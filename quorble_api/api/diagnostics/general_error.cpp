@@ -9,13 +9,6 @@ GeneralError GeneralError::from_chain(std::vector<std::string> links) {
   return error;
 }
 
-GeneralError GeneralError::from_app_error(AppError app) {
-  GeneralError error;
-  error.chain_.push_back(app.display_text());
-  error.app_error_ = std::make_shared<const AppError>(std::move(app));
-  return error;
-}
-
 GeneralError GeneralError::context(std::string message) && {
   chain_.insert(chain_.begin(), std::move(message));
   return std::move(*this);
