@@ -213,6 +213,10 @@ TEST(DiagnosticsBundleTest, TempPathBesideTheDestination) {
   const std::string prefix = ".bundle.partial-" + std::to_string(::getpid()) + "-";
   EXPECT_TRUE(name.starts_with(prefix)) << name;
   EXPECT_TRUE(name.ends_with("-0")) << name;
+  auto bare = diagnostic_temp_path("bundle");
+  ASSERT_TRUE(bare);
+  EXPECT_TRUE(bare->filename().string().starts_with(prefix));
+  EXPECT_FALSE(bare->has_parent_path());
   auto root = diagnostic_temp_path("/");
   ASSERT_FALSE(root);
   EXPECT_EQ(root.error().code.text(), "diagnostics.invalid_destination");

@@ -283,7 +283,8 @@ AppError diagnostic_io_error(std::string_view code, std::string_view stage, cons
 tl::expected<fs::path, AppError> diagnostic_temp_path(const fs::path& destination) {
   const fs::path name = destination.filename();
   const bool normal = !name.empty() && name != "." && name != ".." && core::is_valid_utf8(name.native());
-  if (!normal || !destination.has_parent_path() || destination == destination.root_path()) {
+  // A bare name lies in the working directory; only the root has no parent.
+  if (!normal || destination == destination.root_path()) {
     return tl::unexpected(AppError::make("diagnostics.invalid_destination", "diagnostics.export_failed"));
   }
   const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -360,7 +361,8 @@ tl::expected<DiagnosticBundleSummary, AppError> publish_diagnostic_bundle(const 
   if (::rename(temp->c_str(), destination.c_str()) != 0) {
     return abandon(diagnostic_io_error("diagnostics.publish", "publish", core::IoError::last()));
   }
-  if (auto synced = sync_directory(destination.parent_path()); !synced) return tl::unexpected(std::move(synced.error()));
+  const fs::path parent = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
+  if (auto synced = sync_directory(parent); !synced) return tl::unexpected(std::move(synced.error()));
   return DiagnosticBundleSummary{destination, bundle.entries};
 }
 
