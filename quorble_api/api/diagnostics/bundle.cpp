@@ -322,8 +322,7 @@ tl::expected<DiagnosticBundleSummary, AppError> publish_diagnostic_bundle(const 
   }
   auto temp = diagnostic_temp_path(destination);
   if (!temp) return tl::unexpected(std::move(temp.error()));
-  // A private folder: the bundle is the user's data until they hand it on.
-  if (::mkdir(temp->c_str(), 0700) != 0) {
+  if (::mkdir(temp->c_str(), 0777) != 0) {
     return tl::unexpected(diagnostic_io_error("diagnostics.create_temp", "create_temp", core::IoError::last()));
   }
   auto abandon = [&](AppError error) {
@@ -333,7 +332,7 @@ tl::expected<DiagnosticBundleSummary, AppError> publish_diagnostic_bundle(const 
   };
   for (const PreparedDiagnosticFile& f : bundle.files) {
     const fs::path file = *temp / f.name;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return abandon(diagnostic_io_error("diagnostics.write", f.name, core::IoError::last()));
     const auto* data = reinterpret_cast<const char*>(f.contents.data());
     std::size_t left = f.contents.size();
