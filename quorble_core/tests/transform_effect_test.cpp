@@ -327,6 +327,70 @@ TEST(TransformEffectAccess, TypedViewsReachWhatTheNameSelects) {
   EXPECT_TRUE(t.position.split_track(Axis::Z).has_value());
 }
 
+TEST(TransformEffectViews, ScopePrefixesAndChannelsOfTheScalarFields) {
+  TransformEffect t = distinct_values();
+  const auto reaches = [&](std::string_view name) {
+    bool f32 = false, u32 = false, access = false;
+    ops().view_property_f32(t, name, [&](const Property<float>& p) { f32 = p.base() == 0.25f; });
+    ops().view_property_u32(t, name, [&](const Property<std::uint32_t>&) { u32 = true; });
+    ops().access_property_f32(t, name, [&](Property<float>& p) { access = p.base() == 0.25f; });
+    EXPECT_TRUE(f32 == u32 && u32 == access) << name;
+    return f32;
+  };
+  for (std::string_view name : {"opacity", "TransformEffect.opacity", "LayerTransform.opacity",
+                                "Transform.opacity", "opacity.x", "opacity_b", "Transform.opacity.a"}) {
+    EXPECT_TRUE(reaches(name)) << name;
+  }
+  for (std::string_view name : {"layertransform.opacity", "Opacity", "Layer 1.opacity",
+                                "Transform.LayerTransform.opacity", "opacity.X", "opacity.w",
+                                "opacity.xx", "opacity_"}) {
+    EXPECT_FALSE(reaches(name)) << name;
+  }
+}
+
+TEST(TransformEffectViews, AxesOfTheVectorsInTheFloatView) {
+  const TransformEffect t = distinct_values();
+  const auto axis = [&](std::string_view name) {
+    std::optional<float> out;
+    ops().view_property_f32(t, name, [&](const Property<float>& p) { out = p.base(); });
+    return out;
+  };
+  EXPECT_EQ(axis("position"), 1.0f);
+  EXPECT_EQ(axis("rotation"), 6.0f);
+  EXPECT_EQ(axis("rotation.x"), 4.0f);
+  EXPECT_EQ(axis("Transform.scale_y"), 8.0f);
+  EXPECT_EQ(axis("LayerTransform.anchor_point.z"), 12.0f);
+  EXPECT_EQ(axis("position.r"), std::nullopt);
+  EXPECT_EQ(axis("position.is_split"), std::nullopt);
+}
+
+TEST(TransformEffectViews, WholeNumberReadingOfOpacity) {
+  TransformEffect t;
+  for (const auto& [base, expected] : {std::pair{0.5f, 1u}, {0.49f, 0u}, {2.5f, 3u}, {-0.7f, 0u}}) {
+    t.opacity.set_base(base);
+    std::optional<std::uint32_t> out;
+    ops().view_property_u32(t, "opacity", [&](const Property<std::uint32_t>& p) { out = p.base(); });
+    EXPECT_EQ(out, expected) << base;
+  }
+  t.lock_scale.set_base(true);
+  std::optional<std::uint32_t> lock;
+  ops().view_property_u32(t, "lock_scale", [&](const Property<std::uint32_t>& p) { lock = p.base(); });
+  EXPECT_EQ(lock, 1u);
+}
+
+TEST(TransformEffectViews, TheSwitchAndTheLabelReachNothing) {
+  TransformEffect t;
+  for (std::string_view name : {"is_enabled", "Transform.is_enabled", "display_name"}) {
+    EXPECT_FALSE(ops().view_property_f32(t, name, [](const auto&) { FAIL(); })) << name;
+    EXPECT_FALSE(ops().view_property_u32(t, name, [](const auto&) { FAIL(); })) << name;
+    EXPECT_FALSE(ops().view_property_bool(t, name, [](const auto&) { FAIL(); })) << name;
+    EXPECT_FALSE(ops().access_property_f32(t, name, [](auto&) { FAIL(); })) << name;
+    EXPECT_FALSE(view_property_vec3(t, name, [](const auto&) { FAIL(); })) << name;
+  }
+  // The plain getter still answers it.
+  EXPECT_EQ(ops().get_property(t, "is_enabled"), 1.0f);
+}
+
 // ---- keyframes and metadata ------------------------------------------------------------
 
 Keyframe record(double time, float value) {

@@ -109,7 +109,7 @@ std::optional<float> scalar_get(const M& m, std::optional<char> ch) {
     } else if constexpr (std::same_as<T, Color> || std::same_as<T, ColorValue>) {
       if (!ch) return std::nullopt;
       return Animatable<T>::get_channel(v, *ch);
-    } else if constexpr (TextValue<T>) {
+    } else if constexpr (TextValue<T> || ChannelFreeValue<T>) {
       return ch ? std::optional<float>(0.0f) : std::nullopt;
     } else {
       return std::nullopt;
@@ -208,7 +208,9 @@ constexpr PropertyValueType value_type_of() {
     else if constexpr (std::same_as<T, ColorValue>) return PropertyValueType::ColorValue;
     else if constexpr (std::same_as<T, Vec2>) return PropertyValueType::Vec2;
     else if constexpr (std::same_as<T, Vec3>) return PropertyValueType::Vec3;
-    else if constexpr (std::same_as<T, std::uint32_t> || ClosedEnum<T>) return PropertyValueType::Enum;
+    // A mask source is a choice among layers, listed like an enum.
+    else if constexpr (std::same_as<T, std::uint32_t> || ClosedEnum<T> || std::same_as<T, MaskSource>)
+      return PropertyValueType::Enum;
     else return PropertyValueType::Other;
   } else {
     return PropertyValueType::Other;
@@ -530,13 +532,20 @@ void for_each_property_named(std::optional<std::string_view> prefix, Fn&& fn) {
   });
 }
 
+template <class D, class T>
+T evaluate_field(const D& d, const Property<T>& p, const EvaluationContext& ctx, EntityId layer,
+                 std::string_view name, double time) {
+  if (d.meta.keyframes_only) return p.evaluate(time);
+  return evaluate_in_context(p, ctx, layer, name, time);
+}
+
 template <class K>
 void evaluate_fields_with_prefix(K& k, const EvaluationContext& ctx, EntityId layer,
                                  std::optional<std::string_view> prefix, double time) {
   for_each_property_named<K>(prefix, [&](const auto& d, std::string_view name) {
     auto& p = k.*d.member;
-    auto value = evaluate_in_context(p, ctx, layer, name, time);
-    p.clear_keyframes();
+    auto value = evaluate_field(d, p, ctx, layer, name, time);
+    if (!d.meta.keyframes_only) p.clear_keyframes();
     p.set_base(std::move(value));
   });
 }
@@ -546,7 +555,7 @@ void hash_evaluated_fields_with_prefix(const K& k, const EvaluationContext& ctx,
                                        Hasher& hasher, std::optional<std::string_view> prefix,
                                        double time) {
   for_each_property_named<K>(prefix, [&](const auto& d, std::string_view name) {
-    hash_value(evaluate_in_context(k.*d.member, ctx, layer, name, time), hasher);
+    hash_value(evaluate_field(d, k.*d.member, ctx, layer, name, time), hasher);
   });
 }
 

@@ -54,6 +54,8 @@
 //   listed; list them only if they belong to its JSON form, with
 //   {.by_name = false} so no by-name operation sees them.
 // - `default_value` is the number metadata reports (colours report 0.0).
+// - `keyframes_only` marks a field that evaluation and hashing read from its
+//   keyframes at the exact time and that keeps its keyframes when frozen.
 // - A field named "is_enabled" is reached by the keyframe and metadata
 //   operations only through that exact text.
 // - Enum options in metadata come from EnumInfo<E>::kNames.
@@ -78,6 +80,10 @@ struct FieldMeta {
   bool by_name = true;
   // Part of the kind's JSON form.
   bool json = true;
+  // Evaluated from its own keyframes alone at the exact time (no expression,
+  // no frame snapping) and frozen with its keyframes kept: a choice or shape
+  // that is never blended and that the expression engine cannot produce.
+  bool keyframes_only = false;
   // How the inspector shows the field; the name is filled in from the field.
   ComponentPropertyInfo row{};
 };

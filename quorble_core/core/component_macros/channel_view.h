@@ -20,6 +20,14 @@
 
 namespace quorble::core {
 
+struct PathStack;
+struct MaskSource;
+
+// Values with no numeric channel at all: a channel of them reads as 0.0,
+// and without a channel there is no number to read.
+template <class T>
+concept ChannelFreeValue = std::same_as<T, PathStack> || std::same_as<T, MaskSource>;
+
 namespace channel_detail {
 
 // The channel a name ends in ('.' or '_' and a letter, case-insensitive).
@@ -51,7 +59,7 @@ using ViewResult = std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>
 template <class T>
 concept ChannelViewable = std::same_as<T, ColorValue> || std::same_as<T, Color> ||
                           std::same_as<T, Vec2> || std::same_as<T, TextStyleRuns> ||
-                          channel_detail::WholeValueScalar<T>;
+                          ChannelFreeValue<T> || channel_detail::WholeValueScalar<T>;
 
 // A float property mirroring `source`, every value read with `read`.
 template <class T, class Read>
@@ -89,7 +97,7 @@ auto view_property_f32_channel(const Property<T>& source, std::string_view name,
   };
   if constexpr (channel_detail::WholeValueScalar<T>) {
     return run([](const T& v) { return *Animatable<T>::to_f32_scalar(v); });
-  } else if constexpr (std::same_as<T, TextStyleRuns>) {
+  } else if constexpr (std::same_as<T, TextStyleRuns> || ChannelFreeValue<T>) {
     if (!channel) return Out{};
     return run([](const T&) { return 0.0f; });
   } else if constexpr (std::same_as<T, Color>) {

@@ -197,9 +197,11 @@ bool set_property_expression(T& t, std::string_view name, std::optional<std::str
 
 // ---- typed views and accessors ---------------------------------------------------
 
+// The typed views leave the enable switch out: it is reached by the plain
+// getters, the expression setter and the keyframe operations only.
 bool view_property_f32(const T& t, std::string_view name,
                        FunctionRef<void(const Property<float>&)> fn) {
-  if (matches(name, "is_enabled")) return view_property_f32_channel(t.is_enabled, name, fn);
+  if (matches(name, "is_enabled")) return false;
   if (matches(name, "opacity")) {
     fn(t.opacity);
     return true;
@@ -253,9 +255,7 @@ Property<std::uint32_t> u32_track(const Property<bool>& p) {
 
 bool view_property_u32(const T& t, std::string_view name,
                        FunctionRef<void(const Property<std::uint32_t>&)> fn) {
-  if (matches(name, "is_enabled")) {
-    fn(u32_track(t.is_enabled));
-  } else if (matches(name, "opacity")) {
+  if (matches(name, "opacity")) {
     fn(u32_track(t.opacity));
   } else if (matches(name, "lock_scale")) {
     fn(u32_track(t.lock_scale));
@@ -281,6 +281,7 @@ bool visit_flag(Obj& t, std::string_view name, Fn fn) {
 
 bool view_property_bool(const T& t, std::string_view name,
                         FunctionRef<void(const Property<bool>&)> fn) {
+  if (matches(name, "is_enabled")) return false;
   return visit_flag(t, name, fn);
 }
 bool access_property_bool(T& t, std::string_view name, FunctionRef<void(Property<bool>&)> fn) {

@@ -101,7 +101,7 @@ struct BlendEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("mode", &K::mode));
+        field("mode", &K::mode, {.keyframes_only = true}));
   }
 
   friend bool operator==(const BlendEffect&, const BlendEffect&) = default;
@@ -125,8 +125,8 @@ struct MaskEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("source", &K::source),
-        field("mode", &K::mode),
+        field("source", &K::source, {.keyframes_only = true}),
+        field("mode", &K::mode, {.keyframes_only = true}),
         field("inverted", &K::inverted));
   }
 
@@ -152,7 +152,7 @@ struct DirectMaskEffect {
     return std::make_tuple(
         field("is_enabled", &K::is_enabled, {.default_value = 1.0f}),
         field("display_name", &K::display_name, {.by_name = false}),
-        field("paths", &K::paths),
+        field("paths", &K::paths, {.keyframes_only = true}),
         field("inverted", &K::inverted,
               {.row = prop_row::checkbox("Inverted")}),
         field("strength", &K::strength,
