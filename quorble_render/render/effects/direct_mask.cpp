@@ -1,0 +1,161 @@
+#include "render/effects/direct_mask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "core/components/effect/impls/transition.h"
+
+namespace quorble::render {
+
+namespace {
+
+constexpr std::string_view kVertexShader = R"(#version 450
+layout(location = 0) in vec4 position;
+layout(location = 1) in vec2 tex_coord;
+layout(location = 0) out vec2 v_tex_coord;
+void main() {
+  v_tex_coord = tex_coord;
+  gl_Position = position;
+}
+)";
+
+// factor = mix(1, shape, strength): strength 0 leaves the layer as it is,
+// strength 1 multiplies it by the coverage. All four channels are scaled,
+// which keeps the premultiplied colour consistent.
+constexpr std::string_view kFragmentShader = R"(#version 450
+layout(set = 0, binding = 0) uniform texture2D source_texture;
+layout(set = 0, binding = 1) uniform sampler source_sampler;
+layout(set = 0, binding = 2) uniform texture2D mask_texture;
+layout(set = 0, binding = 3) uniform DirectMaskUniforms {
+  float strength;
+  uint inverted;
+  uint pad0;
+  uint pad1;
+} params;
+layout(location = 0) in vec2 v_tex_coord;
+layout(location = 0) out vec4 color;
+void main() {
+  vec4 s = texture(sampler2D(source_texture, source_sampler), v_tex_coord);
+  float m = texture(sampler2D(mask_texture, source_sampler), v_tex_coord).a;
+  float shape = params.inverted != 0u ? 1.0 - m : m;
+  float factor = mix(1.0, shape, clamp(params.strength, 0.0, 1.0));
+  color = s * factor;
+}
+)";
+
+constexpr std::uint64_t kQuadStride = 32;
+
+}  // namespace
+
+gpu::Result<void> DirectMaskHandler::init(const gpu::Device& device, gpu::TextureFormat format) {
+  using namespace gpu;
+  pipeline_ = {};
+  layout_ = {};
+  auto vs = device.create_shader_module({"Direct Mask Shader", ShaderStageKind::Vertex, kVertexShader});
+  if (!vs) return tl::unexpected(vs.error());
+  auto fs = device.create_shader_module({"Direct Mask Shader", ShaderStageKind::Fragment, kFragmentShader});
+  if (!fs) return tl::unexpected(fs.error());
+
+  BindGroupLayoutDescriptor layout_desc{"Direct Mask Bind Group Layout", {}};
+  layout_desc.entries.push_back({.binding = 0, .visibility = ShaderStage::Fragment, .texture = TextureBindingLayout{}});
+  layout_desc.entries.push_back({.binding = 1, .visibility = ShaderStage::Fragment, .sampler = SamplerBindingLayout{}});
+  layout_desc.entries.push_back({.binding = 2, .visibility = ShaderStage::Fragment, .texture = TextureBindingLayout{}});
+  layout_desc.entries.push_back({.binding = 3, .visibility = ShaderStage::Fragment, .buffer = BufferBindingLayout{}});
+  auto layout = device.create_bind_group_layout(layout_desc);
+  if (!layout) return tl::unexpected(layout.error());
+  auto pipeline_layout = device.create_pipeline_layout({"Direct Mask Pipeline Layout", {*layout}});
+  if (!pipeline_layout) return tl::unexpected(pipeline_layout.error());
+
+  RenderPipelineDescriptor desc;
+  desc.label = "Direct Mask Pipeline";
+  desc.layout = *pipeline_layout;
+  desc.vertex = {*vs,
+                 {VertexBufferLayout{kQuadStride,
+                                     VertexStepMode::Vertex,
+                                     {{VertexFormat::Float32x4, 0, 0}, {VertexFormat::Float32x2, 16, 1}}}}};
+  // Blending off: the result replaces the target.
+  desc.fragment = FragmentState{*fs, {ColorTargetState{format, std::nullopt, ColorWrite::All}}};
+  auto pipeline = device.create_render_pipeline(desc);
+  if (!pipeline) return tl::unexpected(pipeline.error());
+  pipeline_ = *pipeline;
+  layout_ = *layout;
+  return {};
+}
+
+std::optional<gpu::Texture> DirectMaskHandler::apply(const DirectMaskContext& ctx,
+                                                     const core::DirectMaskEffect& effect) const {
+  using namespace gpu;
+  if (!ready() || ctx.encoder == nullptr) return std::nullopt;
+  const double t = ctx.time;
+  const core::PathStack stack = effect.paths.evaluate(t);
+  if (!mask_has_drawing_items(stack)) return std::nullopt;
+  // Without the quad nothing can be drawn; skip the raster work as well.
+  if (!ctx.quad_vertices || !*ctx.quad_vertices) return std::nullopt;
+
+  const std::uint32_t w = std::max<std::uint32_t>(ctx.width, 1);
+  const std::uint32_t h = std::max<std::uint32_t>(ctx.height, 1);
+  const std::vector<std::uint8_t> coverage =
+      rasterize_mask_coverage(stack, ctx.bounds, w, h, effect.soft_edge.evaluate(t));
+  // The coverage in all four channels of a linear RGBA8 texture; the pass
+  // reads its alpha.
+  std::vector<std::uint32_t> texels(coverage.size());
+  std::transform(coverage.begin(), coverage.end(), texels.begin(),
+                 [](std::uint8_t c) { return std::uint32_t{c} * 0x01010101u; });
+
+  auto raster = ctx.device.create_texture({.label = "Direct Mask Raster",
+                                           .size = {w, h, 1},
+                                           .format = TextureFormat::Rgba8Unorm,
+                                           .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst});
+  if (!raster) return std::nullopt;
+  if (!ctx.queue.write_texture({*raster, 0, {}},
+                               std::as_bytes(std::span(texels)),
+                               {0, 4 * w, h}, {w, h, 1})) {
+    return std::nullopt;
+  }
+  auto output = ctx.device.create_texture(
+      {.label = "Direct Mask Output",
+       .size = {w, h, 1},
+       .format = ctx.output_format,
+       .usage = TextureUsage::RenderAttachment | TextureUsage::TextureBinding | TextureUsage::CopySrc});
+  if (!output) return std::nullopt;
+  auto output_view = output->create_view();
+  auto raster_view = raster->create_view();
+  if (!output_view || !raster_view) return std::nullopt;
+
+  DirectMaskUniforms uniforms;
+  uniforms.strength = std::clamp(effect.strength.evaluate(t), 0.0f, 1.0f);
+  if (std::isnan(uniforms.strength)) uniforms.strength = 0.0f;
+  uniforms.inverted = effect.inverted.evaluate(t) ? 1u : 0u;
+  auto uniform_buffer = ctx.device.create_buffer_init(
+      {"Direct Mask Uniforms", std::as_bytes(std::span(&uniforms, 1)),
+       BufferUsage::Uniform | BufferUsage::CopyDst});
+  if (!uniform_buffer) return std::nullopt;
+
+  auto bind_group = ctx.device.create_bind_group(
+      {"Direct Mask Bind Group",
+       layout_,
+       {{.binding = 0, .texture_view = ctx.input},
+        {.binding = 1, .sampler = ctx.sampler},
+        {.binding = 2, .texture_view = *raster_view},
+        {.binding = 3, .buffer = BufferBinding{*uniform_buffer, 0, sizeof(DirectMaskUniforms)}}}});
+  if (!bind_group) return std::nullopt;
+
+  RenderPassColorAttachment attachment;
+  attachment.view = *output_view;
+  attachment.load_op = LoadOp::Clear;
+  attachment.store_op = StoreOp::Store;
+  attachment.clear_value = {0.0, 0.0, 0.0, 0.0};
+  auto pass = ctx.encoder->begin_render_pass({"Direct Mask Pass", {attachment}});
+  if (!pass) return std::nullopt;
+  const bool drawn = pass->set_pipeline(pipeline_) && pass->set_bind_group(0, *bind_group) &&
+                     pass->set_vertex_buffer(0, *ctx.quad_vertices) && pass->draw(6, 1, 0, 0);
+  pass->end();
+  // The GPU layer keeps the raster, the uniforms and the bind group alive
+  // until the recorded pass has run.
+  if (!drawn) return std::nullopt;
+  return *output;
+}
+
+}  // namespace quorble::render
