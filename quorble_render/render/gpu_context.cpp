@@ -139,7 +139,7 @@ tl::expected<std::shared_ptr<GpuContext>, std::string> GpuContext::create_headle
   ctx->adapter_info = adapter->info();
   gpu::DeviceDescriptor desc;
   desc.label = "Headless Device";
-  desc.required_features = optional_features(*adapter, false);
+  desc.required_features = optional_features(*adapter, options.timestamps);
   desc.required_limits = required_limits();
   auto device = adapter->request_device(desc);
   if (!device) return tl::make_unexpected(device.error().message);

@@ -24,6 +24,9 @@ namespace quorble::render {
 struct GpuContextOptions {
   // Loads the Khronos validation layer (tests).
   bool validation = false;
+  // Asks a headless device for timestamp queries too (profiling a headless
+  // renderer); the window's device always asks for them when offered.
+  bool timestamps = false;
 };
 
 class GpuContext {

@@ -19,6 +19,7 @@ gpu::Result<GpuResourceManager> GpuResourceManager::create(std::shared_ptr<GpuCo
     if (!single) return tl::make_unexpected(single.error());
     m.msaa_variants.emplace(1u, std::move(*single));
   }
+  m.profiler.emplace(context, 512);
   m.context = std::move(context);
   return m;
 }

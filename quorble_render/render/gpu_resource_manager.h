@@ -12,6 +12,7 @@
 #include "render/gpu_context.h"
 #include "render/init.h"
 #include "render/pool.h"
+#include "render/profiler.h"
 
 namespace quorble::render {
 
@@ -38,6 +39,8 @@ class GpuResourceManager {
   std::map<std::uint32_t, MsaaVariant> msaa_variants;
   ResourcePool pool;
   std::optional<Bc1Blit> bc1_blit;
+  // 512 timestamp queries: 255 timed nodes per frame.
+  std::optional<GpuProfiler> profiler;
 };
 
 }  // namespace quorble::render
