@@ -35,25 +35,15 @@ constexpr int kMaxSplitDepth = 60;
 // above and below contribute nothing, the parts left of it act as a
 // vertical line on its left edge and the parts right of it reach no pixel
 // that is read, which keeps every coordinate the inner loop sees within
-// [0, width] x [0, height] however far out the path lies.
+// [0, width] x [0, height] however far out the path lies. The rows are
+// swept top to bottom with the lines that cross each, so one row of cells
+// is all the memory the fill needs.
 class CoverageRaster {
  public:
   CoverageRaster(std::uint32_t width, std::uint32_t height)
-      : width_(width), height_(height), stride_(std::size_t{width} + 2),
-        cells_(stride_ * height, 0.0f) {}
+      : width_(width), height_(height), cells_(std::size_t{width} + 2, 0), row_(width, 0) {}
 
-  void begin_item() {
-    row_min_ = std::numeric_limits<std::size_t>::max();
-    row_end_ = 0;
-    cell_min_ = std::numeric_limits<std::size_t>::max();
-    cell_end_ = 0;
-  }
-
-  bool touched() const { return row_min_ < row_end_ && cell_min_ < cell_end_; }
-  std::size_t row_min() const { return row_min_; }
-  std::size_t row_end() const { return row_end_; }
-  std::size_t cell_min() const { return cell_min_; }
-  std::size_t cell_end() const { return cell_end_; }
+  void begin_item() { edges_.clear(); }
 
   void add_line(Point a, Point b) {
     if (a.y == b.y) return;
@@ -68,9 +58,9 @@ class CoverageRaster {
     if (!(t0 < t1)) return;
     const Point p = lerp(a, b, t0, 0.0, h);
     const Point q = lerp(a, b, t1, 0.0, h);
-    // Split where the line crosses the left or right edge, then clamp.
+    // Split where the line crosses the left or right edge, then clamp. At
+    // most two crossings, in order along the line.
     const double w = width_;
-    // At most two crossings, in order along the line.
     double cuts[2];
     std::size_t n = 0;
     const double dx = q.x - p.x;
@@ -84,102 +74,143 @@ class CoverageRaster {
     Point prev = clamp_x(p);
     for (std::size_t i = 0; i < n; ++i) {
       const Point next = clamp_x(lerp(p, q, cuts[i], 0.0, h));
-      draw(prev, next);
+      add_edge(prev, next);
       prev = next;
     }
-    draw(prev, clamp_x(q));
+    add_edge(prev, clamp_x(q));
   }
 
-  // The coverage of the cells touched since begin_item, 0 ... 255, handed to
-  // `use(row, column, coverage)` for columns below the width; the cells are
-  // cleared on the way.
+  // Sweeps the rows the item's lines cross. For each, `use(y, begin, end,
+  // coverage)` receives the coverage (0 ... 255) of the columns [begin,
+  // end); every other pixel of the item is 0. Rows the item does not reach
+  // are not visited.
   template <class Use>
-  void drain(Use&& use) {
-    for (std::size_t y = row_min_; y < row_end_; ++y) {
-      float* row = cells_.data() + y * stride_;
-      float running = 0.0f;
-      for (std::size_t x = cell_min_; x < cell_end_; ++x) {
-        running += row[x];
-        row[x] = 0.0f;
-        if (x < width_) {
-          const float c = std::min(std::fabs(running), 1.0f);
-          use(y, x, static_cast<std::uint8_t>(c * 255.0f + 0.5f));
+  void sweep(Use&& use) {
+    if (edges_.empty()) return;
+    std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    std::size_t next = 0;
+    active_.clear();
+    const std::size_t first_row = static_cast<std::size_t>(edges_.front().y0);
+    for (std::size_t y = first_row; y < height_; ++y) {
+      const double top = double(y), bottom = double(y + 1);
+      while (next < edges_.size() && edges_[next].y0 < bottom) active_.push_back(next++);
+      std::size_t cell_begin = std::numeric_limits<std::size_t>::max(), cell_end = 0;
+      for (std::size_t i = 0; i < active_.size();) {
+        const Edge& e = edges_[active_[i]];
+        if (e.y1 <= top) {
+          active_[i] = active_.back();
+          active_.pop_back();
+          continue;
         }
+        accumulate(e, top, bottom, cell_begin, cell_end);
+        ++i;
       }
+      if (active_.empty() && next == edges_.size()) break;
+      if (cell_begin >= cell_end) {
+        use(y, std::size_t{0}, std::size_t{0}, row_.data());
+        continue;
+      }
+      const std::size_t visible_end = std::min<std::size_t>(cell_end, width_);
+      std::int64_t running = 0;
+      const std::int32_t* cells = cells_.data();
+      std::uint8_t* out = row_.data();
+      for (std::size_t x = cell_begin; x < visible_end; ++x) {
+        running += cells[x];
+        const std::int64_t magnitude = std::min<std::int64_t>(running < 0 ? -running : running, kFull);
+        out[x] = static_cast<std::uint8_t>((magnitude * 255 + kFull / 2) >> kFractionBits);
+      }
+      std::fill(cells_.begin() + std::ptrdiff_t(cell_begin), cells_.begin() + std::ptrdiff_t(cell_end), 0);
+      use(y, std::min<std::size_t>(cell_begin, visible_end), visible_end, row_.data());
     }
   }
 
  private:
+  // Cell areas in fixed point: integer sums along a row carry no chain of
+  // float latencies, and 2^-24 per cell stays far below one coverage step
+  // however many cells a row adds up.
+  static constexpr int kFractionBits = 24;
+  static constexpr std::int64_t kFull = std::int64_t{1} << kFractionBits;
+  static std::int32_t fixed(double area) {
+    return static_cast<std::int32_t>(std::floor(area * double(kFull) + 0.5));
+  }
+
+  // A line inside the raster, top to bottom; dir is +1 for a line that runs
+  // down in raster rows, -1 for one that runs up.
+  struct Edge {
+    double x0, y0, x1, y1, dxdy, dir;
+  };
+
   static Point lerp(Point a, Point b, double t, double y_lo, double y_hi) {
     return {a.x + (b.x - a.x) * t, std::clamp(a.y + (b.y - a.y) * t, y_lo, y_hi)};
   }
   Point clamp_x(Point p) const { return {std::clamp(p.x, 0.0, double(width_)), p.y}; }
 
-  // One line inside [0, width] x [0, height].
-  void draw(Point p0, Point p1) {
+  void add_edge(Point p0, Point p1) {
     if (p0.y == p1.y) return;
     double dir = 1.0;
     if (p0.y > p1.y) {
       std::swap(p0, p1);
       dir = -1.0;
     }
-    const double dxdy = (p1.x - p0.x) / (p1.y - p0.y);
-    double x = p0.x;
-    const std::size_t y_begin = static_cast<std::size_t>(p0.y);
-    const std::size_t y_end = std::min<std::size_t>(height_, static_cast<std::size_t>(std::ceil(p1.y)));
-    if (y_begin >= y_end) return;
-    row_min_ = std::min(row_min_, y_begin);
-    row_end_ = std::max(row_end_, y_end);
-    const double max_cell = double(width_) + 1.0;
-    for (std::size_t y = y_begin; y < y_end; ++y) {
-      float* row = cells_.data() + y * stride_;
-      const double dy = std::min(double(y + 1), p1.y) - std::max(double(y), p0.y);
-      const double x_next = std::clamp(x + dxdy * dy, 0.0, double(width_));
-      const double d = dy * dir;
-      const double x0 = std::min(x, x_next);
-      const double x1 = std::max(x, x_next);
-      const double x0_floor = std::floor(x0);
-      const std::size_t x0i = static_cast<std::size_t>(std::min(x0_floor, max_cell));
-      const double x1_ceil = std::ceil(x1);
-      const std::size_t x1i = static_cast<std::size_t>(std::min(x1_ceil, max_cell));
-      cell_min_ = std::min(cell_min_, x0i);
-      if (x1i <= x0i + 1) {
-        const double xmf = 0.5 * (x + x_next) - x0_floor;
-        row[x0i] += static_cast<float>(d - d * xmf);
-        row[x0i + 1] += static_cast<float>(d * xmf);
-        cell_end_ = std::max(cell_end_, x0i + 2);
-      } else {
-        const double s = 1.0 / (x1 - x0);
-        const double x0f = x0 - x0_floor;
-        const double a0 = 0.5 * s * (1.0 - x0f) * (1.0 - x0f);
-        const double x1f = x1 - x1_ceil + 1.0;
-        const double am = 0.5 * s * x1f * x1f;
-        row[x0i] += static_cast<float>(d * a0);
-        if (x1i == x0i + 2) {
-          row[x0i + 1] += static_cast<float>(d * (1.0 - a0 - am));
-        } else {
-          const double a1 = s * (1.5 - x0f);
-          row[x0i + 1] += static_cast<float>(d * (a1 - a0));
-          const float step = static_cast<float>(d * s);
-          for (std::size_t xi = x0i + 2; xi + 1 < x1i; ++xi) row[xi] += step;
-          const double a2 = a1 + double(x1i - x0i - 3) * s;
-          row[x1i - 1] += static_cast<float>(d * (1.0 - a2 - am));
-        }
-        row[x1i] += static_cast<float>(d * am);
-        cell_end_ = std::max(cell_end_, x1i + 1);
-      }
-      x = x_next;
+    edges_.push_back({p0.x, p0.y, p1.x, p1.y, (p1.x - p0.x) / (p1.y - p0.y), dir});
+  }
+
+  // The part of one edge inside the row [top, bottom), into the cells.
+  void accumulate(const Edge& e, double top, double bottom, std::size_t& cell_begin,
+                  std::size_t& cell_end) {
+    const double y_a = std::max(top, e.y0);
+    const double y_b = std::min(bottom, e.y1);
+    const double dy = y_b - y_a;
+    if (!(dy > 0.0)) return;
+    const double w = width_;
+    const double x = std::clamp(e.x0 + e.dxdy * (y_a - e.y0), 0.0, w);
+    const double x_next = std::clamp(e.x0 + e.dxdy * (y_b - e.y0), 0.0, w);
+    const double d = dy * e.dir;
+    const double x0 = std::min(x, x_next);
+    const double x1 = std::max(x, x_next);
+    const double x0_floor = std::floor(x0);
+    const std::size_t x0i = static_cast<std::size_t>(x0_floor);
+    const double x1_ceil = std::ceil(x1);
+    const std::size_t x1i = static_cast<std::size_t>(x1_ceil);
+    std::int32_t* row = cells_.data();
+    cell_begin = std::min(cell_begin, x0i);
+    if (x1i <= x0i + 1) {
+      const double xmf = 0.5 * (x + x_next) - x0_floor;
+      row[x0i] += fixed(d - d * xmf);
+      row[x0i + 1] += fixed(d * xmf);
+      cell_end = std::max(cell_end, x0i + 2);
+      return;
     }
+    const double s = 1.0 / (x1 - x0);
+    const double x0f = x0 - x0_floor;
+    const double a0 = 0.5 * s * (1.0 - x0f) * (1.0 - x0f);
+    const double x1f = x1 - x1_ceil + 1.0;
+    const double am = 0.5 * s * x1f * x1f;
+    // Each cell's share rounded once; the shares of one row of one line add
+    // up to d within a few units of 2^-24.
+    row[x0i] += fixed(d * a0);
+    if (x1i == x0i + 2) {
+      row[x0i + 1] += fixed(d * (1.0 - a0 - am));
+    } else {
+      const double a1 = s * (1.5 - x0f);
+      row[x0i + 1] += fixed(d * (a1 - a0));
+      const std::int32_t step = fixed(d * s);
+      for (std::size_t xi = x0i + 2; xi + 1 < x1i; ++xi) row[xi] += step;
+      const double a2 = a1 + double(x1i - x0i - 3) * s;
+      row[x1i - 1] += fixed(d * (1.0 - a2 - am));
+    }
+    row[x1i] += fixed(d * am);
+    cell_end = std::max(cell_end, x1i + 1);
   }
 
   std::uint32_t width_;
   std::uint32_t height_;
-  std::size_t stride_;
-  std::vector<float> cells_;
-  std::size_t row_min_ = 0;
-  std::size_t row_end_ = 0;
-  std::size_t cell_min_ = 0;
-  std::size_t cell_end_ = 0;
+  std::vector<Edge> edges_;
+  std::vector<std::size_t> active_;
+  // One row of signed area cells (two spare cells past the width: an edge
+  // on the right border writes there) and the row's coverage.
+  std::vector<std::int32_t> cells_;
+  std::vector<std::uint8_t> row_;
 };
 
 // Layer units to raster pixels: the bounds' minimum x at column 0 and its
@@ -360,15 +391,34 @@ class ItemFiller {
 
 bool draws(const core::PathItem& item) { return item.enabled && !item.path.segments.empty(); }
 
-// The running mask and one item's coverage, integer arithmetic whose
-// divisions round down.
-std::uint8_t combine(PathOperation op, unsigned acc, unsigned a) {
+// x / 255 rounded down for 0 <= x <= 255 * 255, in 16-bit lanes.
+inline std::uint16_t div255(std::uint16_t x) {
+  return static_cast<std::uint16_t>((x + 1u + (x >> 8)) >> 8);
+}
+
+// The running mask and one item's coverage over a row, integer arithmetic
+// whose divisions by 255 round down. Separate loops over unaliased rows so
+// that each becomes vector code.
+void combine_row(PathOperation op, std::uint8_t* __restrict acc, const std::uint8_t* __restrict a,
+                 std::size_t n) {
   switch (op) {
-    case PathOperation::Add: return static_cast<std::uint8_t>(255u - ((255u - acc) * (255u - a)) / 255u);
-    case PathOperation::Subtract: return static_cast<std::uint8_t>(acc * (255u - a) / 255u);
-    case PathOperation::Intersect: return static_cast<std::uint8_t>(acc * a / 255u);
+    case PathOperation::Add:
+      for (std::size_t x = 0; x < n; ++x) {
+        acc[x] = static_cast<std::uint8_t>(
+            255u - div255(static_cast<std::uint16_t>((255u - acc[x]) * (255u - a[x]))));
+      }
+      break;
+    case PathOperation::Subtract:
+      for (std::size_t x = 0; x < n; ++x) {
+        acc[x] = static_cast<std::uint8_t>(div255(static_cast<std::uint16_t>(acc[x] * (255u - a[x]))));
+      }
+      break;
+    case PathOperation::Intersect:
+      for (std::size_t x = 0; x < n; ++x) {
+        acc[x] = static_cast<std::uint8_t>(div255(static_cast<std::uint16_t>(acc[x] * a[x])));
+      }
+      break;
   }
-  return static_cast<std::uint8_t>(acc);
 }
 
 // Window sums over positions x - r ... x + r, each clamped into 0 ... n - 1,
@@ -418,8 +468,9 @@ struct Region {
 class RoundedQuotient {
  public:
   explicit RoundedQuotient(std::uint64_t d) : half_(double(d) / 2.0), inv_(1.0 / double(d)) {}
-  std::uint8_t operator()(std::uint64_t n) const {
-    const double q = (double(std::int64_t(n)) + half_) * inv_;
+  template <class N>
+  std::uint8_t operator()(N n) const {
+    const double q = (double(n) + half_) * inv_;
     return static_cast<std::uint8_t>(std::min(q, 255.0));
   }
 
@@ -478,6 +529,30 @@ void feather_wide(std::vector<std::uint8_t>& coverage, std::size_t w, std::size_
   }
 }
 
+// The column pass of the exact feather: the first window of every column,
+// then all columns slide down together, a whole row of sums per step.
+template <class Sum>
+void slide_columns(const std::vector<std::uint32_t>& rows, std::size_t span, std::size_t h,
+                   std::uint32_t ry, std::size_t y0, std::size_t y1, const RoundedQuotient& average,
+                   std::uint8_t* out, std::size_t w) {
+  std::vector<Sum> sums(span, 0);
+  for (std::size_t i = 0; i < span; ++i) {
+    box_sums<Sum>(
+        h, ry, y0, y0 + 1, [&](std::size_t r) { return Sum(rows[r * span + i]); },
+        [&](std::size_t, Sum s) { sums[i] = s; });
+  }
+  const std::size_t last = h - 1;
+  Sum* __restrict column = sums.data();
+  for (std::size_t y = y0; y < y1; ++y) {
+    std::uint8_t* __restrict dst = out + y * w;
+    for (std::size_t i = 0; i < span; ++i) dst[i] = average(column[i]);
+    const std::uint64_t add = std::uint64_t(y) + ry + 1;
+    const std::uint32_t* add_row = rows.data() + (add > last ? last : std::size_t(add)) * span;
+    const std::uint32_t* sub_row = rows.data() + (std::uint64_t(y) < ry ? 0 : std::size_t(y - ry)) * span;
+    for (std::size_t i = 0; i < span; ++i) column[i] += Sum(add_row[i]) - Sum(sub_row[i]);
+  }
+}
+
 // The usual radii: both passes as exact integer window sums, and one
 // rounding of the total over the (2rx + 1)(2ry + 1) samples at the end.
 void feather_exact(std::vector<std::uint8_t>& coverage, std::size_t w, std::size_t h,
@@ -485,16 +560,39 @@ void feather_exact(std::vector<std::uint8_t>& coverage, std::size_t w, std::size
   const auto [x0, x1, y0, y1, top, bottom] = region;
   const std::size_t span = x1 - x0;
   std::vector<std::uint32_t> rows(span * h, 0);
+  // Row sums from the row's prefix sums: inside the raster a window is one
+  // difference, which runs as vector code; near the border the clamped
+  // positions are counted.
+  std::vector<std::uint32_t> prefix(w + 1, 0);
+  const std::uint32_t r = radii.x;
   for (std::size_t y = top; y < bottom; ++y) {
     const std::uint8_t* src = coverage.data() + y * w;
     std::uint32_t* dst = rows.data() + y * span - x0;
-    if (radii.x == 0) {
+    if (r == 0) {
       for (std::size_t x = x0; x < x1; ++x) dst[x] = src[x];
       continue;
     }
-    box_sums<std::uint32_t>(
-        w, radii.x, x0, x1, [&](std::size_t i) { return std::uint32_t(src[i]); },
-        [&](std::size_t x, std::uint32_t sum) { dst[x] = sum; });
+    std::uint32_t* __restrict pre = prefix.data();
+    for (std::size_t i = 0; i < w; ++i) pre[i + 1] = pre[i] + src[i];
+    const std::size_t last = w - 1;
+    auto clamped = [&](std::size_t x) {
+      const std::uint64_t lo_count = x < r ? r - x : 0;
+      const std::uint64_t hi = std::uint64_t(x) + r;
+      const std::uint64_t hi_count = hi > last ? hi - last : 0;
+      const std::size_t a = x < r ? 0 : x - r;
+      const std::size_t b = hi > last ? last : std::size_t(hi);
+      return std::uint32_t(lo_count * src[0] + hi_count * src[last] + (pre[b + 1] - pre[a]));
+    };
+    // Columns whose window lies inside the row: [r, w - 1 - r].
+    const std::size_t inner_begin = std::max<std::size_t>(x0, r);
+    const std::size_t inner_end = w > 2 * std::size_t(r) ? std::min<std::size_t>(x1, w - r) : 0;
+    std::size_t x = x0;
+    for (; x < std::min(x1, inner_begin); ++x) dst[x] = clamped(x);
+    if (inner_begin < inner_end) {
+      std::uint32_t* __restrict out = dst;
+      for (x = inner_begin; x < inner_end; ++x) out[x] = pre[x + r + 1] - pre[x - r];
+    }
+    for (x = std::max(x, inner_end); x < x1; ++x) dst[x] = clamped(x);
   }
   const RoundedQuotient average((2 * std::uint64_t(radii.x) + 1) * (2 * std::uint64_t(radii.y) + 1));
   std::uint8_t* out = coverage.data() + x0;
@@ -503,20 +601,11 @@ void feather_exact(std::vector<std::uint8_t>& coverage, std::size_t w, std::size
       for (std::size_t i = 0; i < span; ++i) out[y * w + i] = average(rows[y * span + i]);
     return;
   }
-  std::vector<std::uint64_t> sums(span, 0);
-  for (std::size_t i = 0; i < span; ++i) {
-    box_sums<std::uint64_t>(
-        h, radii.y, y0, y0 + 1, [&](std::size_t r) { return std::uint64_t(rows[r * span + i]); },
-        [&](std::size_t, std::uint64_t s) { sums[i] = s; });
-  }
-  const std::size_t last = h - 1;
-  for (std::size_t y = y0; y < y1; ++y) {
-    for (std::size_t i = 0; i < span; ++i) out[y * w + i] = average(sums[i]);
-    const std::uint64_t add = std::uint64_t(y) + radii.y + 1;
-    const std::uint32_t* add_row = rows.data() + (add > last ? last : std::size_t(add)) * span;
-    const std::uint32_t* sub_row =
-        rows.data() + (std::uint64_t(y) < radii.y ? 0 : std::size_t(y - radii.y)) * span;
-    for (std::size_t i = 0; i < span; ++i) sums[i] += std::uint64_t(add_row[i]) - sub_row[i];
+  const std::uint64_t samples = (2 * std::uint64_t(radii.x) + 1) * (2 * std::uint64_t(radii.y) + 1);
+  if (samples * 255 <= std::numeric_limits<std::uint32_t>::max()) {
+    slide_columns<std::uint32_t>(rows, span, h, radii.y, y0, y1, average, out, w);
+  } else {
+    slide_columns<std::uint64_t>(rows, span, h, radii.y, y0, y1, average, out, w);
   }
 }
 
@@ -589,32 +678,32 @@ std::vector<std::uint8_t> rasterize_mask_coverage(const core::PathStack& stack,
     if (!draws(item)) continue;
     raster.begin_item();
     const bool filled = filler.fill(item.path, map);
+    // The first item sets the mask whatever its operation; the accumulator
+    // is still empty around it.
+    const bool sets = first;
+    first = false;
     const PathOperation op = item.operation;
-    if (first) {
-      // Sets the mask; the accumulator is still empty around the item.
-      first = false;
-      if (filled) raster.drain([&](std::size_t y, std::size_t x, std::uint8_t a) { acc[y * w + x] = a; });
-      continue;
-    }
-    if (op == PathOperation::Intersect) {
-      // Nothing survives outside the item.
-      const bool any = filled && raster.touched();
-      const std::size_t r0 = any ? raster.row_min() : h, r1 = any ? raster.row_end() : h;
-      const std::size_t c0 = any ? std::min<std::size_t>(raster.cell_min(), w) : w;
-      const std::size_t c1 = any ? std::min<std::size_t>(raster.cell_end(), w) : w;
-      std::fill(acc.begin(), acc.begin() + std::ptrdiff_t(r0 * w), 0);
-      std::fill(acc.begin() + std::ptrdiff_t(r1 * w), acc.end(), 0);
-      for (std::size_t y = r0; y < r1; ++y) {
+    // Under Intersect nothing survives outside the item: rows it does not
+    // reach are cleared, and so is the rest of each row it reaches.
+    std::size_t cleared_to = 0;
+    const bool clears = !sets && op == PathOperation::Intersect;
+    if (filled) {
+      raster.sweep([&](std::size_t y, std::size_t begin, std::size_t end, const std::uint8_t* a) {
         std::uint8_t* row = acc.data() + y * w;
-        std::fill(row, row + c0, 0);
-        std::fill(row + c1, row + w, 0);
-      }
+        if (clears) {
+          std::fill(acc.data() + cleared_to * w, row, 0);
+          cleared_to = y + 1;
+          std::fill(row, row + begin, 0);
+          std::fill(row + end, row + w, 0);
+        }
+        if (sets) {
+          std::copy(a + begin, a + end, row + begin);
+          return;
+        }
+        combine_row(op, row + begin, a + begin, end - begin);
+      });
     }
-    if (!filled) continue;
-    raster.drain([&](std::size_t y, std::size_t x, std::uint8_t a) {
-      std::uint8_t& v = acc[y * w + x];
-      v = combine(op, v, a);
-    });
+    if (clears) std::fill(acc.begin() + std::ptrdiff_t(cleared_to * w), acc.end(), 0);
   }
   feather_mask_coverage(acc, w, h, mask_feather_radii(bounds, w, h, soft_edge));
   return acc;
