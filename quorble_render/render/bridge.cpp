@@ -7,13 +7,13 @@
 #include "core/components/content/content.h"
 #include "core/components/effect/impls/transition.h"
 #include "core/components/layer_component.h"
+#include "core/components/matte.h"
 #include "core/components/motion_blur.h"
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
 #include "core/evaluation/transforms.h"
 #include "core/property/address.h"
 #include "core/systems/property/evaluate_at.h"
-#include "render/renderer.h"
 
 namespace quorble::render {
 
@@ -92,7 +92,7 @@ FrameLayers collect_layer_info(const core::Composition& composition) {
     }
     if (const auto* mask = first_mask(*stack)) {
       info.matte = composition.find_render_layer_by_name(mask->source.base().layer);
-      info.mask_mode = static_cast<std::uint8_t>(effective_matte_mode(mask->mode.base(), mask->inverted.base()));
+      info.mask_mode = static_cast<std::uint8_t>(core::applied_matte_mode(mask->mode.base(), mask->inverted.base()));
     }
     info.motion_blur = config.motion_blur_enabled && blur != nullptr;
     std::tie(info.motion_blur_samples, info.shutter_angle) = motion_blur_settings(

@@ -28,7 +28,9 @@ struct LayerRenderInfo {
   std::uint32_t motion_blur_samples = 2;
   float shutter_angle = 0.0f;
   bool motion_blur = false;
-  std::uint8_t mask_mode = 0;   // MaskMode number, after the matte's inversion
+  // MaskMode number of the measure the compositor applies: the mask
+  // effect's `inverted` switch is applied here, once.
+  std::uint8_t mask_mode = 0;
   std::uint8_t blend_mode = 0;  // BlendMode number
   std::vector<core::Effect> effects;
   double time = 0.0;

@@ -326,7 +326,7 @@ gpu::Result<LayerTexture> Renderer::apply_track_matte(
     const core::Composition& composition, gpu::CommandEncoder& encoder, core::EntityId layer,
     std::uint32_t slot, const LayerTexture& layer_texture, const core::Mat4& transform,
     core::EntityId matte, const LayerTexture& matte_texture, const core::Mat4& matte_transform,
-    core::MaskMode mode, bool inverted) {
+    core::MaskMode mode) {
   const auto& p = resources.pipelines;
   const auto& b = resources.buffers;
   const auto& device = context->device;
@@ -364,7 +364,7 @@ gpu::Result<LayerTexture> Renderer::apply_track_matte(
   if (!vb) return tl::make_unexpected(vb.error());
   if (vb->second) ++frame_counters.buffers_created;
   const MaskBlendUniforms uniforms{0, 1.0f,
-                                   static_cast<std::uint32_t>(effective_matte_mode(mode, inverted)),
+                                   static_cast<std::uint32_t>(mode),
                                    edge_aa()};
   const std::uint64_t uniform_offset = b.layout.uniform_offset(slot);
   const bool written = drawable &&

@@ -326,19 +326,4 @@ tl::expected<void, std::string> Renderer::verify_headless_layer_raster_pipeline(
   return tl::make_unexpected("Headless layer raster preflight read back " + bytes_list(p) + ", expected opaque red");
 }
 
-core::MaskMode effective_matte_mode(core::MaskMode mode, bool inverted) {
-  if (!inverted) return mode;
-  switch (mode) {
-    case core::MaskMode::Alpha:
-      return core::MaskMode::InverseAlpha;
-    case core::MaskMode::InverseAlpha:
-      return core::MaskMode::Alpha;
-    case core::MaskMode::Luminance:
-      return core::MaskMode::InverseLuminance;
-    case core::MaskMode::InverseLuminance:
-      return core::MaskMode::Luminance;
-  }
-  return mode;
-}
-
 }  // namespace quorble::render

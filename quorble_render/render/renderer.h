@@ -138,15 +138,16 @@ class Renderer {
                                                         const LayerTexture& source,
                                                         const Bounds& target);
   // The layer's pixels kept where its track matte says: returns a full-frame
-  // texture (identity transform) of the layer drawn through the matte. The
-  // matte's `inverted` switch acts here, on the mode.
+  // texture (identity transform) of the layer drawn through the matte.
+  // `mode` is the measure to apply, the mask effect's `inverted` switch
+  // already applied (LayerRenderInfo::mask_mode).
   gpu::Result<LayerTexture> apply_track_matte(const core::Composition& composition,
                                               gpu::CommandEncoder& encoder, core::EntityId layer,
                                               std::uint32_t slot, const LayerTexture& layer_texture,
                                               const core::Mat4& transform, core::EntityId matte,
                                               const LayerTexture& matte_texture,
                                               const core::Mat4& matte_transform,
-                                              core::MaskMode mode, bool inverted);
+                                              core::MaskMode mode);
 
   // ---- read-back (blocking; not for the per-frame path)
   // Straight RGBA of the composition pixel at (x, y) in fractions 0..1.
@@ -186,9 +187,5 @@ class Renderer {
   gpu::Result<gpu::BindGroup> common_bind_group(const std::string& label,
                                                 const gpu::TextureView& view);
 };
-
-// The track-matte mode after the matte's `inverted` switch: Alpha and
-// InverseAlpha swap, as do Luminance and InverseLuminance.
-core::MaskMode effective_matte_mode(core::MaskMode mode, bool inverted);
 
 }  // namespace quorble::render

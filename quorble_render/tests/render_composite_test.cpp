@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/components/matte.h"
 #include "render/init.h"
 #include "render/uniforms.h"
 #include "render_fixture.h"
@@ -265,7 +266,7 @@ TEST_F(CompositeTest, TrackMatteModesAndInversion) {
     auto masked = renderer->apply_track_matte(composition, e, layer, 0, {lt, view_of(lt), whole},
                                               core::Mat4::identity(), matte,
                                               {mt, view_of(mt), whole}, core::Mat4::identity(),
-                                              c.mode, c.inverted);
+                                              core::applied_matte_mode(c.mode, c.inverted));
     ASSERT_TRUE(masked) << masked.error().message;
     submit(e);
     const auto image = read(masked->texture);
