@@ -105,18 +105,22 @@ void BM_DirectMaskPass1080pWithReadback(benchmark::State& state) {
   auto readback = must(device.create_buffer({"Bench Readback", std::uint64_t{kWidth} * 4 * kHeight,
                                              BufferUsage::MapRead | BufferUsage::CopyDst}),
                        "readback");
-  core::DirectMaskEffect effect;
-  effect.paths.set_base(twenty_paths());
-  effect.soft_edge.set_base(20.0f);
-  DirectMaskContext ctx;
-  ctx.bounds = kBounds;
-  ctx.width = kWidth;
-  ctx.height = kHeight;
-  ctx.device = device;
-  ctx.queue = queue;
+  core::DirectMaskEffect mask;
+  mask.paths.set_base(twenty_paths());
+  mask.soft_edge.set_base(20.0f);
+  const core::Effect effect(mask);
+  ResourcePool pool;
+  const auto sampler = must(device.create_sampler(), "sampler");
+  EffectContext ctx;
+  ctx.device = &device;
+  ctx.queue = &queue;
+  ctx.pool = &pool;
   ctx.input = must(source.create_view(), "layer view");
-  ctx.sampler = must(device.create_sampler(), "sampler");
-  ctx.quad_vertices = quad;
+  ctx.sampler = sampler;
+  ctx.logical_width = ctx.output_width = kWidth;
+  ctx.logical_height = ctx.output_height = kHeight;
+  ctx.layer_bounds = {kBounds.min_x, kBounds.min_y, kBounds.max_x, kBounds.max_y};
+  ctx.quad_vertices = &quad;
   for (auto _ : state) {
     auto encoder = must(device.create_command_encoder("Bench Encoder"), "encoder");
     ctx.encoder = &encoder;
@@ -134,6 +138,8 @@ void BM_DirectMaskPass1080pWithReadback(benchmark::State& state) {
     auto range = must(readback.mapped_range(), "range");
     benchmark::DoNotOptimize(range.data()[range.size() / 2]);
     readback.unmap();
+    pool.return_texture(std::move(*out));
+    pool.advance_frame();
     if (!mapped) state.SkipWithError("mapping failed");
   }
   state.SetItemsProcessed(state.iterations());

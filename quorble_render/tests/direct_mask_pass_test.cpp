@@ -68,18 +68,24 @@ class DirectMaskPassTest : public GpuTest {
   // Runs the pass; empty when it answered nothing.
   std::vector<std::uint8_t> run(const DirectMaskEffect& effect, bool with_quad = true,
                                 const DirectMaskHandler* use = nullptr) {
+    return run_effect(core::Effect(effect), with_quad, use);
+  }
+
+  std::vector<std::uint8_t> run_effect(const core::Effect& effect, bool with_quad = true,
+                                       const DirectMaskHandler* use = nullptr) {
     auto encoder = device.create_command_encoder("Direct Mask Test");
     EXPECT_TRUE(encoder);
-    DirectMaskContext ctx;
-    ctx.bounds = {0.0f, 0.0f, 100.0f, 100.0f};
-    ctx.width = kSize;
-    ctx.height = kSize;
-    ctx.device = device;
-    ctx.queue = queue;
+    EffectContext ctx;
+    ctx.device = &device;
+    ctx.queue = &queue;
     ctx.encoder = &*encoder;
+    ctx.pool = &pool;
     ctx.input = view_of(layer);
     ctx.sampler = sampler;
-    if (with_quad) ctx.quad_vertices = quad;
+    ctx.logical_width = ctx.output_width = kSize;
+    ctx.logical_height = ctx.output_height = kSize;
+    ctx.layer_bounds = {0.0f, 0.0f, 100.0f, 100.0f};
+    if (with_quad) ctx.quad_vertices = &quad;
     auto out = (use ? use : &handler)->apply(ctx, effect);
     auto cb = encoder->finish();
     EXPECT_TRUE(cb) << cb.error().message;
@@ -103,6 +109,7 @@ class DirectMaskPassTest : public GpuTest {
     }
   }
 
+  ResourcePool pool;
   Texture layer;
   Buffer quad;
   Sampler sampler;
@@ -154,6 +161,8 @@ TEST_F(DirectMaskPassTest, NothingToDrawAnswersNothing) {
   const DirectMaskHandler empty;
   EXPECT_FALSE(empty.ready());
   EXPECT_TRUE(run(mask_of(left_half()), true, &empty).empty());
+  // Another effect kind.
+  EXPECT_TRUE(run_effect(core::Effect::create_default(core::EffectKind::Blend)).empty());
 }
 
 TEST_F(DirectMaskPassTest, KeyframedPathsAreReadAtTheFrameTime) {

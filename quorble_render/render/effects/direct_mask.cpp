@@ -84,63 +84,71 @@ gpu::Result<void> DirectMaskHandler::init(const gpu::Device& device, gpu::Textur
   return {};
 }
 
-std::optional<gpu::Texture> DirectMaskHandler::apply(const DirectMaskContext& ctx,
-                                                     const core::DirectMaskEffect& effect) const {
+std::optional<gpu::Texture> DirectMaskHandler::apply(const EffectContext& ctx,
+                                                     const core::Effect& effect_entry) const {
   using namespace gpu;
-  if (!ready() || ctx.encoder == nullptr) return std::nullopt;
+  const auto* mask = effect_entry.get_if<core::DirectMaskEffect>();
+  if (!mask || !ready() || !ctx.device || !ctx.queue || !ctx.encoder || !ctx.pool) return std::nullopt;
+  const core::DirectMaskEffect& effect = *mask;
   const double t = ctx.time;
   const core::PathStack stack = effect.paths.evaluate(t);
   if (!mask_has_drawing_items(stack)) return std::nullopt;
   // Without the quad nothing can be drawn; skip the raster work as well.
-  if (!ctx.quad_vertices || !*ctx.quad_vertices) return std::nullopt;
+  if (ctx.quad_vertices == nullptr || !*ctx.quad_vertices) return std::nullopt;
 
-  const std::uint32_t w = std::max<std::uint32_t>(ctx.width, 1);
-  const std::uint32_t h = std::max<std::uint32_t>(ctx.height, 1);
+  auto output = ctx.pool->get_texture(
+      *ctx.device, std::max<std::uint32_t>(ctx.output_width, 1), std::max<std::uint32_t>(ctx.output_height, 1),
+      ctx.format, TextureUsage::RenderAttachment | TextureUsage::TextureBinding | TextureUsage::CopySrc, 1,
+      "Direct Mask Output");
+  if (!output) return std::nullopt;
+  // On a failure from here on the texture goes back to the pool.
+  const auto give_back = [&]() -> std::optional<gpu::Texture> {
+    ctx.pool->return_texture(std::move(*output));
+    return std::nullopt;
+  };
+  // The pool may have scaled an oversized request down: the raster follows
+  // the texture it is sampled with.
+  const std::uint32_t w = output->width();
+  const std::uint32_t h = output->height();
+  const MaskBounds bounds{ctx.layer_bounds[0], ctx.layer_bounds[1], ctx.layer_bounds[2], ctx.layer_bounds[3]};
   const std::vector<std::uint8_t> coverage =
-      rasterize_mask_coverage(stack, ctx.bounds, w, h, effect.soft_edge.evaluate(t));
+      rasterize_mask_coverage(stack, bounds, w, h, effect.soft_edge.evaluate(t));
   // The coverage in all four channels of a linear RGBA8 texture; the pass
   // reads its alpha.
   std::vector<std::uint32_t> texels(coverage.size());
   std::transform(coverage.begin(), coverage.end(), texels.begin(),
                  [](std::uint8_t c) { return std::uint32_t{c} * 0x01010101u; });
 
-  auto raster = ctx.device.create_texture({.label = "Direct Mask Raster",
-                                           .size = {w, h, 1},
-                                           .format = TextureFormat::Rgba8Unorm,
-                                           .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst});
-  if (!raster) return std::nullopt;
-  if (!ctx.queue.write_texture({*raster, 0, {}},
-                               std::as_bytes(std::span(texels)),
-                               {0, 4 * w, h}, {w, h, 1})) {
-    return std::nullopt;
+  auto raster = ctx.device->create_texture({.label = "Direct Mask Raster",
+                                            .size = {w, h, 1},
+                                            .format = TextureFormat::Rgba8Unorm,
+                                            .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst});
+  if (!raster) return give_back();
+  if (!ctx.queue->write_texture({*raster, 0, {}}, std::as_bytes(std::span(texels)), {0, 4 * w, h},
+                                {w, h, 1})) {
+    return give_back();
   }
-  auto output = ctx.device.create_texture(
-      {.label = "Direct Mask Output",
-       .size = {w, h, 1},
-       .format = ctx.output_format,
-       .usage = TextureUsage::RenderAttachment | TextureUsage::TextureBinding | TextureUsage::CopySrc});
-  if (!output) return std::nullopt;
   auto output_view = output->create_view();
   auto raster_view = raster->create_view();
-  if (!output_view || !raster_view) return std::nullopt;
+  if (!output_view || !raster_view) return give_back();
 
   DirectMaskUniforms uniforms;
   uniforms.strength = std::clamp(effect.strength.evaluate(t), 0.0f, 1.0f);
   if (std::isnan(uniforms.strength)) uniforms.strength = 0.0f;
   uniforms.inverted = effect.inverted.evaluate(t) ? 1u : 0u;
-  auto uniform_buffer = ctx.device.create_buffer_init(
+  auto uniform_buffer = ctx.device->create_buffer_init(
       {"Direct Mask Uniforms", std::as_bytes(std::span(&uniforms, 1)),
        BufferUsage::Uniform | BufferUsage::CopyDst});
-  if (!uniform_buffer) return std::nullopt;
+  if (!uniform_buffer) return give_back();
 
-  auto bind_group = ctx.device.create_bind_group(
+  auto bind_group = ctx.device->create_bind_group(
       {"Direct Mask Bind Group",
        layout_,
        {{.binding = 0, .texture_view = ctx.input},
         {.binding = 1, .sampler = ctx.sampler},
         {.binding = 2, .texture_view = *raster_view},
         {.binding = 3, .buffer = BufferBinding{*uniform_buffer, 0, sizeof(DirectMaskUniforms)}}}});
-  if (!bind_group) return std::nullopt;
+  if (!bind_group) return give_back();
 
   RenderPassColorAttachment attachment;
   attachment.view = *output_view;
@@ -148,13 +156,13 @@ std::optional<gpu::Texture> DirectMaskHandler::apply(const DirectMaskContext& ct
   attachment.store_op = StoreOp::Store;
   attachment.clear_value = {0.0, 0.0, 0.0, 0.0};
   auto pass = ctx.encoder->begin_render_pass({"Direct Mask Pass", {attachment}});
-  if (!pass) return std::nullopt;
+  if (!pass) return give_back();
   const bool drawn = pass->set_pipeline(pipeline_) && pass->set_bind_group(0, *bind_group) &&
                      pass->set_vertex_buffer(0, *ctx.quad_vertices) && pass->draw(6, 1, 0, 0);
   pass->end();
   // The GPU layer keeps the raster, the uniforms and the bind group alive
   // until the recorded pass has run.
-  if (!drawn) return std::nullopt;
+  if (!drawn) return give_back();
   return *output;
 }
 

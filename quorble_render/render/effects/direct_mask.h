@@ -10,35 +10,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
+#include "core/components/effect/effect.h"
 #include "render/effects/direct_mask_coverage.h"
-#include "render/gpu/gpu.h"
-
-namespace quorble::core {
-struct DirectMaskEffect;
-}
+#include "render/effects/effect_context.h"
 
 namespace quorble::render {
-
-// What apply reads of the renderer's effect context.
-struct DirectMaskContext {
-  double time = 0.0;
-  MaskBounds bounds;
-  // The output size; each counts as at least 1.
-  std::uint32_t width = 1;
-  std::uint32_t height = 1;
-  gpu::Device device;
-  gpu::Queue queue;
-  // The frame's encoder; the pass is recorded into it.
-  gpu::CommandEncoder* encoder = nullptr;
-  gpu::TextureView input;
-  gpu::Sampler sampler;
-  gpu::TextureFormat output_format = gpu::TextureFormat::Rgba8Unorm;
-  // The renderer's shared full-target quad: six 32-byte vertices, clip
-  // position (four floats) at offset 0 and texture coordinate (two floats)
-  // at offset 16.
-  std::optional<gpu::Buffer> quad_vertices;
-};
 
 // The uniform block of the pass, 16 bytes.
 struct DirectMaskUniforms {
@@ -51,16 +29,22 @@ static_assert(sizeof(DirectMaskUniforms) == 16);
 
 class DirectMaskHandler {
  public:
+  static constexpr std::string_view kName = "DirectMask";
+
   // Builds the pipeline for targets of `format`, replacing any built before.
   gpu::Result<void> init(const gpu::Device& device, gpu::TextureFormat format);
   bool ready() const { return pipeline_ && layout_; }
 
-  // Nothing when the handler is not ready, when no path item draws (enabled
-  // and with segments) or when the context has no quad; otherwise the new
-  // output texture, of the context's size and format. `effect` is the copy
-  // evaluated at the frame's time: every field is read from its keyframes.
-  std::optional<gpu::Texture> apply(const DirectMaskContext& context,
-                                    const core::DirectMaskEffect& effect) const;
+  // Nothing for another effect kind, before `init`, when no path item draws
+  // (enabled and with segments) or when the context has no quad; otherwise
+  // a pooled texture of the context's output size and format. The effect is
+  // the copy evaluated at the frame's time: every field is read from its
+  // keyframes at the context's time. The shapes are placed by the context's
+  // layer bounds alone (no layer transform).
+  std::optional<gpu::Texture> apply(const EffectContext& context, const core::Effect& effect) const;
+
+  // The mask never grows the layer.
+  std::uint32_t required_padding() const { return 0; }
 
  private:
   gpu::RenderPipeline pipeline_;

@@ -29,6 +29,12 @@ struct EffectContext {
   gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
   std::uint32_t sample_count = 1;
   double time = 0.0;
+  // The layer's bounds in its own units (min x, min y, max x, max y), for
+  // passes that place shapes given in those units.
+  std::array<float, 4> layer_bounds{};
+  // The renderer's shared full-target quad (six 32-byte vertices: clip
+  // position, then texture coordinate); null when there is none.
+  const gpu::Buffer* quad_vertices = nullptr;
 };
 
 }  // namespace quorble::render
