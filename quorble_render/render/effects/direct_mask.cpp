@@ -38,7 +38,7 @@ layout(location = 0) in vec2 v_tex_coord;
 layout(location = 0) out vec4 color;
 void main() {
   vec4 s = texture(sampler2D(source_texture, source_sampler), v_tex_coord);
-  float m = texture(sampler2D(mask_texture, source_sampler), v_tex_coord).a;
+  float m = texture(sampler2D(mask_texture, source_sampler), v_tex_coord).r;
   float shape = params.inverted != 0u ? 1.0 - m : m;
   float factor = mix(1.0, shape, clamp(params.strength, 0.0, 1.0));
   color = s * factor;
@@ -113,18 +113,14 @@ std::optional<gpu::Texture> DirectMaskHandler::apply(const EffectContext& ctx,
   const MaskBounds bounds{ctx.layer_bounds[0], ctx.layer_bounds[1], ctx.layer_bounds[2], ctx.layer_bounds[3]};
   const std::vector<std::uint8_t> coverage =
       rasterize_mask_coverage(stack, bounds, w, h, effect.soft_edge.evaluate(t));
-  // The coverage in all four channels of a linear RGBA8 texture; the pass
-  // reads its alpha.
-  std::vector<std::uint32_t> texels(coverage.size());
-  std::transform(coverage.begin(), coverage.end(), texels.begin(),
-                 [](std::uint8_t c) { return std::uint32_t{c} * 0x01010101u; });
-
+  // One linear 8-bit channel: the coverage is the only value the pass
+  // reads, and a quarter of the bytes of an RGBA copy go up per frame.
   auto raster = ctx.device->create_texture({.label = "Direct Mask Raster",
                                             .size = {w, h, 1},
-                                            .format = TextureFormat::Rgba8Unorm,
+                                            .format = TextureFormat::R8Unorm,
                                             .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst});
   if (!raster) return give_back();
-  if (!ctx.queue->write_texture({*raster, 0, {}}, std::as_bytes(std::span(texels)), {0, 4 * w, h},
+  if (!ctx.queue->write_texture({*raster, 0, {}}, std::as_bytes(std::span(coverage)), {0, w, h},
                                 {w, h, 1})) {
     return give_back();
   }
