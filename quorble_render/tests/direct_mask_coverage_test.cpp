@@ -100,6 +100,18 @@ TEST(DirectMaskCoverage, NonZeroWindingRule) {
   EXPECT_EQ(at(b, 20, 50), 255);
 }
 
+TEST(DirectMaskCoverage, ManyCoincidentSubpathsStayCovered) {
+  // Three hundred copies of one rectangle: the winding piles up in the same
+  // cells and still reads as fully covered inside and empty outside.
+  Path stacked;
+  for (int i = 0; i < 300; ++i)
+    for (const auto& s : rect_path(10.25f, 10, 60.5f, 90).segments) stacked.segments.push_back(s);
+  const auto c = raster(PathStack{{item(stacked)}});
+  EXPECT_EQ(at(c, 30, 50), 255);
+  EXPECT_EQ(at(c, 80, 50), 0);
+  EXPECT_EQ(at(c, 5, 50), 0);
+}
+
 TEST(DirectMaskCoverage, OpenSubpathIsFilledAsClosed) {
   Path open;
   open.segments = {PathSegment::move_to({0, 0}), PathSegment::line_to({50, 0}),

@@ -112,7 +112,7 @@ class CoverageRaster {
       }
       const std::size_t visible_end = std::min<std::size_t>(cell_end, width_);
       std::int64_t running = 0;
-      const std::int32_t* cells = cells_.data();
+      const std::int64_t* cells = cells_.data();
       std::uint8_t* out = row_.data();
       for (std::size_t x = cell_begin; x < visible_end; ++x) {
         running += cells[x];
@@ -130,8 +130,10 @@ class CoverageRaster {
   // however many cells a row adds up.
   static constexpr int kFractionBits = 24;
   static constexpr std::int64_t kFull = std::int64_t{1} << kFractionBits;
-  static std::int32_t fixed(double area) {
-    return static_cast<std::int32_t>(std::floor(area * double(kFull) + 0.5));
+  // 64-bit cells: any number of edges may pile up in one cell (a stack of
+  // identical shapes) without overflow.
+  static std::int64_t fixed(double area) {
+    return static_cast<std::int64_t>(std::floor(area * double(kFull) + 0.5));
   }
 
   // A line inside the raster, top to bottom; dir is +1 for a line that runs
@@ -172,7 +174,7 @@ class CoverageRaster {
     const std::size_t x0i = static_cast<std::size_t>(x0_floor);
     const double x1_ceil = std::ceil(x1);
     const std::size_t x1i = static_cast<std::size_t>(x1_ceil);
-    std::int32_t* row = cells_.data();
+    std::int64_t* row = cells_.data();
     cell_begin = std::min(cell_begin, x0i);
     if (x1i <= x0i + 1) {
       const double xmf = 0.5 * (x + x_next) - x0_floor;
@@ -194,7 +196,7 @@ class CoverageRaster {
     } else {
       const double a1 = s * (1.5 - x0f);
       row[x0i + 1] += fixed(d * (a1 - a0));
-      const std::int32_t step = fixed(d * s);
+      const std::int64_t step = fixed(d * s);
       for (std::size_t xi = x0i + 2; xi + 1 < x1i; ++xi) row[xi] += step;
       const double a2 = a1 + double(x1i - x0i - 3) * s;
       row[x1i - 1] += fixed(d * (1.0 - a2 - am));
@@ -209,7 +211,7 @@ class CoverageRaster {
   std::vector<std::size_t> active_;
   // One row of signed area cells (two spare cells past the width: an edge
   // on the right border writes there) and the row's coverage.
-  std::vector<std::int32_t> cells_;
+  std::vector<std::int64_t> cells_;
   std::vector<std::uint8_t> row_;
 };
 
