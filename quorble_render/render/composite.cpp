@@ -35,6 +35,23 @@ core::Mat4 Renderer::layer_projection(const core::Composition& composition,
                                                 composition.current_time);
 }
 
+void Renderer::draw_quad_onto_target(gpu::CommandEncoder& encoder, const std::string& label,
+                                     const gpu::RenderPipeline& pipeline, const gpu::BindGroup& group,
+                                     const gpu::Buffer& vertices, std::uint64_t offset) {
+  if (!composition_target) return;
+  ++frame_counters.render_passes;
+  gpu::RenderPassColorAttachment a{*composition_target};
+  a.load_op = gpu::LoadOp::Load;
+  auto pass = encoder.begin_render_pass({label, {a}});
+  if (!pass) return;
+  (void)pass->set_pipeline(pipeline);
+  (void)pass->set_bind_group(0, group);
+  (void)pass->set_vertex_buffer(0, vertices, offset, kQuadBytes);
+  (void)pass->draw(6, 1);
+  ++frame_counters.draw_calls;
+  pass->end();
+}
+
 void Renderer::composite_layer(const core::Composition& composition, gpu::CommandEncoder& encoder,
                                const LayerCompositeRecord& record,
                                std::span<const core::MotionBlurSample> samples) {
@@ -107,18 +124,8 @@ void Renderer::composite_layer(const core::Composition& composition, gpu::Comman
   auto group = common_bind_group("Premultiplied Composite BindGroup", *accumulation_view);
   if (!group) return;
   ++frame_counters.bind_groups_created;
-  if (!composition_target) return;
-  ++frame_counters.render_passes;
-  gpu::RenderPassColorAttachment a{*composition_target};
-  a.load_op = gpu::LoadOp::Load;
-  auto pass = encoder.begin_render_pass({"Composite Pass (Premultiplied)", {a}});
-  if (!pass) return;
-  (void)pass->set_pipeline(p.premultiplied_composite_pipeline);
-  (void)pass->set_bind_group(0, *group);
-  (void)pass->set_vertex_buffer(0, b.composite_vertex_buffer, offset, kQuadBytes);
-  (void)pass->draw(6, 1);
-  ++frame_counters.draw_calls;
-  pass->end();
+  draw_quad_onto_target(encoder, "Composite Pass (Premultiplied)", p.premultiplied_composite_pipeline,
+                        *group, b.composite_vertex_buffer, offset);
 }
 
 void Renderer::composite_layer_normal(const core::Composition& composition,
@@ -144,17 +151,8 @@ void Renderer::composite_layer_normal(const core::Composition& composition,
   auto group = common_bind_group(fmt::format("Layer Bind Group {}", entity_debug(layer)), texture);
   if (!group) return;
   ++frame_counters.bind_groups_created;
-  ++frame_counters.render_passes;
-  gpu::RenderPassColorAttachment a{*composition_target};
-  a.load_op = gpu::LoadOp::Load;
-  auto pass = encoder.begin_render_pass({"Composition Composite Pass", {a}});
-  if (!pass) return;
-  (void)pass->set_pipeline(p.composite_pipeline);
-  (void)pass->set_bind_group(0, *group);
-  (void)pass->set_vertex_buffer(0, b.composite_vertex_buffer, offset, kQuadBytes);
-  (void)pass->draw(6, 1);
-  ++frame_counters.draw_calls;
-  pass->end();
+  draw_quad_onto_target(encoder, "Composition Composite Pass", p.composite_pipeline, *group,
+                        b.composite_vertex_buffer, offset);
 }
 
 void Renderer::composite_layer_with_blend(const core::Composition& composition,
@@ -205,19 +203,8 @@ void Renderer::composite_layer_with_blend(const core::Composition& composition,
   ++frame_counters.bind_groups_created;
   const std::uint64_t offset = b.layout.quad_offset(slot);
   if (!write_region(b.composite_vertex_buffer, offset, quad_bytes(quad), false)) return;
-  ++frame_counters.render_passes;
-  {
-    gpu::RenderPassColorAttachment a{*composition_target};
-    a.load_op = gpu::LoadOp::Load;
-    auto pass = encoder.begin_render_pass({"Blend Composite Pass", {a}});
-    if (!pass) return;
-    (void)pass->set_pipeline(p.blend_pipeline);
-    (void)pass->set_bind_group(0, *group);
-    (void)pass->set_vertex_buffer(0, b.composite_vertex_buffer, offset, kQuadBytes);
-    (void)pass->draw(6, 1);
-    ++frame_counters.draw_calls;
-    pass->end();
-  }
+  draw_quad_onto_target(encoder, "Blend Composite Pass", p.blend_pipeline, *group,
+                        b.composite_vertex_buffer, offset);
   background_view = {};
   pool.return_texture(std::move(*background));
 }

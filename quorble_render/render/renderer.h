@@ -186,6 +186,11 @@ class Renderer {
   std::uint32_t edge_aa() const { return sample_count > 1 ? 1u : 0u; }
   gpu::Result<gpu::BindGroup> common_bind_group(const std::string& label,
                                                 const gpu::TextureView& view);
+  // One pass onto the composition target (loaded and stored) drawing the
+  // quad at `offset` of `vertices`; nothing without a target.
+  void draw_quad_onto_target(gpu::CommandEncoder& encoder, const std::string& label,
+                             const gpu::RenderPipeline& pipeline, const gpu::BindGroup& group,
+                             const gpu::Buffer& vertices, std::uint64_t offset);
 };
 
 }  // namespace quorble::render

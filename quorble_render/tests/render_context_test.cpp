@@ -1,4 +1,5 @@
 // The GPU context, read-back, pixel picking and the headless preflights.
+#include "render/shaders/shader_library.h"
 #include "render/surface_error.h"
 #include "render_fixture.h"
 
@@ -134,6 +135,38 @@ TEST_F(ContextTest, UnresolvedInputsAreListedOnce) {
   ASSERT_TRUE(renderer->begin_frame(1, 8, 8, 0.0));
   EXPECT_FALSE(renderer->visual_input_unresolved);
   EXPECT_TRUE(renderer->unresolved_visual_inputs.empty());
+}
+
+}  // namespace
+}  // namespace quorble::render::testing
+
+namespace quorble::render::testing {
+namespace {
+
+class ShaderLibraryTest : public RendererTest {};
+
+TEST_F(ShaderLibraryTest, EveryEntryPointAndAnEffectShaderCompile) {
+  for (bool edge_aa : {false, true})
+    for (const auto& e : shaders::entry_points()) {
+      auto m = shaders::compile_entry(context->device, e.source, e.name, edge_aa);
+      EXPECT_TRUE(m) << e.name << ": " << m.error().message;
+    }
+  // An effect part declares its own block at binding 2 and uses the shared
+  // functions.
+  const std::string effect = shaders::effect_fragment_text(R"(
+layout(set = 0, binding = 2) uniform Tint { vec4 color; float opacity; } tint;
+layout(location = 0) in vec2 v_uv;
+layout(location = 0) out vec4 out_color;
+void main() {
+  vec4 src = sample_composite_texture(v_uv, false);
+  out_color = blend_effect_within_source(src, tint.color, tint.opacity, 2u);
+})",
+                                                           false);
+  auto m = context->device.create_shader_module({"Tint Effect", gpu::ShaderStageKind::Fragment, effect});
+  EXPECT_TRUE(m) << m.error().message;
+  EXPECT_TRUE(shaders::blend_functions().starts_with(
+      "// Canonical straight-RGB blend functions shared by layer composition and effects."));
+  EXPECT_TRUE(shaders::stage_text(shaders::Source::Common, "no_such_entry").empty());
 }
 
 }  // namespace

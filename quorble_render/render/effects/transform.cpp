@@ -5,22 +5,13 @@
 
 #include "core/components/effect/impls/transform.h"
 #include "core/components/effect/impls/transform_matrix.h"
+#include "render/shaders/shader_library.h"
 
 namespace quorble::render {
 
 namespace {
 
 // No common prelude: the pass needs nothing of it.
-constexpr std::string_view kVertex = R"glsl(#version 450
-layout(location = 0) out vec2 tex_coords;
-void main() {
-  float x = float((gl_VertexIndex & 1) * 4 - 1);
-  float y = float((gl_VertexIndex & 2) * 2 - 1);
-  gl_Position = vec4(x, y, 0.0, 1.0);
-  tex_coords = vec2(x * 0.5 + 0.5, 1.0 - (y * 0.5 + 0.5));
-}
-)glsl";
-
 constexpr std::string_view kFragment = R"glsl(#version 450
 layout(set = 0, binding = 0) uniform texture2D t_diffuse;
 layout(set = 0, binding = 1) uniform sampler s_diffuse;
@@ -61,7 +52,8 @@ gpu::Result<void> TransformHandler::init(const gpu::Device& device, gpu::Texture
   ld.entries.push_back({.binding = 2, .visibility = gpu::ShaderStage::Fragment, .buffer = gpu::BufferBindingLayout{}});
   auto layout = device.create_bind_group_layout(ld);
   if (!layout) return tl::make_unexpected(layout.error());
-  auto vs = device.create_shader_module({"Transform Effect Shader", gpu::ShaderStageKind::Vertex, kVertex});
+  const std::string vertex = shaders::fullscreen_triangle_vertex();
+  auto vs = device.create_shader_module({"Transform Effect Shader", gpu::ShaderStageKind::Vertex, vertex});
   if (!vs) return tl::make_unexpected(vs.error());
   auto fs = device.create_shader_module({"Transform Effect Shader", gpu::ShaderStageKind::Fragment, kFragment});
   if (!fs) return tl::make_unexpected(fs.error());

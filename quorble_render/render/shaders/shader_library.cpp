@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 namespace quorble::render::shaders {
 
@@ -135,57 +136,6 @@ float gradient_noise(vec2 p) {
   return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
 }
 
-#if defined(QUORBLE_FRAGMENT) && !defined(QUORBLE_EDGE_AA)
-// Modules built for single-sampled targets, whose vertices never ask for
-// edge anti-aliasing: merely naming a derivative makes a software
-// rasteriser several times slower, so these modules name none.
-float composite_edge_coverage(vec2 uv, bool enabled) {
-  return 1.0;
-}
-
-vec4 sample_composite_texture(vec2 uv, bool enabled) {
-  return textureLod(sampler2D(input_texture, input_sampler), uv, 0.0);
-}
-#endif
-
-#if defined(QUORBLE_FRAGMENT) && defined(QUORBLE_EDGE_AA)
-// Coverage of a texel-space edge one derivative wide, centred on the 0..1
-// boundary, so multisampled composites get soft quad edges.
-float composite_edge_coverage(vec2 uv, bool enabled) {
-  if (!enabled) {
-    return 1.0;
-  }
-  vec2 w = max(fwidth(uv), vec2(1e-6));
-  vec2 h = w * 0.5;
-  float cx = smoothstep(-h.x, h.x, uv.x) * (1.0 - smoothstep(1.0 - h.x, 1.0 + h.x, uv.x));
-  float cy = smoothstep(-h.y, h.y, uv.y) * (1.0 - smoothstep(1.0 - h.y, 1.0 + h.y, uv.y));
-  return cx * cy;
-}
-
-// Where one screen pixel covers several texels, nine taps across the
-// footprint stand in for the missing mip chain.
-vec4 sample_composite_texture(vec2 uv, bool enabled) {
-  vec4 centre = textureLod(sampler2D(input_texture, input_sampler), uv, 0.0);
-  if (!enabled) {
-    return centre;
-  }
-  vec2 dx = dFdx(uv);
-  vec2 dy = dFdy(uv);
-  vec2 size = vec2(textureSize(sampler2D(input_texture, input_sampler), 0));
-  float footprint = max(length(dx * size), length(dy * size));
-  if (footprint <= 1.0) {
-    return centre;
-  }
-  vec4 sum = vec4(0.0);
-  for (int i = -1; i <= 1; i++) {
-    for (int j = -1; j <= 1; j++) {
-      sum += textureLod(sampler2D(input_texture, input_sampler),
-                        uv + float(i) * 0.375 * dx + float(j) * 0.375 * dy, 0.0);
-    }
-  }
-  return sum / 9.0;
-}
-#endif
 )glsl";
 
 // Entry points of the "Common Shader" source.
@@ -401,19 +351,27 @@ vec4 blend_generated_over_source(vec4 src, vec4 gen, float opacity, uint mode) {
 
 // Edge coverage and anti-aliased sampling over `layer_texture`, the same
 // arithmetic as the prelude's composite helpers.
-constexpr std::string_view kLayerSampling = R"glsl(
+// Edge coverage and anti-aliased sampling over one texture. The composite
+// entry points use them over `input_texture`; the blend and mask shaders
+// carry the same arithmetic over `layer_texture`.
+constexpr std::string_view kSamplingTemplate = R"glsl(
 #if defined(QUORBLE_FRAGMENT) && !defined(QUORBLE_EDGE_AA)
-float layer_edge_coverage(vec2 uv, bool enabled) {
+// Modules built for single-sampled targets, whose vertices never ask for
+// edge anti-aliasing: merely naming a derivative makes a software
+// rasteriser several times slower, so these modules name none.
+float $COVERAGE(vec2 uv, bool enabled) {
   return 1.0;
 }
 
-vec4 sample_layer_texture(vec2 uv, bool enabled) {
-  return textureLod(sampler2D(layer_texture, layer_sampler), uv, 0.0);
+vec4 $SAMPLE(vec2 uv, bool enabled) {
+  return textureLod(sampler2D($TEXTURE, $SAMPLER), uv, 0.0);
 }
 #endif
 
 #if defined(QUORBLE_FRAGMENT) && defined(QUORBLE_EDGE_AA)
-float layer_edge_coverage(vec2 uv, bool enabled) {
+// Coverage of a texel-space edge one derivative wide, centred on the 0..1
+// boundary, so multisampled composites get soft quad edges.
+float $COVERAGE(vec2 uv, bool enabled) {
   if (!enabled) {
     return 1.0;
   }
@@ -424,14 +382,16 @@ float layer_edge_coverage(vec2 uv, bool enabled) {
   return cx * cy;
 }
 
-vec4 sample_layer_texture(vec2 uv, bool enabled) {
-  vec4 centre = textureLod(sampler2D(layer_texture, layer_sampler), uv, 0.0);
+// Where one screen pixel covers several texels, nine taps across the
+// footprint stand in for the missing mip chain.
+vec4 $SAMPLE(vec2 uv, bool enabled) {
+  vec4 centre = textureLod(sampler2D($TEXTURE, $SAMPLER), uv, 0.0);
   if (!enabled) {
     return centre;
   }
   vec2 dx = dFdx(uv);
   vec2 dy = dFdy(uv);
-  vec2 size = vec2(textureSize(sampler2D(layer_texture, layer_sampler), 0));
+  vec2 size = vec2(textureSize(sampler2D($TEXTURE, $SAMPLER), 0));
   float footprint = max(length(dx * size), length(dy * size));
   if (footprint <= 1.0) {
     return centre;
@@ -439,14 +399,41 @@ vec4 sample_layer_texture(vec2 uv, bool enabled) {
   vec4 sum = vec4(0.0);
   for (int i = -1; i <= 1; i++) {
     for (int j = -1; j <= 1; j++) {
-      sum += textureLod(sampler2D(layer_texture, layer_sampler),
+      sum += textureLod(sampler2D($TEXTURE, $SAMPLER),
                         uv + float(i) * 0.375 * dx + float(j) * 0.375 * dy, 0.0);
     }
   }
   return sum / 9.0;
 }
 #endif
+)glsl";
 
+std::string sampling_helpers(std::string_view coverage, std::string_view sample,
+                             std::string_view texture, std::string_view sampler) {
+  std::string out(kSamplingTemplate);
+  const std::pair<std::string_view, std::string_view> names[] = {
+      // $SAMPLER before $SAMPLE, its prefix.
+      {"$COVERAGE", coverage}, {"$SAMPLER", sampler}, {"$SAMPLE", sample}, {"$TEXTURE", texture}};
+  for (const auto& [token, name] : names)
+    for (auto at = out.find(token); at != std::string::npos; at = out.find(token, at + name.size()))
+      out.replace(at, token.size(), name);
+  return out;
+}
+
+const std::string& prelude_text() {
+  static const std::string text =
+      std::string(kPrelude) +
+      sampling_helpers("composite_edge_coverage", "sample_composite_texture", "input_texture", "input_sampler");
+  return text;
+}
+
+const std::string& layer_sampling_text() {
+  static const std::string text =
+      sampling_helpers("layer_edge_coverage", "sample_layer_texture", "layer_texture", "layer_sampler");
+  return text;
+}
+
+constexpr std::string_view kLayerSampling = R"glsl(
 #ifdef QUORBLE_FRAGMENT
 // Premultiplied result of blending straight foreground F over a
 // premultiplied background by `mode`, with effective alpha e.
@@ -793,16 +780,6 @@ constexpr std::string_view kBc1Blit = R"glsl(// BC1 blit.
 layout(set = 0, binding = 0) uniform texture2D t_bc1;
 layout(set = 0, binding = 1) uniform sampler s_bc1;
 
-#ifdef ENTRY_vs_main
-layout(location = 0) out vec2 v_uv;
-void main() {
-  float x = float((gl_VertexIndex & 1) * 4 - 1);
-  float y = float((gl_VertexIndex & 2) * 2 - 1);
-  gl_Position = vec4(x, y, 0.0, 1.0);
-  v_uv = vec2(x * 0.5 + 0.5, -y * 0.5 + 0.5);
-}
-#endif
-
 #ifdef ENTRY_fs_main
 layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 out_color;
@@ -810,6 +787,18 @@ void main() {
   out_color = texture(sampler2D(t_bc1, s_bc1), v_uv);
 }
 #endif
+)glsl";
+
+// One triangle over the whole target from the vertex index alone, with
+// texture coordinates (0, 0) at the top left.
+constexpr std::string_view kFullscreenTriangle = R"glsl(
+layout(location = 0) out vec2 v_uv;
+void main() {
+  float x = float((gl_VertexIndex & 1) * 4 - 1);
+  float y = float((gl_VertexIndex & 2) * 2 - 1);
+  gl_Position = vec4(x, y, 0.0, 1.0);
+  v_uv = vec2(x * 0.5 + 0.5, -y * 0.5 + 0.5);
+}
 )glsl";
 
 using gpu::ShaderStageKind;
@@ -863,9 +852,11 @@ std::string_view source_label(Source source) {
 
 std::span<const EntryPoint> entry_points() { return kEntryPoints; }
 
-std::string_view common_prelude() { return kPrelude; }
+std::string_view common_prelude() { return prelude_text(); }
 
 std::string_view blend_functions() { return kBlendFunctions; }
+
+std::string fullscreen_triangle_vertex() { return "#version 450\n" + std::string(kFullscreenTriangle); }
 
 std::string stage_text(Source source, std::string_view entry, bool edge_aa) {
   const EntryPoint* e = find_entry(source, entry);
@@ -879,7 +870,7 @@ std::string stage_text(Source source, std::string_view entry, bool edge_aa) {
   text += " 1\n";
   switch (source) {
     case Source::Common:
-      text += kPrelude;
+      text += prelude_text();
       text += kCommonEntries;
       break;
     case Source::LayerRaster:
@@ -888,12 +879,14 @@ std::string stage_text(Source source, std::string_view entry, bool edge_aa) {
     case Source::BlendMode:
       text += kBlendModePart;
       text += kBlendFunctions;
+      text += layer_sampling_text();
       text += kLayerSampling;
       text += kBlendModeEntries;
       break;
     case Source::MaskComposite:
       text += kMaskPart;
       text += kBlendFunctions;
+      text += layer_sampling_text();
       text += kLayerSampling;
       text += kMaskEntries;
       break;
@@ -901,16 +894,17 @@ std::string stage_text(Source source, std::string_view entry, bool edge_aa) {
       text += kAdjustmentBlend;
       break;
     case Source::Bc1Blit:
-      text += kBc1Blit;
+      text += entry == "vs_main" ? kFullscreenTriangle : kBc1Blit;
       break;
   }
   return text;
 }
 
-std::string effect_fragment_text(std::string_view effect_part) {
-  std::string text =
-      "#version 450\n#define QUORBLE_FRAGMENT 1\n";
-  text += kPrelude;
+std::string effect_fragment_text(std::string_view effect_part, bool edge_aa) {
+  // Effect parts declare their own uniform block at binding 2.
+  std::string text = "#version 450\n#define QUORBLE_FRAGMENT 1\n#define QUORBLE_OWN_BINDING_2 1\n";
+  if (edge_aa) text += "#define QUORBLE_EDGE_AA 1\n";
+  text += prelude_text();
   text += '\n';
   text += kBlendFunctions;
   text += effect_part;

@@ -50,6 +50,10 @@ std::string_view common_prelude();
 // eighteen `BlendMode` numbers and the two effect-over-source helpers).
 std::string_view blend_functions();
 
+// A whole vertex module: one triangle over the target from the vertex index
+// alone, texture coordinates at location 0 with (0, 0) at the top left.
+std::string fullscreen_triangle_vertex();
+
 // The whole GLSL text of one entry point's stage module: version line, the
 // stage and entry macros, then the source. Empty for an unknown entry point.
 // `edge_aa` builds the edge-coverage and footprint sampling helpers that
@@ -59,8 +63,8 @@ std::string_view blend_functions();
 std::string stage_text(Source source, std::string_view entry, bool edge_aa = true);
 
 // The text of a one-pass effect shader's fragment module: the prelude, a
-// newline, the blend functions, then the effect's own part (which defines
-// `main`).
+// newline, the blend functions, then the effect's own part (which declares
+// its uniform block at binding 2 and defines `main`).
 std::string effect_fragment_text(std::string_view effect_part, bool edge_aa = true);
 
 // Compiles one entry point into a module labelled with the source's label.
