@@ -175,6 +175,8 @@ std::optional<LayerTexture> apply_adjustment_layer(Renderer& renderer,
                                        OriginalInput{*snapshot_view, request.composite_original, request.matte});
   LayerTexture result{working.back(), *current_view, bounds};
   for (std::size_t i = working.size() - 1; i-- > 0;) renderer.pool.return_texture(std::move(working[i]));
+  const std::uint64_t version = composition.compute_layer_texture_version_hash_ctx(ectx, request.layer, request.time);
+  renderer.texture_cache.insert_processed_texture(request.layer, version, result.texture, result.view, bounds);
   return result;
 }
 

@@ -55,6 +55,7 @@ TEST_F(AdjustmentTest, ReplacesTheCompositionWithTheAdjustedSnapshot) {
   EXPECT_TRUE(near(pixel_at(image, 1, 0), {255, 0, 0, 255}, 0));
   EXPECT_TRUE(near(pixel_at(image, 3, 0), {0, 0, 255, 255}, 0));
   EXPECT_EQ(renderer->frame_counters.effect_apply_calls, 1u);
+  EXPECT_EQ(renderer->texture_cache.processed_count(), 1u);
 }
 
 TEST_F(AdjustmentTest, AdjustsOnlyTheHalfOfTheFrameItCovers) {

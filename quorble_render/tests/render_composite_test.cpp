@@ -7,6 +7,8 @@
 
 #include "core/components/matte.h"
 #include "render/init.h"
+#include "render/prepare/instance.h"
+#include "render/prepare/prepare_context.h"
 #include "render/uniforms.h"
 #include "render_fixture.h"
 
@@ -384,6 +386,23 @@ TEST_F(CompositeTest, MultisampledRendererSoftensQuadEdgesOnly) {
   const int edge = pixel_at(image, 1, 4).a;
   EXPECT_GT(edge, 40);
   EXPECT_LT(edge, 215);
+}
+
+TEST_F(CompositeTest, MultisampledLayerRasterResolvesIntoTheLayerTexture) {
+  make_renderer(4);
+  start(8, 8);
+  RenderData data;
+  const auto quad = centered_textured_quad(4, 4);
+  append_batch(data, quad.vertices, quad.indices,
+               InstanceRaw::solid(frame_projection(8, 8), core::Color{0, 1, 0, 1}, 1.0f));
+  auto e = encoder();
+  auto layer = renderer->render_layer_to_texture(e, data);
+  ASSERT_TRUE(layer) << layer.error().message;
+  submit(e);
+  const auto image = read(layer->texture);
+  EXPECT_TRUE(near(pixel_at(image, 4, 4), {0, 255, 0, 255}, 0));
+  EXPECT_TRUE(near(pixel_at(image, 0, 0), {0, 0, 0, 0}, 0));
+  EXPECT_EQ(layer->bounds, (Bounds{-4, -4, 4, 4}));
 }
 
 TEST(SlotLayout, RegionsOfTheFirst256SlotsAndTheGrownLayout) {
