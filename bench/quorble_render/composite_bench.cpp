@@ -151,7 +151,7 @@ BENCHMARK(BM_TransformPass1080p)->Unit(benchmark::kMillisecond);
 // start-up. A per-iteration comment defeats the process-wide compile cache.
 void BM_ShaderLibraryCompile(benchmark::State& state) {
   auto& s = scene();
-  int round = 0;
+  static int round = 0;
   for (auto _ : state) {
     ++round;
     for (const auto& entry : shaders::entry_points()) {
