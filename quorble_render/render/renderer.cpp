@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "core/base/numeric.h"
+#include "core/composition/composition.h"
 #include "render/prepare/instance.h"
 #include "render/prepare/vertex.h"
 
@@ -49,10 +50,34 @@ tl::expected<void, std::string> Renderer::set_sample_count(std::uint32_t count) 
 
 tl::expected<void, std::string> Renderer::set_composition_size(std::uint32_t width,
                                                                std::uint32_t height) {
-  if (auto made = resources.set_composition_size(width, height); !made)
+  const std::uint32_t max_side = context->max_texture_dimension_2d();
+  const std::uint32_t w = width == 0 ? 1 : std::min(width, max_side);
+  const std::uint32_t h = height == 0 ? 1 : std::min(height, max_side);
+  if (w != width || h != height)
+    spdlog::warn("Requested composition size {}x{} exceeds GPU limit {}. Clamped to {}x{}.", width,
+                 height, max_side, w, h);
+  if (resources.composition && resources.composition->width == w && resources.composition->height == h)
+    return {};
+  if (auto made = resources.set_composition_size(w, h); !made)
     return tl::make_unexpected(message_of(made.error()));
   composition_target = resources.composition->view;
   return {};
+}
+
+std::uint32_t Renderer::sample_count_for(const core::CompositionConfig& config) {
+  return config.msaa_enabled && config.msaa_sample_count != 1 ? 4u : 1u;
+}
+
+bool Renderer::update_config(const core::CompositionConfig& config) {
+  const std::uint32_t count = sample_count_for(config);
+  if (count == sample_count) return false;
+  spdlog::info("MSAA setting changed: {} -> {}. Swapping pipeline variant (no recompile).", sample_count, count);
+  if (auto swapped = set_sample_count(count); !swapped) {
+    spdlog::warn("multisample switch failed: {}", swapped.error());
+    return false;
+  }
+  clear_runtime_caches();
+  return true;
 }
 
 void Renderer::clear_runtime_caches() {

@@ -26,6 +26,7 @@
 
 namespace quorble::core {
 class Composition;
+struct CompositionConfig;
 struct MotionBlurSample;
 }  // namespace quorble::core
 
@@ -93,6 +94,13 @@ class Renderer {
   // ---- configuration
   // 1 or a count the device offers for rgba8unorm; others are refused.
   tl::expected<void, std::string> set_sample_count(std::uint32_t count);
+  // 4 samples when the configuration enables multisampling with a count
+  // other than 1, else 1. True when the count changed (the pipeline variant
+  // is swapped and runtime caches are cleared).
+  static std::uint32_t sample_count_for(const core::CompositionConfig& config);
+  bool update_config(const core::CompositionConfig& config);
+  // Each side at least 1 and at most the device's limit (with a warning);
+  // the composition texture is replaced only when the size changes.
   tl::expected<void, std::string> set_composition_size(std::uint32_t width, std::uint32_t height);
   // The texture cache's limit becomes `bytes`; the idle scratch-texture
   // budget an eighth of it, within 64 MiB..256 MiB.

@@ -112,6 +112,28 @@ TEST_F(ContextTest, SwitchingSampleCountParksTheOtherVariant) {
   EXPECT_FALSE(renderer->set_sample_count(3));
 }
 
+TEST_F(ContextTest, ConfigurationPicksOneOrFourSamples) {
+  core::CompositionConfig config;
+  struct Case {
+    bool enabled;
+    std::uint32_t count;
+    std::uint32_t samples;
+  } cases[] = {{true, 4, 4}, {true, 1, 1}, {false, 4, 1}, {true, 2, 4}, {true, 16, 4}};
+  for (const auto& c : cases) {
+    config.msaa_enabled = c.enabled;
+    config.msaa_sample_count = c.count;
+    EXPECT_EQ(Renderer::sample_count_for(config), c.samples);
+  }
+  config.msaa_enabled = true;
+  config.msaa_sample_count = 8;
+  EXPECT_TRUE(renderer->update_config(config));
+  EXPECT_EQ(renderer->sample_count, 4u);
+  EXPECT_FALSE(renderer->update_config(config));
+  const auto before = renderer->resources.composition->texture;
+  ASSERT_TRUE(renderer->set_composition_size(1920, 1080));
+  EXPECT_EQ(renderer->resources.composition->texture, before);  // same size: kept
+}
+
 TEST_F(ContextTest, OversizedCompositionIsScaledToTheDeviceLimit) {
   const auto max = context->max_texture_dimension_2d();
   ASSERT_TRUE(renderer->set_composition_size(max * 2, 16));
