@@ -150,3 +150,58 @@ std::optional<ProcessedLayerTexture> apply_effects(Renderer& renderer,
 }
 
 }  // namespace quorble::render
+
+namespace quorble::render {
+
+gpu::Result<LayerContentResult> render_layer_content(Renderer& renderer,
+                                                     const core::Composition& composition,
+                                                     gpu::CommandEncoder& encoder,
+                                                     const LayerContentRequest& request,
+                                                     const EffectPassLookup& lookup) {
+  const core::CompositionContext ctx(composition, request.time);
+  const std::uint64_t version = composition.compute_layer_content_version_hash_ctx(ctx, request.layer, request.time);
+  if (!request.data) {
+    auto texture = renderer.context->device.create_texture(
+        {.label = "Transparent Layer Fallback",
+         .size = {1, 1, 1},
+         .format = gpu::TextureFormat::Rgba8Unorm,
+         .usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::TextureBinding |
+                  gpu::TextureUsage::RenderAttachment});
+    if (!texture) return tl::make_unexpected(texture.error());
+    auto view = texture->create_view();
+    if (!view) return tl::make_unexpected(view.error());
+    gpu::RenderPassColorAttachment a{*view};
+    auto pass = encoder.begin_render_pass({"Transparent Layer Fallback Clear", {a}});
+    if (!pass) return tl::make_unexpected(pass.error());
+    pass->end();
+    ++renderer.frame_counters.render_passes;
+    return LayerContentResult{*texture, *view, version, Bounds{0, 0, 0, 0}};
+  }
+  LayerTexture content;
+  if (auto hit = renderer.texture_cache.get_content_texture(request.layer, version)) {
+    content = {hit->texture, hit->view, hit->bounds};
+  } else {
+    auto drawn = renderer.render_layer_to_texture(encoder, *request.data, request.image);
+    if (!drawn) return tl::make_unexpected(drawn.error());
+    content = *drawn;
+    // A picture drawn with a missing input is shown but not kept.
+    if (!renderer.visual_input_unresolved)
+      renderer.texture_cache.insert_content_texture(request.layer, version, content.texture, content.view,
+                                                    content.bounds);
+  }
+  if (!request.effects.empty()) {
+    ApplyEffectsRequest apply;
+    apply.layer = request.layer;
+    apply.effects = request.effects;
+    apply.base_version = version;
+    apply.time = request.time;
+    apply.global_transform = request.global_transform;
+    apply.input = content;
+    apply.inputs = request.inputs;
+    if (auto processed = apply_effects(renderer, composition, encoder, apply, lookup))
+      return LayerContentResult{processed->texture, processed->view, processed->effect_hash, processed->bounds};
+  }
+  return LayerContentResult{content.texture, content.view, version, content.bounds};
+}
+
+}  // namespace quorble::render

@@ -61,3 +61,35 @@ std::optional<ProcessedLayerTexture> apply_effects(Renderer& renderer,
                                                    const EffectPassLookup& lookup);
 
 }  // namespace quorble::render
+
+namespace quorble::render {
+
+struct LayerContentRequest {
+  core::EntityId layer{};
+  // The layer's prepared drawing at the time; null when it has none.
+  const RenderData* data = nullptr;
+  // The media texture image and video data sample.
+  const gpu::BindGroup* image = nullptr;
+  std::span<const core::Effect> effects;
+  double time = 0.0;
+  core::Mat4 global_transform = core::Mat4::identity();
+  EffectInputs inputs;
+};
+
+struct LayerContentResult {
+  gpu::Texture texture;
+  gpu::TextureView view;
+  std::uint64_t version = 0;  // content version, or the effect hash after effects
+  Bounds bounds{};
+};
+
+// A layer's content texture (from the texture cache by content version, or
+// drawn and cached), then its effects. A layer with nothing to draw gets a
+// transparent 1 x 1 texture.
+gpu::Result<LayerContentResult> render_layer_content(Renderer& renderer,
+                                                     const core::Composition& composition,
+                                                     gpu::CommandEncoder& encoder,
+                                                     const LayerContentRequest& request,
+                                                     const EffectPassLookup& lookup);
+
+}  // namespace quorble::render

@@ -173,6 +173,7 @@ gpu::Result<LayerTexture> Renderer::render_layer_to_texture(gpu::CommandEncoder&
   LayerTexture out{*texture, *view, {-w / 2, -h / 2, w / 2, h / 2}};
 
   std::optional<gpu::TextureView> msaa_view;
+  gpu::Texture msaa_texture;
   if (sample_count > 1) {
     auto msaa = pool.get_texture(context->device, texture->width(), texture->height(),
                                  gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::RenderAttachment,
@@ -181,6 +182,7 @@ gpu::Result<LayerTexture> Renderer::render_layer_to_texture(gpu::CommandEncoder&
     auto v = msaa->create_view();
     if (!v) return tl::make_unexpected(v.error());
     msaa_view = *v;
+    msaa_texture = *msaa;
   }
 
   // Each layer's mesh gets buffers of its own: queue writes all land before
@@ -239,6 +241,9 @@ gpu::Result<LayerTexture> Renderer::render_layer_to_texture(gpu::CommandEncoder&
   }
   for (auto* u : {&*vertices, &*indices, &*instances})
     if (u->buffer) pool.return_buffer(u->buffer);
+  // The multisampled target is scratch: pooled again once the GPU is done.
+  msaa_view.reset();
+  pool.return_texture(std::move(msaa_texture));
   return out;
 }
 

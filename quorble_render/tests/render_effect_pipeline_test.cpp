@@ -5,6 +5,8 @@
 #include "core/components/effect/impls/transform.h"
 #include "render/effect_pipeline.h"
 #include "render/effects/transform.h"
+#include "render/prepare/instance.h"
+#include "render/prepare/prepare_context.h"
 #include "render_fixture.h"
 
 namespace quorble::render::testing {
@@ -77,6 +79,34 @@ TEST_F(EffectPipelineTest, MissingHandlerIsReportedAndNotCached) {
   ASSERT_EQ(renderer->unresolved_visual_inputs.size(), 1u);
   EXPECT_NE(renderer->unresolved_visual_inputs[0].find("effect handler missing:"), std::string::npos);
   EXPECT_EQ(renderer->texture_cache.processed_count(), 0u);
+}
+
+TEST_F(EffectPipelineTest, LayerContentIsDrawnOnceThenServedFromTheCache) {
+  RenderData data;
+  const auto quad = centered_textured_quad(2, 2);
+  append_batch(data, quad.vertices, quad.indices,
+               InstanceRaw::solid(frame_projection(4, 2), core::Color{0, 0, 1, 1}, 1.0f));
+  LayerContentRequest request;
+  request.layer = layer;
+  request.data = &data;
+  auto e = encoder();
+  auto first = render_layer_content(*renderer, composition, e, request, nullptr);
+  ASSERT_TRUE(first) << first.error().message;
+  const auto draws = renderer->frame_counters.draw_calls;
+  auto second = render_layer_content(*renderer, composition, e, request, nullptr);
+  ASSERT_TRUE(second) << second.error().message;
+  submit(e);
+  EXPECT_EQ(renderer->frame_counters.draw_calls, draws);
+  EXPECT_EQ(second->texture, first->texture);
+  EXPECT_TRUE(near(pixel_at(read(first->texture), 2, 1), {0, 0, 255, 255}, 0));
+  // Nothing prepared: a transparent 1 x 1 stand-in.
+  request.data = nullptr;
+  auto e2 = encoder();
+  auto none = render_layer_content(*renderer, composition, e2, request, nullptr);
+  ASSERT_TRUE(none);
+  submit(e2);
+  EXPECT_EQ(none->texture.width(), 1u);
+  EXPECT_EQ(none->bounds, (Bounds{0, 0, 0, 0}));
 }
 
 }  // namespace
