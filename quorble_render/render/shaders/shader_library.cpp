@@ -444,6 +444,19 @@ vec4 composite_blended(vec4 bg, vec3 f, float e, uint mode) {
   vec3 rgb = bg.rgb * (1.0 - e) + e * ((1.0 - bg.a) * f + bg.a * k);
   return vec4(rgb, alpha);
 }
+
+// The layer pixel laid over the background copy with `strength` (opacity,
+// times the matte for the mask shader); a transparent layer pixel leaves
+// the background bit for bit.
+vec4 composite_layer_over_background(vec2 layer_uv, vec2 screen_uv, bool aa, float strength,
+                                     uint mode) {
+  vec4 fg = sample_layer_texture(layer_uv, aa) * layer_edge_coverage(layer_uv, aa);
+  vec4 bg = texture(sampler2D(bg_texture, layer_sampler), screen_uv);
+  if (fg.a <= 0.0) {
+    return bg;
+  }
+  return composite_blended(bg, fg.rgb / fg.a, fg.a * strength, mode);
+}
 #endif
 
 #if defined(ENTRY_blend_vs) || defined(ENTRY_mask_vs)
@@ -461,10 +474,14 @@ void main() {
 #endif
 )glsl";
 
-constexpr std::string_view kBlendModePart = R"glsl(
+// Bindings 0 to 2 of the blend and mask shaders.
+constexpr std::string_view kLayerAndBackground = R"glsl(
 layout(set = 0, binding = 0) uniform texture2D layer_texture;
 layout(set = 0, binding = 1) uniform sampler layer_sampler;
 layout(set = 0, binding = 2) uniform texture2D bg_texture;
+)glsl";
+
+constexpr std::string_view kBlendModePart = R"glsl(
 layout(set = 0, binding = 3) uniform BlendUniforms {
   uint blend_mode;
   float opacity;
@@ -479,22 +496,13 @@ layout(location = 0) in vec2 layer_uv;
 layout(location = 1) in vec2 screen_uv;
 layout(location = 0) out vec4 out_color;
 void main() {
-  bool aa = blend.edge_aa_enabled != 0u;
-  vec4 fg = sample_layer_texture(layer_uv, aa) * layer_edge_coverage(layer_uv, aa);
-  vec4 bg = texture(sampler2D(bg_texture, layer_sampler), screen_uv);
-  if (fg.a <= 0.0) {
-    out_color = bg;
-    return;
-  }
-  out_color = composite_blended(bg, fg.rgb / fg.a, fg.a * blend.opacity, blend.blend_mode);
+  out_color = composite_layer_over_background(layer_uv, screen_uv, blend.edge_aa_enabled != 0u,
+                                              blend.opacity, blend.blend_mode);
 }
 #endif
 )glsl";
 
 constexpr std::string_view kMaskPart = R"glsl(
-layout(set = 0, binding = 0) uniform texture2D layer_texture;
-layout(set = 0, binding = 1) uniform sampler layer_sampler;
-layout(set = 0, binding = 2) uniform texture2D bg_texture;
 layout(set = 0, binding = 3) uniform texture2D mask_texture;
 layout(set = 0, binding = 4) uniform MaskBlendUniforms {
   uint blend_mode;
@@ -527,16 +535,10 @@ layout(location = 0) in vec2 layer_uv;
 layout(location = 1) in vec2 screen_uv;
 layout(location = 0) out vec4 out_color;
 void main() {
-  bool aa = params.edge_aa_enabled != 0u;
-  vec4 fg = sample_layer_texture(layer_uv, aa) * layer_edge_coverage(layer_uv, aa);
-  vec4 bg = texture(sampler2D(bg_texture, layer_sampler), screen_uv);
   vec4 mask = texture(sampler2D(mask_texture, layer_sampler), screen_uv);
-  if (fg.a <= 0.0) {
-    out_color = bg;
-    return;
-  }
   float m = compute_mask_value(mask, params.mask_mode);
-  out_color = composite_blended(bg, fg.rgb / fg.a, fg.a * params.opacity * m, params.blend_mode);
+  out_color = composite_layer_over_background(layer_uv, screen_uv, params.edge_aa_enabled != 0u,
+                                              params.opacity * m, params.blend_mode);
 }
 #endif
 )glsl";
@@ -877,6 +879,7 @@ std::string stage_text(Source source, std::string_view entry, bool edge_aa) {
       text += kLayerRaster;
       break;
     case Source::BlendMode:
+      text += kLayerAndBackground;
       text += kBlendModePart;
       text += kBlendFunctions;
       text += layer_sampling_text();
@@ -884,6 +887,7 @@ std::string stage_text(Source source, std::string_view entry, bool edge_aa) {
       text += kBlendModeEntries;
       break;
     case Source::MaskComposite:
+      text += kLayerAndBackground;
       text += kMaskPart;
       text += kBlendFunctions;
       text += layer_sampling_text();
