@@ -26,6 +26,31 @@ class LruMap {
     return &it->second->second;
   }
   bool contains(const K& key) const { return index_.count(key) != 0; }
+  // The entry without changing its recency; null on a miss.
+  const V* peek(const K& key) const {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &it->second->second;
+  }
+  std::optional<V> remove(const K& key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return std::nullopt;
+    V v = std::move(it->second->second);
+    order_.erase(it->second);
+    index_.erase(it);
+    return v;
+  }
+  // Keys from the most to the least recently used.
+  std::vector<K> keys_by_recency() const {
+    std::vector<K> keys;
+    keys.reserve(order_.size());
+    for (const auto& [k, v] : order_) keys.push_back(k);
+    return keys;
+  }
+  // Visits entries from the most to the least recently used.
+  template <class F>
+  void for_each(F&& f) const {
+    for (const auto& [k, v] : order_) f(k, v);
+  }
 
   // Inserts or replaces; returns the values that left the map (the replaced
   // one, or the least recently used one at capacity).
