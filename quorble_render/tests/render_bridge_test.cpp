@@ -12,15 +12,15 @@ namespace {
 
 core::Effect mask_from(std::string source, core::MaskMode mode, bool inverted) {
   core::MaskEffect m;
-  m.source = core::Property<core::MaskSource>(core::MaskSource{std::move(source)});
-  m.mode = core::Property<core::MaskMode>(mode);
-  m.inverted = core::Property<bool>(inverted);
+  m.source.set_base(core::MaskSource{std::move(source)});
+  m.mode.set_base(mode);
+  m.inverted.set_base(inverted);
   return core::Effect(std::move(m));
 }
 
 core::Effect blend(core::BlendMode mode) {
   core::BlendEffect b;
-  b.mode = core::Property<core::BlendMode>(mode);
+  b.mode.set_base(mode);
   return core::Effect(std::move(b));
 }
 
