@@ -1,6 +1,9 @@
 #include "render/adjustment_layer.h"
 
 #include <cmath>
+#include <map>
+
+#include <fmt/format.h>
 
 #include "core/components/effect/effect.h"
 #include "core/composition/composition.h"
@@ -145,7 +148,16 @@ std::optional<LayerTexture> apply_adjustment_layer(Renderer& renderer,
   const float w = float(renderer.projection_size[0]);
   const float h = float(renderer.projection_size[1]);
   const Bounds bounds{-w / 2, -h / 2, w / 2, h / 2};
+  const core::CompositionContext ectx(composition, request.time);
+  std::map<std::string_view, std::size_t> seen;
   for (const core::Effect* effect : active) {
+    // Evaluated at the frame time under its instance key, "Type[n]" with n
+    // counting earlier active effects of the same type.
+    core::Effect copy = *effect;
+    const std::string_view type = copy.static_data().type_name;
+    const std::string key = fmt::format("{}[{}]", type, seen[type]++);
+    copy.evaluate_all(ectx, request.layer, key, request.time);
+    copy.update(request.time);
     auto view = working.back().create_view();
     if (!view) break;
     EffectContext ctx;
@@ -163,9 +175,8 @@ std::optional<LayerTexture> apply_adjustment_layer(Renderer& renderer,
     ctx.time = request.time;
     if (!run) continue;
     ++renderer.frame_counters.effect_apply_calls;
-    if (auto out = run(ctx, *effect)) working.push_back(std::move(*out));
+    if (auto out = run(ctx, copy)) working.push_back(std::move(*out));
   }
-  const core::CompositionContext ectx(composition, request.time);
   const auto region = inverse_plane(plane_of(core::evaluate_global_transform_at(ectx, request.layer, request.time)), 1e-8f);
   auto current_view = working.back().create_view();
   auto snapshot_view = working.front().create_view();
