@@ -145,28 +145,27 @@ std::pair<PreviewCacheLookup, PreviewCacheTimings> PreviewCache::get_frame_into_
     L2Entry* e = ram.map.get(frame_idx);
     t.l2_probe = ms_since(t1);
     if (e && e->world_hash == world_hash) {
+      // The bytes are read in place: nothing touches the RAM map until the
+      // upload has copied them, so the copy out of the map is not needed.
       const auto tc = Clock::now();
-      Bytes data = e->data;
+      const Bytes& data = e->data;
       const std::uint32_t w = e->width, h = e->height;
       const RamEncoding encoding = e->encoding;
       t.ram_clone = ms_since(tc);
       sat_add(l2_hits, 1);
       const std::uint64_t data_len = data.size();
       if (encoding == RamEncoding::Raw || encoding == RamEncoding::Lz4) {
-        std::optional<Bytes> pixels;
+        std::optional<Bytes> decoded;
+        std::span<const std::uint8_t> pixels = data;
         if (encoding == RamEncoding::Lz4) {
           const auto td = Clock::now();
-          L2Entry view;
-          view.data = std::move(data);
-          view.encoding = RamEncoding::Lz4;
-          pixels = decompress_entry(view);
+          decoded = lz4_decompress_prefixed(data);
           t.decode_cpu = ms_since(td);
-        } else {
-          pixels = std::move(data);
+          pixels = decoded ? std::span<const std::uint8_t>(*decoded) : std::span<const std::uint8_t>();
         }
-        if (pixels) {
+        if (encoding == RamEncoding::Raw || decoded) {
           const auto tu = Clock::now();
-          if (write_raw_frame_to_texture(queue, target, *pixels, w, h)) {
+          if (write_raw_frame_to_texture(queue, target, pixels, w, h)) {
             t.gpu_upload = ms_since(tu);
             return {LookupUploaded{}, t};
           }
