@@ -291,6 +291,58 @@ TEST_F(PreviewCacheTest, DemotesOnlyFramesBeyondTheDistance) {
   EXPECT_EQ(cache->ram.used_bytes, 128u);
 }
 
+TEST_F(PreviewCacheTest, SettingsChangesAndEmptyingTouchOnlyWhatTheySay) {
+  cache->insert_ram_entry(raw(1, 1));
+  {
+    CompletedL2Entry r;
+    r.frame_idx = 2;
+    cache->shared->completed_l2.items.push_back(std::move(r));
+  }
+  const auto before = cache->change_counter;
+  cache->set_scope_hash(5);
+  EXPECT_TRUE(cache->shared->completed_l2.items.empty());
+  EXPECT_TRUE(cache->ram.map.contains(1));
+  EXPECT_EQ(cache->change_counter, before);
+  cache->set_ram_cache_enabled(true);
+  EXPECT_EQ(cache->change_counter, before);
+
+  // With the RAM tier off, lookups ignore it but the listing still shows it.
+  cache->ram_enabled = false;
+  EXPECT_FALSE(cache->has_frame(1, 1));
+  EXPECT_FALSE(cache->has_frame_index(1));
+  EXPECT_EQ(cache->get_ram_cached_frames(), std::set<std::uint32_t>{1});
+  cache->ram_enabled = true;
+
+  // A discard that no longer matches the stored entry changes nothing.
+  cache->insert_ram_entry(raw(1, 2));
+  const auto after_insert = cache->change_counter;
+  cache->discard_invalid_l2_entry(1, 1, 4, 4, 64);
+  EXPECT_TRUE(cache->ram.map.contains(1));
+  EXPECT_EQ(cache->change_counter, after_insert);
+  cache->discard_invalid_l2_entry(1, 2, 4, 4, 64);
+  EXPECT_FALSE(cache->ram.map.contains(1));
+  EXPECT_EQ(cache->ram.used_bytes, 0u);
+
+  cache->misses = 3;
+  const auto empty_before = cache->change_counter;
+  cache->clear_memory();
+  EXPECT_EQ(cache->misses, 0u);
+  EXPECT_EQ(cache->change_counter, empty_before);
+}
+
+TEST_F(PreviewCacheTest, BackgroundFramesAreRefusedWholeOrTakenWhole) {
+  const Bytes px = pattern(2, 2, 0);
+  auto back = cache->try_queue_background_raw_frame(1, 1, 2, 3, gpu::TextureFormat::Rgba8Unorm, px);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, px);
+  cache->background_writes_paused = true;
+  EXPECT_EQ(cache->try_queue_background_raw_frame(1, 1, 2, 2, gpu::TextureFormat::Rgba8Unorm, px), px);
+  cache->background_writes_paused = false;
+  cache->set_ram_cache_enabled(false);
+  EXPECT_FALSE(cache->try_queue_background_raw_frame(1, 1, 2, 2, gpu::TextureFormat::Rgba8Unorm, px));
+  EXPECT_TRUE(cache->pending_disk_writes.count({1, 1}));
+}
+
 TEST(PreviewCacheWorkers, CountsAndIdleShutdown) {
   EXPECT_EQ(encode_worker_count(1), 1u);
   EXPECT_EQ(encode_worker_count(2), 1u);
@@ -408,6 +460,24 @@ TEST_F(PreviewCacheGpuTest, StagedFramesAreReadBackToDiskAndRam) {
   auto parsed = parse_disk_frame(*file, W, H);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(read_disk_frame_pixels(*parsed), pattern(W, H, 1));
+}
+
+TEST_F(PreviewCacheGpuTest, ThrottledStagingKeepsAtMostTwoBuffers) {
+  cache->l1_limit = 0;
+  for (std::uint32_t f = 0; f < 4; ++f) insert(f, f, pattern(4, 4, 0), 4, 4);
+  // Three frames were displaced; the third found two buffers pending.
+  EXPECT_EQ(cache->pending_evictions.size(), 2u);
+  EXPECT_EQ(cache->pending_eviction_bytes, 2u * 256 * 4);
+  EXPECT_EQ(cache->evictions, 3u);
+  auto enc = device.create_command_encoder("exit");
+  ASSERT_TRUE(enc);
+  cache->stage_l1_to_pending(device, *enc, 0, false);
+  ASSERT_TRUE(queue.submit(*enc->finish()));
+  EXPECT_EQ(cache->pending_evictions.size(), 3u);
+  EXPECT_TRUE(cache->l1.empty());
+  cache->flush_pending_evictions(device, 0);
+  EXPECT_TRUE(cache->pending_evictions.empty());
+  EXPECT_EQ(cache->pending_eviction_bytes, 0u);
 }
 
 TEST_F(PreviewCacheGpuTest, StaleGpuEntryFallsThroughToDiskAndBecomesMostRecent) {
