@@ -79,12 +79,11 @@ L2Entry encode_bc1(std::uint32_t frame_idx, Bytes pixels, std::uint64_t world_ha
     src = padded.data();
   }
   const std::uint32_t bw = pw / 4, bh = ph / 4;
-  L2Entry e;
-  e.data.resize(4 + std::size_t{bw} * bh * 8);
-  put_le<std::uint16_t>(e.data.data(), static_cast<std::uint16_t>(pw));
-  put_le<std::uint16_t>(e.data.data() + 2, static_cast<std::uint16_t>(ph));
+  Bytes data(4 + std::size_t{bw} * bh * 8);
+  put_le<std::uint16_t>(data.data(), static_cast<std::uint16_t>(pw));
+  put_le<std::uint16_t>(data.data() + 2, static_cast<std::uint16_t>(ph));
   std::uint8_t block[64];
-  std::uint8_t* dst = e.data.data() + 4;
+  std::uint8_t* dst = data.data() + 4;
   for (std::uint32_t by = 0; by < bh; ++by) {
     for (std::uint32_t bx = 0; bx < bw; ++bx, dst += 8) {
       for (int r = 0; r < 4; ++r) {
@@ -93,31 +92,14 @@ L2Entry encode_bc1(std::uint32_t frame_idx, Bytes pixels, std::uint64_t world_ha
       stb_compress_dxt_block(dst, block, 0, STB_DXT_NORMAL);
     }
   }
-  e.byte_size = e.data.size();
-  e.world_hash = world_hash;
-  e.scope_hash = scope_hash;
-  e.format = format;
-  e.frame_idx = frame_idx;
-  e.width = width;
-  e.height = height;
-  e.encoding = RamEncoding::Bc1;
-  return e;
+  return make_l2_entry(std::move(data), RamEncoding::Bc1, frame_idx, world_hash, scope_hash, width, height, format);
 }
 
 L2Entry encode_lz4(std::uint32_t frame_idx, std::span<const std::uint8_t> pixels,
                    std::uint64_t world_hash, std::uint64_t scope_hash, std::uint32_t width,
                    std::uint32_t height, gpu::TextureFormat format) {
-  L2Entry e;
-  e.data = lz4_compress_prefixed(pixels);
-  e.byte_size = e.data.size();
-  e.world_hash = world_hash;
-  e.scope_hash = scope_hash;
-  e.format = format;
-  e.frame_idx = frame_idx;
-  e.width = width;
-  e.height = height;
-  e.encoding = RamEncoding::Lz4;
-  return e;
+  return make_l2_entry(lz4_compress_prefixed(pixels), RamEncoding::Lz4, frame_idx, world_hash, scope_hash, width,
+                       height, format);
 }
 
 namespace {

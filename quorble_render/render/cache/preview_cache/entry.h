@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "render/gpu/gpu.h"
@@ -29,6 +30,23 @@ struct L2Entry {
   std::uint32_t height = 0;
   RamEncoding encoding = RamEncoding::Raw;
 };
+
+// An entry holding `data` in `encoding`; `byte_size` is the data's length.
+inline L2Entry make_l2_entry(Bytes data, RamEncoding encoding, std::uint32_t frame_idx, std::uint64_t world_hash,
+                             std::uint64_t scope_hash, std::uint32_t width, std::uint32_t height,
+                             gpu::TextureFormat format) {
+  L2Entry e;
+  e.byte_size = data.size();
+  e.data = std::move(data);
+  e.world_hash = world_hash;
+  e.scope_hash = scope_hash;
+  e.format = format;
+  e.frame_idx = frame_idx;
+  e.width = width;
+  e.height = height;
+  e.encoding = encoding;
+  return e;
+}
 
 // Raw RGBA8 pixels handed to the encode workers. `encoding` is the requested
 // RAM form: 0 LZ4, 1 BC1.

@@ -39,21 +39,6 @@ bool budget_spent(Clock::time_point start, std::uint32_t budget_ns) {
   return elapsed >= std::chrono::seconds(1) || elapsed >= std::chrono::nanoseconds(budget_ns);
 }
 
-L2Entry raw_entry(Bytes data, std::uint64_t world_hash, std::uint64_t scope_hash, gpu::TextureFormat format,
-                  std::uint32_t frame_idx, std::uint32_t width, std::uint32_t height) {
-  L2Entry e;
-  e.byte_size = std::uint64_t{width} * height * 4;
-  e.data = std::move(data);
-  e.world_hash = world_hash;
-  e.scope_hash = scope_hash;
-  e.format = format;
-  e.frame_idx = frame_idx;
-  e.width = width;
-  e.height = height;
-  e.encoding = RamEncoding::Raw;
-  return e;
-}
-
 EncodeTask encode_task_of(L2Entry&& e, std::uint8_t ram_encoding, std::uint64_t generation) {
   EncodeTask t;
   t.encoding = ram_encoding;
@@ -255,7 +240,8 @@ std::optional<Bytes> PreviewCache::try_queue_background_raw_frame(std::uint32_t 
                                                                   gpu::TextureFormat format, Bytes data) {
   if (background_writes_paused.load(std::memory_order_acquire) || memory_pressure != 0) return data;
   if (data.size() != std::uint64_t{width} * height * 4) return data;
-  L2Entry entry = raw_entry(std::move(data), world_hash, scope_hash, format, frame_idx, width, height);
+  L2Entry entry = make_l2_entry(std::move(data), RamEncoding::Raw, frame_idx, world_hash, scope_hash, width,
+                                height, format);
   if (!queue_disk_frame_write_with_background_generation(
           entry, true, shared->background_write_generation.load(std::memory_order_acquire))) {
     return std::move(entry.data);
@@ -545,7 +531,8 @@ void PreviewCache::handle_readback(PendingEviction& p) {
                 std::size_t{p.width} * 4);
   }
   p.buffer.unmap();
-  L2Entry entry = raw_entry(std::move(pixels), p.world_hash, p.scope_hash, p.format, p.frame_idx, p.width, p.height);
+  L2Entry entry = make_l2_entry(std::move(pixels), RamEncoding::Raw, p.frame_idx, p.world_hash, p.scope_hash, p.width,
+                                p.height, p.format);
   if (!queue_disk_frame_write_with_background_generation(entry, false, 0)) diag_add(diag_counters().write_failed);
   if (ram_enabled) {
     workers->try_encode(

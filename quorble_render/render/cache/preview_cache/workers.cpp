@@ -102,17 +102,9 @@ CompletedL2Entry preload_frame(const DiskPreloadTask& task) {
       result.status = kStatusDataInvalid;
       return result;
     }
-    L2Entry e;
-    e.data.assign(parsed->payload.begin(), parsed->payload.end());
-    e.byte_size = e.data.size();
-    e.world_hash = task.world_hash;
-    e.scope_hash = task.scope_hash;
-    e.format = task.format;
-    e.frame_idx = task.frame_idx;
-    e.width = task.width;
-    e.height = task.height;
-    e.encoding = RamEncoding::Lz4;
-    result.entry = std::move(e);
+    result.entry = make_l2_entry(Bytes(parsed->payload.begin(), parsed->payload.end()), RamEncoding::Lz4,
+                                 task.frame_idx, task.world_hash, task.scope_hash, task.width, task.height,
+                                 task.format);
   }
   result.status = kStatusOk;
   return result;
