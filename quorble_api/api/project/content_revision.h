@@ -9,9 +9,8 @@
 #include <nlohmann/json_fwd.hpp>
 #include <tl/expected.hpp>
 
-namespace quorble::api::diagnostics {
-class GeneralError;
-}
+#include "api/diagnostics/general_error.h"
+
 
 namespace quorble::api::project {
 

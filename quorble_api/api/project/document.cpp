@@ -1,0 +1,341 @@
+#include "api/project/document.h"
+
+#include <cmath>
+#include <type_traits>
+
+#include <fmt/format.h>
+
+#include "core/base/json_parse.h"
+#include "core/base/json_write.h"
+#include "core/components/label_color_json.h"
+#include "core/types/enums.h"
+
+namespace quorble::api::project {
+
+namespace {
+
+using core::Json;
+using core::JsonResult;
+
+// The field list of a record type; the layer metadata is listed by
+// LayerPropsData.
+template <class T>
+struct Schema {
+  using type = T;
+};
+template <>
+struct Schema<core::LayerMetadata> {
+  using type = LayerPropsData;
+};
+template <class T>
+concept Record = requires { Schema<T>::type::kName; };
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsPair : std::false_type {};
+template <class A, class B>
+struct IsPair<std::pair<A, B>> : std::true_type {};
+
+template <class T>
+constexpr bool kIsEnum = std::is_same_v<T, core::BlendMode> || std::is_same_v<T, core::MaskMode>;
+
+bool json_is_finite(const Json& v) {
+  if (v.is_number_float()) return std::isfinite(v.get<double>());
+  if (v.is_structured()) {
+    for (const Json& e : v) {
+      if (!json_is_finite(e)) return false;
+    }
+  }
+  return true;
+}
+
+// ---- Text ------------------------------------------------------------------------
+
+struct TextOut {
+  core::JsonWriter w;
+  std::vector<std::string> path;
+  std::optional<std::string> error;
+
+  explicit TextOut(core::JsonStyle style) : w(style) {}
+  void refuse_non_finite() {
+    if (error) return;
+    std::string at = "$";
+    for (const std::string& p : path) at += p;
+    error = "non-finite value at " + at;
+  }
+};
+
+template <class T>
+void write_text(TextOut& out, const T& v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    out.w.boolean(v);
+  } else if constexpr (std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::uint64_t>) {
+    out.w.number_u64(v);
+  } else if constexpr (std::is_same_v<T, double>) {
+    if (!std::isfinite(v)) out.refuse_non_finite();
+    out.w.number_f64(v);
+  } else if constexpr (std::is_same_v<T, float>) {
+    if (!std::isfinite(v)) out.refuse_non_finite();
+    out.w.number_f32(v);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    out.w.string(v);
+  } else if constexpr (std::is_same_v<T, Json>) {
+    if (!json_is_finite(v)) out.refuse_non_finite();
+    core::write_json_value(out.w, v);
+  } else if constexpr (kIsEnum<T>) {
+    out.w.string(core::enum_json_name(v));
+  } else if constexpr (std::is_same_v<T, std::optional<core::LayerLabelColor>>) {
+    core::write_json_value(out.w, core::label_color_to_json(v));
+  } else if constexpr (IsOptional<T>::value) {
+    if (v) {
+      write_text(out, *v);
+    } else {
+      out.w.null();
+    }
+  } else if constexpr (IsPair<T>::value) {
+    out.w.begin_array();
+    write_text(out, v.first);
+    write_text(out, v.second);
+    out.w.end_array();
+  } else if constexpr (std::is_same_v<T, std::array<float, 3>>) {
+    out.w.begin_array();
+    for (float f : v) write_text(out, f);
+    out.w.end_array();
+  } else if constexpr (IsVector<T>::value) {
+    out.w.begin_array();
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      out.path.push_back(fmt::format("[{}]", i));
+      write_text(out, v[i]);
+      out.path.pop_back();
+    }
+    out.w.end_array();
+  } else {
+    static_assert(Record<T>);
+    out.w.begin_object();
+    Schema<T>::type::visit_fields(v, [&](std::string_view key, const auto& field, FieldPresence) {
+      out.path.push_back(fmt::format(".{}", key));
+      out.w.key(key);
+      write_text(out, field);
+      out.path.pop_back();
+    });
+    out.w.end_object();
+  }
+}
+
+template <class T>
+tl::expected<std::string, std::string> write_record_text(const T& record, core::JsonStyle style) {
+  TextOut out(style);
+  write_text(out, record);
+  if (out.error) return tl::unexpected(std::move(*out.error));
+  return std::move(out.w).take();
+}
+
+// ---- Value --------------------------------------------------------------------------
+
+Json finite_or_null(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
+
+template <class T>
+Json to_value(const T& v) {
+  if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::uint64_t> ||
+                std::is_same_v<T, std::string>) {
+    return Json(v);
+  } else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
+    return finite_or_null(static_cast<double>(v));
+  } else if constexpr (std::is_same_v<T, Json>) {
+    return v;
+  } else if constexpr (kIsEnum<T>) {
+    return Json(std::string(core::enum_json_name(v)));
+  } else if constexpr (std::is_same_v<T, std::optional<core::LayerLabelColor>>) {
+    return core::label_color_to_json(v);
+  } else if constexpr (IsOptional<T>::value) {
+    return v ? to_value(*v) : Json(nullptr);
+  } else if constexpr (IsPair<T>::value) {
+    return Json::array({to_value(v.first), to_value(v.second)});
+  } else if constexpr (std::is_same_v<T, std::array<float, 3>> || IsVector<T>::value) {
+    Json out = Json::array();
+    for (const auto& e : v) out.push_back(to_value(e));
+    return out;
+  } else {
+    static_assert(Record<T>);
+    Json out = Json::object();
+    Schema<T>::type::visit_fields(
+        v, [&](std::string_view key, const auto& field, FieldPresence) { out[std::string(key)] = to_value(field); });
+    return out;
+  }
+}
+
+// ---- Reading ---------------------------------------------------------------------------
+
+template <class T>
+JsonResult<void> assign(JsonResult<T> r, T& out) {
+  if (!r) return tl::unexpected(std::move(r.error()));
+  out = std::move(*r);
+  return {};
+}
+
+template <class T>
+JsonResult<void> read_value(const Json& v, T& out);
+
+template <class T>
+JsonResult<void> read_fixed_array(const Json& v, std::size_t n, std::string_view expected,
+                                  core::FunctionRef<JsonResult<void>(std::size_t, const Json&)> element) {
+  if (!v.is_array()) return tl::unexpected(core::json_invalid_type(v, expected));
+  if (v.size() != n) return tl::unexpected(core::json_invalid_length(v.size(), expected));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto r = element(i, v[i]); !r) return tl::unexpected(std::move(r.error()).within(i));
+  }
+  return {};
+}
+
+template <class T>
+std::span<const core::JsonFieldSpec> field_specs() {
+  static const std::vector<core::JsonFieldSpec> specs = [] {
+    std::vector<core::JsonFieldSpec> out;
+    T probe{};
+    Schema<T>::type::visit_fields(probe, [&](std::string_view key, auto&, FieldPresence presence) {
+      out.push_back({key, presence == FieldPresence::Required, {}});
+    });
+    return out;
+  }();
+  return specs;
+}
+
+template <class T>
+JsonResult<void> read_value(const Json& v, T& out) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return assign(core::read_json_bool(v), out);
+  } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+    return assign(core::read_json_u32(v), out);
+  } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+    return assign(core::read_json_u64(v), out);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return assign(core::read_json_f64(v), out);
+  } else if constexpr (std::is_same_v<T, float>) {
+    return assign(core::read_json_f32(v), out);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return assign(core::read_json_string(v), out);
+  } else if constexpr (std::is_same_v<T, Json>) {
+    out = v;
+    return {};
+  } else if constexpr (kIsEnum<T>) {
+    // Only the bare name is a stored form.
+    if (!v.is_string()) return tl::unexpected(core::json_invalid_type(v, "a string"));
+    return assign(core::read_enum_json<T>(v), out);
+  } else if constexpr (std::is_same_v<T, std::optional<core::LayerLabelColor>>) {
+    return assign(core::read_label_color_json(v), out);
+  } else if constexpr (IsOptional<T>::value) {
+    if (v.is_null()) {
+      out.reset();
+      return {};
+    }
+    typename T::value_type inner{};
+    if (auto r = read_value(v, inner); !r) return r;
+    out = std::move(inner);
+    return {};
+  } else if constexpr (IsPair<T>::value) {
+    return read_fixed_array<T>(v, 2, "a tuple of size 2", [&](std::size_t i, const Json& e) {
+      return i == 0 ? read_value(e, out.first) : read_value(e, out.second);
+    });
+  } else if constexpr (std::is_same_v<T, std::array<float, 3>>) {
+    return read_fixed_array<T>(v, 3, "an array of length 3",
+                               [&](std::size_t i, const Json& e) { return read_value(e, out[i]); });
+  } else if constexpr (IsVector<T>::value) {
+    out.clear();
+    if (v.is_array()) out.reserve(v.size());
+    return core::read_json_sequence(v, [&](std::size_t, const Json& e) -> JsonResult<void> {
+      out.emplace_back();
+      return read_value(e, out.back());
+    });
+  } else {
+    static_assert(Record<T>);
+    return core::read_json_record(v, std::string("struct ") + std::string(Schema<T>::type::kName), field_specs<T>(),
+                                  [&](std::size_t index, const Json& value) -> JsonResult<void> {
+                                    std::size_t at = 0;
+                                    JsonResult<void> result;
+                                    Schema<T>::type::visit_fields(
+                                        out, [&](std::string_view, auto& field, FieldPresence) {
+                                          if (at++ == index) result = read_value(value, field);
+                                        });
+                                    return result;
+                                  });
+  }
+}
+
+JsonResult<void> check_shape(const Json& v, bool object, std::string_view key) {
+  if (object ? v.is_object() : v.is_array()) return {};
+  return tl::unexpected(core::json_invalid_type(v, object ? "a map" : "a sequence").within(key));
+}
+
+}  // namespace
+
+tl::expected<std::string, std::string> write_project_document(const ProjectData& data) {
+  return write_record_text(data, core::JsonStyle::Pretty);
+}
+
+tl::expected<std::string, std::string> write_project_document_compact(const ProjectData& data) {
+  return write_record_text(data, core::JsonStyle::Compact);
+}
+
+tl::expected<std::string, std::string> write_composition_data(const CompositionData& data) {
+  return write_record_text(data, core::JsonStyle::Compact);
+}
+
+nlohmann::json project_document_value(const ProjectData& data) { return to_value(data); }
+
+core::JsonResult<ProjectData> read_project_data(const nlohmann::json& value) {
+  ProjectData data;
+  data.directories = Json::array();
+  data.item_directory_assignments = Json::array();
+  if (auto r = read_value(value, data); !r) return tl::unexpected(std::move(r.error()));
+  // The project model's own members must at least have their outer shape.
+  for (auto [member, object, key] : {std::tuple{&data.assets, true, "assets"},
+                                     std::tuple{&data.proxy_config, true, "proxy_config"},
+                                     std::tuple{&data.directories, false, "directories"},
+                                     std::tuple{&data.item_directory_assignments, false, "item_directory_assignments"}}) {
+    if (auto r = check_shape(*member, object, key); !r) return tl::unexpected(std::move(r.error()));
+  }
+  return data;
+}
+
+core::JsonResult<CompositionData> read_composition_data(const nlohmann::json& value) {
+  CompositionData data;
+  if (auto r = read_value(value, data); !r) return tl::unexpected(std::move(r.error()));
+  return data;
+}
+
+tl::expected<ProjectData, ProjectLoadError> decode_project_data(std::string_view text, const std::filesystem::path& path) {
+  auto tree = core::parse_json(text);
+  if (!tree) return tl::unexpected(ProjectLoadError::from_json(ProjectLoadErrorKind::Parse, path, tree.error()));
+  const auto schema = [&](core::JsonError error) {
+    return tl::unexpected(ProjectLoadError::from_json(ProjectLoadErrorKind::Schema, path,
+                                                      core::with_json_text_position(std::move(error), text)));
+  };
+  if (!tree->is_object()) return schema(core::json_invalid_type(*tree, "struct ProjectData"));
+  const auto version_it = tree->find("version");
+  if (version_it == tree->end()) {
+    return tl::unexpected(ProjectLoadError::make(ProjectLoadErrorKind::Schema, path, "missing field `version`", "$.version"));
+  }
+  auto version = core::read_json_u32(*version_it);
+  if (!version) {
+    return tl::unexpected(ProjectLoadError::make(ProjectLoadErrorKind::Schema, path, version.error().message, "$.version"));
+  }
+  if (*version != PROJECT_SCHEMA_VERSION) {
+    ProjectLoadError error = ProjectLoadError::make(
+        ProjectLoadErrorKind::FutureVersion, path,
+        fmt::format("unsupported project version {}; expected {}", *version, PROJECT_SCHEMA_VERSION), "$.version");
+    error.found_version = *version;
+    return tl::unexpected(std::move(error));
+  }
+  auto data = read_project_data(*tree);
+  if (!data) return schema(std::move(data.error()));
+  return std::move(*data);
+}
+
+}  // namespace quorble::api::project
