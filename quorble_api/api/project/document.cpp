@@ -310,22 +310,26 @@ core::JsonResult<CompositionData> read_composition_data(const nlohmann::json& va
   return data;
 }
 
-tl::expected<ProjectData, ProjectLoadError> decode_project_data(std::string_view text, const std::filesystem::path& path) {
+tl::expected<std::uint32_t, ProjectLoadError> read_project_version(std::string_view text,
+                                                                 const std::filesystem::path& path) {
   auto tree = core::parse_json(text);
   if (!tree) return tl::unexpected(ProjectLoadError::from_json(ProjectLoadErrorKind::Parse, path, tree.error()));
-  const auto schema = [&](core::JsonError error) {
-    return tl::unexpected(ProjectLoadError::from_json(ProjectLoadErrorKind::Schema, path,
-                                                      core::with_json_text_position(std::move(error), text)));
-  };
-  if (!tree->is_object()) return schema(core::json_invalid_type(*tree, "struct ProjectData"));
-  const auto version_it = tree->find("version");
-  if (version_it == tree->end()) {
-    return tl::unexpected(ProjectLoadError::make(ProjectLoadErrorKind::Schema, path, "missing field `version`", "$.version"));
+  if (tree->is_object()) {
+    const auto it = tree->find("version");
+    if (it != tree->end() && it->is_number_integer() && !it->is_number_float()) {
+      // Only an integer written without fraction or exponent counts.
+      if (it->is_number_unsigned() && it->get<std::uint64_t>() <= 0xFFFFFFFFull) {
+        return static_cast<std::uint32_t>(it->get<std::uint64_t>());
+      }
+    }
   }
-  auto version = core::read_json_u32(*version_it);
-  if (!version) {
-    return tl::unexpected(ProjectLoadError::make(ProjectLoadErrorKind::Schema, path, version.error().message, "$.version"));
-  }
+  return tl::unexpected(ProjectLoadError::make(ProjectLoadErrorKind::Schema, path,
+                                               "project version must be an unsigned 32-bit integer", "$.version"));
+}
+
+tl::expected<ProjectData, ProjectLoadError> decode_project_data(std::string_view text, const std::filesystem::path& path) {
+  auto version = read_project_version(text, path);
+  if (!version) return tl::unexpected(std::move(version.error()));
   if (*version != PROJECT_SCHEMA_VERSION) {
     ProjectLoadError error = ProjectLoadError::make(
         ProjectLoadErrorKind::FutureVersion, path,
@@ -333,8 +337,8 @@ tl::expected<ProjectData, ProjectLoadError> decode_project_data(std::string_view
     error.found_version = *version;
     return tl::unexpected(std::move(error));
   }
-  auto data = read_project_data(*tree);
-  if (!data) return schema(std::move(data.error()));
+  auto data = core::read_json_text(text, [](const Json& root) { return read_project_data(root); });
+  if (!data) return tl::unexpected(ProjectLoadError::from_json(ProjectLoadErrorKind::Schema, path, data.error()));
   return std::move(*data);
 }
 

@@ -184,6 +184,12 @@ nlohmann::json project_document_value(const ProjectData& data);
 core::JsonResult<ProjectData> read_project_data(const nlohmann::json& value);
 core::JsonResult<CompositionData> read_composition_data(const nlohmann::json& value);
 
+// The document's "version": a Parse error for text that is not one JSON
+// value, a Schema error at "$.version" unless it is an unsigned 32-bit
+// integer written without fraction or exponent.
+tl::expected<std::uint32_t, ProjectLoadError> read_project_version(std::string_view text,
+                                                                 const std::filesystem::path& path);
+
 // Reads document text: JSON syntax errors are Parse errors, a version other
 // than the current one a FutureVersion error at "$.version", any record
 // error a Schema error at its line and column.

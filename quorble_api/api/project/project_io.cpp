@@ -1,0 +1,122 @@
+#include "api/project/project_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "api/migration/legacy_properties.h"
+#include "api/project/content_revision.h"
+#include "api/project/manifest.h"
+#include "api/project/package_file.h"
+#include "core/base/file_read.h"
+
+namespace quorble::api::project {
+
+namespace fs = std::filesystem;
+
+bool is_quorble_path(const fs::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") return false;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  const std::string_view extension = std::string_view(name).substr(dot + 1);
+  constexpr std::string_view kExtension = "quorble";
+  if (extension.size() != kExtension.size()) return false;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    char c = extension[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kExtension[i]) return false;
+  }
+  return true;
+}
+
+ProjectStorageForm project_storage_form(const fs::path& path) {
+  struct stat st{};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && S_ISREG(st.st_mode) && is_quorble_path(path)) return ProjectStorageForm::SingleFilePackage;
+  if (exists && S_ISDIR(st.st_mode)) return ProjectStorageForm::DirectoryPackage;
+  return ProjectStorageForm::Document;
+}
+
+namespace {
+
+// Opens a package file and reads its header; the descriptor is closed on
+// every outcome.
+tl::expected<PackageHeader, ProjectLoadError> read_package_header_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return tl::unexpected(ProjectLoadError::from_io(path, core::IoError::last()));
+  PackageReader reader(fd);
+  auto header = read_single_file_package_header(reader, path);
+  ::close(fd);
+  return header;
+}
+
+std::optional<std::uint64_t> modified_ms(const fs::path& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return std::nullopt;
+  const auto seconds = static_cast<std::uint64_t>(st.st_mtim.tv_sec);
+  if (seconds > (UINT64_MAX - 999) / 1000) return std::nullopt;
+  return seconds * 1000 + static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 1'000'000;
+}
+
+}  // namespace
+
+tl::expected<StoredDocument, ProjectLoadError> read_stored_document(const fs::path& path) {
+  switch (project_storage_form(path)) {
+    case ProjectStorageForm::SingleFilePackage: {
+      auto header = read_package_header_file(path);
+      if (!header) return tl::unexpected(std::move(header.error()));
+      return StoredDocument{std::move(header->document), path};
+    }
+    case ProjectStorageForm::DirectoryPackage:
+    case ProjectStorageForm::Document: {
+      const fs::path document = project_storage_form(path) == ProjectStorageForm::DirectoryPackage
+                                    ? path / kPackageDocumentFile
+                                    : path;
+      auto bytes = core::read_whole_file(document);
+      if (!bytes) return tl::unexpected(ProjectLoadError::from_io(document, bytes.error()));
+      return StoredDocument{std::move(*bytes), document};
+    }
+  }
+  return tl::unexpected(ProjectLoadError::make(ProjectLoadErrorKind::Io, path, "unknown project form"));
+}
+
+tl::expected<ProjectInspection, ProjectLoadError> inspect_project(const fs::path& path) {
+  auto stored = read_stored_document(path);
+  if (!stored) return tl::unexpected(std::move(stored.error()));
+  auto version = read_project_version(stored->bytes, stored->document_path);
+  if (!version) return tl::unexpected(std::move(version.error()));
+  return ProjectInspection{modified_ms(stored->document_path), *version, *version == PROJECT_SCHEMA_VERSION};
+}
+
+tl::expected<ProjectData, ProjectLoadError> read_project_record(const fs::path& path) {
+  auto stored = read_stored_document(path);
+  if (!stored) return tl::unexpected(std::move(stored.error()));
+  auto data = decode_project_data(stored->bytes, stored->document_path);
+  if (!data) return tl::unexpected(std::move(data.error()));
+  for (CompositionData& composition : data->compositions) {
+    for (EntityData& entity : composition.entities) migration::migrate_layer_components(entity.components);
+  }
+  return data;
+}
+
+tl::expected<recovery::ProjectInspection, recovery::ProjectLoadFailure> ProjectFileFormat::inspect_project(
+    const fs::path& path) const {
+  auto inspection = project::inspect_project(path);
+  if (!inspection) return tl::unexpected(inspection.error().to_failure());
+  return recovery::ProjectInspection{inspection->version, inspection->modified_unix_ms};
+}
+
+tl::expected<std::uint64_t, recovery::ProjectLoadFailure> ProjectFileFormat::read_project_revision(
+    const fs::path& path) const {
+  auto data = read_project_record(path);
+  if (!data) return tl::unexpected(data.error().to_failure());
+  auto revision = project_content_revision_from_value(project_document_value(*data));
+  if (!revision) {
+    return tl::unexpected(
+        ProjectLoadError::from_general(ProjectLoadErrorKind::Schema, path, revision.error()).to_failure());
+  }
+  return *revision;
+}
+
+}  // namespace quorble::api::project
