@@ -534,5 +534,22 @@ TEST_F(PreviewCacheGpuTest, RamHitsUploadOrMakeABc1TextureAndBadEntriesAreDiscar
   EXPECT_EQ(cache->l2_hits, 3u);
 }
 
+TEST_F(PreviewCacheGpuTest, ExitPersistsGpuAndRamFramesForTheNextRun) {
+  cache->background_writes_paused = true;
+  insert(1, 0x10, pattern(4, 4, 1), 4, 4);
+  insert(2, 0x20, pattern(4, 4, 2), 4, 4);
+  cache->insert_ram_entry(raw(3, 0x30));
+  cache->persist_for_exit(device);
+  EXPECT_EQ(cache->shutdown_workers(1s).abandoned, 0u);
+  cache.reset();
+  cache = std::make_unique<PreviewCache>(100, root, 2);
+  for (auto [f, h] : {FramePair{1, 0x10}, FramePair{2, 0x20}, FramePair{3, 0x30}}) {
+    EXPECT_TRUE(cache->disk_index.count(f) && cache->disk_index[f].count(h)) << f;
+  }
+  auto target = make_texture(4, 4, gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::CopyDst);
+  auto [hit, t] = cache->get_frame_into_with_timings(device, queue, 2, 0x20, target);
+  EXPECT_TRUE(std::holds_alternative<LookupUploaded>(hit));
+}
+
 }  // namespace
 }  // namespace quorble::render::preview_cache

@@ -1005,4 +1005,22 @@ std::size_t PreviewCache::demote_all_ram_frames_to_disk_sync() {
   return moved;
 }
 
+void PreviewCache::persist_for_exit(const gpu::Device& device) {
+  if (!l1.empty()) {
+    auto encoder = device.create_command_encoder("Preview cache exit staging");
+    if (encoder) {
+      stage_l1_to_pending(device, *encoder, 0, false);
+      auto commands = encoder->finish();
+      if (!commands || !device.queue().submit(*commands)) {
+        spdlog::warn("[gpu] preview cache exit staging could not be submitted");
+        release_pending_evictions();
+      }
+    }
+  }
+  background_writes_paused.store(false, std::memory_order_release);
+  flush_pending_evictions(device, 0);
+  flush_pending_disk_writes_for_persistence(std::chrono::seconds(1));
+  demote_all_ram_frames_to_disk_sync();
+}
+
 }  // namespace quorble::render::preview_cache

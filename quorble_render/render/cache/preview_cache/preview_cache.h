@@ -160,6 +160,11 @@ class PreviewCache {
   std::size_t demote_ram_frames_farther_than(std::uint32_t centre, std::uint32_t distance, std::size_t max_frames);
   std::size_t demote_all_ram_frames_to_disk_sync();
 
+  // At exit, before the workers stop: every GPU frame is staged and read
+  // back, pending disk writes finish (1 s at most) and the RAM frames and the
+  // index are written to disk on the calling thread.
+  void persist_for_exit(const gpu::Device& device);
+
   // Stops the workers under one shared deadline.
   CacheWorkers::ShutdownResult shutdown_workers(std::chrono::nanoseconds timeout) {
     return workers->shutdown(timeout);
