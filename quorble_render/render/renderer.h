@@ -19,6 +19,7 @@
 #include "core/types/enums.h"
 #include "render/cache/texture_cache.h"
 #include "render/capture.h"
+#include "render/frame_stats.h"
 #include "render/gpu_context.h"
 #include "render/gpu_resource_manager.h"
 #include "render/pool.h"
@@ -177,6 +178,8 @@ class Renderer {
   std::uint32_t sample_count = 1;
   std::uint32_t preview_scale_percent = 100;
   FrameCounters frame_counters;
+  // What a frame render reports back with its diagnostics.
+  FrameRenderStats frame_stats;
   bool headless = true;
   bool visual_input_unresolved = false;
   std::vector<std::string> unresolved_visual_inputs;

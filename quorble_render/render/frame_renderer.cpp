@@ -1,0 +1,448 @@
+#include "render/frame_renderer.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "core/base/numeric.h"
+#include "core/components/content/content.h"
+#include "core/components/content/image.h"
+#include "core/components/content/precomposition.h"
+#include "core/composition/composition.h"
+#include "core/evaluation/composition_context.h"
+#include "core/evaluation/layer_bounds.h"
+#include "core/project/asset_registry.h"
+#include "render/image_loader.h"
+#include "render/impls/content_prepare.h"
+#include "render/impls/media_prepare.h"
+#include "render/init.h"
+#include "render/renderer.h"
+
+namespace quorble::render {
+
+namespace {
+
+// Answers the preparations' composition questions from the composition
+// being rendered.
+class CompositionHooks final : public PrepareHooks {
+ public:
+  CompositionHooks(const core::Composition& composition, double time)
+      : composition_(composition), context_(composition, time) {}
+
+  const core::EvaluationContext& evaluation_context() const override { return context_; }
+  Bounds layer_local_bounds(core::EntityId layer, double time) const override {
+    return core::layer_local_aabb_at(context_, layer, time);
+  }
+  Mat4 global_transform_at(core::EntityId layer, double time) const override {
+    return composition_.compute_global_matrix_at(layer, time);
+  }
+  std::optional<std::array<std::uint32_t, 2>> composition_size() const override {
+    return std::array<std::uint32_t, 2>{composition_.config.width, composition_.config.height};
+  }
+  const core::AssetRegistry* asset_registry() const override {
+    return composition_.asset_manager.get();
+  }
+  double layer_start_time(core::EntityId layer) const override {
+    const auto* meta = composition_.get_layer(layer);
+    return meta ? meta->start_time : 0.0;
+  }
+
+ private:
+  const core::Composition& composition_;
+  core::CompositionContext context_;
+};
+
+constexpr float kOpacityThreshold = 0.001f;
+
+std::uint32_t scaled(std::uint32_t size, std::uint32_t percent) {
+  const double v = std::round(double(size) * double(percent) / 100.0);
+  return std::max(1u, core::saturating_cast<std::uint32_t>(v));
+}
+
+}  // namespace
+
+FrameRenderer::FrameRenderer(Renderer& renderer)
+    : renderer_(renderer),
+      registry_(register_effect_handlers(renderer.context->device, gpu::TextureFormat::Rgba8Unorm,
+                                         renderer.sample_count)),
+      lookup_(registry_.lookup()) {}
+
+bool FrameRenderer::cancelled(const FrameRequest& request) const {
+  return request.cancelled() || (cancel && cancel->load(std::memory_order_acquire));
+}
+
+tl::expected<PreparedFrame, RenderFailure> FrameRenderer::prepare(
+    const CompositionLookup& project, const FrameRequest& request,
+    const EvaluationSnapshot& snapshot) {
+  if (auto valid = validate_snapshot(request, snapshot); !valid)
+    return tl::unexpected(valid.error());
+  const std::uint32_t limit = renderer_.context->max_texture_dimension_2d();
+  if (request.render_width > limit || request.render_height > limit)
+    return tl::unexpected(RenderFailure::make(
+        RenderFailureCode::ResourceLimitExceeded, request,
+        fmt::format("render size {}x{} exceeds device limit {}", request.render_width,
+                    request.render_height, limit)));
+  PreparedFrame prepared{snapshot.revision,       snapshot.request_time,
+                         snapshot.time,           snapshot.pipeline_version,
+                         snapshot.composition_id, snapshot.frame_index,
+                         preview_cache_enabled};
+  if (cancelled(request)) return prepared;
+  if (request.bypass_preview_cache) preview_cache_enabled = false;
+
+  renderer_.preview_scale_percent =
+      request.full_resolution != 0 ? 100u : std::clamp(request.preview_scale_percent, 25u, 100u);
+  if (auto sized = renderer_.set_composition_size(request.render_width, request.render_height); !sized)
+    return tl::unexpected(RenderFailure::make(RenderFailureCode::ResourceLimitExceeded, request,
+                                              sized.error()));
+  const std::uint32_t layer_count =
+      snapshot.layer_data ? std::uint32_t(snapshot.layer_data->layer_infos.size()) : 0u;
+  // Advances the pool's frame and resets the frame's counters and
+  // unresolved inputs.
+  if (auto begun = renderer_.begin_frame(layer_count, std::max(request.logical_width, 1u),
+                                         std::max(request.logical_height, 1u), request.time);
+      !begun)
+    return tl::unexpected(RenderFailure::make(RenderFailureCode::OutOfMemory, request,
+                                              begun.error()));
+  if (!snapshot.layer_data) return prepared;
+  prepared_this_frame_ = true;
+  if (core::Composition* composition = project(snapshot.composition_id))
+    prepare_layers(*composition, *snapshot.layer_data);
+  return prepared;
+}
+
+void FrameRenderer::prepare_layers(const core::Composition& composition,
+                                   const EvaluatedLayerSet& layers) {
+  const auto& config = composition.config;
+  const std::uint32_t w = std::max(config.width, 1u), h = std::max(config.height, 1u);
+  const Mat4 projection = frame_projection(w, h);
+  for (const auto& [layer, info] : layers.layer_infos) {
+    PreparedLayer& slot = prepared_[{composition.id, layer}];
+    if (slot.prepared && slot.content_version == info.content_version) continue;
+    slot = {};
+    slot.content_version = info.content_version;
+    slot.prepared = true;
+    auto content = composition.get_content_at(layer, info.time);
+    if (!content) continue;
+    if (const auto* nested = content->get_if<core::PrecompositionContent>()) {
+      slot.nested = nested->composition_id.base();
+      continue;
+    }
+    const CompositionHooks hooks(composition, info.time);
+    PrepareContext ctx;
+    ctx.composition = &composition;
+    ctx.render_cache = &render_cache_;
+    ctx.geometry = &tessellator_;
+    ctx.device = &renderer_.context->device;
+    ctx.queue = &renderer_.context->queue;
+    ctx.time = info.time;
+    ctx.render_width = w;
+    ctx.render_height = h;
+    ctx.hooks = &hooks;
+    slot.data = render::prepare(*content, ctx, layer, projection);
+    if (!slot.data || !slot.data->texture_key) continue;
+    if (render_cache_.get_image(*slot.data->texture_key)) continue;
+    // The image is loaded once per source version, then the layer prepared
+    // again at the image's real size.
+    const auto* image = content->get_if<core::ImageContent>();
+    const auto* registry = hooks.asset_registry();
+    const auto asset = image && registry
+                           ? resolve_media_asset(image->asset_id.base(), *registry)
+                           : std::nullopt;
+    if (!asset || !asset->file_path) {
+      renderer_.mark_visual_input_unresolved("media not available: " + *slot.data->texture_key);
+      slot.prepared = false;
+      continue;
+    }
+    auto loaded = create_texture_from_image_file(
+        renderer_.context->device, renderer_.context->queue, *asset->file_path,
+        renderer_.resources.pipelines.image_bind_group_layout);
+    if (!loaded) {
+      renderer_.mark_visual_input_unresolved("image " + *asset->file_path +
+                                             " could not be loaded: " + loaded.error());
+      slot.prepared = false;
+      continue;
+    }
+    const gpu::Extent3d size = loaded->texture.size();
+    render_cache_.insert_image(*slot.data->texture_key,
+                               {loaded->texture, loaded->bind_group, size.width, size.height});
+    slot.data = render::prepare(*content, ctx, layer, projection);
+  }
+}
+
+std::optional<LayerContentResult> FrameRenderer::nested_content(
+    const CompositionLookup& project, const core::Composition& parent, core::EntityId layer,
+    std::uint32_t child_id, const LayerRenderInfo& info, gpu::CommandEncoder& encoder) {
+  core::Composition* child = project ? project(child_id) : nullptr;
+  if (!child) {
+    renderer_.mark_visual_input_unresolved(fmt::format(
+        "nested composition {} of layer {} not found", child_id, layer.to_string()));
+    return std::nullopt;
+  }
+  if (std::find(drawing_.begin(), drawing_.end(), child_id) != drawing_.end()) {
+    renderer_.mark_visual_input_unresolved(
+        fmt::format("composition {} forms a cycle through layer {} of composition {}", child_id,
+                    layer.to_string(), parent.id));
+    return std::nullopt;
+  }
+  if (drawing_.size() >= kMaxCompositionNesting) {
+    renderer_.mark_visual_input_unresolved(fmt::format(
+        "nested compositions deeper than {} at composition {}", kMaxCompositionNesting, child_id));
+    return std::nullopt;
+  }
+  auto content = parent.get_content_at(layer, info.time);
+  const auto* precomp = content ? content->get_if<core::PrecompositionContent>() : nullptr;
+  if (!precomp) return std::nullopt;
+
+  // The child's own time: the layer-relative time shifted and stretched
+  // (a stretch below 1 % or not a number counts as 1 %), wrapped when looping.
+  const auto* meta = parent.get_layer(layer);
+  const double start = meta ? meta->start_time : 0.0;
+  const double stretch = std::fmax(double(precomp->time_stretch.base()) / 100.0, 0.01);
+  double u = (info.time - start - double(precomp->time_offset.base())) / stretch;
+  const double duration = child->config.duration;
+  if (duration > 0.0 && precomp->loop_enabled.base()) {
+    u = std::fmod(u, duration);
+    if (u < 0.0) u += duration;
+  }
+
+  const std::uint32_t cw = std::max(child->config.width, 1u), ch = std::max(child->config.height, 1u);
+  auto texture = renderer_.pool.get_texture(
+      renderer_.context->device, scaled(cw, renderer_.preview_scale_percent),
+      scaled(ch, renderer_.preview_scale_percent), gpu::TextureFormat::Rgba8Unorm,
+      gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding |
+          gpu::TextureUsage::CopySrc | gpu::TextureUsage::CopyDst,
+      1, "Nested Composition Texture");
+  if (!texture) return std::nullopt;
+  auto view = texture->create_view();
+  if (!view) return std::nullopt;
+
+  // The renderer is retargeted at the child and restored on every path.
+  const double saved_child_time = child->current_time;
+  const auto saved_target = renderer_.composition_target;
+  const auto saved_projection = renderer_.projection_size;
+  const double saved_time = renderer_.frame_time;
+  child->current_time = u;
+  renderer_.composition_target = *view;
+  renderer_.projection_size = {cw, ch};
+  renderer_.frame_time = u;
+  drawing_.push_back(child_id);
+  const EvaluatedLayerSet layers = EvaluationSnapshotBuilder::collect_layer_data(*child);
+  prepare_layers(*child, layers);
+  const bool cleared = renderer_.clear_composition(encoder, {0, 0, 0, 0}).has_value();
+  const auto drawn = cleared ? draw_composition(project, *child, layers, encoder)
+                             : tl::expected<void, RenderSurfaceError>{};
+  drawing_.pop_back();
+  renderer_.frame_time = saved_time;
+  renderer_.projection_size = saved_projection;
+  renderer_.composition_target = saved_target;
+  child->current_time = saved_child_time;
+  if (!cleared || !drawn) return std::nullopt;
+
+  const float hw = float(cw) / 2.0f, hh = float(ch) / 2.0f;
+  LayerContentResult result{*texture, *view, 0, Bounds{-hw, -hh, hw, hh}};
+  if (!info.effects.empty()) {
+    ApplyEffectsRequest apply;
+    apply.layer = layer;
+    apply.effects = info.effects;
+    apply.time = info.time;
+    apply.global_transform = parent.compute_global_matrix_at(layer, info.time);
+    apply.input = {result.texture, result.view, result.bounds};
+    if (auto processed = apply_effects(renderer_, parent, encoder, apply, lookup_))
+      return LayerContentResult{processed->texture, processed->view, processed->effect_hash,
+                                processed->bounds};
+  }
+  return result;
+}
+
+std::optional<LayerContentResult> FrameRenderer::layer_content(
+    const CompositionLookup& project, const core::Composition& composition,
+    const EvaluatedLayerSet& layers, core::EntityId layer, gpu::CommandEncoder& encoder) {
+  const auto info = layers.layer_infos.find(layer);
+  if (info == layers.layer_infos.end()) return std::nullopt;
+  const auto prepared = prepared_.find({composition.id, layer});
+  if (prepared != prepared_.end() && prepared->second.nested)
+    return nested_content(project, composition, layer, *prepared->second.nested, info->second,
+                          encoder);
+  const RenderData* data = nullptr;
+  const gpu::BindGroup* image = nullptr;
+  std::optional<CachedImage> cached;
+  if (prepared != prepared_.end() && prepared->second.data) {
+    data = &*prepared->second.data;
+    if (data->texture_key) {
+      cached = render_cache_.get_image(*data->texture_key);
+      if (cached) image = &cached->bind_group;
+      else data = nullptr;
+    }
+  }
+  LayerContentRequest request;
+  request.layer = layer;
+  request.data = data;
+  request.image = image;
+  request.effects = info->second.effects;
+  request.time = info->second.time;
+  request.global_transform = composition.compute_global_matrix_at(layer, info->second.time);
+  auto result = render_layer_content(renderer_, composition, encoder, request, lookup_);
+  if (!result) {
+    spdlog::warn("layer {} could not be drawn: {}", layer.to_string(), result.error().message);
+    return std::nullopt;
+  }
+  return *result;
+}
+
+tl::expected<void, RenderSurfaceError> FrameRenderer::draw_composition(
+    const CompositionLookup& project, const core::Composition& composition,
+    const EvaluatedLayerSet& layers, gpu::CommandEncoder& encoder) {
+  // Each composition drawn in this frame owns its own range of per-layer
+  // buffer slots: a nested composition must not overwrite the uniforms of
+  // its parent's layers before the frame is submitted.
+  const std::uint32_t base = slots_used_;
+  slots_used_ += std::uint32_t(layers.layer_infos.size());
+  if (!ensure_slot_capacity(*renderer_.context, renderer_.resources.buffers, slots_used_))
+    return tl::unexpected(RenderSurfaceError::OutOfMemory);
+
+  // Render order lists the top layer first; draw from the bottom up.
+  for (auto it = layers.render_order.rbegin(); it != layers.render_order.rend(); ++it) {
+    if (active_request_ && cancelled(*active_request_))
+      return tl::unexpected(RenderSurfaceError::Cancelled);
+    const core::EntityId layer = *it;
+    const auto found = layers.layer_infos.find(layer);
+    if (found == layers.layer_infos.end()) continue;
+    const LayerRenderInfo& info = found->second;
+    if (!info.in_active_list || info.is_adjustment || !(info.opacity > kOpacityThreshold)) continue;
+    auto content = layer_content(project, composition, layers, layer, encoder);
+    if (!content) continue;
+    ++renderer_.frame_stats.layers_drawn;
+    core::Mat4 transform = composition.compute_global_matrix_at(layer, info.time);
+    LayerTexture texture{content->texture, content->view, content->bounds};
+    if (info.matte && *info.matte != layer) {
+      const auto matte = layer_content(project, composition, layers, *info.matte, encoder);
+      const auto matte_info = layers.layer_infos.find(*info.matte);
+      if (matte && matte_info != layers.layer_infos.end()) {
+        const core::Mat4 matte_transform =
+            composition.compute_global_matrix_at(*info.matte, matte_info->second.time);
+        auto cut = renderer_.apply_track_matte(
+            composition, encoder, layer, base + info.slot, texture, transform, *info.matte,
+            {matte->texture, matte->view, matte->bounds}, matte_transform,
+            core::MaskMode(info.mask_mode));
+        if (cut) {
+          texture = *cut;
+          transform = core::Mat4::identity();
+        }
+      }
+    }
+    LayerCompositeRecord record;
+    record.slot = base + info.slot;
+    record.opacity = info.opacity;
+    record.motion_blur = info.motion_blur;
+    record.motion_blur_samples = info.motion_blur_samples;
+    record.shutter_angle = info.shutter_angle;
+    record.blend_mode = info.blend_mode;
+    record.transform = transform;
+    record.bounds = texture.bounds;
+    record.layer = layer;
+    record.texture = texture.view;
+    record.version = content->version;
+    record.time = info.time;
+    std::vector<core::MotionBlurSample> samples;
+    if (info.motion_blur)
+      samples = composition.sample_motion_blur_transforms(layer, info.motion_blur_samples,
+                                                           info.time, info.shutter_angle);
+    renderer_.composite_layer(composition, encoder, record, samples);
+  }
+  return {};
+}
+
+tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
+    const CompositionLookup& project, const FrameRequest& request,
+    const EvaluationSnapshot& snapshot, const PreparedFrame& prepared,
+    gpu::CommandEncoder& encoder) {
+  // Every return restores the preview-cache switch a bypassing request
+  // turned off.
+  struct Restore {
+    FrameRenderer& self;
+    bool enabled;
+    ~Restore() { self.preview_cache_enabled = enabled; }
+  } restore{*this, prepared.preview_cache_was_enabled};
+
+  if (auto valid = validate_snapshot(request, snapshot); !valid)
+    return tl::unexpected(valid.error());
+  if (prepared.pipeline_version != snapshot.pipeline_version ||
+      prepared.revision != snapshot.revision || prepared.request_time != snapshot.request_time ||
+      prepared.time != snapshot.time || prepared.frame_index != snapshot.frame_index ||
+      prepared.composition_id != snapshot.composition_id)
+    return tl::unexpected(RenderFailure::make(RenderFailureCode::InvalidRequest, request,
+                                              "prepared frame identity does not match snapshot"));
+  if (cancelled(request)) return CancelledFrame{render_diagnostics(renderer_, request, snapshot)};
+  core::Composition* composition = project ? project(snapshot.composition_id) : nullptr;
+  if (!composition)
+    return tl::unexpected(RenderFailure::make(
+        RenderFailureCode::CompositionNotFound, request,
+        "composition " + std::to_string(snapshot.composition_id) + " not found"));
+
+  const gpu::Color clear = request.transparent_background ? gpu::Color{0, 0, 0, 0}
+                                                          : gpu::Color{0, 0, 0, 1};
+  renderer_.frame_stats = {};
+  if (!prepared_this_frame_) {
+    renderer_.visual_input_unresolved = false;
+    renderer_.unresolved_visual_inputs.clear();
+  }
+  prepared_this_frame_ = false;
+
+  EvaluatedLayerSet collected;
+  const EvaluatedLayerSet* layers = nullptr;
+  if (snapshot.layer_data && !snapshot.layer_data->layer_infos.empty()) {
+    layers = &*snapshot.layer_data;
+  } else {
+    collected = EvaluationSnapshotBuilder::collect_layer_data(*composition);
+    prepare_layers(*composition, collected);
+    layers = &collected;
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  slots_used_ = 0;
+  drawing_.assign(1, composition->id);
+  active_request_ = &request;
+  tl::expected<void, RenderSurfaceError> drawn;
+  if (!renderer_.clear_composition(encoder, clear))
+    drawn = tl::unexpected(RenderSurfaceError::ExecutionFailed);
+  else
+    drawn = draw_composition(project, *composition, *layers, encoder);
+  drawing_.clear();
+  active_request_ = nullptr;
+  auto& stats = renderer_.frame_stats;
+  stats.graph_execute_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  const FrameCounters& counters = renderer_.frame_counters;
+  stats.render_pass_count = counters.render_passes;
+  stats.draw_call_count = counters.draw_calls;
+  stats.buffer_create_count = counters.buffers_created;
+  stats.buffer_write_count = counters.buffer_write_calls;
+  stats.buffer_upload_bytes = counters.buffer_write_bytes;
+  stats.texture_copy_count += counters.texture_copies;
+
+  if (!drawn) {
+    if (auto failure = failure_for(drawn.error(), request)) return tl::unexpected(*failure);
+    return CancelledFrame{render_diagnostics(renderer_, request, snapshot)};
+  }
+  RenderDiagnostics diagnostics = render_diagnostics(renderer_, request, snapshot);
+  if (auto policy = enforce_missing_resource_policy(request, diagnostics.issues); !policy)
+    return tl::unexpected(policy.error());
+  RenderedFrame frame;
+  frame.diagnostics = std::move(diagnostics);
+  frame.revision = snapshot.revision;
+  frame.request_time = snapshot.request_time;
+  frame.time = snapshot.time;
+  frame.pipeline_version = snapshot.pipeline_version;
+  frame.composition_id = snapshot.composition_id;
+  frame.frame_index = snapshot.frame_index;
+  frame.logical_width = request.logical_width;
+  frame.logical_height = request.logical_height;
+  frame.render_width = request.render_width;
+  frame.render_height = request.render_height;
+  return frame;
+}
+
+}  // namespace quorble::render

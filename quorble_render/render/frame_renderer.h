@@ -1,0 +1,134 @@
+#pragma once
+
+// Renders one composition frame in two calls after the snapshot build:
+// `prepare` does the CPU and upload work (sizes, per-frame state, the
+// layers' geometry and media), `execute` records the GPU work into the
+// caller's encoder: the composition's layers, bottom first, each drawn,
+// run through its effects, cut by its track matte and composited. Nested
+// compositions render recursively on the same renderer. The caller submits
+// the encoder.
+
+#include <tl/expected.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <variant>
+
+#include "render/effects/handler_registry.h"
+#include "render/frame.h"
+#include "render/geometry/geometry_generator.h"
+#include "render/prepare/render_cache.h"
+
+namespace quorble::render {
+
+struct PreparedFrame {
+  std::uint64_t revision = 0;
+  double request_time = 0.0;
+  double time = 0.0;
+  std::uint32_t pipeline_version = kFramePipelineVersion;
+  std::uint32_t composition_id = 0;
+  std::uint32_t frame_index = 0;
+  bool preview_cache_was_enabled = true;
+};
+
+struct RenderedFrame {
+  RenderDiagnostics diagnostics;
+  std::uint64_t revision = 0;
+  double request_time = 0.0;
+  double time = 0.0;
+  std::uint32_t pipeline_version = kFramePipelineVersion;
+  std::uint32_t composition_id = 0;
+  std::uint32_t frame_index = 0;
+  std::uint32_t logical_width = 0;
+  std::uint32_t logical_height = 0;
+  std::uint32_t render_width = 0;
+  std::uint32_t render_height = 0;
+};
+
+struct CancelledFrame {
+  RenderDiagnostics diagnostics;
+};
+
+using RenderOutcome = std::variant<RenderedFrame, CancelledFrame>;
+
+// Nested compositions deeper than this fail their layer: the cycle set
+// catches a composition that contains itself, the cap anything else that
+// would exhaust the stack.
+inline constexpr std::uint32_t kMaxCompositionNesting = 32;
+
+class FrameRenderer {
+ public:
+  // Builds the effect handlers for the renderer's device.
+  explicit FrameRenderer(Renderer& renderer);
+
+  tl::expected<PreparedFrame, RenderFailure> prepare(const CompositionLookup& project,
+                                                     const FrameRequest& request,
+                                                     const EvaluationSnapshot& snapshot);
+  tl::expected<RenderOutcome, RenderFailure> execute(const CompositionLookup& project,
+                                                     const FrameRequest& request,
+                                                     const EvaluationSnapshot& snapshot,
+                                                     const PreparedFrame& prepared,
+                                                     gpu::CommandEncoder& encoder);
+
+  const EffectHandlerRegistry& effects() const { return registry_; }
+  RenderCache& render_cache() { return render_cache_; }
+
+  // Whether frames may come from and go to the preview cache; a request
+  // that bypasses it turns this off for exactly one frame.
+  bool preview_cache_enabled = true;
+  // The renderer-wide cancellation flag (read with acquire ordering).
+  std::shared_ptr<std::atomic<bool>> cancel;
+
+ private:
+  struct PreparedLayer {
+    std::uint64_t content_version = 0;
+    bool prepared = false;
+    // The child composition of a precomposition layer.
+    std::optional<std::uint32_t> nested;
+    std::optional<RenderData> data;
+  };
+  using LayerKey = std::pair<std::uint32_t, core::EntityId>;  // (composition, layer)
+
+  bool cancelled(const FrameRequest& request) const;
+  // Geometry and media of each layer, kept while its content version holds.
+  void prepare_layers(const core::Composition& composition, const EvaluatedLayerSet& layers);
+  // Draws the composition's layers into the renderer's current target.
+  tl::expected<void, RenderSurfaceError> draw_composition(const CompositionLookup& project,
+                                                          const core::Composition& composition,
+                                                          const EvaluatedLayerSet& layers,
+                                                          gpu::CommandEncoder& encoder);
+  // The layer's image after its effects (bounds in layer pixels).
+  std::optional<LayerContentResult> layer_content(const CompositionLookup& project,
+                                                  const core::Composition& composition,
+                                                  const EvaluatedLayerSet& layers,
+                                                  core::EntityId layer,
+                                                  gpu::CommandEncoder& encoder);
+  // A precomposition layer's child rendered into a texture of the child's
+  // size; nothing (with an unresolved input noted) for a missing child, a
+  // cycle or nesting too deep.
+  std::optional<LayerContentResult> nested_content(const CompositionLookup& project,
+                                                   const core::Composition& parent,
+                                                   core::EntityId layer, std::uint32_t child_id,
+                                                   const LayerRenderInfo& info,
+                                                   gpu::CommandEncoder& encoder);
+
+  Renderer& renderer_;
+  EffectHandlerRegistry registry_;
+  EffectPassLookup lookup_;
+  RenderCache render_cache_;
+  geometry::GeometryGenerator tessellator_;
+  std::map<LayerKey, PreparedLayer> prepared_;
+  bool prepared_this_frame_ = false;
+  // Compositions being drawn right now, outermost first.
+  std::vector<std::uint32_t> drawing_;
+  // Per-layer buffer slots handed out in this frame.
+  std::uint32_t slots_used_ = 0;
+  // The request being executed, for its cancellation flag.
+  const FrameRequest* active_request_ = nullptr;
+};
+
+}  // namespace quorble::render

@@ -1,0 +1,240 @@
+// Whole frames through the frame renderer: snapshot, prepare, execute on a
+// headless device, read back.
+#include <gtest/gtest.h>
+
+#include "core/components/content/content.h"
+#include "core/components/content/precomposition.h"
+#include "core/components/content/shape.h"
+#include "core/components/effect/impls/transform.h"
+#include "core/composition/entity_manager.h"
+#include "render/frame_renderer.h"
+#include "render_fixture.h"
+
+namespace quorble::render::testing {
+namespace {
+
+using core::ColorValue;
+
+core::Content rect(float w, float h, core::Color color) {
+  core::ShapeContent c;
+  c.shape_type = core::Property<core::ShapeType>(core::ShapeType{core::ShapeType::Rect{}});
+  c.width = core::Property<float>(w);
+  c.height = core::Property<float>(h);
+  c.separate_size = core::Property<bool>(true);
+  c.fill_color = core::Property<ColorValue>(ColorValue::make_solid(color));
+  c.stroke_width = core::Property<float>(0.0f);
+  return core::Content(c);
+}
+
+core::Content precomp(std::uint32_t id, float w, float h) {
+  core::PrecompositionContent c;
+  c.composition_id = core::Property<std::uint32_t>(id);
+  c.width = core::Property<float>(w);
+  c.height = core::Property<float>(h);
+  return core::Content(c);
+}
+
+class FrameRendererTest : public RendererTest {
+ protected:
+  std::map<std::uint32_t, core::Composition> project;
+
+  core::Composition& composition_of(std::uint32_t id, std::uint32_t w, std::uint32_t h) {
+    core::Composition& c = project[id];
+    c.id = id;
+    c.config.width = w;
+    c.config.height = h;
+    c.config.frame_rate = 30;
+    c.config.msaa_enabled = false;
+    c.config.motion_blur_enabled = false;
+    return c;
+  }
+
+  core::EntityId layer(core::Composition& c, const std::string& name, core::Content content,
+                       float x = 0, float y = 0) {
+    const auto id = c.create_entity(name);
+    c.set_content(id, std::move(content));
+    core::Transform t;
+    t.position_x = x;
+    t.position_y = y;
+    c.set_transform(id, t);
+    return id;
+  }
+
+  CompositionLookup lookup() {
+    return [this](std::uint32_t id) -> core::Composition* {
+      const auto it = project.find(id);
+      return it == project.end() ? nullptr : &it->second;
+    };
+  }
+
+  FrameRequest request_for(std::uint32_t id) {
+    const core::Composition& c = project.at(id);
+    FrameRequest r;
+    r.composition_id = id;
+    r.logical_width = r.render_width = c.config.width;
+    r.logical_height = r.render_height = c.config.height;
+    r.time = c.current_time;
+    return r;
+  }
+
+  // Renders and submits one frame; the outcome or the failure.
+  tl::expected<RenderOutcome, RenderFailure> render(FrameRenderer& frames,
+                                                    const FrameRequest& request) {
+    auto snapshot = EvaluationSnapshotBuilder::build(lookup(), request);
+    if (!snapshot) return tl::unexpected(snapshot.error());
+    auto prepared = frames.prepare(lookup(), request, *snapshot);
+    if (!prepared) return tl::unexpected(prepared.error());
+    auto e = encoder();
+    auto outcome = frames.execute(lookup(), request, *snapshot, *prepared, e);
+    submit(e);
+    return outcome;
+  }
+};
+
+TEST_F(FrameRendererTest, ALayerLandsWhereItsTransformPutsIt) {
+  auto& c = composition_of(1, 160, 90);
+  layer(c, "Box", rect(40, 40, {1, 0, 0, 1}), 40, 0);
+  FrameRenderer frames(*renderer);
+  const auto outcome = render(frames, request_for(1));
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  ASSERT_TRUE(std::holds_alternative<RenderedFrame>(*outcome));
+  const auto& frame = std::get<RenderedFrame>(*outcome);
+  EXPECT_TRUE(frame.diagnostics.issues.empty());
+  EXPECT_EQ(frame.diagnostics.layer_count, 1u);
+  const auto image = read_composition();
+  EXPECT_TRUE(near(pixel_at(image, 120, 45), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 40, 45), {0, 0, 0, 255}, 2));
+}
+
+TEST_F(FrameRendererTest, TransparentBackgroundAndPreviewScale) {
+  auto& c = composition_of(1, 160, 90);
+  layer(c, "Box", rect(40, 40, {0, 0, 1, 1}));
+  FrameRenderer frames(*renderer);
+  FrameRequest r = request_for(1);
+  r.transparent_background = true;
+  r.render_width = 80;
+  r.render_height = 45;
+  r.preview_scale_percent = 50;
+  const auto outcome = render(frames, r);
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  const auto image = read_composition();
+  ASSERT_EQ(image.width, 80u);
+  EXPECT_TRUE(near(pixel_at(image, 40, 22), {0, 0, 255, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 2, 2), {0, 0, 0, 0}, 0));
+}
+
+TEST_F(FrameRendererTest, PrecompositionDrawsItsChild) {
+  auto& child = composition_of(2, 80, 80);
+  layer(child, "Inner", rect(20, 20, {0, 1, 0, 1}));
+  auto& parent = composition_of(1, 160, 90);
+  layer(parent, "Nested", precomp(2, 80, 80), -40, 0);
+  FrameRenderer frames(*renderer);
+  const auto outcome = render(frames, request_for(1));
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  const auto image = read_composition();
+  EXPECT_TRUE(near(pixel_at(image, 40, 45), {0, 255, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 120, 45), {0, 0, 0, 255}, 2));
+}
+
+TEST_F(FrameRendererTest, ACompositionThatContainsItselfFailsInsteadOfRecursing) {
+  auto& a = composition_of(1, 64, 64);
+  auto& b = composition_of(2, 64, 64);
+  layer(a, "To B", precomp(2, 64, 64));
+  layer(b, "Back to A", precomp(1, 64, 64));
+  FrameRenderer frames(*renderer);
+  FrameRequest r = request_for(1);
+  const auto lenient = render(frames, r);
+  ASSERT_TRUE(lenient) << lenient.error().to_string();
+  const auto& issues = std::get<RenderedFrame>(*lenient).diagnostics.issues;
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_NE(issues[0].message.find("composition 1 forms a cycle"), std::string::npos)
+      << issues[0].message;
+  r.strict_missing_resources = true;
+  const auto strict = render(frames, r);
+  ASSERT_FALSE(strict);
+  EXPECT_EQ(strict.error().code, RenderFailureCode::MissingRequiredResource);
+}
+
+TEST_F(FrameRendererTest, MismatchedPreparedFrameFailsAndRestoresTheCacheSwitch) {
+  composition_of(1, 32, 32);
+  FrameRenderer frames(*renderer);
+  FrameRequest r = request_for(1);
+  r.bypass_preview_cache = true;
+  auto snapshot = EvaluationSnapshotBuilder::build(lookup(), r);
+  ASSERT_TRUE(snapshot);
+  auto prepared = frames.prepare(lookup(), r, *snapshot);
+  ASSERT_TRUE(prepared);
+  EXPECT_FALSE(frames.preview_cache_enabled);
+  PreparedFrame other = *prepared;
+  other.frame_index = 5;
+  auto e = encoder();
+  const auto outcome = frames.execute(lookup(), r, *snapshot, other, e);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().detail, "prepared frame identity does not match snapshot");
+  EXPECT_TRUE(frames.preview_cache_enabled);
+}
+
+TEST_F(FrameRendererTest, RenderSizeAboveTheDeviceLimitIsRefused) {
+  composition_of(1, 32, 32);
+  FrameRenderer frames(*renderer);
+  FrameRequest r = request_for(1);
+  const std::uint32_t limit = context->max_texture_dimension_2d();
+  r.render_width = limit + 1;
+  r.render_height = 100;
+  auto snapshot = EvaluationSnapshotBuilder::build(lookup(), r);
+  ASSERT_TRUE(snapshot);
+  const auto prepared = frames.prepare(lookup(), r, *snapshot);
+  ASSERT_FALSE(prepared);
+  EXPECT_EQ(prepared.error().code, RenderFailureCode::ResourceLimitExceeded);
+  EXPECT_EQ(prepared.error().detail, "render size " + std::to_string(limit + 1) +
+                                         "x100 exceeds device limit " + std::to_string(limit));
+}
+
+TEST_F(FrameRendererTest, CancelledRequestEndsAsCancelled) {
+  auto& c = composition_of(1, 32, 32);
+  layer(c, "Box", rect(10, 10, {1, 1, 1, 1}));
+  FrameRenderer frames(*renderer);
+  FrameRequest r = request_for(1);
+  r.cancel = std::make_shared<std::atomic<bool>>(true);
+  const auto outcome = render(frames, r);
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(std::holds_alternative<CancelledFrame>(*outcome));
+}
+
+TEST(EffectHandlerRegistryTest, DefaultBoundsGrowByThePadding) {
+  struct Padded final : EffectRenderHandler {
+    float padding = 0;
+    void init(const gpu::Device&, gpu::TextureFormat, std::uint32_t) override {}
+    std::optional<gpu::Texture> apply(const EffectApplyContext&, const core::Effect&) const override {
+      return std::nullopt;
+    }
+    float required_padding(const core::Effect&, const core::Composition*, core::EntityId,
+                           double) const override {
+      return padding;
+    }
+  };
+  Padded h;
+  const core::Effect effect{core::TransformEffect{}};
+  const Bounds box{0, 0, 100, 50};
+  EXPECT_EQ(h.visual_output_aabb(effect, nullptr, {}, box, 0), box);
+  h.padding = 4;
+  EXPECT_EQ(h.visual_output_aabb(effect, nullptr, {}, box, 0), (Bounds{-4, -4, 104, 54}));
+  EXPECT_EQ(h.allocation_output_aabb(effect, nullptr, {}, box, 0), (Bounds{-4, -4, 104, 54}));
+  h.padding = -3;
+  EXPECT_EQ(h.visual_output_aabb(effect, nullptr, {}, box, 0), box);
+  EXPECT_EQ(h.allocation_output_aabb(effect, nullptr, {}, box, 0), box);
+}
+
+TEST_F(FrameRendererTest, RegistryHoldsTheListedHandlersAndAddsTransformWhenMissing) {
+  const auto all = register_effect_handlers(context->device, gpu::TextureFormat::Rgba8Unorm, 1);
+  EXPECT_EQ(all.size(), effect_handler_registrations().size());
+  EXPECT_TRUE(all.contains("Transform"));
+  EXPECT_TRUE(all.contains("DirectMask"));
+  const auto fallback =
+      register_effect_handlers(context->device, gpu::TextureFormat::Rgba8Unorm, 1, {});
+  ASSERT_EQ(fallback.size(), 1u);
+  EXPECT_TRUE(fallback.contains("Transform"));
+}
+
+}  // namespace
+}  // namespace quorble::render::testing
