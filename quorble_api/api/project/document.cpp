@@ -310,25 +310,35 @@ core::JsonResult<CompositionData> read_composition_data(const nlohmann::json& va
   return data;
 }
 
-tl::expected<std::uint32_t, ProjectLoadError> read_project_version(std::string_view text,
-                                                                 const std::filesystem::path& path) {
-  auto tree = core::parse_json(text);
-  if (!tree) return tl::unexpected(ProjectLoadError::from_json(ProjectLoadErrorKind::Parse, path, tree.error()));
-  if (tree->is_object()) {
-    const auto it = tree->find("version");
-    if (it != tree->end() && it->is_number_integer() && !it->is_number_float()) {
-      // Only an integer written without fraction or exponent counts.
-      if (it->is_number_unsigned() && it->get<std::uint64_t>() <= 0xFFFFFFFFull) {
-        return static_cast<std::uint32_t>(it->get<std::uint64_t>());
-      }
+namespace {
+
+tl::expected<std::uint32_t, ProjectLoadError> version_of(const Json& tree, const std::filesystem::path& path) {
+  if (tree.is_object()) {
+    const auto it = tree.find("version");
+    // Only an integer written without fraction or exponent counts.
+    if (it != tree.end() && it->is_number_unsigned() && it->get<std::uint64_t>() <= 0xFFFFFFFFull) {
+      return static_cast<std::uint32_t>(it->get<std::uint64_t>());
     }
   }
   return tl::unexpected(ProjectLoadError::make(ProjectLoadErrorKind::Schema, path,
                                                "project version must be an unsigned 32-bit integer", "$.version"));
 }
 
+}  // namespace
+
+tl::expected<std::uint32_t, ProjectLoadError> read_project_version(std::string_view text,
+                                                                 const std::filesystem::path& path) {
+  auto tree = core::parse_json(text);
+  if (!tree) return tl::unexpected(ProjectLoadError::from_json(ProjectLoadErrorKind::Parse, path, tree.error()));
+  return version_of(*tree, path);
+}
+
 tl::expected<ProjectData, ProjectLoadError> decode_project_data(std::string_view text, const std::filesystem::path& path) {
-  auto version = read_project_version(text, path);
+  // One parse serves the version probe and the record read; the text is
+  // scanned again only to place an error.
+  auto tree = core::parse_json(text);
+  if (!tree) return tl::unexpected(ProjectLoadError::from_json(ProjectLoadErrorKind::Parse, path, tree.error()));
+  auto version = version_of(*tree, path);
   if (!version) return tl::unexpected(std::move(version.error()));
   if (*version != PROJECT_SCHEMA_VERSION) {
     ProjectLoadError error = ProjectLoadError::make(
@@ -337,8 +347,11 @@ tl::expected<ProjectData, ProjectLoadError> decode_project_data(std::string_view
     error.found_version = *version;
     return tl::unexpected(std::move(error));
   }
-  auto data = core::read_json_text(text, [](const Json& root) { return read_project_data(root); });
-  if (!data) return tl::unexpected(ProjectLoadError::from_json(ProjectLoadErrorKind::Schema, path, data.error()));
+  auto data = read_project_data(*tree);
+  if (!data) {
+    return tl::unexpected(ProjectLoadError::from_json(ProjectLoadErrorKind::Schema, path,
+                                                      core::with_json_text_position(std::move(data.error()), text)));
+  }
   return std::move(*data);
 }
 
