@@ -1,0 +1,207 @@
+#include "api/project/saving.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <system_error>
+
+#include "api/project/manifest.h"
+#include "api/project/package_file.h"
+#include "api/project/project_io.h"
+#include "core/project/asset_registry.h"
+
+namespace quorble::api::project {
+
+namespace fs = std::filesystem;
+using diagnostics::GeneralError;
+
+tl::expected<SerializedProject, GeneralError> serialize_project_with_revision(const ProjectData& data) {
+  auto revision = project_content_revision_from_value(project_document_value(data));
+  if (!revision) return tl::unexpected(std::move(revision.error()));
+  auto bytes = write_project_document(data);
+  if (!bytes) return tl::unexpected(GeneralError(std::move(bytes.error())));
+  return SerializedProject{std::move(*bytes), *revision};
+}
+
+tl::expected<DocumentContentRevision, ProjectSaveError> save_project_document_with_revision(const ProjectData& data,
+                                                                                          const fs::path& path) {
+  auto serialized = serialize_project_with_revision(data);
+  if (!serialized) {
+    return tl::unexpected(ProjectSaveError::from_general(ProjectSaveStage::Validate, path, serialized.error()));
+  }
+  if (auto written = atomic_write_bytes(path, serialized->bytes); !written) return tl::unexpected(written.error());
+  return serialized->revision;
+}
+
+namespace {
+
+void put_u64(std::string& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void put_u32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+struct CopyItem {
+  std::uint64_t id;
+  fs::path source;
+  std::string relative;
+};
+
+GeneralError io_error(const core::IoError& e) { return GeneralError(e.text()); }
+
+// Streams one asset file into the package; its size must not change on the way.
+tl::expected<void, GeneralError> copy_asset(int out, const CopyItem& item) {
+  if (item.relative.size() > kMaxPackagePathBytes) return tl::unexpected(GeneralError("embedded asset path is too long"));
+  struct stat st{};
+  if (::stat(item.source.c_str(), &st) != 0) return tl::unexpected(io_error(core::IoError::last()));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  std::string head;
+  put_u64(head, item.id);
+  put_u32(head, static_cast<std::uint32_t>(item.relative.size()));
+  put_u64(head, size);
+  head += item.relative;
+  if (auto w = write_all_to_fd(out, head); !w) return tl::unexpected(io_error(w.error()));
+  const int in = ::open(item.source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return tl::unexpected(io_error(core::IoError::last()));
+  std::array<std::byte, 65536> buffer{};
+  std::uint64_t copied = 0;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const core::IoError e = core::IoError::last();
+      ::close(in);
+      return tl::unexpected(io_error(e));
+    }
+    if (n == 0) break;
+    copied += static_cast<std::uint64_t>(n);
+    if (copied > size) break;
+    if (auto w = write_all_to_fd(out, std::span(buffer.data(), static_cast<std::size_t>(n))); !w) {
+      ::close(in);
+      return tl::unexpected(io_error(w.error()));
+    }
+  }
+  ::close(in);
+  if (copied != size) return tl::unexpected(GeneralError("embedded asset changed while saving: " + item.source.string()));
+  return {};
+}
+
+}  // namespace
+
+tl::expected<PublishedPackage, GeneralError> save_project_package_with_revision(const ProjectData& data,
+                                                                                const core::AssetRegistry& assets,
+                                                                                const fs::path& path,
+                                                                                const std::set<std::uint64_t>& embed) {
+  fs::path package = path;
+  if (!is_quorble_path(package)) package.replace_extension("quorble");
+  fs::path parent = package.parent_path();
+  if (parent.empty()) parent = ".";
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  if (ec) return tl::unexpected(GeneralError(core::IoError::from_errno(ec.value()).text()));
+
+  // Ascending ids: the set's own order.
+  ProjectPackageManifest manifest;
+  std::vector<CopyItem> items;
+  for (std::uint64_t id : embed) {
+    const auto asset = assets.get_asset(id);
+    if (!asset) continue;
+    if (!asset->file_path) return tl::unexpected(GeneralError("asset " + asset->name + " has no source file"));
+    const fs::path source(*asset->file_path);
+    struct stat st{};
+    if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      return tl::unexpected(GeneralError("asset source is unavailable: " + *asset->file_path));
+    }
+    const fs::path name = source.filename();
+    if (name.empty() || name == "." || name == "..") {
+      return tl::unexpected(GeneralError("asset source has no file name: " + *asset->file_path));
+    }
+    const fs::path relative = fs::path("assets") / std::to_string(id) / name;
+    manifest.embedded_assets.push_back({id, relative});
+    items.push_back({id, source, relative.generic_string()});
+  }
+  if (items.size() > kMaxPackageAssets) return tl::unexpected(GeneralError("too many embedded assets"));
+
+  auto serialized = serialize_project_with_revision(data);
+  if (!serialized) return tl::unexpected(std::move(serialized.error()));
+  auto manifest_text = write_package_manifest(manifest);
+  if (!manifest_text) return tl::unexpected(GeneralError(std::move(manifest_text.error())));
+  if (serialized->bytes.size() > kMaxPackageDocumentBytes) {
+    return tl::unexpected(GeneralError("project document is too large"));
+  }
+  if (manifest_text->size() > kMaxPackageManifestBytes) {
+    return tl::unexpected(GeneralError("project package manifest is too large"));
+  }
+
+  auto temporary = allocate_package_sibling(package, "tmp");
+  if (!temporary) return tl::unexpected(GeneralError(std::move(temporary.error())));
+  const int out = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) return tl::unexpected(io_error(core::IoError::last()));
+  const auto fail = [&](GeneralError error) {
+    ::close(out);
+    ::unlink(temporary->c_str());
+    return tl::unexpected(std::move(error));
+  };
+
+  std::string head(kPackageMagic);
+  put_u64(head, serialized->bytes.size());
+  put_u64(head, manifest_text->size());
+  put_u32(head, static_cast<std::uint32_t>(items.size()));
+  for (std::string_view part : {std::string_view(head), std::string_view(serialized->bytes), std::string_view(*manifest_text)}) {
+    if (auto w = write_all_to_fd(out, part); !w) return fail(io_error(w.error()));
+  }
+  for (const CopyItem& item : items) {
+    if (auto c = copy_asset(out, item); !c) return fail(std::move(c.error()));
+  }
+  if (auto f = flush_fd(out); !f) return fail(io_error(f.error()));
+
+  std::optional<fs::path> backup;
+  struct stat existing{};
+  if (::lstat(package.c_str(), &existing) == 0) {
+    auto chosen = allocate_package_sibling(package, "backup");
+    if (!chosen) return fail(GeneralError(std::move(chosen.error())));
+    if (::rename(package.c_str(), chosen->c_str()) != 0) return fail(io_error(core::IoError::last()));
+    backup = std::move(*chosen);
+  }
+  ::close(out);
+  if (::rename(temporary->c_str(), package.c_str()) != 0) {
+    const core::IoError e = core::IoError::last();
+    if (backup) ::rename(backup->c_str(), package.c_str());
+    ::unlink(temporary->c_str());
+    return tl::unexpected(io_error(e));
+  }
+  if (backup) (void)remove_file_or_directory(*backup);
+  const int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return tl::unexpected(io_error(core::IoError::last()));
+  auto synced = flush_fd(dir);
+  ::close(dir);
+  if (!synced) return tl::unexpected(io_error(synced.error()));
+  return PublishedPackage{package, serialized->revision};
+}
+
+tl::expected<DocumentContentRevision, ProjectSaveError> save_project_data_with_revision(
+    const ProjectData& data, const core::AssetRegistry& assets, const fs::path& path,
+    const std::set<std::uint64_t>& embed) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    auto revision = save_project_document_with_revision(data, path / kPackageDocumentFile);
+    if (!revision) return revision;
+    if (auto synced = synchronize_project_package_manifest(assets, path); !synced) {
+      return tl::unexpected(std::move(synced.error()));
+    }
+    return revision;
+  }
+  if (is_quorble_path(path)) {
+    auto published = save_project_package_with_revision(data, assets, path, embed);
+    if (!published) {
+      return tl::unexpected(ProjectSaveError::from_general(ProjectSaveStage::Publish, path, published.error()));
+    }
+    return published->revision;
+  }
+  return save_project_document_with_revision(data, path);
+}
+
+}  // namespace quorble::api::project
