@@ -13,12 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ScratchFolder;
+using test::write_text;
 
-void write_text(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
 
 std::string minimal_document(std::string_view components = "[]") {
   ProjectData data;

@@ -19,12 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::read_text;
 using test::ScratchFolder;
+using test::write_text;
 
-void write_text(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
 
 // ---- Load errors -------------------------------------------------------------
 

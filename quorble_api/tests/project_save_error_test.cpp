@@ -16,17 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::read_text;
 using test::ScratchFolder;
+using test::write_text;
 
-void write_text(const fs::path& p, std::string_view text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
 
-std::size_t entries_in(const fs::path& dir) {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
-  return n;
-}
 
 TEST(ProjectAtomicWrite, PathWithoutFileNameIsRefusedAndCreatesNothing) {
   for (const char* p : {"", "/", "some/dir/.."}) {
@@ -52,7 +44,7 @@ TEST(ProjectAtomicWrite, NewAndReplacedFilesLeaveNoSiblings) {
   EXPECT_EQ(read_text(target), "second");
   ASSERT_TRUE(atomic_write_bytes(target, std::string_view()));
   EXPECT_EQ(read_text(target), "");
-  EXPECT_EQ(entries_in(dir.path()), 1u);
+  EXPECT_EQ(test::count_entries(dir.path()), 1u);
 }
 
 TEST(ProjectAtomicWrite, FailedPublishOrFolderFlushRestoresThePreviousFile) {
@@ -68,7 +60,7 @@ TEST(ProjectAtomicWrite, FailedPublishOrFolderFlushRestoresThePreviousFile) {
               failing == ProjectWriteCall::Publish ? ProjectSaveStage::Publish : ProjectSaveStage::DirectorySync);
     EXPECT_EQ(r.error().path, target);
     EXPECT_EQ(read_text(target), "previous");
-    EXPECT_EQ(entries_in(dir.path()), 1u);
+    EXPECT_EQ(test::count_entries(dir.path()), 1u);
   }
 }
 
@@ -80,7 +72,7 @@ TEST(ProjectAtomicWrite, FailedFolderFlushOfANewFileRemovesIt) {
       [](ProjectWriteCall call) { return call == ProjectWriteCall::DirectorySync ? EIO : 0; });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().stage, ProjectSaveStage::DirectorySync);
-  EXPECT_EQ(entries_in(dir.path()), 0u);
+  EXPECT_EQ(test::count_entries(dir.path()), 0u);
 }
 
 TEST(ProjectAtomicWrite, FailedWriteOrFlushLeavesTargetAndNoTemporary) {
@@ -98,7 +90,7 @@ TEST(ProjectAtomicWrite, FailedWriteOrFlushLeavesTargetAndNoTemporary) {
   ASSERT_FALSE(f);
   EXPECT_EQ(f.error().stage, ProjectSaveStage::FileSync);
   EXPECT_EQ(read_text(target), "previous");
-  EXPECT_EQ(entries_in(dir.path()), 1u);
+  EXPECT_EQ(test::count_entries(dir.path()), 1u);
 }
 
 TEST(ProjectAtomicWrite, ExhaustedTemporaryAndRollbackNames) {
@@ -135,7 +127,7 @@ TEST(RemoveFileOrDirectory, MissingFileAndTree) {
   write_text(dir / "file", "x");
   EXPECT_TRUE(remove_file_or_directory(dir / "tree"));
   EXPECT_TRUE(remove_file_or_directory(dir / "file"));
-  EXPECT_EQ(entries_in(dir.path()), 0u);
+  EXPECT_EQ(test::count_entries(dir.path()), 0u);
 }
 
 }  // namespace

@@ -19,12 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::read_text;
 using test::ScratchFolder;
+using test::write_text;
 
-void write_text(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
 
 ProjectData project() {
   ProjectData data;
@@ -43,11 +39,6 @@ ProjectData project() {
   return data;
 }
 
-std::size_t entries_in(const fs::path& dir) {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
-  return n;
-}
 
 TEST(ProjectSaving, EveryFormReadsBackEqualWithOneRevision) {
   ScratchFolder dir;
@@ -84,7 +75,7 @@ TEST(ProjectSaving, NonFiniteValueIsRefusedAtValidateAndNothingIsWritten) {
     ASSERT_FALSE(r) << name;
     EXPECT_NE(r.error().diagnostic.find("$.compositions[0].config.duration"), std::string::npos);
   }
-  EXPECT_EQ(entries_in(dir.path()), 0u);
+  EXPECT_EQ(test::count_entries(dir.path()), 0u);
 }
 
 TEST(ProjectSaving, SingleFilePackageEmbedsAssetsAndOpensIntoTheCache) {
@@ -102,7 +93,7 @@ TEST(ProjectSaving, SingleFilePackageEmbedsAssetsAndOpensIntoTheCache) {
   auto published = save_project_package_with_revision(project(), assets, dir / "movie.json", {10, 2});
   ASSERT_TRUE(published) << published.error().text();
   EXPECT_EQ(published->path, dir / "movie.quorble");
-  EXPECT_EQ(entries_in(dir.path()), 2u);  // media and the package
+  EXPECT_EQ(test::count_entries(dir.path()), 2u);  // media and the package
 
   const int fd = ::open(published->path.c_str(), O_RDONLY);
   PackageReader reader(fd);
@@ -131,7 +122,7 @@ TEST(ProjectSaving, SingleFilePackageEmbedsAssetsAndOpensIntoTheCache) {
   EXPECT_EQ(failed.error().text(), "asset source is unavailable: " + (dir / "media/b.png").string());
   EXPECT_EQ(read_text(published->path), before);
   ASSERT_TRUE(save_project_package_with_revision(project(), stale, published->path, {}));
-  EXPECT_EQ(entries_in(dir.path()), 2u);
+  EXPECT_EQ(test::count_entries(dir.path()), 2u);
 }
 
 TEST(ProjectSaving, FolderSaveWithAFutureManifestFailsAfterWritingTheDocument) {

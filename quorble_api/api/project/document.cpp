@@ -17,8 +17,8 @@ namespace {
 using core::Json;
 using core::JsonResult;
 
-// The field list of a record type; the layer metadata is listed by
-// LayerPropsData.
+// The field list of a record type; the model's layer metadata and
+// composition settings are listed by LayerPropsData and CompositionConfigData.
 template <class T>
 struct Schema {
   using type = T;
@@ -26,6 +26,10 @@ struct Schema {
 template <>
 struct Schema<core::LayerMetadata> {
   using type = LayerPropsData;
+};
+template <>
+struct Schema<core::CompositionConfig> {
+  using type = CompositionConfigData;
 };
 template <class T>
 concept Record = requires { Schema<T>::type::kName; };

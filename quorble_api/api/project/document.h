@@ -25,6 +25,7 @@
 #include "api/project/load_error.h"
 #include "core/base/json_read.h"
 #include "core/components/metadata.h"
+#include "core/composition/composition.h"
 
 namespace quorble::api::project {
 
@@ -33,20 +34,9 @@ inline constexpr std::uint32_t PROJECT_SCHEMA_VERSION = recovery::kProjectSchema
 // Whether a reader refuses a record without the field.
 enum class FieldPresence : std::uint8_t { Required, Optional };
 
+// A composition's settings are the model's composition settings, stored
+// whole; every key is required.
 struct CompositionConfigData {
-  std::uint32_t width = 1920;
-  std::uint32_t height = 1080;
-  std::uint32_t frame_rate = 30;
-  double duration = 10.0;
-  bool msaa_enabled = false;
-  std::uint32_t msaa_sample_count = 4;
-  bool motion_blur_enabled = false;
-  std::uint32_t motion_blur_samples = 16;
-  float motion_blur_shutter_angle = 180.0f;
-  std::array<float, 3> camera_position{0.0f, 0.0f, 0.0f};
-  std::array<float, 3> camera_rotation_deg{0.0f, 0.0f, 0.0f};
-  float camera_fov_deg = 50.0f;
-
   static constexpr std::string_view kName = "CompositionConfigData";
   template <class Self, class F>
   static void visit_fields(Self& r, F&& f) {
@@ -64,7 +54,6 @@ struct CompositionConfigData {
     f("camera_rotation_deg", r.camera_rotation_deg, Required);
     f("camera_fov_deg", r.camera_fov_deg, Required);
   }
-  friend bool operator==(const CompositionConfigData&, const CompositionConfigData&) = default;
 };
 
 // A layer's settings are the layer metadata of the model, stored whole.
@@ -115,7 +104,7 @@ struct EntityData {
 struct CompositionData {
   std::uint32_t id = 0;
   std::string name;
-  CompositionConfigData config;
+  core::CompositionConfig config;
   std::optional<std::pair<double, double>> in_out_range;
   bool loop_enabled = false;
   std::vector<EntityData> entities;
