@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/components/effect/effect.h"
+#include "render/effects/blur.h"
 #include "render/effects/direct_mask.h"
 #include "render/effects/transform.h"
 
@@ -88,6 +89,7 @@ std::unique_ptr<EffectRenderHandler> make() {
 
 const EffectHandlerRegistration kRegistrations[] = {
     {DirectMaskHandler::kName, &make<DirectMaskEffectHandler>},
+    {BlurHandler::kName, &make<BlurHandler>},
     {TransformHandler::kName, &make<TransformEffectHandler>},
 };
 

@@ -1,0 +1,117 @@
+// The Gaussian blur's pass decomposition and resolution choice, and what a
+// blur does to pixels on the GPU.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/components/effect/effect.h"
+#include "core/components/effect/impls/distort.h"
+#include "render/effects/blur.h"
+#include "render/effects/gaussian_blur.h"
+#include "render_fixture.h"
+
+namespace quorble::render {
+namespace {
+
+TEST(GaussianBlurPlan, RadiiSplitIntoPassesWhoseVariancesAddUp) {
+  struct Case {
+    float radius;
+    std::vector<float> passes;
+  };
+  const float rest300 = std::sqrt(90000.0f - 12 * 3969.0f);
+  std::vector<float> twelve(12, 63.0f);
+  twelve.push_back(rest300);
+  for (const auto& c : {Case{0, {0}}, Case{-3, {0}}, Case{63, {63}}, Case{63.001f, {63.001f}},
+                        Case{64, {63, std::sqrt(127.0f)}}, Case{300, twelve},
+                        Case{std::nanf(""), {63}}}) {
+    const auto got = decompose_gaussian_blur_radius(c.radius);
+    ASSERT_EQ(got.size(), c.passes.size()) << c.radius;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.passes[i], 1e-3) << c.radius;
+  }
+  // Unbounded radii stay at thirteen passes.
+  EXPECT_EQ(decompose_gaussian_blur_radius(INFINITY).size(), 13u);
+}
+
+TEST(GaussianBlurPlan, LargeRadiiBlurAtReducedResolution) {
+  struct Case {
+    float radius;
+    std::uint32_t shift;
+    float reduced;
+  };
+  for (const auto& c : {Case{24, 0, 24}, Case{24.5f, 1, 12.25f}, Case{64, 1, 32},
+                        Case{64.5f, 2, 16.125f}, Case{160, 2, 40}, Case{161, 3, 20.125f}}) {
+    const auto level = gaussian_blur_level(c.radius);
+    EXPECT_EQ(level.shift, c.shift) << c.radius;
+    EXPECT_FLOAT_EQ(level.radius, c.reduced) << c.radius;
+  }
+  EXPECT_EQ(gaussian_blur_level(std::nanf("")).shift, 3u);
+  EXPECT_EQ(gaussian_blur_level(100, false).shift, 0u);
+}
+
+class BlurPassTest : public testing::RendererTest {
+ protected:
+  // A w x h image, transparent but for an opaque white square in the middle,
+  // blurred by the "Blur" handler at `radius` texels.
+  RgbaImage blur(std::uint32_t w, std::uint32_t h, float radius) {
+    std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4, 0);
+    for (std::uint32_t y = h / 2 - 4; y < h / 2 + 4; ++y)
+      for (std::uint32_t x = w / 2 - 4; x < w / 2 + 4; ++x)
+        for (int ch = 0; ch < 4; ++ch) pixels[(std::size_t{y} * w + x) * 4 + ch] = 255;
+    const auto input = texture_of(w, h, pixels);
+    BlurHandler handler;
+    handler.init(context->device, gpu::TextureFormat::Rgba8Unorm, 1);
+    auto e = encoder();
+    EffectContext ctx;
+    ctx.device = &context->device;
+    ctx.queue = &context->queue;
+    ctx.encoder = &e;
+    ctx.pool = &renderer->pool;
+    ctx.input = view_of(input);
+    ctx.sampler = renderer->resources.pipelines.effect_sampler;
+    ctx.logical_width = ctx.output_width = w;
+    ctx.logical_height = ctx.output_height = h;
+    core::BlurEffect b;
+    b.radius.set_base(radius);
+    const auto out = handler.apply(ctx, core::Effect(b));
+    EXPECT_TRUE(out.has_value());
+    submit(e);
+    return out ? read(*out) : RgbaImage{};
+  }
+};
+
+TEST_F(BlurPassTest, SpreadsAndKeepsTheTotal) {
+  // The kernel stays clear of the edges, where renormalising would keep
+  // mass inside the image.
+  for (float radius : {8.0f, 40.0f}) {
+    const auto image = blur(128, 128, radius);
+    ASSERT_EQ(image.width, 128u);
+    double total = 0;
+    for (std::uint32_t y = 0; y < 128; ++y)
+      for (std::uint32_t x = 0; x < 128; ++x) total += image.pixel(x, y)[3];
+    // 64 opaque texels before; rounding of the many faint texels costs a
+    // little, more at reduced resolution.
+    EXPECT_NEAR(total / 255.0, 64.0, radius > 24 ? 10.0 : 4.0) << radius;
+    EXPECT_LT(image.pixel(64, 64)[3], 128) << radius;
+    EXPECT_GT(image.pixel(64 + 8, 64)[3], 0) << radius;
+  }
+}
+
+TEST_F(BlurPassTest, RadiusZeroCopiesThrough) {
+  const auto image = blur(32, 32, 0.0f);
+  EXPECT_EQ(image.pixel(16, 16)[3], 255);
+  EXPECT_EQ(image.pixel(4, 4)[3], 0);
+}
+
+TEST(BlurHandlerBounds, GrowByThreeRadiiUnlessInsideOnly) {
+  BlurHandler handler;
+  core::BlurEffect b;
+  b.radius.set_base(10.0f);
+  const Bounds box{0, 0, 100, 100};
+  EXPECT_EQ(handler.allocation_output_aabb(core::Effect(b), nullptr, {}, box, 0),
+            (Bounds{-30, -30, 130, 130}));
+  b.inside_only.set_base(true);
+  EXPECT_EQ(handler.allocation_output_aabb(core::Effect(b), nullptr, {}, box, 0), box);
+}
+
+}  // namespace
+}  // namespace quorble::render
