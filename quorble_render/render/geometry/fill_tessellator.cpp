@@ -87,7 +87,7 @@ void GLAPIENTRY on_error(GLenum code, void* data) {
 
 }  // namespace
 
-GeometryResult<void> FillTessellator::check_complexity(const FlatPath& flat) {
+GeometryResult<std::size_t> FillTessellator::check_complexity(const FlatPath& flat) {
     edges_.clear();
     for (const FlatSubpath& sp : flat.subpaths) {
         if (sp.end - sp.begin < 3) {
@@ -142,7 +142,7 @@ GeometryResult<void> FillTessellator::check_complexity(const FlatPath& flat) {
         }
         active_.push_back(ei);
     }
-    return {};
+    return crossings;
 }
 
 FillTessellator::FillTessellator() : state_(std::make_unique<State>()) {}
@@ -162,8 +162,42 @@ GeometryResult<void> FillTessellator::tessellate(const TessPath& path, const Fil
     return tessellate_flat(flat_, options.fill_rule, out);
 }
 
+GeometryResult<std::size_t> FillTessellator::check_path(const FlatPath& flat) {
+    for (const Point2& p : flat.points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            return tl::unexpected(GeometryError{GeometryErrorKind::NonFiniteCoordinate,
+                                                "path point is not a finite number"});
+        }
+    }
+    return check_complexity(flat);
+}
+
 GeometryResult<void> FillTessellator::tessellate_flat(const FlatPath& flat, FillRule rule,
                                                       FillMesh& out) {
+    out.clear();
+    auto crossings = check_path(flat);
+    if (!crossings) {
+        return tl::unexpected(std::move(crossings.error()));
+    }
+    // Our sweep gives up (leaving `out` empty) on the rare path where
+    // rounding makes nearly touching edges look crossed; libGLU then takes it.
+    if (*crossings == 0 && sweep_.triangulate(flat, rule, out)) {
+        return {};
+    }
+    return tessellate_glu(flat, rule, out);
+}
+
+GeometryResult<void> FillTessellator::tessellate_flat_reference(const FlatPath& flat,
+                                                                FillRule rule, FillMesh& out) {
+    out.clear();
+    if (auto crossings = check_path(flat); !crossings) {
+        return tl::unexpected(std::move(crossings.error()));
+    }
+    return tessellate_glu(flat, rule, out);
+}
+
+GeometryResult<void> FillTessellator::tessellate_glu(const FlatPath& flat, FillRule rule,
+                                                     FillMesh& out) {
     out.clear();
     State& s = *state_;
     if (s.tess == nullptr) {
@@ -185,17 +219,6 @@ GeometryResult<void> FillTessellator::tessellate_flat(const FlatPath& flat, Fill
     }
     gluTessProperty(s.tess, GLU_TESS_WINDING_RULE,
                     rule == FillRule::EvenOdd ? GLU_TESS_WINDING_ODD : GLU_TESS_WINDING_NONZERO);
-
-    for (const Point2& p : flat.points) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-            return tl::unexpected(GeometryError{GeometryErrorKind::NonFiniteCoordinate,
-                                                "path point is not a finite number"});
-        }
-    }
-
-    if (auto ok = check_complexity(flat); !ok) {
-        return ok;
-    }
 
     s.vertices.clear();
     s.out = &out;

@@ -1,13 +1,16 @@
 #pragma once
 
-// Fill tessellation: a flattened path triangulated by libGLU's tessellator
-// (pure CPU, no GL context), with self-intersections resolved through its
-// combine callback.
+// Fill tessellation of a flattened path. A path whose edges do not cross
+// (nearly every outline, glyph and shape) goes through our own sweep-line
+// triangulator, fast enough to redo every frame; a path that crosses itself
+// goes to libGLU's tessellator (pure CPU, no GL context), which resolves the
+// crossings through its combine callback.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "render/geometry/fill_sweep.h"
 #include "render/geometry/flatten.h"
 #include "render/geometry/tess_path.h"
 
@@ -59,12 +62,23 @@ public:
     // Same, from an already flattened path (tolerance is not used).
     GeometryResult<void> tessellate_flat(const FlatPath& flat, FillRule rule, FillMesh& out);
 
+    // libGLU's triangulation of the whole path, whether it crosses itself or
+    // not: the reference our own triangulator is checked against. Same
+    // refusals as tessellate_flat().
+    GeometryResult<void> tessellate_flat_reference(const FlatPath& flat, FillRule rule,
+                                                   FillMesh& out);
+
     struct State;  // GLU callback state; public only for the C callbacks
 
 private:
-    GeometryResult<void> check_complexity(const FlatPath& flat);
+    // Refuses non-finite and too complex paths; otherwise the number of
+    // proper crossings between edges.
+    GeometryResult<std::size_t> check_path(const FlatPath& flat);
+    GeometryResult<std::size_t> check_complexity(const FlatPath& flat);
+    GeometryResult<void> tessellate_glu(const FlatPath& flat, FillRule rule, FillMesh& out);
 
     std::unique_ptr<State> state_;
+    SweepTriangulator sweep_;
     FlatPath flat_;  // reused between calls
     struct SweepEdge {
         Point2 a, b;
