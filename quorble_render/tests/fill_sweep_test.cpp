@@ -377,3 +377,32 @@ TEST(FillSweep, DegenerateAndHostileInput) {
 
 }  // namespace
 }  // namespace quorble::render::geometry
+
+namespace quorble::render::geometry {
+namespace {
+
+// A closed ring of 1000 alternating lines and gently bumped cubics: a
+// detailed outline that never crosses itself.
+TEST(FillSweep, DetailedRingMatchesTheReference) {
+    TessPath p;
+    auto at = [](float a, float r) { return Point2{r * std::cos(a), r * std::sin(a)}; };
+    const float step = 6.2831855f / 1000.0f;
+    p.move_to(at(0.0f, 400.0f));
+    for (int i = 1; i <= 1000; ++i) {
+        // The last point is the first one again, exactly.
+        const float a = step * static_cast<float>(i % 1000);
+        const float r = i % 2 == 0 ? 400.0f : 390.0f;
+        if (i % 2 == 0) {
+            p.line_to(at(a, r));
+        } else {
+            p.cubic_to(at(a - step * 0.66f, r + 4.0f), at(a - step * 0.33f, r - 4.0f), at(a, r));
+        }
+    }
+    p.close();
+    const FlatPath flat = flatten(p);
+    EXPECT_FALSE(crosses_itself(flat));
+    expect_same_coverage(flat, FillRule::EvenOdd, "ring");
+}
+
+}  // namespace
+}  // namespace quorble::render::geometry
