@@ -83,9 +83,9 @@ tl::expected<CompositionData, std::string> composition_data(const core::Composit
     }
     data.parent_relationships.emplace_back(*ids.at(entity), std::move(parent));
   }
-  std::sort(data.entities.begin(), data.entities.end(),
+  std::stable_sort(data.entities.begin(), data.entities.end(),
             [](const EntityData& a, const EntityData& b) { return a.id < b.id; });
-  std::sort(data.parent_relationships.begin(), data.parent_relationships.end(),
+  std::stable_sort(data.parent_relationships.begin(), data.parent_relationships.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   for (core::EntityId entity : composition.scene_graph.layer_order) {
     if (const auto it = ids.find(entity); it != ids.end()) data.layer_order.push_back(*it->second);
