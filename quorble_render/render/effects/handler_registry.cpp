@@ -7,6 +7,7 @@
 #include "core/components/effect/effect.h"
 #include "render/effects/blur.h"
 #include "render/effects/direct_mask.h"
+#include "render/effects/radial_blur.h"
 #include "render/effects/transform.h"
 
 namespace quorble::render {
@@ -89,6 +90,7 @@ std::unique_ptr<EffectRenderHandler> make() {
 
 const EffectHandlerRegistration kRegistrations[] = {
     {DirectMaskHandler::kName, &make<DirectMaskEffectHandler>},
+    {RadialBlurHandler::kName, &make<RadialBlurHandler>},
     {BlurHandler::kName, &make<BlurHandler>},
     {TransformHandler::kName, &make<TransformEffectHandler>},
 };
