@@ -1,6 +1,9 @@
 #include "core/systems/property/expression/compiler.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -169,6 +172,60 @@ ProgramCache& thread_cache() {
   return cache;
 }
 
+// Appends the postfix code of the node; answers the stack depth it needs,
+// or nothing when that passes kMaxScalarStack.
+std::optional<std::size_t> emit(const CompiledScalarExpr& node, std::vector<ScalarInstruction>& code) {
+  using I = ScalarInstruction;
+  using N = CompiledScalarExpr;
+  if (const auto* n = std::get_if<N::Number>(&node.node)) {
+    code.push_back({I::Op::Const, 0, MathFunction::Sin, n->value, nullptr});
+    return 1;
+  }
+  if (std::holds_alternative<N::Time>(node.node)) {
+    code.push_back({I::Op::Time, 0, MathFunction::Sin, 0.0f, nullptr});
+    return 1;
+  }
+  if (std::holds_alternative<N::Value>(node.node)) {
+    code.push_back({I::Op::Value, 0, MathFunction::Sin, 0.0f, nullptr});
+    return 1;
+  }
+  if (const auto* b = std::get_if<N::Binary>(&node.node)) {
+    const auto l = emit(*b->left, code);
+    if (!l) return std::nullopt;
+    const auto* k = std::get_if<N::Number>(&b->right->node);
+    const auto r = k != nullptr ? std::optional<std::size_t>(0) : emit(*b->right, code);
+    if (!r) return std::nullopt;
+    // Ops in the order + - * / %, each followed by its constant form.
+    I::Op op = k != nullptr ? I::Op::AddK : I::Op::Add;
+    const int step = b->op == '-' ? 1 : b->op == '*' ? 2 : b->op == '/' ? 3 : b->op == '%' ? 4 : 0;
+    op = static_cast<I::Op>(static_cast<int>(op) + step);
+    code.push_back({op, 0, MathFunction::Sin, k != nullptr ? k->value : 0.0f, nullptr});
+    const std::size_t depth = std::max(*l, *r + 1);
+    if (depth > kMaxScalarStack) return std::nullopt;
+    return depth;
+  }
+  if (const auto* call = std::get_if<N::Call>(&node.node)) {
+    if (call->args.size() > 8) return std::nullopt;
+    std::size_t depth = 1;
+    for (std::size_t i = 0; i < call->args.size(); ++i) {
+      const auto d = emit(*call->args[i], code);
+      if (!d) return std::nullopt;
+      depth = std::max(depth, *d + i);
+    }
+    if (depth > kMaxScalarStack) return std::nullopt;
+    code.push_back({I::Op::Call, static_cast<std::uint8_t>(call->args.size()), call->function, 0.0f, nullptr});
+    return depth;
+  }
+  if (std::holds_alternative<N::Pi>(node.node) || std::holds_alternative<N::E>(node.node)) {
+    const bool pi = std::holds_alternative<N::Pi>(node.node);
+    code.push_back({I::Op::Const, 0, MathFunction::Sin,
+                    std::bit_cast<float>(pi ? 0x40490FDBu : 0x402DF854u), nullptr});
+    return 1;
+  }
+  code.push_back({I::Op::Node, 0, MathFunction::Sin, 0.0f, &node});
+  return 1;
+}
+
 }  // namespace
 
 CompiledNode compile_scalar_expression_uncached(std::string_view text) { return compile(text, 0); }
@@ -182,6 +239,7 @@ std::shared_ptr<const CompiledScalarProgram> compiled_scalar_expression(std::str
   program->expr = max_bracket_depth(key) > kMaxNestingDepth ? uncompiled(key) : compile(key, 0);
   expression_flags::Flags flags;
   expression_flags::visit(*program->expr, flags);
+  if (!emit(*program->expr, program->code)) program->code.clear();
   program->uses_layer_index = flags.uses_layer_index || key.find("LayerIndex(") != std::string_view::npos;
   if (cache.size() >= kCacheLimit) cache.clear();
   cache.insert_or_assign(std::string(key), program);

@@ -67,9 +67,25 @@ struct CompiledScalarExpr {
   std::variant<Number, Time, Value, Binary, Call, LayerProperty, Uncompiled, Pi, E> node;
 };
 
+// The tree in postfix order over a small stack of floats, so the frame loop
+// walks one array instead of chasing nodes. References and texts stay nodes
+// of the tree, evaluated where they stand.
+struct ScalarInstruction {
+  // The ...K forms take their right operand from `constant`.
+  enum class Op : std::uint8_t { Const, Time, Value, Add, Sub, Mul, Div, Mod, AddK, SubK, MulK, DivK, ModK, Call, Node };
+  Op op = Op::Const;
+  std::uint8_t arg_count = 0;
+  MathFunction function = MathFunction::Sin;
+  float constant = 0.0f;
+  const CompiledScalarExpr* node = nullptr;
+};
+inline constexpr std::size_t kMaxScalarStack = 32;
+
 struct CompiledScalarProgram {
   CompiledNode expr;
   bool uses_layer_index = false;  // the expression selects a layer by position
+  // Empty when the tree needs more than kMaxScalarStack slots.
+  std::vector<ScalarInstruction> code;
 };
 
 // The calling thread's cached program of the trimmed text; at most 4096

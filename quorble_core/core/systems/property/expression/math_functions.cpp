@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -66,6 +67,84 @@ std::string_view math_function_name(MathFunction function) noexcept {
   return kNames[static_cast<std::size_t>(function)];
 }
 
+namespace {
+
+// The function's value for arguments that passed the checks.
+float raw_value(MathFunction f, const float* a, std::size_t n) noexcept {
+  const float x = a[0];
+  switch (f) {
+    case MathFunction::Sin: return std::sin(x);
+    case MathFunction::Cos: return std::cos(x);
+    case MathFunction::Tan: return std::tan(x);
+    case MathFunction::Asin: return std::asin(x);
+    case MathFunction::Acos: return std::acos(x);
+    case MathFunction::Atan: return std::atan(x);
+    case MathFunction::Sinh: return std::sinh(x);
+    case MathFunction::Cosh: return std::cosh(x);
+    case MathFunction::Tanh: return std::tanh(x);
+    case MathFunction::Exp: return std::exp(x);
+    case MathFunction::Exp2: return std::exp2(x);
+    case MathFunction::Ln:
+    case MathFunction::Log: return std::log(x);
+    case MathFunction::Log2: return std::log2(x);
+    case MathFunction::Log10: return std::log10(x);
+    case MathFunction::Sqrt: return std::sqrt(x);
+    case MathFunction::Cbrt: return std::cbrt(x);
+    case MathFunction::Abs: return std::fabs(x);
+    case MathFunction::Floor: return std::floor(x);
+    case MathFunction::Ceil: return std::ceil(x);
+    case MathFunction::Round: return std::round(x);
+    case MathFunction::Trunc: return std::trunc(x);
+    case MathFunction::Fract: return x - std::trunc(x);
+    case MathFunction::Sign:
+    case MathFunction::Signum: return x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f);
+    case MathFunction::Radians:
+    case MathFunction::DegreesToRadians: return x * 0.017453292f;
+    case MathFunction::Degrees:
+    case MathFunction::RadiansToDegrees: return x * 57.29578f;
+    case MathFunction::Pow: return std::pow(x, a[1]);
+    case MathFunction::Atan2: return std::atan2(x, a[1]);
+    case MathFunction::Hypot: return std::hypot(x, a[1]);
+    case MathFunction::Step: return a[1] < x ? 0.0f : 1.0f;
+    case MathFunction::Lerp: return x + (a[1] - x) * clamp01(a[2]);
+    case MathFunction::Clamp: return x < a[1] ? a[1] : (x > a[2] ? a[2] : x);
+    case MathFunction::Smoothstep: {
+      const float u = clamp01((a[2] - a[0]) / (a[1] - a[0]));
+      return (u * u) * (3.0f - (u + u));
+    }
+    case MathFunction::Linear: {
+      const float u = std::fabs(a[2] - a[1]) < 1e-6f ? 0.0f : clamp01((x - a[1]) / (a[2] - a[1]));
+      return a[3] + (a[4] - a[3]) * u;
+    }
+    case MathFunction::Min:
+    case MathFunction::Max: {
+      float r = x;
+      for (std::size_t i = 1; i < n; ++i) r = f == MathFunction::Min ? fold_min(r, a[i]) : fold_max(r, a[i]);
+      return r;
+    }
+  }
+  return x;
+}
+
+bool count_ok(MathFunction f, std::size_t n) noexcept {
+  const std::size_t want = arity(f);
+  return want == 0 ? n >= 2 : n == want;
+}
+
+bool clamp_bounds_ok(const float* a) noexcept { return std::isfinite(a[1]) && std::isfinite(a[2]) && !(a[1] > a[2]); }
+bool smooth_edges_ok(const float* a) noexcept { return !(std::fabs(a[1] - a[0]) < 1.1920929e-7f); }
+
+}  // namespace
+
+std::optional<float> try_math_function_value(MathFunction f, const float* args, std::size_t n) noexcept {
+  if (!count_ok(f, n)) return std::nullopt;
+  if (f == MathFunction::Clamp && !clamp_bounds_ok(args)) return std::nullopt;
+  if (f == MathFunction::Smoothstep && !smooth_edges_ok(args)) return std::nullopt;
+  const float r = raw_value(f, args, n);
+  if (!std::isfinite(r)) return std::nullopt;
+  return r;
+}
+
 Result<float> apply_math_function(MathFunction f, std::size_t n,
                                   FunctionRef<Result<float>(std::size_t)> arg) {
   const std::string_view name = math_function_name(f);
@@ -74,89 +153,22 @@ Result<float> apply_math_function(MathFunction f, std::size_t n,
   if (want != 0 && n != want) {
     return fail(fmt::format("{} requires {} argument{}", name, want, want == 1 ? "" : "s"));
   }
-  float r = 0.0f;
-  if (f == MathFunction::Step) {
-    // x first, then the edge.
-    const auto x = arg(1);
-    if (!x) return x;
-    const auto edge = arg(0);
-    if (!edge) return edge;
-    r = *x < *edge ? 0.0f : 1.0f;
-  } else if (f == MathFunction::Min || f == MathFunction::Max) {
-    auto first = arg(0);
-    if (!first) return first;
-    r = *first;
-    for (std::size_t i = 1; i < n; ++i) {
-      const auto v = arg(i);
-      if (!v) return v;
-      r = f == MathFunction::Min ? fold_min(r, *v) : fold_max(r, *v);
-    }
-  } else {
-    std::array<float, 5> a{};
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto v = arg(i);
-      if (!v) return v;
-      a[i] = *v;
-    }
-    const float x = a[0];
-    switch (f) {
-      case MathFunction::Sin: r = std::sin(x); break;
-      case MathFunction::Cos: r = std::cos(x); break;
-      case MathFunction::Tan: r = std::tan(x); break;
-      case MathFunction::Asin: r = std::asin(x); break;
-      case MathFunction::Acos: r = std::acos(x); break;
-      case MathFunction::Atan: r = std::atan(x); break;
-      case MathFunction::Sinh: r = std::sinh(x); break;
-      case MathFunction::Cosh: r = std::cosh(x); break;
-      case MathFunction::Tanh: r = std::tanh(x); break;
-      case MathFunction::Exp: r = std::exp(x); break;
-      case MathFunction::Exp2: r = std::exp2(x); break;
-      case MathFunction::Ln:
-      case MathFunction::Log: r = std::log(x); break;
-      case MathFunction::Log2: r = std::log2(x); break;
-      case MathFunction::Log10: r = std::log10(x); break;
-      case MathFunction::Sqrt: r = std::sqrt(x); break;
-      case MathFunction::Cbrt: r = std::cbrt(x); break;
-      case MathFunction::Abs: r = std::fabs(x); break;
-      case MathFunction::Floor: r = std::floor(x); break;
-      case MathFunction::Ceil: r = std::ceil(x); break;
-      case MathFunction::Round: r = std::round(x); break;
-      case MathFunction::Trunc: r = std::trunc(x); break;
-      case MathFunction::Fract: r = x - std::trunc(x); break;
-      case MathFunction::Sign:
-      case MathFunction::Signum: r = x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f); break;
-      case MathFunction::Radians:
-      case MathFunction::DegreesToRadians: r = x * 0.017453292f; break;
-      case MathFunction::Degrees:
-      case MathFunction::RadiansToDegrees: r = x * 57.29578f; break;
-      case MathFunction::Pow: r = std::pow(x, a[1]); break;
-      case MathFunction::Atan2: r = std::atan2(x, a[1]); break;
-      case MathFunction::Hypot: r = std::hypot(x, a[1]); break;
-      case MathFunction::Lerp: r = x + (a[1] - x) * (std::isnan(a[2]) ? a[2] : clamp01(a[2])); break;
-      case MathFunction::Clamp: {
-        const float lo = a[1], hi = a[2];
-        if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi) {
-          return fail("clamp requires finite bounds with min <= max");
-        }
-        r = x < lo ? lo : (x > hi ? hi : x);
-        break;
-      }
-      case MathFunction::Smoothstep: {
-        const float e0 = a[0], e1 = a[1], v = a[2];
-        if (std::fabs(e1 - e0) < 1.1920929e-7f) return fail("smoothstep requires different edge values");
-        const float u = clamp01((v - e0) / (e1 - e0));
-        r = (u * u) * (3.0f - (u + u));
-        break;
-      }
-      case MathFunction::Linear: {
-        const float t = a[0], t0 = a[1], t1 = a[2], lo = a[3], hi = a[4];
-        const float u = std::fabs(t1 - t0) < 1e-6f ? 0.0f : clamp01((t - t0) / (t1 - t0));
-        r = lo + (hi - lo) * u;
-        break;
-      }
-      default: break;
-    }
+  std::vector<float> a(n);
+  // step evaluates x before the edge; every other function in order.
+  const bool step = f == MathFunction::Step;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = step ? 1 - k : k;
+    const auto v = arg(i);
+    if (!v) return v;
+    a[i] = *v;
   }
+  if (f == MathFunction::Clamp && !clamp_bounds_ok(a.data())) {
+    return fail("clamp requires finite bounds with min <= max");
+  }
+  if (f == MathFunction::Smoothstep && !smooth_edges_ok(a.data())) {
+    return fail("smoothstep requires different edge values");
+  }
+  const float r = raw_value(f, a.data(), n);
   if (!std::isfinite(r)) return fail(fmt::format("{} produced a non-finite result", name));
   return r;
 }

@@ -28,6 +28,11 @@ std::string_view math_function_name(MathFunction function) noexcept;
 // Checks the argument count, evaluates the arguments through `arg` (by
 // index, in the order the function states, the first error ending the
 // call), computes, and refuses a result that is not finite.
+// The same for arguments already evaluated; nothing whenever
+// apply_math_function would fail. The frame loop's fast path.
+std::optional<float> try_math_function_value(MathFunction function, const float* args,
+                                             std::size_t arg_count) noexcept;
+
 Result<float> apply_math_function(MathFunction function, std::size_t arg_count,
                                   FunctionRef<Result<float>(std::size_t)> arg);
 

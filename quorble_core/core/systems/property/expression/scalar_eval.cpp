@@ -97,6 +97,118 @@ Result<float> eval_uncompiled(std::string_view raw, const Frame& frame) {
   return eval_property_reference(text, frame);
 }
 
+// The frame loop's path: plain floats, no error values. False when any
+// node fails; the caller then runs the checked evaluation, which gives the
+// message. Compiled trees are at most kMaxNestingDepth deep, so this
+// recursion needs no guard of its own.
+bool fast_eval(const CompiledScalarExpr& node, const Frame& frame, float& out) {
+  using N = CompiledScalarExpr;
+  switch (node.node.index()) {
+    case 0: out = std::get<N::Number>(node.node).value; return true;
+    case 1: out = static_cast<float>(frame.time); return true;
+    case 2: out = frame.value; return true;
+    case 3: {
+      const auto& b = std::get<N::Binary>(node.node);
+      float l, r;
+      if (!fast_eval(*b.left, frame, l) || !fast_eval(*b.right, frame, r)) return false;
+      switch (b.op) {
+        case '+': out = l + r; return true;
+        case '-': out = l - r; return true;
+        case '*': out = l * r; return true;
+        case '/':
+          if (!(std::fabs(r) >= 1e-6f)) return false;
+          out = l / r;
+          return true;
+        default:
+          if (!(std::fabs(r) >= 1e-6f)) return false;
+          out = std::fmod(l, r);
+          return true;
+      }
+    }
+    case 4: {
+      const auto& call = std::get<N::Call>(node.node);
+      constexpr std::size_t kMaxArgs = 8;
+      const std::size_t n = call.args.size();
+      if (n > kMaxArgs) break;
+      float args[kMaxArgs];
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!fast_eval(*call.args[i], frame, args[i])) return false;
+      }
+      const auto v = try_math_function_value(call.function, args, n);
+      if (!v) return false;
+      out = *v;
+      return true;
+    }
+    case 7: out = std::bit_cast<float>(0x40490FDBu); return true;
+    case 8: out = std::bit_cast<float>(0x402DF854u); return true;
+    default: break;
+  }
+  const auto checked = eval_compiled_scalar_expr(node, frame);
+  if (!checked) return false;
+  out = *checked;
+  return true;
+}
+
+bool run_code(const std::vector<ScalarInstruction>& code, const Frame& frame, float& out) {
+  using Op = ScalarInstruction::Op;
+  float stack[kMaxScalarStack];
+  std::size_t top = 0;  // number of values on the stack
+  for (const ScalarInstruction& in : code) {
+    switch (in.op) {
+      case Op::Const: stack[top++] = in.constant; break;
+      case Op::Time: stack[top++] = static_cast<float>(frame.time); break;
+      case Op::Value: stack[top++] = frame.value; break;
+      case Op::Add: --top; stack[top - 1] = stack[top - 1] + stack[top]; break;
+      case Op::Sub: --top; stack[top - 1] = stack[top - 1] - stack[top]; break;
+      case Op::Mul: --top; stack[top - 1] = stack[top - 1] * stack[top]; break;
+      case Op::Div:
+        --top;
+        if (!(std::fabs(stack[top]) >= 1e-6f)) return false;
+        stack[top - 1] = stack[top - 1] / stack[top];
+        break;
+      case Op::Mod:
+        --top;
+        if (!(std::fabs(stack[top]) >= 1e-6f)) return false;
+        stack[top - 1] = std::fmod(stack[top - 1], stack[top]);
+        break;
+      case Op::AddK: stack[top - 1] = stack[top - 1] + in.constant; break;
+      case Op::SubK: stack[top - 1] = stack[top - 1] - in.constant; break;
+      case Op::MulK: stack[top - 1] = stack[top - 1] * in.constant; break;
+      case Op::DivK:
+        if (!(std::fabs(in.constant) >= 1e-6f)) return false;
+        stack[top - 1] = stack[top - 1] / in.constant;
+        break;
+      case Op::ModK:
+        if (!(std::fabs(in.constant) >= 1e-6f)) return false;
+        stack[top - 1] = std::fmod(stack[top - 1], in.constant);
+        break;
+      case Op::Call: {
+        // The oscillators of motion expressions, without the table call.
+        if (in.arg_count == 1 && (in.function == MathFunction::Sin || in.function == MathFunction::Cos)) {
+          const float x = stack[top - 1];
+          const float r = in.function == MathFunction::Sin ? std::sin(x) : std::cos(x);
+          if (!std::isfinite(r)) return false;
+          stack[top - 1] = r;
+          break;
+        }
+        top -= in.arg_count;
+        const auto v = try_math_function_value(in.function, stack + top, in.arg_count);
+        if (!v) return false;
+        stack[top++] = *v;
+        break;
+      }
+      case Op::Node: {
+        const auto v = eval_compiled_scalar_expr(*in.node, frame);
+        if (!v) return false;
+        stack[top++] = *v;
+        break;
+      }
+    }
+  }
+  out = stack[0];
+  return true;
+}
+
 }  // namespace
 
 int max_bracket_depth(std::string_view text) noexcept {
@@ -116,8 +228,15 @@ int max_bracket_depth(std::string_view text) noexcept {
 Result<float> eval_expr(std::string_view text, const Frame& frame) {
   DepthGuard guard;
   if (guard.exceeded()) return fail(std::string(kNestingError));
-  const auto program = compiled_scalar_expression(text);
-  return eval_compiled_scalar_expr(*program->expr, frame);
+  return eval_compiled_program(*compiled_scalar_expression(text), frame);
+}
+
+Result<float> eval_compiled_program(const CompiledScalarProgram& program, const Frame& frame) {
+  float fast = 0.0f;
+  if (program.code.empty() ? fast_eval(*program.expr, frame, fast) : run_code(program.code, frame, fast)) {
+    return fast;
+  }
+  return eval_compiled_scalar_expr(*program.expr, frame);
 }
 
 Result<float> eval_compiled_scalar_expr(const CompiledScalarExpr& node, const Frame& frame) {

@@ -47,6 +47,9 @@ using Attempt = std::optional<Result<T>>;
 
 Result<float> eval_expr(std::string_view text, const Frame& frame);
 Result<float> eval_compiled_scalar_expr(const CompiledScalarExpr& node, const Frame& frame);
+// A whole program: plain float arithmetic first, the checked evaluation
+// only when that meets an error (for its message).
+Result<float> eval_compiled_program(const CompiledScalarProgram& program, const Frame& frame);
 
 // Built-in functions of a raw call text: values at the current time, the
 // math functions, noise, wiggle, random, loopOut and loopIn.
