@@ -247,11 +247,11 @@ TEST_F(ExpressionEvalTest, LoopsRepeatTheKeyframedStretch) {
 
 TEST_F(ExpressionEvalTest, CircularStackIsRefused) {
   const CompositionContext ctx(comp, 0.0);
-  const EvaluationStack stack = {{a, "opacity"}, {b, "scale"}};
-  const auto r = ExpressionEngine{}.evaluate_with_stack("1", ctx, a, "opacity", stack, 0.0, 0.0f);
+  const std::vector<ExpressionStackEntry> stack = {{a, "opacity"}, {b, "scale"}};
+  const auto r = ExpressionEngine{}.evaluate_with_stack("1", ctx, a, "opacity", 0.0, 0.0f, stack);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Circular reference detected: opacity -> scale -> ... -> opacity");
-  EXPECT_EQ(ExpressionEngine{}.evaluate_with_stack("1", ctx, c, "opacity", stack, 0.0, 0.0f), 1.0f);
+  EXPECT_EQ(ExpressionEngine{}.evaluate_with_stack("1", ctx, c, "opacity", 0.0, 0.0f, stack), 1.0f);
 }
 
 TEST_F(ExpressionEvalTest, DeepNestingEndsInAnErrorNotACrash) {

@@ -226,6 +226,16 @@ std::optional<std::size_t> emit(const CompiledScalarExpr& node, std::vector<Scal
   return 1;
 }
 
+int tree_depth(const CompiledScalarExpr& node) {
+  int deepest = 0;
+  if (const auto* b = std::get_if<CompiledScalarExpr::Binary>(&node.node)) {
+    deepest = std::max(tree_depth(*b->left), tree_depth(*b->right));
+  } else if (const auto* call = std::get_if<CompiledScalarExpr::Call>(&node.node)) {
+    for (const auto& arg : call->args) deepest = std::max(deepest, tree_depth(*arg));
+  }
+  return deepest + 1;
+}
+
 }  // namespace
 
 CompiledNode compile_scalar_expression_uncached(std::string_view text) { return compile(text, 0); }
@@ -239,6 +249,7 @@ std::shared_ptr<const CompiledScalarProgram> compiled_scalar_expression(std::str
   program->expr = max_bracket_depth(key) > kMaxNestingDepth ? uncompiled(key) : compile(key, 0);
   expression_flags::Flags flags;
   expression_flags::visit(*program->expr, flags);
+  program->depth = tree_depth(*program->expr);
   if (!emit(*program->expr, program->code)) program->code.clear();
   program->uses_layer_index = flags.uses_layer_index || key.find("LayerIndex(") != std::string_view::npos;
   if (cache.size() >= kCacheLimit) cache.clear();

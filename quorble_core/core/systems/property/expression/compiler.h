@@ -84,6 +84,7 @@ inline constexpr std::size_t kMaxScalarStack = 32;
 struct CompiledScalarProgram {
   CompiledNode expr;
   bool uses_layer_index = false;  // the expression selects a layer by position
+  int depth = 1;                  // levels of the tree
   // Empty when the tree needs more than kMaxScalarStack slots.
   std::vector<ScalarInstruction> code;
 };

@@ -13,13 +13,16 @@ inline constexpr int kMaxEvaluationDepth = 4 * kMaxNestingDepth;
 
 class DepthGuard {
  public:
-  DepthGuard() noexcept { ++depth(); }
-  ~DepthGuard() { --depth(); }
+  // `levels`: how many levels the guarded step stands for (a compiled
+  // program run in one go counts its whole tree depth).
+  explicit DepthGuard(int levels = 1) noexcept : levels_(levels) { depth() += levels_; }
+  ~DepthGuard() { depth() -= levels_; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
   bool exceeded() const noexcept { return depth() > kMaxEvaluationDepth; }
 
  private:
+  int levels_;
   static int& depth() noexcept {
     thread_local int level = 0;
     return level;

@@ -1,18 +1,21 @@
 #pragma once
 
-// The expression engine: what the property evaluation system and the
-// expression editor's preview call to evaluate a property's expression.
-// It keeps no state (the only shared state is the calling thread's cache of
-// compiled programs) and never changes the composition.
+// The expression language's engine: the entry points through which the
+// property evaluation system and the expression editor's preview apply
+// property expressions. It keeps no state (the only shared state is the
+// calling thread's cache of compiled programs) and never changes the
+// composition. Install it with install_expression_engine (or
+// ScopedExpressionEngine) for the evaluation system to run expressions.
 
 #include <string_view>
 
 #include "core/systems/property/expression/scalar_eval.h"
 #include "core/systems/property/expression/value.h"
+#include "core/systems/property/expression_engine.h"
 
 namespace quorble::core::expression {
 
-class ExpressionEngine {
+class ExpressionEngine final : public core::ExpressionEngine {
  public:
   // With an empty evaluation stack (the preview's entry).
   Result<float> evaluate_with_base_value(std::string_view text, const EvaluationContext& ctx, EntityId entity,
@@ -22,8 +25,38 @@ class ExpressionEngine {
   // is not finite is an error, so a property never receives an infinity or
   // NaN and keeps its keyframed or base value instead.
   Result<float> evaluate_with_stack(std::string_view text, const EvaluationContext& ctx, EntityId entity,
-                                    std::string_view name, const EvaluationStack& stack, double time,
-                                    float value) const;
+                                    std::string_view name, double time, float value,
+                                    EvaluationStack stack) const override;
+
+  // Each channel on its own under the names "<base>_x" and "<base>_y"; a
+  // channel that fails keeps its base component.
+  Result<Vec2> evaluate_vec2_with_base_value(std::string_view text, const EvaluationContext& ctx, EntityId entity,
+                                             double time, std::string_view name, const Vec2& base) const override;
+  // A reference to another layer's 3-D property; any other text is refused
+  // and the evaluation system falls back to its channels.
+  Result<Vec3> evaluate_vec3_with_base_value(std::string_view text, const EvaluationContext& ctx, EntityId entity,
+                                             double time, std::string_view name, const Vec3& base) const override;
+  // `value` and references to colour properties (whole or one indexed
+  // gradient colour); other texts are refused and the evaluation system
+  // falls back to its channels.
+  Result<ColorValue> evaluate_color_value_with_base_value(std::string_view text, const EvaluationContext& ctx,
+                                                          EntityId entity, double time, std::string_view name,
+                                                          const ColorValue& base) const override;
+  // Not evaluated yet: refused, so the property keeps its text.
+  Result<std::string> evaluate_string(std::string_view text, const EvaluationContext& ctx, EntityId entity,
+                                      double time, std::string_view name, std::string_view base) const override;
+
+  Result<ExpressionPropertyReference> resolve_property_reference(std::string_view text, const EvaluationContext& ctx,
+                                                                 EntityId entity, double time) const override;
+  std::optional<IndexedColorReference> split_indexed_color_reference_path(std::string_view path) const override;
+  // Not detected yet: no dependencies.
+  std::vector<ExpressionDependency> detect_dependencies(std::string_view text, EntityId entity,
+                                                        std::string_view name,
+                                                        const EvaluationContext& ctx) const override;
+  bool uses_layer_index(std::string_view text) const override;
 };
+
+// The one engine object of the process (it keeps no state).
+const ExpressionEngine& expression_language_engine() noexcept;
 
 }  // namespace quorble::core::expression

@@ -232,6 +232,10 @@ Result<float> eval_expr(std::string_view text, const Frame& frame) {
 }
 
 Result<float> eval_compiled_program(const CompiledScalarProgram& program, const Frame& frame) {
+  // The fast paths below take no levels per node, so the program takes
+  // its whole depth at once.
+  DepthGuard guard(program.depth);
+  if (guard.exceeded()) return fail(std::string(kNestingError));
   float fast = 0.0f;
   if (program.code.empty() ? fast_eval(*program.expr, frame, fast) : run_code(program.code, frame, fast)) {
     return fast;

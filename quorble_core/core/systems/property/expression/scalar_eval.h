@@ -8,6 +8,7 @@
 // evaluation.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "core/base/function_ref.h"
 #include "core/systems/property/expression/compiler.h"
 #include "core/systems/property/expression/value.h"
+#include "core/systems/property/expression_engine.h"
 #include "core/types/entity.h"
 
 namespace quorble::core {
@@ -26,13 +28,13 @@ namespace quorble::core::expression {
 
 // The (layer, property name) pairs whose expressions are under evaluation,
 // outermost first.
-using EvaluationStack = std::vector<std::pair<EntityId, std::string>>;
+using EvaluationStack = std::span<const ExpressionStackEntry>;
 
 struct Frame {
   const EvaluationContext& ctx;
   EntityId entity;         // the layer whose property is evaluated
   std::string_view name;   // that property's name; selects the channel of JSON results
-  const EvaluationStack& stack;
+  EvaluationStack stack;
   double time;             // seconds; `time` in the expression
   float value;             // the property's current value; `value` in the expression
 
