@@ -106,23 +106,11 @@ bool is_numeric(char32_t c) noexcept {
 
 std::optional<OperatorAt> find_top_level_operator_group_rev(std::string_view text,
                                                             std::string_view operators) noexcept {
-  QuoteState quotes;
-  int paren = 0, bracket = 0, brace = 0;
+  TopLevelScanner scanner;
   std::optional<OperatorAt> last;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (!quotes.step(c)) continue;
-    switch (c) {
-      case '(': ++paren; continue;
-      case ')': --paren; continue;
-      case '[': ++bracket; continue;
-      case ']': --bracket; continue;
-      case '{': ++brace; continue;
-      case '}': --brace; continue;
-      default: break;
-    }
-    if (paren != 0 || bracket != 0 || brace != 0) continue;
-    if (operators.find(c) == std::string_view::npos) continue;
+    if (!scanner.step(c) || operators.find(c) == std::string_view::npos) continue;
     if (c == '+' || c == '-') {
       if (i == 0) continue;
       if ((text[i - 1] == 'e' || text[i - 1] == 'E') && is_literal_exponent(text, i - 1)) continue;
@@ -174,30 +162,16 @@ std::optional<CompleteCall> parse_complete_function_call(std::string_view text) 
 
 std::vector<std::string_view> split_function_args(std::string_view text) {
   std::vector<std::string_view> out;
-  QuoteState quotes;
-  int paren = 0, bracket = 0, brace = 0;
+  TopLevelScanner scanner;
   std::size_t start = 0;
   auto push = [&](std::size_t end) {
     const std::string_view piece = trim(text.substr(start, end - start));
     if (!piece.empty()) out.push_back(piece);
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (!quotes.step(c)) continue;
-    switch (c) {
-      case '(': ++paren; break;
-      case ')': --paren; break;
-      case '[': ++bracket; break;
-      case ']': --bracket; break;
-      case '{': ++brace; break;
-      case '}': --brace; break;
-      case ',':
-        if (paren == 0 && bracket == 0 && brace == 0) {
-          push(i);
-          start = i + 1;
-        }
-        break;
-      default: break;
+    if (scanner.step(text[i]) && text[i] == ',') {
+      push(i);
+      start = i + 1;
     }
   }
   push(text.size());

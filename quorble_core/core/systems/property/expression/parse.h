@@ -62,6 +62,33 @@ class QuoteState {
   bool escaped_ = false;
 };
 
+// QuoteState plus parenthesis, bracket and brace depths. `step` answers
+// whether the byte lies at top level: outside quotes, every depth zero
+// (a depth that went below zero is not zero), and not a quote character.
+class TopLevelScanner {
+ public:
+  bool step(char c) noexcept {
+    const bool top = !quotes_.in_quote() && paren_ == 0 && bracket_ == 0 && brace_ == 0;
+    if (!quotes_.step(c)) return false;
+    switch (c) {
+      case '(': ++paren_; break;
+      case ')': --paren_; break;
+      case '[': ++bracket_; break;
+      case ']': --bracket_; break;
+      case '{': ++brace_; break;
+      case '}': --brace_; break;
+      default: break;
+    }
+    return top;
+  }
+
+ private:
+  QuoteState quotes_;
+  int paren_ = 0;
+  int bracket_ = 0;
+  int brace_ = 0;
+};
+
 struct OperatorAt {
   std::size_t position = 0;
   char op = 0;

@@ -55,32 +55,6 @@ Result<Json*> select(Json& target, const ScriptIndex& step) {
 
 }  // namespace
 
-bool ScriptScanner::step(char c) noexcept {
-  const bool top = quote_ == 0 && paren_ == 0 && bracket_ == 0 && brace_ == 0;
-  if (quote_ != 0) {
-    if (escaped_) {
-      escaped_ = false;
-    } else if (c == '\\') {
-      escaped_ = true;
-    } else if (c == quote_) {
-      quote_ = 0;
-    }
-    return false;
-  }
-  switch (c) {
-    case '"':
-    case '\'': quote_ = c; break;
-    case '(': ++paren_; break;
-    case ')': --paren_; break;
-    case '[': ++bracket_; break;
-    case ']': --bracket_; break;
-    case '{': ++brace_; break;
-    case '}': --brace_; break;
-    default: break;
-  }
-  return top;
-}
-
 std::optional<std::pair<std::string_view, std::string_view>> split_assignment_statement(
     std::string_view text) {
   ScriptScanner scanner;

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/systems/property/expression/parse.h"
 #include "core/systems/property/expression/value.h"
 
 namespace quorble::core::expression {
@@ -39,19 +40,7 @@ struct ScriptReference {
 
 // The byte scanner of the script form: quotes with backslash escapes and
 // parenthesis, bracket and brace depths.
-class ScriptScanner {
- public:
-  // Feeds one byte; answers whether that byte lies at top level (outside
-  // quotes, every depth zero) before any change it makes.
-  bool step(char c) noexcept;
-
- private:
-  int paren_ = 0;
-  int bracket_ = 0;
-  int brace_ = 0;
-  char quote_ = 0;
-  bool escaped_ = false;
-};
+using ScriptScanner = TopLevelScanner;
 
 // "target = expression" at the first top-level '=' that has no '=' on
 // either side and gives two non-empty trimmed parts.
