@@ -8,6 +8,7 @@
 #include "render/effects/blur.h"
 #include "render/effects/direct_mask.h"
 #include "render/effects/radial_blur.h"
+#include "render/effects/sharpen.h"
 #include "render/effects/transform.h"
 
 namespace quorble::render {
@@ -92,6 +93,7 @@ const EffectHandlerRegistration kRegistrations[] = {
     {DirectMaskHandler::kName, &make<DirectMaskEffectHandler>},
     {RadialBlurHandler::kName, &make<RadialBlurHandler>},
     {BlurHandler::kName, &make<BlurHandler>},
+    {SharpenHandler::kName, &make<SharpenHandler>},
     {TransformHandler::kName, &make<TransformEffectHandler>},
 };
 

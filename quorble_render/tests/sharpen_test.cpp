@@ -1,0 +1,51 @@
+// Sharpening pushes a pixel away from its four neighbours' mean and keeps
+// its own alpha.
+#include <gtest/gtest.h>
+
+#include "core/components/effect/effect.h"
+#include "core/components/effect/impls/distort.h"
+#include "render/effects/sharpen.h"
+#include "render_fixture.h"
+
+namespace quorble::render {
+namespace {
+
+class SharpenPassTest : public testing::RendererTest {};
+
+TEST_F(SharpenPassTest, BrightDotOnGreyGetsBrighterAndItsNeighboursDarker) {
+  // 8 x 8 opaque grey (100) with one brighter texel (140) at (4, 4).
+  std::vector<std::uint8_t> px(8 * 8 * 4);
+  for (int i = 0; i < 64; ++i) {
+    const std::uint8_t v = i == 4 * 8 + 4 ? 140 : 100;
+    px[i * 4 + 0] = px[i * 4 + 1] = px[i * 4 + 2] = v;
+    px[i * 4 + 3] = 255;
+  }
+  const auto input = texture_of(8, 8, px);
+  SharpenHandler handler;
+  handler.init(context->device, gpu::TextureFormat::Rgba8Unorm, 1);
+  auto e = encoder();
+  EffectContext ctx;
+  ctx.device = &context->device;
+  ctx.queue = &context->queue;
+  ctx.encoder = &e;
+  ctx.pool = &renderer->pool;
+  ctx.input = view_of(input);
+  ctx.sampler = renderer->resources.pipelines.effect_sampler;
+  ctx.logical_width = ctx.output_width = 8;
+  ctx.logical_height = ctx.output_height = 8;
+  core::SharpenEffect sharpen;
+  sharpen.amount.set_base(1.0f);
+  const auto out = handler.apply(ctx, core::Effect(sharpen));
+  ASSERT_TRUE(out.has_value());
+  EXPECT_FALSE(handler.apply(ctx, core::Effect(core::BlurEffect{})).has_value());
+  submit(e);
+  const auto image = read(*out);
+  // 140 + (140 - 100) = 180; a neighbour: 100 + (100 - 110) = 90.
+  EXPECT_NEAR(image.pixel(4, 4)[0], 180, 1);
+  EXPECT_NEAR(image.pixel(5, 4)[0], 90, 1);
+  EXPECT_EQ(image.pixel(4, 4)[3], 255);
+  EXPECT_NEAR(image.pixel(1, 1)[0], 100, 1);
+}
+
+}  // namespace
+}  // namespace quorble::render
