@@ -9,6 +9,7 @@
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
 #include "core/evaluation/layer_bounds.h"
+#include "core/text/text_to_path.h"
 
 namespace quorble::core {
 namespace {
@@ -55,6 +56,27 @@ void BM_TextLocalBoundsUncached(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TextLocalBoundsUncached);
+
+// The same while a renderer's font cache holds the font, as in the editor:
+// the bounds find the bytes there instead of reading the file.
+void BM_TextLocalBoundsUncachedFontHeld(benchmark::State& state) {
+  if (!std::filesystem::exists(kFont)) {
+    state.SkipWithError("fonts-dejavu-core is not installed");
+    return;
+  }
+  text::FontCache renderer_fonts;
+  text::TextProps props;
+  props.text = "Q";
+  props.font_path = kFont;
+  benchmark::DoNotOptimize(text::text_to_path(props, renderer_fonts, 0.0f));
+  Composition comp;
+  const EntityId layer = add_text_layer(comp);
+  const CompositionContext ctx(comp, 0.0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(compute_layer_local_aabb_at(ctx, layer, 0.0));
+  }
+}
+BENCHMARK(BM_TextLocalBoundsUncachedFontHeld);
 
 void BM_HitTestRectangle(benchmark::State& state) {
   Composition comp;

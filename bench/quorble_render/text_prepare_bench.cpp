@@ -2,7 +2,9 @@
 // layout (fonts read once through the render cache), one position animator
 // whose range sweeps across the title, and every glyph tessellated afresh by
 // the real tessellator, as an animated layer is. The static variant shows
-// the same title with its meshes cached.
+// the same title with its meshes cached, and the long static text a
+// paragraph of 2,520 glyph copies (more than an entry-counted cache of 2,048
+// held) re-prepared every frame.
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +37,16 @@ core::TextContent title() {
   return c;
 }
 
-void run(benchmark::State& state, bool animated) {
+core::TextContent long_text() {
+  core::TextContent c = title();
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "Quorble Motion Title ";  // 2,520 characters
+  c.text = core::Property<std::string>(text);
+  c.font_size = core::Property<float>(12.0f);
+  return c;
+}
+
+void run(benchmark::State& state, bool animated, const core::TextContent& content = title()) {
   if (!std::filesystem::is_regular_file(kFont)) {
     state.SkipWithError("DejaVu Sans is not installed");
     return;
@@ -52,7 +63,6 @@ void run(benchmark::State& state, bool animated) {
     rise.range_start.add_keyframe(100.0f, 2.0);
     composition.add_effect(layer, core::Effect(std::move(rise)));
   }
-  const core::TextContent content = title();
 
   render::RenderCache cache;
   render::geometry::GeometryGenerator generator;
@@ -85,5 +95,8 @@ BENCHMARK(BM_PrepareAnimatedTitle)->Unit(benchmark::kMicrosecond);
 
 void BM_PrepareStaticTitle(benchmark::State& state) { run(state, false); }
 BENCHMARK(BM_PrepareStaticTitle)->Unit(benchmark::kMicrosecond);
+
+void BM_PrepareLongStaticText(benchmark::State& state) { run(state, false, long_text()); }
+BENCHMARK(BM_PrepareLongStaticText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

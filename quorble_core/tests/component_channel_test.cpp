@@ -219,5 +219,37 @@ TEST(ChannelAccess, KeyframeEditChangesOnlyTheSelectedChannel) {
   EXPECT_EQ(p.keyframes()[0].value, (Color{0.1f, 0.8f, 0.3f, 0.4f}));
 }
 
+// A keyframe moved and re-valued in one edit follows, carrying its other
+// channel, as the write-back given the recorded times does.
+TEST(ChannelAccess, MovedAndRevaluedKeyframeFollows) {
+  Property<Vec2> p = vec2_with_keys();  // 1.0 (1, 2), 2.0 (3, 4)
+  ASSERT_TRUE(access_property_f32_channel(p, "offset.y", [](Property<float>& t) {
+    auto keys = std::vector<PropertyKeyframe<float>>(t.keyframes().begin(), t.keyframes().end());
+    keys[0].time = 1.5;
+    keys[0].value = 10.0f;
+    keys[0].interpolation = InterpolationType::Hold;
+    t.set_keyframes(std::move(keys));
+  }));
+  ASSERT_EQ(times_of(p), (std::vector<double>{1.5, 2.0}));
+  EXPECT_EQ(p.keyframes()[0].value, (Vec2{1.0f, 10.0f}));
+  EXPECT_EQ(p.keyframes()[0].interpolation, InterpolationType::Hold);
+  EXPECT_EQ(p.keyframes()[1].value, (Vec2{3.0f, 4.0f}));
+}
+
+// Keyframes with equal channel values moved past each other cannot be told
+// apart: the other channels keep their time order.
+TEST(ChannelAccess, AmbiguousSwapKeepsTheOtherChannelsInTimeOrder) {
+  Property<Vec2> p(Vec2{});
+  p.add_keyframe(Vec2{5.0f, 1.0f}, 1.0);
+  p.add_keyframe(Vec2{5.0f, 2.0f}, 2.0);
+  ASSERT_TRUE(access_property_f32_channel(p, "offset.x", [](Property<float>& t) {
+    t.set_keyframes({{3.0, 5.0f, {1, 1}, {0, 0}, InterpolationType::Linear},
+                     {0.5, 5.0f, {1, 1}, {0, 0}, InterpolationType::Linear}});
+  }));
+  ASSERT_EQ(times_of(p), (std::vector<double>{0.5, 3.0}));
+  EXPECT_EQ(p.keyframes()[0].value, (Vec2{5.0f, 1.0f}));
+  EXPECT_EQ(p.keyframes()[1].value, (Vec2{5.0f, 2.0f}));
+}
+
 }  // namespace
 }  // namespace quorble::core

@@ -51,5 +51,19 @@ TEST(MaskSource, KeyframedPropertySwitchesAndReadsBack) {
   EXPECT_EQ(*read, p);
 }
 
+// A source stored as a bare string (a script's form) reads as the layer of
+// that name; under "base" only the mask source's own form counts.
+TEST(MaskSource, PropertyReadsBareStringAsLayerName) {
+  for (const char* name : {"abc", "Layer", ""}) {
+    const auto read = read_property<MaskSource>(Json(name));
+    ASSERT_TRUE(read.has_value()) << name << ": " << read.error().message;
+    EXPECT_EQ(read->base(), MaskSource{name});
+  }
+  const auto wrapped = read_property<MaskSource>(Json::parse(R"({"base": "abc"})"));
+  ASSERT_FALSE(wrapped.has_value());
+  EXPECT_TRUE(wrapped.error().message.starts_with("failed to deserialize Property from JSON: "))
+      << wrapped.error().message;
+}
+
 }  // namespace
 }  // namespace quorble::core

@@ -169,6 +169,27 @@ TEST(EffectJson, EveryKindRoundTripsItsDefaultsThroughTreeAndText) {
   }
 }
 
+// A keyframe time that happens to equal an f32 keeps its f64 value through
+// the text form.
+TEST(EffectJson, TextKeepsKeyframeTimesExact) {
+  const double time = static_cast<double>(0.1f);  // 0.10000000149011612
+  ASSERT_NE(time, 0.1);
+  nlohmann::json key = {{"time", time},          {"value", 2.0},
+                        {"ease_in", {1.0, 1.0}}, {"ease_out", {0.0, 0.0}},
+                        {"interpolation", "Linear"}};
+  const auto original = Effect::from_json(
+      {{"blur", {{"radius", {{"base", 1.0}, {"keyframes", nlohmann::json::array({key})}}}}}});
+  ASSERT_TRUE(original) << original.error().message;
+  JsonWriter w(JsonStyle::Pretty);
+  const std::vector<Effect> one{*original};
+  ASSERT_TRUE(write_effect_stack(w, one));
+  const auto stack = read_effect_stack(nlohmann::json::parse(w.text()));
+  ASSERT_TRUE(stack) << stack.error().message;
+  ASSERT_EQ(stack->size(), 1u);
+  EXPECT_EQ((*stack)[0], *original) << w.text();
+  EXPECT_NE(w.text().find("0.10000000149011612"), std::string::npos) << w.text();
+}
+
 TEST(EffectJson, EntryErrorsCarryTheirExactTexts) {
   struct Case {
     const char* json;

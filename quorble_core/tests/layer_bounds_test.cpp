@@ -23,6 +23,7 @@
 #include "core/evaluation/layer_bounds.h"
 #include "core/project/asset_registry.h"
 #include "core/property/vec3_property.h"
+#include "core/text/text_to_path.h"
 #include "font_fixture.h"
 
 namespace quorble::core {
@@ -277,6 +278,34 @@ TEST_F(LayerBoundsTest, TextAlignmentMovesTheOutlineAroundTheOrigin) {
   EXPECT_LT(right[0], -width / 2.0f);
   EXPECT_NEAR(center[0], left[0] - width / 2.0f, width * 0.05f);
   EXPECT_NEAR(right[2], center[2] - width / 2.0f, width * 0.05f);
+}
+
+// Bounds read a font through the bytes the renderer's font cache holds, not
+// from the file on every computation: with the file gone, the outline still
+// gives the same box.
+TEST_F(LayerBoundsTest, TextBoundsReadFontsThroughTheHeldCache) {
+  if (!test::dejavu_installed()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  const test::TempDir dir;
+  const std::string font = dir / "held.ttf";
+  test::write_bytes(font, test::read_bytes(test::dejavu("DejaVuSans.ttf")));
+
+  text::FontCache renderer_fonts;  // as the render cache keeps it
+  text::TextProps props;
+  props.text = "Held";
+  props.font_path = font;
+  ASSERT_TRUE(text::text_to_path(props, renderer_fonts, 0.0f));
+
+  const auto text_layer = [&] {
+    TextContent content;
+    content.text.set_base("Held");
+    content.font_path.set_base(font);
+    content.font_family.set_base("");
+    return layer_with(Content(std::move(content)));
+  };
+  const Box with_file = local(text_layer());
+  std::filesystem::remove(font);
+  const Box without_file = local(text_layer());
+  EXPECT_EQ(without_file, with_file);
 }
 
 TEST_F(LayerBoundsTest, TextWithoutAReadableFontIsMeasured) {

@@ -7,6 +7,8 @@
 
 #include "core/property/easing.h"
 #include "core/property/property.h"
+#include "core/property/vec3_property.h"
+#include "core/types/color.h"
 
 namespace quorble::core {
 namespace {
@@ -235,6 +237,61 @@ TEST(PropertyTest, NonFiniteInputIsRefusedAndOldStateKept) {
   Property<Vec2> v(Vec2{1, 2});
   EXPECT_FALSE(v.set_base(Vec2{1, kNaNf}));
   EXPECT_EQ(v.base(), (Vec2{1, 2}));
+}
+
+// Finite keyframes evaluate to finite values everywhere: at the edge of the
+// f32 value range, and with times whose difference overflows f64.
+TEST(PropertyTest, ExtremeFiniteKeyframesEvaluateFinite) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr double kFar = 1.7e308;
+  struct Case {
+    double t0, t1;
+    float v0, v1;
+    InterpolationType interpolation;
+  };
+  for (const Case& c : {Case{0.0, 1.0, -kMax, kMax, InterpolationType::Linear},
+                        Case{0.0, 1.0, kMax, -kMax, InterpolationType::Bezier},
+                        Case{-kFar, kFar, 0.0f, 10.0f, InterpolationType::Linear},
+                        Case{-kFar, kFar, -kMax, kMax, InterpolationType::Bezier}}) {
+    Property<float> p(0.0f);
+    p.add_keyframe_full(Kf{c.t0, c.v0, kDefaultEaseIn, {0.2f, 3.0f}, c.interpolation});
+    p.add_keyframe_full(Kf{c.t1, c.v1, {0.8f, -2.0f}, kDefaultEaseOut, c.interpolation});
+    for (double f : {0.1, 0.25, 0.5, 0.75, 0.9}) {
+      const double t = c.t0 * (1.0 - f) + c.t1 * f;
+      const float v = p.evaluate(t);
+      EXPECT_TRUE(std::isfinite(v)) << c.t0 << ".." << c.t1 << " at " << t << " gives " << v;
+    }
+  }
+  // The fraction itself survives the overflowing difference: halfway is 0.5.
+  Property<float> far(0.0f);
+  far.add_keyframe(0.0f, -kFar);
+  far.add_keyframe(10.0f, kFar);
+  EXPECT_FLOAT_EQ(far.evaluate(0.0), 5.0f);
+  // Saturated, not wrapped: an overshooting ease past the largest value
+  // stays the largest finite value.
+  EXPECT_EQ(Animatable<float>::lerp(-kMax, kMax, 2.0f), kMax);
+  EXPECT_EQ(Animatable<float>::lerp(0.0f, 1.0f, 0.25f), 0.25f);
+
+  // The compound values blend the same way.
+  const Vec2 v2 = Animatable<Vec2>::lerp({-kMax, kMax}, {kMax, -kMax}, 0.5f);
+  EXPECT_TRUE(Animatable<Vec2>::is_finite(v2));
+  const Color c = Animatable<Color>::lerp({-kMax, 0, 0, 0}, {kMax, 0, 0, 0}, 0.5f);
+  EXPECT_TRUE(Animatable<Color>::is_finite(c));
+  ColorValue a = ColorValue::make_solid(Color{});
+  ColorValue b = a;
+  a.gradient_angle = -kMax;
+  b.gradient_angle = kMax;
+  EXPECT_TRUE(Animatable<ColorValue>::is_finite(Animatable<ColorValue>::lerp(a, b, 0.5f)));
+
+  // A motion path with extreme tangents.
+  Vec3Property path;
+  path.combined().add_keyframe({-kMax, 0, 0}, 0.0);
+  path.combined().add_keyframe({kMax, 0, 0}, 1.0);
+  path.set_spatial_tangent({{0, 0, 0}, {-kMax, kMax, 0}}, 0.0);
+  path.set_spatial_tangent({{kMax, -kMax, 0}, {0, 0, 0}}, 1.0);
+  for (double t : {0.1, 0.5, 0.9}) {
+    EXPECT_TRUE(Animatable<Vec3>::is_finite(path.evaluate_combined_spatial(t))) << t;
+  }
 }
 
 TEST(PropertyTest, StoredListIsSortedStably) {

@@ -202,11 +202,26 @@ TEST(Vec3PropertyTest, MergeCombinesAxisTimes) {
   EXPECT_EQ(ks[2].value, (Vec3{10, 40, 30}));
 }
 
-TEST(Vec3PropertyTest, EqualityIgnoresAxisTracks) {
+TEST(Vec3PropertyTest, EqualityComparesAxisTracks) {
   Vec3Property a(Vec3{1, 2, 3});
   Vec3Property b = a;
   b.ensure_axis_track(Axis::X).set_expression("time");
+  EXPECT_NE(a, b);
+  a.ensure_axis_track(Axis::X).set_expression("time");
   EXPECT_EQ(a, b);
+  // While combined, a track without animation is a copy of the base the
+  // stored form does not keep.
+  a.ensure_axis_track(Axis::Y);
+  EXPECT_EQ(a, b);
+
+  // Split: a keyframe on one axis track alone is a change.
+  Vec3Property split_a(Vec3{1, 2, 3});
+  split_a.split_from_combined();
+  Vec3Property split_b = split_a;
+  ASSERT_EQ(split_a, split_b);
+  split_b.ensure_axis_track(Axis::Y).add_keyframe(7.0f, 1.0);
+  EXPECT_NE(split_a, split_b);
+
   b.combined().add_keyframe({1, 1, 1}, 0.0);
   a.combined().add_keyframe({1, 1, 1}, 0.0);
   a.set_spatial_tangent({{1, 0, 0}, {0, 0, 0}}, 0.0);

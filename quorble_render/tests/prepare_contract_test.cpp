@@ -162,7 +162,8 @@ CachedGeometry geometry_of(float x) {
 }
 
 TEST(RenderCacheGeometry, LeastRecentlyUsedEntryIsEvicted) {
-  RenderCache cache(3);
+  // A budget of three entries of this size.
+  RenderCache cache(3 * RenderCache::geometry_entry_bytes(geometry_of(0)));
   cache.insert_geometry(1, geometry_of(1));
   cache.insert_geometry(2, geometry_of(2));
   cache.insert_geometry(3, geometry_of(3));
@@ -181,13 +182,52 @@ TEST(RenderCacheGeometry, LeastRecentlyUsedEntryIsEvicted) {
   EXPECT_EQ(cache.get_geometry(4), geometry_of(4));
 }
 
-TEST(RenderCacheGeometry, DefaultCapacityHolds2048Entries) {
+// A long static text keeps one small mesh per glyph copy: far more than a
+// few thousand entries must stay while the text is prepared again.
+TEST(RenderCacheGeometry, ManySmallEntriesStayWithinTheDefaultBudget) {
   RenderCache cache;
-  for (std::uint64_t k = 0; k < 2049; ++k) cache.insert_geometry(k, geometry_of(0));
-  EXPECT_EQ(cache.geometry_size(), 2048u);
-  EXPECT_FALSE(cache.get_geometry(0));
-  EXPECT_TRUE(cache.get_geometry(1));
-  EXPECT_TRUE(cache.get_geometry(2048));
+  constexpr std::uint64_t kGlyphs = 10'000;
+  for (std::uint64_t k = 0; k < kGlyphs; ++k) cache.insert_geometry(k, geometry_of(float(k)));
+  std::uint64_t hits = 0;
+  for (std::uint64_t k = 0; k < kGlyphs; ++k) hits += cache.get_geometry(k).has_value() ? 1 : 0;
+  EXPECT_EQ(hits, kGlyphs);
+  EXPECT_EQ(cache.geometry_bytes(), kGlyphs * RenderCache::geometry_entry_bytes(geometry_of(0)));
+}
+
+TEST(RenderCacheGeometry, BytesBoundTheCache) {
+  CachedGeometry big;
+  big.fill_vertices.resize(1000);
+  big.stroke_indices.resize(500);
+  const std::size_t big_bytes = RenderCache::geometry_entry_bytes(big);
+  const std::size_t small_bytes = RenderCache::geometry_entry_bytes(geometry_of(0));
+  EXPECT_GE(big_bytes, 1000 * sizeof(Vertex) + 500 * sizeof(std::uint32_t));
+
+  RenderCache cache(big_bytes + 2 * small_bytes - 1);
+  cache.insert_geometry(1, geometry_of(1));
+  cache.insert_geometry(2, geometry_of(2));
+  cache.insert_geometry(3, big);  // evicts 1 only
+  EXPECT_FALSE(cache.get_geometry(1));
+  EXPECT_TRUE(cache.get_geometry(2));
+  EXPECT_TRUE(cache.get_geometry(3));
+  EXPECT_LE(cache.geometry_bytes(), cache.geometry_budget_bytes());
+
+  // Replacing an entry re-counts it.
+  cache.insert_geometry(3, geometry_of(3));
+  EXPECT_EQ(cache.geometry_bytes(), 2 * small_bytes);
+
+  // An entry larger than the whole budget is not kept, and drops a stale
+  // entry under its key.
+  RenderCache tight(big_bytes - 1);
+  tight.insert_geometry(7, geometry_of(7));
+  tight.insert_geometry(8, geometry_of(8));
+  tight.insert_geometry(7, big);
+  EXPECT_FALSE(tight.get_geometry(7));
+  EXPECT_TRUE(tight.get_geometry(8));
+  EXPECT_EQ(tight.geometry_bytes(), small_bytes);
+
+  cache.clear_geometry();
+  EXPECT_EQ(cache.geometry_bytes(), 0u);
+  EXPECT_EQ(cache.geometry_size(), 0u);
 }
 
 TEST(RenderCacheImages, LookupByKeyText) {

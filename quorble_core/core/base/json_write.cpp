@@ -10,8 +10,14 @@ namespace quorble::core {
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  // Runs that need no escape (nearly every key and text) are copied whole:
+  // a character at a time dominated printing large documents.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -21,21 +27,24 @@ void append_json_string(std::string& out, std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0x0F]);
-        } else {
-          out.push_back(ch);
-        }
+        out += "\\u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0x0F]);
     }
   }
+  out.append(text.data() + run, text.size() - run);
   out.push_back('"');
 }
 
 void JsonWriter::newline_indent() {
-  out_.push_back('\n');
-  out_.append(levels_.size() * 2, ' ');
+  // One append of a prepared line break and indentation.
+  static constexpr std::size_t kPrepared = 64;
+  static const std::string kIndent = '\n' + std::string(kPrepared * 2, ' ');
+  std::size_t spaces = levels_.size() * 2;
+  const std::size_t first = spaces < kPrepared * 2 ? spaces : kPrepared * 2;
+  out_.append(kIndent.data(), first + 1);
+  spaces -= first;
+  if (spaces > 0) out_.append(spaces, ' ');
 }
 
 void JsonWriter::before_value() {

@@ -69,6 +69,18 @@ std::optional<U> parse_unsigned(std::string_view text) noexcept {
 
 }  // namespace
 
+float lerp_f32_wide(float a, float b, float t) noexcept {
+  const double wide =
+      static_cast<double>(a) + (static_cast<double>(b) - static_cast<double>(a)) * static_cast<double>(t);
+  return finite_f32(wide, a);
+}
+
+float finite_f32(double v, float nan_fallback) noexcept {
+  if (std::isnan(v)) return nan_fallback;
+  constexpr double kMax = static_cast<double>(std::numeric_limits<float>::max());
+  return static_cast<float>(std::fmin(std::fmax(v, -kMax), kMax));
+}
+
 float narrow_f32_saturating(double v) noexcept {
   constexpr double kMax = static_cast<double>(std::numeric_limits<float>::max());
   if (std::isfinite(v)) {

@@ -27,6 +27,25 @@ constexpr I saturating_cast(F v) noexcept {
   return static_cast<I>(v);
 }
 
+// v as the nearest finite f32: beyond the f32 range (infinities included) it
+// saturates at +-3.4028235e38, and NaN gives `nan_fallback`.
+float finite_f32(double v, float nan_fallback) noexcept;
+
+// The f64 blend of two f32 values, a + (b - a) * t, saturated to the finite
+// f32 range; a NaN blend (a NaN t, or an infinite t between equal values)
+// gives a. The slow path of lerp_f32.
+float lerp_f32_wide(float a, float b, float t) noexcept;
+
+// a + (b - a) * t in f32: the blend of every animated number. Where f32
+// overflows (values near +-3.4e38, or an eased t far outside 0..1) the blend
+// is redone in f64 and saturated, so finite keyframes never evaluate to an
+// infinity or a NaN; elsewhere the result is the plain f32 one, bit for bit.
+inline float lerp_f32(float a, float b, float t) noexcept {
+  const float r = a + (b - a) * t;
+  if (std::isfinite(r)) [[likely]] return r;
+  return lerp_f32_wide(a, b, t);
+}
+
 // Round half away from zero (2.5 -> 3, -2.5 -> -3).
 inline float round_half_away(float v) noexcept { return std::round(v); }
 inline double round_half_away(double v) noexcept { return std::round(v); }

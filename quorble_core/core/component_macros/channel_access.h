@@ -97,12 +97,20 @@ inline void write_back_color_value_channel(Property<ColorValue>& p, Property<flo
 }
 
 // For each keyframe of an edited track, the time of the keyframe it came
-// from (`sources`: time and channel value before the edit), or NaN for a
-// keyframe the editor created. The track is sorted by time, so after a move
-// or an insert its positions no longer line up with the sources: a
-// keyframe is matched first by an unchanged time, then (a moved keyframe
-// keeps its value) by an equal channel value; anything else is new, so its
-// other channels are taken from the property's value at its time.
+// from (`sources`: time and channel value before the edit, in the
+// property's order), or NaN for a keyframe the editor created. The track is
+// sorted by time, so after a move or an insert its positions no longer line
+// up with the sources. Matching runs in three passes, each over what the
+// earlier ones left:
+//   1. an unchanged time (a value edit, or an untouched keyframe);
+//   2. an equal channel value (a keyframe moved without a value change);
+//   3. position: the remaining track keyframes and the remaining sources,
+//      both in time order, pair up one to one (a keyframe moved and
+//      re-valued in one edit, as a positional write-back would take it).
+// Track keyframes left over after that are new. Each pass takes candidates
+// in time order, so where an edit is ambiguous (keyframes with equal channel
+// values moved past each other) the other channels keep their time order:
+// the earliest edited keyframe takes the earliest source's other channels.
 inline std::vector<double> match_track_to_sources(
     std::span<const PropertyKeyframe<float>> edited,
     std::span<const std::pair<double, float>> sources) {
@@ -127,6 +135,7 @@ inline std::vector<double> match_track_to_sources(
   assign([](const PropertyKeyframe<float>& e, const std::pair<double, float>& s) {
     return e.value == s.second;
   });
+  assign([](const PropertyKeyframe<float>&, const std::pair<double, float>&) { return true; });
   return matched;
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/json_write.h"
+#include "core/base/lua_value.h"
 #include "core/property/property_json_impl.h"
 
 namespace quorble::core {
@@ -39,6 +40,13 @@ void write_mask_source(JsonWriter& writer, const MaskSource& source) {
 void hash_into(const MaskSource& source, Hasher& hasher) {
   hasher.write_u64(0);
   hasher.write_str(source.layer);
+}
+
+std::optional<MaskSource> Animatable<MaskSource>::from_lua_value(lua_State* L, int index) {
+  if (lua_kind(L, index) != LuaKind::String) return std::nullopt;
+  auto text = lua_utf8_string(L, index);
+  if (!text) return std::nullopt;
+  return MaskSource{std::move(*text)};
 }
 
 template <>

@@ -41,10 +41,10 @@ struct Animatable<MaskSource> {
   static void set_channel(MaskSource&, char, float) noexcept {}
   static std::optional<float> to_f32_scalar(const MaskSource&) noexcept { return std::nullopt; }
   static std::optional<MaskSource> from_f32_scalar(float) noexcept { return std::nullopt; }
-  // A layer is named only through the JSON form; scripts give no source.
-  static std::optional<MaskSource> from_lua_value(lua_State*, int) noexcept {
-    return std::nullopt;
-  }
+  // A script names the layer with a plain string (valid UTF-8); every other
+  // script value gives nothing. The property reader's script step relies on
+  // this to read a source stored as a bare JSON string.
+  static std::optional<MaskSource> from_lua_value(lua_State* L, int index);
   static bool is_finite(const MaskSource&) noexcept { return true; }
 };
 

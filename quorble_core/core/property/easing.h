@@ -23,7 +23,10 @@ namespace quorble::core {
                                                     double time) noexcept {
   const double dt = right_time - left_time;
   if (!(dt > 0.0)) return 0.0f;
-  const double u = (time - left_time) / dt;
+  // Times near +-1.7e308 overflow the differences; halved they do not, and
+  // the quotient is the same.
+  const double u = std::isinf(dt) ? (time * 0.5 - left_time * 0.5) / (right_time * 0.5 - left_time * 0.5)
+                                  : (time - left_time) / dt;
   // fmin/fmax: a NaN time counts as the start of the segment.
   return static_cast<float>(std::fmin(std::fmax(u, 0.0), 1.0));
 }

@@ -42,9 +42,10 @@ namespace keyframe_ops_detail {
 template <class T>
 concept AnimatableEnum = ClosedEnum<T> && AnimatableValue<T>;
 
-// The record's single number for one keyframe value.
+// The record's single number for one keyframe value; `letter` is the
+// channel letter, 0 for none.
 template <class T>
-float record_value(const T& v, std::optional<char> letter) {
+float record_value(const T& v, char letter) {
   if constexpr (std::is_same_v<T, float>) {
     return v;
   } else if constexpr (std::is_same_v<T, std::uint32_t>) {
@@ -57,7 +58,7 @@ float record_value(const T& v, std::optional<char> letter) {
     return letter == 'y' ? v.y : v.x;
   } else if constexpr (std::is_same_v<T, Color> || std::is_same_v<T, ColorValue>) {
     // r unless the letter names g, b or a.
-    return Animatable<T>::get_channel(v, letter.value_or('r'));
+    return Animatable<T>::get_channel(v, letter != 0 ? letter : 'r');
   } else {
     // Text, paths and style runs have no single number.
     return 0.0f;
@@ -111,12 +112,15 @@ template <AnimatableValue T>
 std::optional<std::vector<Keyframe>> get_keyframes_named(const Property<T>& property,
                                                          std::string_view name) {
   if (!property.has_keyframes()) return std::nullopt;
-  std::optional<char> letter;
+  // A plain char (0 for none) rather than an optional: GCC's -O2 flow
+  // analysis loses track of an optional's engaged flag across the loop below
+  // and warns of an uninitialised read that cannot happen.
+  char letter = 0;
   if (name.size() >= 2) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     const char tail[2] = {lower(name[name.size() - 2]), lower(name.back())};
-    letter = keyframe_channel_suffix(std::string_view(tail, 2));
-    if (letter == 'z') letter.reset();
+    letter = keyframe_channel_suffix(std::string_view(tail, 2)).value_or(0);
+    if (letter == 'z') letter = 0;
   }
   std::vector<Keyframe> records;
   records.reserve(property.keyframes().size());

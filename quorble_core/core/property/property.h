@@ -207,7 +207,9 @@ class Property {
     if (!(dt > 0.0)) return l.value;
     switch (l.interpolation) {
       case InterpolationType::Linear: {
-        const float u = static_cast<float>((time - l.time) / dt);
+        // Strictly inside the segment, so clamping changes nothing; the
+        // shared fraction also survives times whose difference overflows.
+        const float u = clamped_segment_fraction(l.time, r.time, time);
         return Animatable<T>::lerp(l.value, r.value, u);
       }
       case InterpolationType::Bezier: {

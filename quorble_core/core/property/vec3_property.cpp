@@ -49,6 +49,27 @@ Vec3 bezier_point(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3
           p0.z * b0 + p1.z * b1 + p2.z * b2 + p3.z * b3};
 }
 
+// bezier_point for the curve leaving `from` along `out` and arriving at `to`
+// from `in`, computed in f64 and saturated to the finite f32 range: control
+// points near +-3.4e38 overflow f32, and a finite motion path must not
+// evaluate to an infinity or a NaN.
+Vec3 bezier_point_wide(const Vec3& from, const Vec3& out, const Vec3& to, const Vec3& in,
+                       float u) noexcept {
+  const double w = u;
+  const double mw = 1.0 - w;
+  const double b0 = mw * mw * mw;
+  const double b1 = 3.0 * w * mw * mw;
+  const double b2 = 3.0 * w * w * mw;
+  const double b3 = w * w * w;
+  const auto axis = [&](float a, float o, float b, float i) {
+    const double da = a;
+    const double db = b;
+    return finite_f32(da * b0 + (da + o) * b1 + (db + i) * b2 + db * b3, a);
+  };
+  return {axis(from.x, out.x, to.x, in.x), axis(from.y, out.y, to.y, in.y),
+          axis(from.z, out.z, to.z, in.z)};
+}
+
 // Index i of the segment k[i].time <= t < k[i+1].time, or none.
 template <class K>
 std::optional<std::size_t> segment_containing(std::span<const K> ks, double t) {
@@ -72,7 +93,22 @@ bool is_scalar_storage_expression(std::string_view text) {
 }
 
 bool operator==(const Vec3Property& a, const Vec3Property& b) {
-  return a.combined_ == b.combined_ && a.is_split_ == b.is_split_ && a.tangents_ == b.tangents_;
+  if (!(a.combined_ == b.combined_ && a.is_split_ == b.is_split_ && a.tangents_ == b.tangents_)) {
+    return false;
+  }
+  for (Axis axis : {Axis::X, Axis::Y, Axis::Z}) {
+    const Property<float>* x = a.stored_axis_track(axis);
+    const Property<float>* y = b.stored_axis_track(axis);
+    if ((x == nullptr) != (y == nullptr) || (x != nullptr && !(*x == *y))) return false;
+  }
+  return true;
+}
+
+const Property<float>* Vec3Property::stored_axis_track(Axis a) const noexcept {
+  const std::optional<Property<float>>& track = split_[static_cast<int>(a)];
+  if (!track) return nullptr;
+  if (is_split_ || !track->keyframes().empty() || track->expression().has_value()) return &*track;
+  return nullptr;
 }
 
 float Vec3Property::component(const Vec3& v, Axis a) noexcept {
@@ -153,7 +189,9 @@ Vec3 Vec3Property::evaluate_combined_spatial(double time) const {
   const Vec3 i = spatial_tangent_at(r.time).incoming;
   if (is_zero(o) && is_zero(i)) return combined_.evaluate(time);
   const float u = keyframe_interpolation_progress(l, r, time);
-  return bezier_point(l.value, l.value + o, r.value + i, r.value, u);
+  const Vec3 p = bezier_point(l.value, l.value + o, r.value + i, r.value, u);
+  if (Animatable<Vec3>::is_finite(p)) return p;
+  return bezier_point_wide(l.value, o, r.value, i, u);
 }
 
 bool Vec3Property::insert_keyframe_at(double time) {

@@ -54,8 +54,9 @@ class Vec3Property {
   Vec3Property() : Vec3Property(Vec3{}) {}
   explicit Vec3Property(Vec3 base) : combined_(base) {}
 
-  // Compares the combined track, the representation and the tangents; the
-  // axis tracks take no part.
+  // Compares everything stored: the combined track, the representation, the
+  // tangents and the stored axis tracks (stored_axis_track). An edit of an
+  // axis track alone must count as a change (undo and caches rely on it).
   friend bool operator==(const Vec3Property& a, const Vec3Property& b);
 
   // --- fields --------------------------------------------------------------
@@ -71,6 +72,11 @@ class Vec3Property {
   [[nodiscard]] std::span<const TimedSpatialTangent> spatial_tangents() const noexcept {
     return tangents_;
   }
+  // The axis track as the stored form keeps it: while split, the track
+  // (null when absent); while combined, only a track that carries keyframes
+  // or an expression; one without is a copy of the combined base, which is
+  // neither stored nor compared.
+  [[nodiscard]] const Property<float>* stored_axis_track(Axis a) const noexcept;
 
   // For readers of stored properties: sets the representation flag without
   // converting (the stored tracks already are in that representation).

@@ -19,16 +19,10 @@ namespace {
 constexpr std::array<std::string_view, 3> kSplitKeys = {"split_x", "split_y", "split_z"};
 constexpr std::array<Axis, 3> kAxes = {Axis::X, Axis::Y, Axis::Z};
 
-bool carries_animation(const Property<float>& p) {
-  return !p.keyframes().empty() || p.expression().has_value();
-}
-
 // Whether the axis track is written: always while split (null when absent),
-// otherwise only a present track with keyframes or an expression.
+// otherwise only a track the stored form keeps.
 bool writes_track(const Vec3Property& p, Axis a) {
-  if (p.is_split()) return true;
-  const auto& track = p.split_track(a);
-  return track.has_value() && carries_animation(*track);
+  return p.is_split() || p.stored_axis_track(a) != nullptr;
 }
 
 Vec3 loose_vec3(const Json* x, const Json* y, const Json* z) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <mutex>
 #include <system_error>
 
 namespace quorble::core::text {
@@ -57,6 +58,32 @@ tl::expected<std::vector<std::uint8_t>, std::string> read_font_file(const std::s
       return tl::unexpected(std::string("file larger than 64 MiB"));
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
+  return bytes;
+}
+
+tl::expected<SharedFontBytes, std::string> shared_font_file(const std::string& path) {
+  // Weak: the bytes live as long as some cache holds them, not for the
+  // process. A failed read is not remembered here (each cache remembers its
+  // own), so a font installed later is found.
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<const std::vector<std::uint8_t>>, std::less<>> held;
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto it = held.find(path); it != held.end()) {
+      if (SharedFontBytes bytes = it->second.lock()) return bytes;
+    }
+  }
+  auto read = read_font_file(path);
+  if (!read) return tl::unexpected(std::move(read.error()));
+  SharedFontBytes bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*read));
+  const std::lock_guard lock(mutex);
+  // Another thread may have read the file meanwhile: keep one buffer.
+  auto& slot = held[path];
+  if (SharedFontBytes other = slot.lock()) return other;
+  slot = bytes;
+  // Drop entries of buffers no cache holds any more, so the map stays as
+  // small as the set of fonts in use.
+  std::erase_if(held, [](const auto& entry) { return entry.second.expired(); });
   return bytes;
 }
 

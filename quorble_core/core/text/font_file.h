@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,17 @@ inline constexpr std::uint64_t kMaxFontFileBytes = 64ull * 1024 * 1024;
 // as text. Opening never blocks on a pipe or device.
 tl::expected<std::vector<std::uint8_t>, std::string> read_font_file(const std::string& path);
 
+// One font file's bytes, shared by every font cache that holds them.
+using SharedFontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// The bytes of the font file at `path`: the buffer some font cache already
+// holds, else read_font_file's (then shared with later callers while any
+// cache keeps them). Render preparation keeps its cache for the renderer's
+// life, so layouts that start with a fresh cache (layer bounds, hit tests)
+// find a file the renderer has read without reading it again. Safe from any
+// thread; the buffers are never changed.
+tl::expected<SharedFontBytes, std::string> shared_font_file(const std::string& path);
+
 // A font reference split into its file path and face number.
 struct FontReference {
   std::string path;
@@ -44,9 +56,20 @@ std::string make_font_reference(std::string_view path, std::uint32_t face_index)
 // ("ttcf"), otherwise 1.
 std::uint32_t count_font_faces(std::span<const std::uint8_t> bytes) noexcept;
 
+// What a font cache holds for one file: the shared bytes, or none when the
+// file could not be read.
+struct CachedFontFile {
+  SharedFontBytes data;
+
+  bool empty() const noexcept { return !data || data->empty(); }
+  std::span<const std::uint8_t> bytes() const noexcept {
+    return data ? std::span<const std::uint8_t>(*data) : std::span<const std::uint8_t>();
+  }
+};
+
 // Font file bytes by file path (without "?index="), owned by the caller of a
 // layout and extended by it. A file that could not be read is kept with
 // empty bytes so it is neither read nor reported again.
-using FontCache = std::map<std::string, std::vector<std::uint8_t>, std::less<>>;
+using FontCache = std::map<std::string, CachedFontFile, std::less<>>;
 
 }  // namespace quorble::core::text

@@ -114,11 +114,11 @@ CharLayout record_for(const SourceChar& c, std::size_t line) {
 const std::vector<std::uint8_t>* load_font_bytes(FontCache& fonts, const std::string& path) {
   auto found = fonts.find(path);
   if (found == fonts.end()) {
-    auto bytes = read_font_file(path);
+    auto bytes = shared_font_file(path);
     if (!bytes) text_log().warn("Failed to load font from {}: {}", path, bytes.error());
-    found = fonts.emplace(path, bytes ? std::move(*bytes) : std::vector<std::uint8_t>{}).first;
+    found = fonts.emplace(path, CachedFontFile{bytes ? std::move(*bytes) : nullptr}).first;
   }
-  return found->second.empty() ? nullptr : &found->second;
+  return found->second.empty() ? nullptr : found->second.data.get();
 }
 
 // Units per em divided by (ascender - descender) for lengths measured by the
@@ -287,7 +287,7 @@ void shape_runs(std::vector<StyledGlyph>& line, const FontCache& fonts, bool ker
       std::string text;
       for (std::size_t k = begin; k < end; ++k) append_utf8(text, line[k].glyph.shown_character);
       const float scale = first.font_size / static_cast<float>(line[begin].face->units_per_em());
-      if (auto metrics = shape_horizontal_metrics(bytes->second, first.face_index, text, kerning, scale)) {
+      if (auto metrics = shape_horizontal_metrics(bytes->second.bytes(), first.face_index, text, kerning, scale)) {
         for (std::size_t k = begin; k < end && k - begin < metrics->size(); ++k) {
           const ShapedCharMetrics& m = (*metrics)[k - begin];
           if (!m.shaped) continue;

@@ -285,7 +285,7 @@ ColorValue Animatable<ColorValue>::lerp(const ColorValue& a, const ColorValue& b
                                         float t) noexcept {
   const bool take_a = t < 0.5f;  // NaN counts as not below 0.5
   const ColorValue& nearest = take_a ? a : b;
-  const auto lerp_f = [t](float x, float y) { return x + (y - x) * t; };
+  const auto lerp_f = [t](float x, float y) { return lerp_f32(x, y, t); };
   const auto lerp_v = [&](Vec2 x, Vec2 y) { return Vec2{lerp_f(x.x, y.x), lerp_f(x.y, y.y)}; };
 
   ColorValue out;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/base/hash.h"
+#include "core/base/numeric.h"
 #include "core/types/animatable.h"
 #include "core/types/enums.h"
 #include "core/types/hashable.h"
@@ -145,8 +146,8 @@ std::string debug_text(const ColorValue& v);
 template <>
 struct Animatable<Color> {
   static Color lerp(const Color& a, const Color& b, float t) noexcept {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-            a.a + (b.a - a.a) * t};
+    return {lerp_f32(a.r, b.r, t), lerp_f32(a.g, b.g, t), lerp_f32(a.b, b.b, t),
+            lerp_f32(a.a, b.a, t)};
   }
   // 'g', 'b', 'a' by name; every other letter reads red.
   static float get_channel(const Color& c, char ch) noexcept;

@@ -146,8 +146,10 @@ JsonResult<void> read_current_field(Current& c, std::size_t field, const Json& v
 }
 
 // A value read without the flag counts as having explicit points unless it
-// is a plain solid colour with the default geometry.
-bool infer_points_explicit(const Current& c) {
+// is a plain solid colour with the default geometry. Takes the fields as
+// read or a whole value (the writer asks what a reader would infer).
+template <class Fields>
+bool infer_points_explicit(const Fields& c) {
   const bool plain_solid =
       c.style == ColorStyle::Solid && c.gradient_stop_count <= 1 && c.gradient_start == c.solid &&
       c.gradient_end == c.solid && c.gradient_center.x == 0.0f && c.gradient_center.y == 0.0f &&
@@ -190,6 +192,13 @@ ColorValue from_current(const Current& c) {
     v.gradient_point_end = p.end;
   }
   return v;
+}
+
+// The flag is written when set, and also when it is clear but a reader
+// would infer it set: a gradient whose points follow its centre and angle
+// must not read back as one drawn from its stored points.
+bool writes_points_explicit(const ColorValue& v) {
+  return v.gradient_points_explicit || infer_points_explicit(v);
 }
 
 Json f32_tree(float v) {
@@ -310,7 +319,7 @@ Json color_value_to_json(const ColorValue& v) {
   o["gradient_stop_count"] = v.gradient_stop_count;
   o["gradient_point_start"] = vec2_tree(v.gradient_point_start);
   o["gradient_point_end"] = vec2_tree(v.gradient_point_end);
-  if (v.gradient_points_explicit) o["gradient_points_explicit"] = true;
+  if (writes_points_explicit(v)) o["gradient_points_explicit"] = v.gradient_points_explicit;
   o["gradient_center"] = vec2_tree(v.gradient_center);
   o["gradient_angle"] = f32_tree(v.gradient_angle);
   o["gradient_length"] = f32_tree(v.gradient_length);
@@ -346,7 +355,7 @@ void write_color_value_json(JsonWriter& w, const ColorValue& v) {
   write_vec2(w, v.gradient_point_start);
   w.key("gradient_point_end");
   write_vec2(w, v.gradient_point_end);
-  if (v.gradient_points_explicit) w.member("gradient_points_explicit", true);
+  if (writes_points_explicit(v)) w.member("gradient_points_explicit", v.gradient_points_explicit);
   w.key("gradient_center");
   write_vec2(w, v.gradient_center);
   w.member("gradient_angle", v.gradient_angle);

@@ -195,6 +195,13 @@ std::optional<ColorValue> read_gradient_description(lua_State* L, int t) {
     const float dx = p2.x - p1.x;
     const float dy = p2.y - p1.y;
     if (dx * dx + dy * dy > 1.1920929e-7f) v.gradient_angle = std::atan2(dy, dx) * 57.29578f;
+  } else {
+    // The points follow the centre, angle, length and radius given; storing
+    // them too keeps the drawing the same for a reader that takes the stored
+    // points (a file written without the flag reads them as explicit).
+    const GradientPoints p = v.derived_gradient_points();
+    v.gradient_point_start = p.start;
+    v.gradient_point_end = p.end;
   }
   // Extreme but finite points can still overflow the midpoint or the angle.
   if (!Animatable<ColorValue>::is_finite(v)) return std::nullopt;

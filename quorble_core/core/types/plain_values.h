@@ -17,7 +17,7 @@ namespace quorble::core {
 
 template <>
 struct Animatable<float> {
-  static float lerp(float a, float b, float t) noexcept { return a + (b - a) * t; }
+  static float lerp(float a, float b, float t) noexcept { return lerp_f32(a, b, t); }
   static float get_channel(float v, char) noexcept { return v; }
   static void set_channel(float& v, char, float x) noexcept {
     if (std::isfinite(x)) v = x;
@@ -69,7 +69,7 @@ struct Animatable<bool> {
 template <>
 struct Animatable<Vec2> {
   static Vec2 lerp(const Vec2& a, const Vec2& b, float t) noexcept {
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    return {lerp_f32(a.x, b.x, t), lerp_f32(a.y, b.y, t)};
   }
   static float get_channel(const Vec2& v, char c) noexcept { return c == 'y' ? v.y : v.x; }
   static void set_channel(Vec2& v, char c, float x) noexcept {
@@ -91,7 +91,7 @@ struct Animatable<Vec2> {
 template <>
 struct Animatable<Vec3> {
   static Vec3 lerp(const Vec3& a, const Vec3& b, float t) noexcept {
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+    return {lerp_f32(a.x, b.x, t), lerp_f32(a.y, b.y, t), lerp_f32(a.z, b.z, t)};
   }
   static float get_channel(const Vec3& v, char c) noexcept {
     return c == 'y' ? v.y : c == 'z' ? v.z : v.x;

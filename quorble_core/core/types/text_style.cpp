@@ -171,7 +171,7 @@ std::optional<T> step(const std::optional<T>& a, const std::optional<T>& b, bool
 TextStyleOverride blend(const TextStyleOverride& a, const TextStyleOverride& b, float t) {
   const bool right = !(t < 0.5f);
   auto number = [&](const std::optional<float>& x, const std::optional<float>& y) -> std::optional<float> {
-    if (x && y) return *x + (*y - *x) * t;
+    if (x && y) return lerp_f32(*x, *y, t);
     return step(x, y, right);
   };
   auto color = [&](const std::optional<Color>& x, const std::optional<Color>& y) -> std::optional<Color> {

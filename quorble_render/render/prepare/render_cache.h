@@ -1,7 +1,8 @@
 #pragma once
 
 // The renderer's caches that preparations reach through their context: the
-// tessellated geometry (an LRU keyed by geometry hash), the decoded images
+// tessellated geometry (an LRU keyed by geometry hash, held within a byte
+// budget), the decoded images
 // and video frames (by texture key text) and the font file bytes text
 // layout reads. One renderer, one thread: nothing here locks, and the
 // prerender worker owns a renderer (and so a cache) of its own.
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/text/font_file.h"
 #include "render/geometry/geometry_generator.h"
 #include "render/gpu/gpu.h"
 
@@ -38,19 +40,30 @@ struct CachedImage {
 
 class RenderCache {
  public:
-  static constexpr std::size_t kGeometryCapacity = 2048;
+  // The geometry cache is bounded by bytes, not by entries: a static text
+  // keeps one small mesh per glyph copy, and an entry count would evict a
+  // long text's own glyphs while it re-prepares them (every lookup a miss).
+  // 64 MiB holds tens of thousands of glyph meshes.
+  static constexpr std::size_t kGeometryBudgetBytes = std::size_t{64} << 20;
 
-  explicit RenderCache(std::size_t geometry_capacity = kGeometryCapacity);
+  explicit RenderCache(std::size_t geometry_budget_bytes = kGeometryBudgetBytes);
 
-  // ---- geometry (LRU) -----------------------------------------------------------
+  // ---- geometry (LRU within a byte budget) -----------------------------------
   // A copy of the entry, which becomes the most recently used; none on a
   // miss.
   std::optional<CachedGeometry> get_geometry(std::uint64_t key);
   // Stores a copy as the most recently used entry, replacing one with the
-  // same key and evicting the least recently used one when full.
+  // same key, then evicts least recently used entries until the cache is
+  // within its budget again. An entry larger than the whole budget is not
+  // kept.
   void insert_geometry(std::uint64_t key, const CachedGeometry& geometry);
   std::size_t geometry_size() const { return geometry_index_.size(); }
+  std::size_t geometry_bytes() const { return geometry_bytes_; }
+  std::size_t geometry_budget_bytes() const { return geometry_budget_; }
   void clear_geometry();
+  // What one entry counts against the budget: its four lists plus the
+  // bookkeeping of a slot.
+  static std::size_t geometry_entry_bytes(const CachedGeometry& geometry);
 
   // ---- images and video frames ------------------------------------------------
   // A lookup only; loading is the renderer's.
@@ -61,7 +74,7 @@ class RenderCache {
   // ---- font files -------------------------------------------------------------
   // File path (without "?index=") to its bytes; text layout reads and
   // extends it, so each file is read once per renderer.
-  using FontCache = std::map<std::string, std::vector<std::uint8_t>, std::less<>>;
+  using FontCache = core::text::FontCache;
   FontCache& fonts() { return fonts_; }
   const FontCache& fonts() const { return fonts_; }
 
@@ -69,8 +82,12 @@ class RenderCache {
   struct GeometrySlot {
     std::uint64_t key;
     CachedGeometry geometry;
+    std::size_t bytes;
   };
-  std::size_t geometry_capacity_;
+  void evict_geometry_over_budget();
+
+  std::size_t geometry_budget_;
+  std::size_t geometry_bytes_ = 0;
   // Most recently used first. The index is only looked up, never iterated.
   std::list<GeometrySlot> geometry_lru_;
   std::unordered_map<std::uint64_t, std::list<GeometrySlot>::iterator> geometry_index_;

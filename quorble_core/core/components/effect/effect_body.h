@@ -33,7 +33,8 @@ JsonResult<void> stream_effect_body(JsonWriter& writer, const K& record);
 
 namespace effect_body_detail {
 // Copies a value tree into the streaming writer. Numbers that are exactly
-// an f32 print in the f32's shortest form, as the stored files have them.
+// an f32 print in the f32's shortest form, as the stored files have them;
+// times (members named "time") are f64 and print in the f64's.
 void emit_tree(JsonWriter& writer, const Json& value);
 }  // namespace effect_body_detail
 

@@ -30,19 +30,24 @@ JsonResult<void> stream_effect_body<TransformEffect>(JsonWriter& writer,
 
 namespace effect_body_detail {
 
-void emit_tree(JsonWriter& w, const Json& v) {
+namespace {
+
+// `f64` marks a number that is an f64 in the model (a keyframe or tangent
+// time): it keeps its own shortest form even where it equals an f32, or
+// 0.10000000149011612 would come back as 0.1.
+void emit(JsonWriter& w, const Json& v, bool f64) {
   switch (v.type()) {
     case Json::value_t::object:
       w.begin_object();
       for (const auto& [k, item] : v.items()) {
         w.key(k);
-        emit_tree(w, item);
+        emit(w, item, k == "time");
       }
       w.end_object();
       break;
     case Json::value_t::array:
       w.begin_array();
-      for (const auto& item : v) emit_tree(w, item);
+      for (const auto& item : v) emit(w, item, false);
       w.end_array();
       break;
     case Json::value_t::string:
@@ -60,7 +65,7 @@ void emit_tree(JsonWriter& w, const Json& v) {
     case Json::value_t::number_float: {
       const double d = v.get<double>();
       const float f = static_cast<float>(d);
-      if (static_cast<double>(f) == d) {
+      if (!f64 && static_cast<double>(f) == d) {
         w.number_f32(f);
       } else {
         w.number_f64(d);
@@ -72,6 +77,10 @@ void emit_tree(JsonWriter& w, const Json& v) {
       break;
   }
 }
+
+}  // namespace
+
+void emit_tree(JsonWriter& w, const Json& v) { emit(w, v, false); }
 
 }  // namespace effect_body_detail
 
