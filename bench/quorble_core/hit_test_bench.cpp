@@ -42,11 +42,20 @@ void BM_HitTestTextCached(benchmark::State& state) {
 }
 BENCHMARK(BM_HitTestTextCached);
 
-// The first ask of a frame: the text is laid out and outlined.
-void BM_TextLocalBoundsUncached(benchmark::State& state) {
+// The first ask of a frame: the text is laid out and outlined. With
+// `font_held` a renderer's font cache holds the font, as in the editor, and
+// the bounds find the bytes there instead of reading the file.
+void text_local_bounds_uncached(benchmark::State& state, bool font_held) {
   if (!std::filesystem::exists(kFont)) {
     state.SkipWithError("fonts-dejavu-core is not installed");
     return;
+  }
+  text::FontCache renderer_fonts;
+  if (font_held) {
+    text::TextProps props;
+    props.text = "Q";
+    props.font_path = kFont;
+    benchmark::DoNotOptimize(text::text_to_path(props, renderer_fonts, 0.0f));
   }
   Composition comp;
   const EntityId layer = add_text_layer(comp);
@@ -55,26 +64,12 @@ void BM_TextLocalBoundsUncached(benchmark::State& state) {
     benchmark::DoNotOptimize(compute_layer_local_aabb_at(ctx, layer, 0.0));
   }
 }
+
+void BM_TextLocalBoundsUncached(benchmark::State& state) { text_local_bounds_uncached(state, false); }
 BENCHMARK(BM_TextLocalBoundsUncached);
 
-// The same while a renderer's font cache holds the font, as in the editor:
-// the bounds find the bytes there instead of reading the file.
 void BM_TextLocalBoundsUncachedFontHeld(benchmark::State& state) {
-  if (!std::filesystem::exists(kFont)) {
-    state.SkipWithError("fonts-dejavu-core is not installed");
-    return;
-  }
-  text::FontCache renderer_fonts;
-  text::TextProps props;
-  props.text = "Q";
-  props.font_path = kFont;
-  benchmark::DoNotOptimize(text::text_to_path(props, renderer_fonts, 0.0f));
-  Composition comp;
-  const EntityId layer = add_text_layer(comp);
-  const CompositionContext ctx(comp, 0.0);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(compute_layer_local_aabb_at(ctx, layer, 0.0));
-  }
+  text_local_bounds_uncached(state, true);
 }
 BENCHMARK(BM_TextLocalBoundsUncachedFontHeld);
 

@@ -76,6 +76,16 @@ void run(benchmark::State& state, bool animated, const core::TextContent& conten
   ctx.render_height = 1080;
   const render::Mat4 projection = render::frame_projection(1920, 1080);
 
+  // A static text is measured re-prepared: its first preparation, which
+  // fills the geometry cache, runs before the clock starts.
+  std::uint64_t warm_up = 0;
+  if (!animated) {
+    if (!render::prepare_text(content, ctx, layer, projection)) {
+      state.SkipWithError("text preparation gave no result");
+      return;
+    }
+    warm_up = generator.tessellate_count();
+  }
   int frame = 0;
   for (auto _ : state) {
     ctx.time = static_cast<double>(frame++ % 60) / 30.0;
@@ -87,7 +97,7 @@ void run(benchmark::State& state, bool animated, const core::TextContent& conten
     benchmark::DoNotOptimize(data);
   }
   state.counters["tessellations/frame"] = benchmark::Counter(
-      static_cast<double>(generator.tessellate_count()) / static_cast<double>(frame));
+      static_cast<double>(generator.tessellate_count() - warm_up) / static_cast<double>(frame));
 }
 
 void BM_PrepareAnimatedTitle(benchmark::State& state) { run(state, true); }

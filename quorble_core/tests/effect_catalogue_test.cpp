@@ -182,7 +182,9 @@ TEST(EffectJson, TextKeepsKeyframeTimesExact) {
   ASSERT_TRUE(original) << original.error().message;
   JsonWriter w(JsonStyle::Pretty);
   const std::vector<Effect> one{*original};
+  w.begin_array();
   ASSERT_TRUE(write_effect_stack(w, one));
+  w.end_array();
   const auto stack = read_effect_stack(nlohmann::json::parse(w.text()));
   ASSERT_TRUE(stack) << stack.error().message;
   ASSERT_EQ(stack->size(), 1u);

@@ -70,6 +70,9 @@ std::optional<U> parse_unsigned(std::string_view text) noexcept {
 }  // namespace
 
 float lerp_f32_wide(float a, float b, float t) noexcept {
+  // A NaN progress is the caller's fault and stays visible (properties
+  // refuse a non-finite result); only finite inputs are kept finite.
+  if (std::isnan(t)) return std::numeric_limits<float>::quiet_NaN();
   const double wide =
       static_cast<double>(a) + (static_cast<double>(b) - static_cast<double>(a)) * static_cast<double>(t);
   return finite_f32(wide, a);

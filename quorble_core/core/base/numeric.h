@@ -32,8 +32,8 @@ constexpr I saturating_cast(F v) noexcept {
 float finite_f32(double v, float nan_fallback) noexcept;
 
 // The f64 blend of two f32 values, a + (b - a) * t, saturated to the finite
-// f32 range; a NaN blend (a NaN t, or an infinite t between equal values)
-// gives a. The slow path of lerp_f32.
+// f32 range; an infinite t between equal values gives a, and a NaN t gives
+// NaN. The slow path of lerp_f32.
 float lerp_f32_wide(float a, float b, float t) noexcept;
 
 // a + (b - a) * t in f32: the blend of every animated number. Where f32
