@@ -462,6 +462,10 @@ TEST(ValueRoundTrip, ScriptGradientFormKeepsItsGeometry) {
     EXPECT_NEAR(drawn.start.y, c.points.start.y, 1e-4f) << c.json;
     EXPECT_NEAR(drawn.end.x, c.points.end.x, 1e-4f) << c.json;
     EXPECT_NEAR(drawn.end.y, c.points.end.y, 1e-4f) << c.json;
+    // The stored points agree with the geometry, so a reader that takes
+    // them (an older file without the flag reads as explicit) draws the same.
+    EXPECT_EQ(read->base().gradient_point_start, drawn.start) << c.json;
+    EXPECT_EQ(read->base().gradient_point_end, drawn.end) << c.json;
     for (const JsonStyle style : {JsonStyle::Compact, JsonStyle::Pretty}) {
       const auto tree = write_property(*read);
       ASSERT_TRUE(tree);
