@@ -337,7 +337,6 @@ TEST(MaskEffectJson, Refusals) {
       {R"([true,"",{"Layer":""},"Alpha",false,true])", "fewer elements in array"},
       {R"({"display_name":null})", "expected a string"},
       {R"("mask")", "struct MaskEffect"},
-      {R"({"source":"A"})", "String(\"A\")"},
       {R"({"source":{"Layer":3}})", "Number(3)"},
   };
   for (const auto& c : cases) {
@@ -346,6 +345,10 @@ TEST(MaskEffectJson, Refusals) {
   }
   // Unknown keys are skipped.
   EXPECT_TRUE(read_body<MaskEffect>(R"({"opacity":1})"));
+  // A source stored as a bare string (a script's form) names the layer.
+  const auto bare = read_body<MaskEffect>(R"({"source":"A"})");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->source.base(), MaskSource{"A"});
 }
 
 TEST(MaskEffectAccess, ModeAndSwitchesByName) {
