@@ -61,15 +61,7 @@ class BlurPassTest : public testing::RendererTest {
     BlurHandler handler;
     handler.init(context->device, gpu::TextureFormat::Rgba8Unorm, 1);
     auto e = encoder();
-    EffectContext ctx;
-    ctx.device = &context->device;
-    ctx.queue = &context->queue;
-    ctx.encoder = &e;
-    ctx.pool = &renderer->pool;
-    ctx.input = view_of(input);
-    ctx.sampler = renderer->resources.pipelines.effect_sampler;
-    ctx.logical_width = ctx.output_width = w;
-    ctx.logical_height = ctx.output_height = h;
+    const EffectContext ctx = effect_context(e, view_of(input), w, h);
     core::BlurEffect b;
     b.radius.set_base(radius);
     const auto out = handler.apply(ctx, core::Effect(b));

@@ -39,15 +39,7 @@ class RadialBlurPassTest : public testing::RendererTest {
     RadialBlurHandler handler;
     handler.init(context->device, gpu::TextureFormat::Rgba8Unorm, 1);
     auto e = encoder();
-    EffectContext ctx;
-    ctx.device = &context->device;
-    ctx.queue = &context->queue;
-    ctx.encoder = &e;
-    ctx.pool = &renderer->pool;
-    ctx.input = view_of(input);
-    ctx.sampler = renderer->resources.pipelines.effect_sampler;
-    ctx.logical_width = ctx.output_width = 32;
-    ctx.logical_height = ctx.output_height = 32;
+    const EffectContext ctx = effect_context(e, view_of(input), 32, 32);
     core::RadialBlurEffect blur;
     blur.quality.set_base(quality);
     blur.amount.set_base(amount);

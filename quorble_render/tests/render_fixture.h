@@ -12,6 +12,7 @@
 
 #include "core/composition/composition.h"
 #include "render/capture.h"
+#include "render/effects/effect_context.h"
 #include "render/gpu_context.h"
 #include "render/renderer.h"
 
@@ -92,6 +93,22 @@ class RendererTest : public ::testing::Test {
     auto image = capture_texture_to_image(context->device, context->queue, t, t.width(), t.height());
     EXPECT_TRUE(image) << image.error();
     return image ? *image : RgbaImage{};
+  }
+
+  // What an effect handler is given to run on `input` at w x h (logical
+  // and output sizes equal).
+  EffectContext effect_context(gpu::CommandEncoder& e, const gpu::TextureView& input,
+                               std::uint32_t w, std::uint32_t h) {
+    EffectContext ctx;
+    ctx.device = &context->device;
+    ctx.queue = &context->queue;
+    ctx.encoder = &e;
+    ctx.pool = &renderer->pool;
+    ctx.input = input;
+    ctx.sampler = renderer->resources.pipelines.effect_sampler;
+    ctx.logical_width = ctx.output_width = w;
+    ctx.logical_height = ctx.output_height = h;
+    return ctx;
   }
 
   RgbaImage read_composition() { return read(renderer->resources.composition->texture); }

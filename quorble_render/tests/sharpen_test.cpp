@@ -24,15 +24,7 @@ TEST_F(SharpenPassTest, BrightDotOnGreyGetsBrighterAndItsNeighboursDarker) {
   SharpenHandler handler;
   handler.init(context->device, gpu::TextureFormat::Rgba8Unorm, 1);
   auto e = encoder();
-  EffectContext ctx;
-  ctx.device = &context->device;
-  ctx.queue = &context->queue;
-  ctx.encoder = &e;
-  ctx.pool = &renderer->pool;
-  ctx.input = view_of(input);
-  ctx.sampler = renderer->resources.pipelines.effect_sampler;
-  ctx.logical_width = ctx.output_width = 8;
-  ctx.logical_height = ctx.output_height = 8;
+  const EffectContext ctx = effect_context(e, view_of(input), 8, 8);
   core::SharpenEffect sharpen;
   sharpen.amount.set_base(1.0f);
   const auto out = handler.apply(ctx, core::Effect(sharpen));

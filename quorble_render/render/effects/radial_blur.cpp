@@ -1,14 +1,11 @@
 #include "render/effects/radial_blur.h"
 
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 #include <cmath>
 #include <span>
 
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/distort.h"
-#include "render/shaders/shader_library.h"
 
 namespace quorble::render {
 
@@ -62,36 +59,7 @@ void main() {
 }  // namespace
 
 void RadialBlurHandler::init(const gpu::Device& device, gpu::TextureFormat format, std::uint32_t) {
-  pipeline_ = {};
-  layout_ = {};
-  gpu::BindGroupLayoutDescriptor ld{"Radial Blur BindGroupLayout", {}};
-  ld.entries.push_back({.binding = 0, .visibility = gpu::ShaderStage::Fragment, .texture = gpu::TextureBindingLayout{}});
-  ld.entries.push_back({.binding = 1, .visibility = gpu::ShaderStage::Fragment, .sampler = gpu::SamplerBindingLayout{}});
-  ld.entries.push_back({.binding = 2, .visibility = gpu::ShaderStage::Fragment, .buffer = gpu::BufferBindingLayout{}});
-  auto layout = device.create_bind_group_layout(ld);
-  auto pipeline_layout =
-      layout ? device.create_pipeline_layout({"Radial Blur PipelineLayout", {*layout}})
-             : gpu::Result<gpu::PipelineLayout>(tl::make_unexpected(layout.error()));
-  auto vs = device.create_shader_module(
-      {"Radial Blur Shader", gpu::ShaderStageKind::Vertex, shaders::fullscreen_triangle_vertex()});
-  auto fs = device.create_shader_module(
-      {"Radial Blur Shader", gpu::ShaderStageKind::Fragment, std::string(kFragment)});
-  if (!pipeline_layout || !vs || !fs) {
-    spdlog::warn("Radial blur handler could not build its shader");
-    return;
-  }
-  gpu::RenderPipelineDescriptor desc;
-  desc.label = "Radial Blur Pipeline";
-  desc.layout = *pipeline_layout;
-  desc.vertex = {*vs, {}};
-  desc.fragment = gpu::FragmentState{*fs, {gpu::ColorTargetState{format, gpu::BlendState::replace()}}};
-  auto pipeline = device.create_render_pipeline(desc);
-  if (!pipeline) {
-    spdlog::warn("Radial blur handler could not build its pipeline: {}", pipeline.error().message);
-    return;
-  }
-  pipeline_ = *pipeline;
-  layout_ = *layout;
+  pipeline_ = build_fullscreen_effect_pipeline(device, format, "Radial Blur", "Radial Blur Pipeline", kFragment);
 }
 
 RadialBlurUniforms RadialBlurHandler::uniforms_for(const core::RadialBlurEffect& effect, double time,
@@ -112,34 +80,10 @@ RadialBlurUniforms RadialBlurHandler::uniforms_for(const core::RadialBlurEffect&
 std::optional<gpu::Texture> RadialBlurHandler::apply(const EffectApplyContext& context,
                                                      const core::Effect& effect) const {
   const auto* blur = effect.get_if<core::RadialBlurEffect>();
-  if (!blur || !pipeline_ || !layout_ || !context.device || !context.encoder || !context.pool)
-    return std::nullopt;
-  auto texture = context.pool->get_texture(
-      *context.device, std::max(context.output_width, 1u), std::max(context.output_height, 1u),
-      context.format,
-      gpu::TextureUsage::CopySrc | gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment,
-      1, "Radial Blur Output");
-  if (!texture) return std::nullopt;
-  auto view = texture->create_view();
-  if (!view) return std::nullopt;
+  if (!blur) return std::nullopt;
   const RadialBlurUniforms u =
       uniforms_for(*blur, context.time, context.logical_width, context.logical_height);
-  auto buffer = context.device->create_buffer_init(
-      {"Radial Blur Uniforms", std::as_bytes(std::span(&u, 1)),
-       gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
-  if (!buffer) return std::nullopt;
-  auto group = create_simple_bind_group(*context.device, layout_, "Radial Blur BG", context.input,
-                                        context.sampler, *buffer);
-  if (!group) return std::nullopt;
-  gpu::RenderPassColorAttachment a{*view};
-  a.clear_value = {0, 0, 0, 0};
-  auto pass = context.encoder->begin_render_pass({"Radial Blur Pass", {a}});
-  if (!pass) return std::nullopt;
-  (void)pass->set_pipeline(pipeline_);
-  (void)pass->set_bind_group(0, *group);
-  (void)pass->draw(3, 1);
-  pass->end();
-  return *texture;
+  return run_fullscreen_effect(context, pipeline_, "Radial Blur", std::as_bytes(std::span(&u, 1)));
 }
 
 float RadialBlurHandler::required_padding(const core::Effect& effect, const core::Composition*,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "render/effects/fullscreen_pass.h"
 #include "render/effects/handler_registry.h"
 
 namespace quorble::core {
@@ -49,8 +50,7 @@ class RadialBlurHandler final : public EffectRenderHandler {
                                          std::uint32_t logical_height);
 
  private:
-  gpu::RenderPipeline pipeline_;
-  gpu::BindGroupLayout layout_;
+  FullscreenEffectPipeline pipeline_;
 };
 
 }  // namespace quorble::render

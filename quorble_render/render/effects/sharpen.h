@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "render/effects/fullscreen_pass.h"
 #include "render/effects/handler_registry.h"
 
 namespace quorble::render {
@@ -29,8 +30,7 @@ class SharpenHandler final : public EffectRenderHandler {
                                     const core::Effect& effect) const override;
 
  private:
-  gpu::RenderPipeline pipeline_;
-  gpu::BindGroupLayout layout_;
+  FullscreenEffectPipeline pipeline_;
 };
 
 }  // namespace quorble::render

@@ -1,0 +1,78 @@
+#include "render/effects/fullscreen_pass.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "render/effects/handler_registry.h"
+#include "render/shaders/shader_library.h"
+
+namespace quorble::render {
+
+FullscreenEffectPipeline build_fullscreen_effect_pipeline(const gpu::Device& device,
+                                                          gpu::TextureFormat format,
+                                                          const std::string& name,
+                                                          const std::string& pipeline_label,
+                                                          std::string_view fragment) {
+  gpu::BindGroupLayoutDescriptor ld{name + " BindGroupLayout", {}};
+  ld.entries.push_back({.binding = 0, .visibility = gpu::ShaderStage::Fragment, .texture = gpu::TextureBindingLayout{}});
+  ld.entries.push_back({.binding = 1, .visibility = gpu::ShaderStage::Fragment, .sampler = gpu::SamplerBindingLayout{}});
+  ld.entries.push_back({.binding = 2, .visibility = gpu::ShaderStage::Fragment, .buffer = gpu::BufferBindingLayout{}});
+  auto layout = device.create_bind_group_layout(ld);
+  if (!layout) {
+    spdlog::warn("{} handler could not build its layout: {}", name, layout.error().message);
+    return {};
+  }
+  auto pipeline_layout = device.create_pipeline_layout({name + " PipelineLayout", {*layout}});
+  auto vs = device.create_shader_module(
+      {name + " Shader", gpu::ShaderStageKind::Vertex, shaders::fullscreen_triangle_vertex()});
+  auto fs = device.create_shader_module(
+      {name + " Shader", gpu::ShaderStageKind::Fragment, std::string(fragment)});
+  if (!pipeline_layout || !vs || !fs) {
+    spdlog::warn("{} handler could not build its shader", name);
+    return {};
+  }
+  gpu::RenderPipelineDescriptor desc;
+  desc.label = pipeline_label;
+  desc.layout = *pipeline_layout;
+  desc.vertex = {*vs, {}};
+  desc.fragment = gpu::FragmentState{*fs, {gpu::ColorTargetState{format, gpu::BlendState::replace()}}};
+  auto pipeline = device.create_render_pipeline(desc);
+  if (!pipeline) {
+    spdlog::warn("{} handler could not build its pipeline: {}", name, pipeline.error().message);
+    return {};
+  }
+  return {*pipeline, *layout};
+}
+
+std::optional<gpu::Texture> run_fullscreen_effect(const EffectContext& context,
+                                                  const FullscreenEffectPipeline& pipeline,
+                                                  const std::string& name,
+                                                  std::span<const std::byte> uniforms) {
+  if (!pipeline || !context.device || !context.encoder || !context.pool) return std::nullopt;
+  auto texture = context.pool->get_texture(
+      *context.device, std::max(context.output_width, 1u), std::max(context.output_height, 1u),
+      context.format,
+      gpu::TextureUsage::CopySrc | gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment,
+      1, name + " Output");
+  if (!texture) return std::nullopt;
+  auto view = texture->create_view();
+  if (!view) return std::nullopt;
+  auto buffer = context.device->create_buffer_init(
+      {name + " Uniforms", uniforms, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
+  if (!buffer) return std::nullopt;
+  auto group = create_simple_bind_group(*context.device, pipeline.layout, name + " Bind Group",
+                                        context.input, context.sampler, *buffer);
+  if (!group) return std::nullopt;
+  gpu::RenderPassColorAttachment a{*view};
+  a.clear_value = {0, 0, 0, 0};
+  auto pass = context.encoder->begin_render_pass({name + " Pass", {a}});
+  if (!pass) return std::nullopt;
+  (void)pass->set_pipeline(pipeline.pipeline);
+  (void)pass->set_bind_group(0, *group);
+  (void)pass->draw(3, 1);
+  pass->end();
+  return *texture;
+}
+
+}  // namespace quorble::render

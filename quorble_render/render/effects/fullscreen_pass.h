@@ -1,0 +1,37 @@
+#pragma once
+
+// The shape most effect handlers share: one full-target fragment pass that
+// reads the input texture (binding 0) through the effect sampler (binding
+// 1) with a small uniform block (binding 2), writing a pooled output of the
+// context's output size.
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "render/effects/effect_context.h"
+
+namespace quorble::render {
+
+struct FullscreenEffectPipeline {
+  gpu::RenderPipeline pipeline;
+  gpu::BindGroupLayout layout;
+  explicit operator bool() const { return pipeline && layout; }
+};
+
+// Labels: "<name> BindGroupLayout", "<name> PipelineLayout", "<name> Shader"
+// and `pipeline_label`. A failure is logged and gives an empty pipeline.
+FullscreenEffectPipeline build_fullscreen_effect_pipeline(const gpu::Device& device,
+                                                          gpu::TextureFormat format,
+                                                          const std::string& name,
+                                                          const std::string& pipeline_label,
+                                                          std::string_view fragment);
+
+// Records the pass ("<name> Pass") into "<name> Output"; nothing when a GPU
+// object cannot be made.
+std::optional<gpu::Texture> run_fullscreen_effect(const EffectContext& context,
+                                                  const FullscreenEffectPipeline& pipeline,
+                                                  const std::string& name,
+                                                  std::span<const std::byte> uniforms);
+
+}  // namespace quorble::render
