@@ -7,6 +7,7 @@
 #include "core/components/effect/effect.h"
 #include "render/effects/blur.h"
 #include "render/effects/direct_mask.h"
+#include "render/effects/find_edges.h"
 #include "render/effects/radial_blur.h"
 #include "render/effects/sharpen.h"
 #include "render/effects/transform.h"
@@ -90,6 +91,7 @@ std::unique_ptr<EffectRenderHandler> make() {
 }
 
 const EffectHandlerRegistration kRegistrations[] = {
+    {FindEdgesHandler::kName, &make<FindEdgesHandler>},
     {DirectMaskHandler::kName, &make<DirectMaskEffectHandler>},
     {RadialBlurHandler::kName, &make<RadialBlurHandler>},
     {BlurHandler::kName, &make<BlurHandler>},
