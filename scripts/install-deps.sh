@@ -19,6 +19,8 @@ PACKAGES=(
   libsdl2-dev xvfb xauth libglu1-mesa-dev
   # images (PNG/JPEG decoding and writing, SVG rasterising)
   libstb-dev librsvg2-dev
+  # media: in-process decoding and probing, and the ffmpeg/ffprobe executables
+  ffmpeg libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
 )
 
 missing=()
