@@ -238,4 +238,21 @@ void CommandHistory::append_newer(CommandHistory newer) {
   stack_revision_ += newer.stack_revision_;
 }
 
+void CommandHistory::squash(std::string_view label) {
+  redo_stack_.clear();
+  last_execute_.reset();
+  if (batch_ || undo_stack_.size() < 2) return;
+  // The group keeps the context of the oldest entry, so the stack still
+  // holds only ContextualCommand entries.
+  const std::optional<std::uint32_t> context =
+      static_cast<const ContextualCommand&>(*undo_stack_.front()).context;
+  std::vector<CommandPtr> drained;
+  drained.reserve(undo_stack_.size());
+  for (CommandPtr& entry : undo_stack_) drained.push_back(std::move(entry));
+  undo_stack_.clear();
+  undo_stack_.push_back(std::make_unique<ContextualCommand>(
+      context, std::make_unique<CommandGroup>(std::string(label), std::move(drained))));
+  ++stack_revision_;
+}
+
 }  // namespace quorble::command

@@ -130,6 +130,11 @@ class CommandHistory {
                                                 core::Composition& composition);
   // Appends the newer history's undo entries after this one's own.
   void append_newer(CommandHistory newer);
+  // Folds everything recorded so far into one step, as after a script run:
+  // the redo entries go, no later edit may merge into what is there, and
+  // two or more undo entries (with no batch open) become one CommandGroup
+  // named `label` holding them oldest first.
+  void squash(std::string_view label);
 
   std::size_t undo_count() const noexcept { return undo_stack_.size(); }
   std::size_t redo_count() const noexcept { return redo_stack_.size(); }

@@ -316,6 +316,47 @@ TEST_F(HistoryTest, AppendNewerKeepsTheHundredMostRecent) {
   EXPECT_EQ(history.revision(), revision);
 }
 
+TEST_F(HistoryTest, SquashFoldsTheEntriesIntoOneNamedStep) {
+  for (int i = 1; i <= 3; ++i) {
+    g_now += 2s;
+    ASSERT_TRUE(run("k" + std::to_string(i), i));
+  }
+  ASSERT_TRUE(history.undo(comp));
+  ASSERT_TRUE(history.redo(comp));
+  const auto stack_revision = history.stack_revision();
+  history.squash("Lua Script");
+  ASSERT_EQ(history.undo_count(), 1u);
+  EXPECT_EQ(history.redo_count(), 0u);
+  EXPECT_EQ(history.stack_revision(), stack_revision + 1);
+  const auto& entry = static_cast<const ContextualCommand&>(*history.undo_entries().front());
+  const auto* group = command_as<CommandGroup>(*entry.command);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->name, "Lua Script");
+  ASSERT_EQ(group->commands.size(), 3u);
+  // An edit right after the squash starts a step of its own.
+  ASSERT_TRUE(run("k3", 9));
+  EXPECT_EQ(history.undo_count(), 2u);
+  ASSERT_TRUE(history.undo(comp));
+  ASSERT_TRUE(history.undo(comp));
+  EXPECT_EQ(log.value, 0);
+  EXPECT_EQ(log.events.back(), "undo k1");
+}
+
+TEST_F(HistoryTest, SquashLeavesASingleEntryOrAnOpenBatchAlone) {
+  ASSERT_TRUE(run("k", 1));
+  history.squash("Lua Script");
+  ASSERT_EQ(history.undo_count(), 1u);
+  EXPECT_EQ(command_as<CommandGroup>(
+                *static_cast<const ContextualCommand&>(*history.undo_entries().front()).command),
+            nullptr);
+
+  g_now += 2s;
+  ASSERT_TRUE(run("j", 2));
+  history.begin_batch("drag", comp);
+  history.squash("Lua Script");
+  EXPECT_EQ(history.undo_count(), 2u);
+}
+
 TEST_F(HistoryTest, ContextsKeepCompositionsApart) {
   core::Composition other;
   other.id = 3;
