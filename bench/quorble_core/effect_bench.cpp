@@ -14,6 +14,13 @@
 namespace quorble::core {
 namespace {
 
+Keyframe keyframe_at(double time, float value) {
+  Keyframe k;
+  k.time = time;
+  k.value = value;
+  return k;
+}
+
 class RateContext final : public EvaluationContext {
  public:
   double frame_rate() const override { return 30.0; }
@@ -29,10 +36,10 @@ std::vector<Effect> layer_stack() {
     stack.push_back(*Effect::create_default(id));
   }
   // Animated like a typical layer: a few keyframed fields.
-  stack[0].apply_keyframe("radius", Keyframe{.time = 0.0, .value = 0.0f});
-  stack[0].apply_keyframe("radius", Keyframe{.time = 2.0, .value = 20.0f});
-  stack[3].apply_keyframe("hue", Keyframe{.time = 0.0, .value = 0.0f});
-  stack[3].apply_keyframe("hue", Keyframe{.time = 4.0, .value = 180.0f});
+  stack[0].apply_keyframe("radius", keyframe_at(0.0, 0.0f));
+  stack[0].apply_keyframe("radius", keyframe_at(2.0, 20.0f));
+  stack[3].apply_keyframe("hue", keyframe_at(0.0, 0.0f));
+  stack[3].apply_keyframe("hue", keyframe_at(4.0, 180.0f));
   return stack;
 }
 

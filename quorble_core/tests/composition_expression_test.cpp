@@ -69,7 +69,9 @@ TEST_F(CompositionExpressionTest, LayerReferencesQuoteTheNameTheLanguageCanRead)
     comp.entity_manager.store.entities.get_mut(layer)->name = c.name;
     const auto reference = comp.format_layer_property_reference(layer, "opacity");
     EXPECT_EQ(reference.has_value(), c.reference.has_value()) << c.name;
-    if (reference && c.reference) EXPECT_EQ(*reference, *c.reference);
+    if (reference && c.reference) {
+      EXPECT_EQ(*reference, *c.reference);
+    }
   }
   EXPECT_EQ(*comp.format_layer_property_reference(EntityId(77, 1), "opacity"),
             R"(Layer("Layer").LayerTransform.opacity)");

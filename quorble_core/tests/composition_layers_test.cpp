@@ -33,7 +33,11 @@ TEST(CompositionTest, CopyIsIndependentAndKeepsCachesInRecencyOrder) {
   Composition source;
   const EntityId layer = source.create_entity("A");
   source.render_graph_cache = RenderGraphCacheEntry{5, 6, nullptr, nullptr, std::vector{layer}, 1};
-  for (std::uint64_t t = 0; t < 3; ++t) source.layer_hash_cache.put({layer, t}, LayerHashCacheEntry{.hash = t});
+  for (std::uint64_t t = 0; t < 3; ++t) {
+    LayerHashCacheEntry entry;
+    entry.hash = t;
+    source.layer_hash_cache.put({layer, t}, entry);
+  }
   source.layer_hash_cache.get({layer, 0});  // now most recent
 
   Composition copy = source;

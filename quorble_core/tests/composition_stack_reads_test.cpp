@@ -152,6 +152,7 @@ TEST_F(StackReadsTest, GetEffectsReadsAtTheCurrentTime) {
 
 TEST_F(StackReadsTest, ContentIsBakedAtTheTime) {
   auto* shape = comp.entity_manager.store.stack(layer)->front().content()->get_if<ShapeContent>();
+  ASSERT_NE(shape, nullptr);
   shape->width.add_keyframe(0.0f, 0.0);
   shape->width.add_keyframe(100.0f, 1.0);
 

@@ -11,6 +11,13 @@
 namespace quorble::core {
 namespace {
 
+Keyframe keyframe_at(double time, float value) {
+  Keyframe k;
+  k.time = time;
+  k.value = value;
+  return k;
+}
+
 class RateContext final : public EvaluationContext {
  public:
   explicit RateContext(double fps) : fps_(fps) {}
@@ -116,8 +123,8 @@ std::uint64_t hash_at(const Effect& e, double time, double fps = 30.0) {
 TEST(EffectEvaluation, BakingFreezesKeyframedValues) {
   RateContext ctx(10.0);
   Effect e = make("blur");
-  e.apply_keyframe("radius", Keyframe{.time = 0.0, .value = 0.0f});
-  e.apply_keyframe("radius", Keyframe{.time = 1.0, .value = 10.0f});
+  e.apply_keyframe("radius", keyframe_at(0.0, 0.0f));
+  e.apply_keyframe("radius", keyframe_at(1.0, 10.0f));
   e.evaluate_all(ctx, EntityId{}, std::nullopt, 0.5);
   EXPECT_FALSE(e.has_keyframes("radius"));
   EXPECT_FLOAT_EQ(*e.get_property("radius"), 5.0f);
@@ -183,7 +190,7 @@ TEST(EffectTime, TimeRemapAndFreeze) {
   Effect remap = make("time_remap");
   remap.set_base_f32("speed", 2.0f);
   EXPECT_DOUBLE_EQ(remap.apply_time_remap(ctx, EntityId{}, 1.5, 30.0), 3.0);
-  remap.apply_keyframe("current_time", Keyframe{.time = 0.0, .value = 0.25f});
+  remap.apply_keyframe("current_time", keyframe_at(0.0, 0.25f));
   EXPECT_DOUBLE_EQ(remap.apply_time_remap(ctx, EntityId{}, 1.5, 30.0), 0.25);
 
   Effect freeze = make("freeze_frame");

@@ -13,6 +13,13 @@
 namespace quorble::core {
 namespace {
 
+Keyframe keyframe_at(double time, float value) {
+  Keyframe k;
+  k.time = time;
+  k.value = value;
+  return k;
+}
+
 Effect make(std::string_view id) { return *Effect::create_default(id); }
 
 std::optional<float> f32_base(const Effect& e, std::string_view name) {
@@ -81,8 +88,8 @@ TEST(EffectViews, U32ViewReadsScalarsAsWholeNumbers) {
 
 TEST(EffectViews, U32ViewConvertsKeyframesAndKeepsTheExpression) {
   Effect e = make("blur");
-  e.apply_keyframe("radius", Keyframe{.time = 1.0, .value = 2.5f});
-  e.apply_keyframe("radius", Keyframe{.time = 2.0, .value = -4.0f});
+  e.apply_keyframe("radius", keyframe_at(1.0, 2.5f));
+  e.apply_keyframe("radius", keyframe_at(2.0, -4.0f));
   e.set_property_expression("radius", "time * 2");
   bool called = false;
   e.view_property_u32("radius", [&](const Property<std::uint32_t>& p) {
