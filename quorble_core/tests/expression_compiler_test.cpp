@@ -187,6 +187,10 @@ TEST(ExpressionParse, ReadsF32LiteralsOnly) {
   EXPECT_EQ(parse_f32_literal("-Infinity"), -std::numeric_limits<float>::infinity());
   EXPECT_EQ(parse_f32_literal("1e40"), std::numeric_limits<float>::infinity());
   EXPECT_EQ(parse_f32_literal("1e-50"), 0.0f);
+  // Beyond the f64 range too: still the infinity or zero the literal stands for.
+  EXPECT_EQ(parse_f32_literal("1e999"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(parse_f32_literal("-1e999"), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(parse_f32_literal("1e-999"), 0.0f);
   EXPECT_EQ(parse_f32_literal("0.1"), 0.1f);
   for (const char* bad : {"", ".", "1e", " 5", "5 ", "0x10", "1_0", "e5", "+", "nan(1)"}) {
     EXPECT_FALSE(parse_f32_literal(bad)) << bad;

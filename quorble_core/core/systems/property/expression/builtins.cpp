@@ -13,6 +13,7 @@
 #include "core/systems/property/expression/context_reads.h"
 #include "core/systems/property/expression/parse.h"
 #include "core/systems/property/expression/scalar_eval.h"
+#include "core/systems/property/expression/script_eval.h"
 
 namespace quorble::core::expression {
 namespace {
@@ -144,6 +145,10 @@ Attempt<float> try_eval_function(std::string_view text, const Frame& frame) {
   }
   if (const auto args = call_args(text, "wiggle")) return wiggle(*args, frame);
   if (const auto args = call_args(text, "random")) return random_value(*args, frame);
+  if (auto posterized = try_eval_posterize_time_top_level(text, frame)) {
+    if (!*posterized) return Result<float>(fail(std::move(posterized->error())));
+    return Result<float>(json_value_to_f32(**posterized, frame.name));
+  }
   for (std::string_view name : {"loopOut", "loopout"}) {
     if (const auto args = call_args(text, name)) return loop(*args, true, frame);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Indexed colour references: a colour-value property followed by "[i]" and
+// The paint object of a colour value and back, and indexed colour
+// references: a colour-value property followed by "[i]" and
 // optionally ".r", ".g", ".b" or ".a" names one colour of its effective
 // gradient stops (index 0 of a solid value is the solid colour).
 
@@ -17,6 +18,13 @@ class EvaluationContext;
 }
 
 namespace quorble::core::expression {
+
+// Every key of the paint object; numbers that are not finite become null.
+Json color_value_to_json(const ColorValue& value);
+// A colour (array, or object with r, g and b and no style) gives a solid
+// value; a paint object changes `base` key by key. Numbers that are not
+// finite f32 values are ignored, and at most 20 stops are kept.
+Result<ColorValue> json_value_to_color_value(const Json& value, const ColorValue& base);
 
 struct IndexedColorPath {
   std::string_view base;

@@ -219,6 +219,14 @@ bool has_vec2_property(const EvaluationContext& ctx, EntityId layer, std::string
   });
 }
 
+bool has_string_property(const EvaluationContext& ctx, EntityId layer, std::string_view name) {
+  return view_first(ctx, layer, name, false, [&](const LayerComponent& c, std::string_view field) {
+    const auto metadata = c.get_property_metadata(field);
+    if (!metadata || metadata->value_type != PropertyValueType::String) return false;
+    return c.view_property_string(field, [](const Property<std::string>&) {});
+  });
+}
+
 bool has_vec3_property(const EvaluationContext& ctx, EntityId layer, std::string_view name) {
   return keyframed_vec3_at(ctx, layer, name, 0.0).has_value();
 }
@@ -277,6 +285,12 @@ float evaluate_f32_at_name(const EvaluationContext& ctx, EntityId layer, std::st
                            double time) {
   PropertyTarget target{layer, require_property_address(layer, name, std::nullopt)};
   return Evaluable<float>::evaluate(ctx, target, time);
+}
+
+std::string evaluate_text_at_name(const EvaluationContext& ctx, EntityId layer, std::string_view name,
+                                  double time) {
+  PropertyTarget target{layer, require_property_address(layer, name, std::nullopt)};
+  return Evaluable<std::string>::evaluate(ctx, target, time);
 }
 
 ColorValue evaluate_color_value_at_name(const EvaluationContext& ctx, EntityId layer,

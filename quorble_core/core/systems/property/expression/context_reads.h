@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +66,9 @@ bool has_color_property(const EvaluationContext& ctx, EntityId layer, std::strin
 bool has_color_value_property(const EvaluationContext& ctx, EntityId layer, std::string_view name);
 bool has_vec2_property(const EvaluationContext& ctx, EntityId layer, std::string_view name);
 bool has_vec3_property(const EvaluationContext& ctx, EntityId layer, std::string_view name);
+// A text property: a component whose metadata reports text for the name and
+// that can read it (no second pass with the name as written).
+bool has_string_property(const EvaluationContext& ctx, EntityId layer, std::string_view name);
 
 // Keyframed values at a time (no expression), for values at other times.
 std::optional<std::array<float, 3>> keyframed_vec3_at(const EvaluationContext& ctx, EntityId layer,
@@ -81,6 +85,8 @@ std::optional<ColorValue> keyframed_color_value_at(const EvaluationContext& ctx,
 // trimmed name as a layer-transform field.
 float evaluate_f32_at_name(const EvaluationContext& ctx, EntityId layer, std::string_view name,
                            double time);
+std::string evaluate_text_at_name(const EvaluationContext& ctx, EntityId layer, std::string_view name,
+                                  double time);
 ColorValue evaluate_color_value_at_name(const EvaluationContext& ctx, EntityId layer,
                                         std::string_view name, double time);
 

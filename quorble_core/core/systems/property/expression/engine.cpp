@@ -4,17 +4,83 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include "core/base/text.h"
 #include "core/property/address.h"
 #include "core/systems/property/expression/color_ref.h"
 #include "core/systems/property/expression/context_reads.h"
+#include "core/systems/property/expression/dependencies.h"
 #include "core/systems/property/expression/parse.h"
 #include "core/systems/property/expression/property_detect.h"
+#include "core/systems/property/expression/script_eval.h"
+#include "core/systems/property/expression/string_eval.h"
 #include "core/types/color.h"
 #include "core/types/vec.h"
 
 namespace quorble::core::expression {
 namespace {
+
+// The base value of a three-component property as a script sees it.
+Json vec3_json(const Vec3& v) {
+  return Json::array({finite_number(static_cast<double>(v.x)), finite_number(static_cast<double>(v.y)),
+                      finite_number(static_cast<double>(v.z))});
+}
+
+Vec2 to_vec2(const Json& json, const Vec2& base) {
+  const auto v = json_value_to_vec2(json, {base.x, base.y});
+  return Vec2{v[0], v[1]};
+}
+
+Vec3 to_vec3(const Json& json, const Vec3& base) {
+  const auto v = json_value_to_vec3(json, {base.x, base.y, base.z});
+  return Vec3{v[0], v[1], v[2]};
+}
+
+std::string vec3_scalar_message(std::string_view name) {
+  return fmt::format("Vec3 property '{}' requires a vector expression like [x, y, z], got scalar", name);
+}
+
+// The two-component reading of another layer's property: one of the five
+// points of its bounds, a 2-D property, or a number in both components.
+Result<Vec2> typed_layer_reference_vec2(std::string_view text, const EvaluationContext& ctx, EntityId entity,
+                                        double time) {
+  auto resolved = resolve_layer_ref(text, ctx, entity, time);
+  if (!resolved) return fail(std::move(resolved.error()));
+  const std::string& path = resolved->property_path;
+  if (path.empty()) return fail("Empty property name");
+  const EntityId target = resolved->entity;
+  const std::string lower = ascii_lower(path);
+  std::string_view rest = lower;
+  std::optional<bool> source;
+  for (const auto& [prefix, is_source] : {std::pair{std::string_view("rect."), false}, std::pair{std::string_view("bounds."), false},
+                                          std::pair{std::string_view("source_rect."), true},
+                                          std::pair{std::string_view("sourcerect."), true}}) {
+    if (rest.starts_with(prefix)) {
+      rest.remove_prefix(prefix.size());
+      source = is_source;
+      break;
+    }
+  }
+  if (source) {
+    if (const auto b = evaluate_layer_bounds(ctx, target, *source, time)) {
+      if (rest == "center") return Vec2{(b->left + b->right) / 2.0f, (b->bottom + b->top) / 2.0f};
+      if (rest == "top_left") return Vec2{b->left, b->top};
+      if (rest == "top_right") return Vec2{b->right, b->top};
+      if (rest == "bottom_left") return Vec2{b->left, b->bottom};
+      if (rest == "bottom_right") return Vec2{b->right, b->bottom};
+    }
+  }
+  const std::string stack = expression_path_to_stack_name(target, path, std::nullopt);
+  const bool vector = !has_channel_accessor_suffix(path) &&
+                      (has_vec2_property(ctx, target, stack) || has_vec2_style_channels(ctx, target, stack));
+  if (vector) {
+    return Vec2{evaluate_f32_at_name(ctx, target, stack + "_x", time),
+                evaluate_f32_at_name(ctx, target, stack + "_y", time)};
+  }
+  const float v = evaluate_f32_at_name(ctx, target, stack, time);
+  return Vec2{v, v};
+}
 
 // The three channels of another layer's 3-D property.
 Result<Vec3> typed_layer_reference_vec3(std::string_view text, const EvaluationContext& ctx, EntityId entity,
@@ -41,6 +107,17 @@ Result<Vec3> typed_layer_reference_vec3(std::string_view text, const EvaluationC
   return Vec3{evaluate_f32_at_name(ctx, target, stack + "_x", time),
               evaluate_f32_at_name(ctx, target, stack + "_y", time),
               evaluate_f32_at_name(ctx, target, stack + "_z", time)};
+}
+
+// A trailing .valueAtTime(t) / .value_at(t): nothing when there is none,
+// else the time its argument gives (evaluated whatever the base is).
+std::optional<Result<std::pair<std::string_view, double>>> trailing_time(std::string_view text, const Frame& frame) {
+  auto split = split_trailing_value_at_time_method(text);
+  if (!split) return std::nullopt;
+  if (!*split) return Result<std::pair<std::string_view, double>>(fail(std::move(split->error())));
+  const auto t = eval_compiled_program(*compiled_scalar_expression((*split)->time_arg), frame);
+  if (!t) return Result<std::pair<std::string_view, double>>(fail(t.error()));
+  return Result<std::pair<std::string_view, double>>(std::pair{(*split)->base, static_cast<double>(*t)});
 }
 
 }  // namespace
@@ -72,6 +149,24 @@ Result<float> ExpressionEngine::evaluate_with_stack(std::string_view text, const
 Result<Vec2> ExpressionEngine::evaluate_vec2_with_base_value(std::string_view text, const EvaluationContext& ctx,
                                                              EntityId entity, double time, std::string_view name,
                                                              const Vec2& base) const {
+  const std::string_view t = trim(text);
+  const Frame frame{ctx, entity, name, {}, time, base.x};
+  if (auto at = try_eval_current_value_at_time_top_level(t, frame)) {
+    if (!*at) return fail(std::move(at->error()));
+    return to_vec2(**at, base);
+  }
+  if (auto trailing = trailing_time(t, frame)) {
+    if (!*trailing) return fail(std::move(trailing->error()));
+    const auto [reference, at] = **trailing;
+    if (starts_layer_reference(reference)) return typed_layer_reference_vec2(reference, ctx, entity, at);
+  }
+  if (starts_layer_reference(t)) return typed_layer_reference_vec2(t, ctx, entity, time);
+  if (auto posterized = try_eval_posterize_time_top_level(t, frame)) {
+    if (!*posterized) return fail(std::move(posterized->error()));
+    return to_vec2(**posterized, base);
+  }
+  // Each channel on its own, as the scalar property of that channel's name;
+  // a channel that fails keeps its base component.
   std::string_view channel_base = name;
   if (channel_base.ends_with("_x") || channel_base.ends_with(".x")) channel_base.remove_suffix(2);
   const std::string x_name = std::string(channel_base) + "_x";
@@ -83,9 +178,35 @@ Result<Vec2> ExpressionEngine::evaluate_vec2_with_base_value(std::string_view te
 
 Result<Vec3> ExpressionEngine::evaluate_vec3_with_base_value(std::string_view text, const EvaluationContext& ctx,
                                                              EntityId entity, double time, std::string_view name,
-                                                             const Vec3&) const {
+                                                             const Vec3& base) const {
   const std::string_view t = trim(text);
+  const Frame frame{ctx, entity, name, {}, time, base.x};
+  if (auto at = try_eval_current_value_at_time_top_level(t, frame)) {
+    if (!*at) return fail(std::move(at->error()));
+    return to_vec3(**at, base);
+  }
+  if (auto trailing = trailing_time(t, frame)) {
+    if (!*trailing) return fail(std::move(trailing->error()));
+    const auto [reference, at] = **trailing;
+    if (starts_layer_reference(reference)) return typed_layer_reference_vec3(reference, ctx, entity, at);
+  }
   if (starts_layer_reference(t)) return typed_layer_reference_vec3(t, ctx, entity, time);
+  if (auto posterized = try_eval_posterize_time_top_level(t, frame)) {
+    if (!*posterized) return fail(std::move(posterized->error()));
+    if (posterized->value().is_number()) return fail(vec3_scalar_message(name));
+    return to_vec3(**posterized, base);
+  }
+  const bool script_like = !t.empty() && (t.front() == '[' || t.front() == '{' ||
+                                          t.find_first_of(";\n") != std::string_view::npos);
+  if (script_like) {
+    auto script = try_eval_python_like_script(text, frame, vec3_json(base));
+    // A text that only looks like a script (an array literal followed by an
+    // operator) keeps the base value.
+    if (!script) return base;
+    if (!*script) return fail(std::move(script->error()));
+    if (script->value().is_number()) return fail(vec3_scalar_message(name));
+    return to_vec3(**script, base);
+  }
   return fail(fmt::format(
       "Vec3 property '{}' requires a vector expression like [x, y, z] or a Vec3 property reference, got scalar",
       name));
@@ -98,22 +219,42 @@ Result<ColorValue> ExpressionEngine::evaluate_color_value_with_base_value(std::s
                                                                           const ColorValue& base) const {
   const std::string_view t = trim(text);
   if (t == "value") return base;
-  if (starts_layer_reference(t)) {
-    auto reference = expression::resolve_property_reference(t, ctx, entity, time);
-    if (!reference) return fail(std::move(reference.error()));
-    const auto& [target, path] = *reference;
-    if (auto indexed = try_evaluate_indexed_color_reference(ctx, target, path, time)) {
+  const float scalar = base.style == ColorStyle::Solid ? base.solid.r : base.gradient_start.r;
+  const Frame frame{ctx, entity, name, {}, time, scalar};
+  auto reference = [&](std::string_view ref, double at) -> Result<ColorValue> {
+    auto resolved = expression::resolve_property_reference(ref, ctx, entity, at);
+    if (!resolved) return fail(std::move(resolved.error()));
+    const auto& [target, path] = *resolved;
+    if (auto indexed = try_evaluate_indexed_color_reference(ctx, target, path, at)) {
       if (!*indexed) return fail(std::move(indexed->error()));
       return ColorValue::make_solid((*indexed)->color);
     }
-    return evaluate_color_value_at_name(ctx, target, path, time);
+    return evaluate_color_value_at_name(ctx, target, path, at);
+  };
+  if (auto at = try_eval_current_value_at_time_top_level(t, frame)) {
+    if (!*at) return fail(std::move(at->error()));
+    return json_value_to_color_value(**at, base);
   }
-  return fail(fmt::format("ColorValue property '{}' requires an RGBA array or paint object", name));
+  if (auto trailing = trailing_time(t, frame)) {
+    if (!*trailing) return fail(std::move(trailing->error()));
+    const auto [ref, at] = **trailing;
+    if (starts_layer_reference(ref)) return reference(ref, at);
+  }
+  if (starts_layer_reference(t)) return reference(t, time);
+  if (auto posterized = try_eval_posterize_time_top_level(t, frame)) {
+    if (!*posterized) return fail(std::move(posterized->error()));
+    return json_value_to_color_value(**posterized, base);
+  }
+  auto script = try_eval_python_like_script(text, frame, color_value_to_json(base));
+  if (!script) return fail(fmt::format("ColorValue property '{}' requires an RGBA array or paint object", name));
+  if (!*script) return fail(std::move(script->error()));
+  return json_value_to_color_value(**script, base);
 }
 
-Result<std::string> ExpressionEngine::evaluate_string(std::string_view, const EvaluationContext&, EntityId,
-                                                      double, std::string_view name, std::string_view) const {
-  return fail(fmt::format("Text property '{}': text expressions are not evaluated yet", name));
+Result<std::string> ExpressionEngine::evaluate_string(std::string_view text, const EvaluationContext& ctx,
+                                                      EntityId entity, double time, std::string_view name,
+                                                      std::string_view base) const {
+  return evaluate_string_expression_impl(text, Frame{ctx, entity, name, {}, time, 0.0f}, base);
 }
 
 Result<ExpressionPropertyReference> ExpressionEngine::resolve_property_reference(std::string_view text,
@@ -132,10 +273,10 @@ std::optional<IndexedColorReference> ExpressionEngine::split_indexed_color_refer
   return IndexedColorReference{std::string(split->base), static_cast<std::size_t>(split->index), split->channel};
 }
 
-std::vector<ExpressionDependency> ExpressionEngine::detect_dependencies(std::string_view, EntityId,
-                                                                        std::string_view,
-                                                                        const EvaluationContext&) const {
-  return {};
+std::vector<ExpressionDependency> ExpressionEngine::detect_dependencies(std::string_view text, EntityId entity,
+                                                                        std::string_view name,
+                                                                        const EvaluationContext& ctx) const {
+  return expression::detect_dependencies(text, entity, name, ctx);
 }
 
 bool ExpressionEngine::uses_layer_index(std::string_view text) const {

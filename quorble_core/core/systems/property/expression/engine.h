@@ -28,28 +28,32 @@ class ExpressionEngine final : public core::ExpressionEngine {
                                     std::string_view name, double time, float value,
                                     EvaluationStack stack) const override;
 
-  // Each channel on its own under the names "<base>_x" and "<base>_y"; a
-  // channel that fails keeps its base component.
+  // valueAtTime, layer references (bounds points, 2-D properties, a number
+  // in both components) and posterizeTime; any other text each channel on
+  // its own under the names "<base>_x" and "<base>_y", a channel that fails
+  // keeping its base component.
   Result<Vec2> evaluate_vec2_with_base_value(std::string_view text, const EvaluationContext& ctx, EntityId entity,
                                              double time, std::string_view name, const Vec2& base) const override;
-  // A reference to another layer's 3-D property; any other text is refused
-  // and the evaluation system falls back to its channels.
+  // valueAtTime, references to another layer's 3-D property, posterizeTime
+  // and scripts; a plain scalar text is refused and the evaluation system
+  // falls back to its channels.
   Result<Vec3> evaluate_vec3_with_base_value(std::string_view text, const EvaluationContext& ctx, EntityId entity,
                                              double time, std::string_view name, const Vec3& base) const override;
-  // `value` and references to colour properties (whole or one indexed
-  // gradient colour); other texts are refused and the evaluation system
+  // `value`, valueAtTime, references to colour properties (whole or one
+  // indexed gradient colour), posterizeTime and scripts returning a colour or
+  // a paint object; a plain scalar text is refused and the evaluation system
   // falls back to its channels.
   Result<ColorValue> evaluate_color_value_with_base_value(std::string_view text, const EvaluationContext& ctx,
                                                           EntityId entity, double time, std::string_view name,
                                                           const ColorValue& base) const override;
-  // Not evaluated yet: refused, so the property keeps its text.
+  // Quoted literals, `value`, concatenation, scripts, layer objects and
+  // numbers formatted as text.
   Result<std::string> evaluate_string(std::string_view text, const EvaluationContext& ctx, EntityId entity,
                                       double time, std::string_view name, std::string_view base) const override;
 
   Result<ExpressionPropertyReference> resolve_property_reference(std::string_view text, const EvaluationContext& ctx,
                                                                  EntityId entity, double time) const override;
   std::optional<IndexedColorReference> split_indexed_color_reference_path(std::string_view path) const override;
-  // Not detected yet: no dependencies.
   std::vector<ExpressionDependency> detect_dependencies(std::string_view text, EntityId entity,
                                                         std::string_view name,
                                                         const EvaluationContext& ctx) const override;

@@ -33,19 +33,26 @@ std::string_view path_run(std::string_view text) {
   return text;
 }
 
-struct Bounds {
-  float left, right, bottom, top;
-};
+using Bounds = LayerBounds;
 
 float fmin_number(float a, float b) { return std::fmin(a, b); }
 float fmax_number(float a, float b) { return std::fmax(a, b); }
 
-std::optional<Bounds> layer_bounds(const EvaluationContext& ctx, EntityId layer, bool source, double time) {
+}  // namespace
+
+std::optional<LayerBounds> evaluate_layer_bounds(const EvaluationContext& ctx, EntityId layer, bool source,
+                                                 double time) {
   const auto* cc = dynamic_cast<const CompositionContext*>(&ctx);
   if (cc == nullptr) return std::nullopt;
   const Box box = source ? layer_local_aabb_at(*cc, layer, time) : evaluate_layer_aabb_at(*cc, layer, time);
   return Bounds{fmin_number(box[0], box[2]), fmax_number(box[0], box[2]), fmin_number(box[1], box[3]),
                 fmax_number(box[1], box[3])};
+}
+
+namespace {
+
+std::optional<Bounds> layer_bounds(const EvaluationContext& ctx, EntityId layer, bool source, double time) {
+  return evaluate_layer_bounds(ctx, layer, source, time);
 }
 
 constexpr std::string_view kGradientSuffixes[] = {".center.x", ".center.y", ".angle", ".length", ".radius",

@@ -67,9 +67,10 @@ std::optional<float> parse_f32_literal(std::string_view text) noexcept {
     while (j < text.size() && is_digit(text[j])) ++j, ++frac_digits;
   }
   if (int_digits == 0 && frac_digits == 0) return std::nullopt;
+  bool negative_exponent = false;
   if (j < text.size() && (text[j] == 'e' || text[j] == 'E')) {
     ++j;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) negative_exponent = text[j++] == '-';
     std::size_t exp_digits = 0;
     while (j < text.size() && is_digit(text[j])) ++j, ++exp_digits;
     if (exp_digits == 0) return std::nullopt;
@@ -84,8 +85,11 @@ std::optional<float> parse_f32_literal(std::string_view text) noexcept {
   const auto result = std::from_chars(first, last, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     double wide = 0.0;
-    std::from_chars(first, last, wide, std::chars_format::general);
-    const bool huge = std::fabs(wide) >= 1.0 || std::isinf(wide);
+    const auto wide_result = std::from_chars(first, last, wide, std::chars_format::general);
+    // Out of range even for f64 ("1e999"): the exponent's sign tells which
+    // end of the range the literal lies beyond.
+    const bool huge = wide_result.ec == std::errc::result_out_of_range ? !negative_exponent
+                                                                       : std::fabs(wide) >= 1.0;
     const float magnitude = huge ? std::numeric_limits<float>::infinity() : 0.0f;
     return negative ? -magnitude : magnitude;
   }

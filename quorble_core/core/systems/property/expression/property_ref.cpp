@@ -8,6 +8,7 @@
 #include "core/base/text.h"
 #include "core/evaluation_context.h"
 #include "core/property/address.h"
+#include "core/systems/property/expression/color_ref.h"
 #include "core/systems/property/expression/context_reads.h"
 #include "core/systems/property/expression/parse.h"
 #include "core/systems/property/expression/property_detect.h"
@@ -51,8 +52,6 @@ std::string joined(std::string_view a, std::string_view b) {
 
 // The fourteen channel suffixes.
 bool has_any_channel_suffix(std::string_view name) { return has_channel_accessor_suffix(name); }
-
-Json color_value_json(const ColorValue& v);
 
 Json number_or_null(float v) { return finite_number(static_cast<double>(v)); }
 
@@ -153,7 +152,7 @@ Json evaluate_property_base_json_at_time(const EvaluationContext& ctx, EntityId 
       return Json{{"x", number_or_null((*v)[0])}, {"y", number_or_null((*v)[1])}, {"value", number_or_null((*v)[0])}};
     }
   }
-  if (const auto v = keyframed_color_value_at(ctx, entity, base, t)) return color_value_json(*v);
+  if (const auto v = keyframed_color_value_at(ctx, entity, base, t)) return color_value_to_json(*v);
   if (const auto v = keyframed_color_at(ctx, entity, base, t)) {
     return Json{{"r", number_or_null((*v)[0])}, {"g", number_or_null((*v)[1])}, {"b", number_or_null((*v)[2])},
                 {"a", number_or_null((*v)[3])}, {"value", number_or_null((*v)[0])}};
@@ -181,41 +180,4 @@ std::optional<float> evaluate_property_base_value_at_time(const EvaluationContex
   return std::nullopt;
 }
 
-namespace {
-
-Json color_json(const Color& c) {
-  return Json{{"r", number_or_null(c.r)}, {"g", number_or_null(c.g)}, {"b", number_or_null(c.b)},
-              {"a", number_or_null(c.a)}};
-}
-
-// The paint object of a colour value.
-Json color_value_json(const ColorValue& v) {
-  static constexpr std::string_view kStyles[] = {"solid", "linear", "radial"};
-  const auto style_index = static_cast<std::size_t>(v.style);
-  const GradientPoints points = v.gradient_points();
-  Json out = Json::object();
-  out["style"] = std::string(style_index < 3 ? kStyles[style_index] : "solid");
-  out["solid"] = color_json(v.solid);
-  out["start"] = color_json(v.gradient_start);
-  out["end"] = color_json(v.gradient_end);
-  out["center"] = Json::array({number_or_null(v.gradient_center.x), number_or_null(v.gradient_center.y)});
-  out["angle"] = number_or_null(v.gradient_angle);
-  out["length"] = number_or_null(v.gradient_length);
-  out["radius"] = number_or_null(v.gradient_radius);
-  out["blend"] = number_or_null(std::fmin(std::fmax(v.gradient_radius, 0.0f), 100.0f));
-  out["x1"] = number_or_null(points.start.x);
-  out["y1"] = number_or_null(points.start.y);
-  out["x2"] = number_or_null(points.end.x);
-  out["y2"] = number_or_null(points.end.y);
-  Json stops = Json::array();
-  const EffectiveGradientStops effective = v.effective_gradient_stops();
-  for (std::uint32_t i = 0; i < effective.count; ++i) {
-    const GradientStop& s = effective.stops[i];
-    stops.push_back(Json{{"color", color_json(s.color)}, {"id", s.id}, {"position", number_or_null(s.position)}});
-  }
-  out["stops"] = std::move(stops);
-  return out;
-}
-
-}  // namespace
 }  // namespace quorble::core::expression

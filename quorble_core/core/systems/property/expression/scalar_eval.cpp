@@ -11,6 +11,7 @@
 #include "core/systems/property/expression/depth_guard.h"
 #include "core/systems/property/expression/parse.h"
 #include "core/systems/property/expression/property_detect.h"
+#include "core/systems/property/expression/script_eval.h"
 
 namespace quorble::core::expression {
 namespace {
@@ -68,8 +69,11 @@ Result<float> eval_uncompiled(std::string_view raw, const Frame& frame) {
   const std::string_view text = trim(raw);
   if (text.empty()) return fail("Empty expression");
   if (max_bracket_depth(text) > kMaxNestingDepth) return fail(std::string(kNestingError));
-  // Scripts (several statements, assignments, list and object literals)
-  // are not part of this evaluator yet; such texts go on as plain text.
+  const Json base = std::isfinite(frame.value) ? Json(static_cast<double>(frame.value)) : Json(nullptr);
+  if (auto script = try_eval_python_like_script(text, frame, base)) {
+    if (!*script) return fail(std::move(script->error()));
+    return json_value_to_f32(**script, frame.name);
+  }
   if (text == frame.name) return frame.value;
   if (enclosed_in_parentheses(text, true)) return eval_expr(text.substr(1, text.size() - 2), frame);
   for (std::string_view group : {std::string_view("+-"), std::string_view("*/%")}) {

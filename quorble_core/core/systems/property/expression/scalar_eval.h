@@ -75,6 +75,14 @@ Result<float> evaluate_layer_reference(std::string_view text, const Frame& frame
 Result<float> evaluate_resolved_layer_reference(const Frame& frame, EntityId target, std::string_view path);
 std::optional<float> try_evaluate_layer_rect_property(const EvaluationContext& ctx, EntityId layer,
                                                       std::string_view name, double time);
+// A layer's bounds at a time: world bounds, or with `source` its own
+// content's; left/right the smaller/larger x, bottom/top the smaller/larger
+// y (a NaN coordinate loses to a number).
+struct LayerBounds {
+  float left, right, bottom, top;
+};
+std::optional<LayerBounds> evaluate_layer_bounds(const EvaluationContext& ctx, EntityId layer, bool source,
+                                                 double time);
 Json make_layer_rect_object(const EvaluationContext& ctx, EntityId layer, bool source, double time);
 
 // ---- property references and values at other times ------------------------------
