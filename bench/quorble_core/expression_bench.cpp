@@ -8,10 +8,13 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "core/components/content/content.h"
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
 #include "core/systems/property/expression/engine.h"
 #include "core/systems/property/expression/scalar_eval.h"
+#include "core/types/color.h"
+#include "core/types/vec.h"
 
 namespace quorble::core::expression {
 namespace {
@@ -102,6 +105,64 @@ void BM_ExpressionCrossLayerReference(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExpressionCrossLayerReference);
+
+}  // namespace
+}  // namespace quorble::core::expression
+
+namespace quorble::core::expression {
+namespace {
+
+// A 2-D property driven by wiggle: both channels evaluated on their own.
+void BM_ExpressionVec2Wiggle(benchmark::State& state) {
+  Fixture f;
+  const CompositionContext ctx(f.comp, 0.0);
+  const ExpressionEngine engine;
+  double t = 0.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        engine.evaluate_vec2_with_base_value("wiggle(2, 10)", ctx, f.b, t, "position", Vec2{960.0f, 540.0f}));
+    t = t >= 60.0 ? 0.0 : t + 1.0 / 60.0;
+  }
+}
+BENCHMARK(BM_ExpressionVec2Wiggle);
+
+// A colour computed per frame: a script array through the paint conversion.
+void BM_ExpressionColour(benchmark::State& state) {
+  Fixture f;
+  const CompositionContext ctx(f.comp, 0.0);
+  const ExpressionEngine engine;
+  const ColorValue base = ColorValue::make_solid(Color{0.2f, 0.4f, 0.6f, 1.0f});
+  double t = 0.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(engine.evaluate_color_value_with_base_value(
+        "[0.5 + sin(time) * 0.5, value.solid.g, 0.8, 1]", ctx, f.b, t, "fill_color", base));
+    t = t >= 60.0 ? 0.0 : t + 1.0 / 60.0;
+  }
+}
+BENCHMARK(BM_ExpressionColour);
+
+// What the dependency system asks of each expression when links are
+// rebuilt: an expression reading 20 properties of five other layers, on a
+// shape layer (whose fields are all candidates).
+void BM_ExpressionDependencies20(benchmark::State& state) {
+  Composition comp;
+  const EntityId own = comp.create_entity("Own");
+  comp.set_content(own, Content::create_default(ContentKind::Shape));
+  std::string text;
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "L" + std::to_string(i);
+    comp.create_entity(name);
+    for (const char* path : {"LayerTransform.opacity", "LayerTransform.position.x", "LayerTransform.rotation",
+                             "LayerTransform.scale.y"}) {
+      if (!text.empty()) text += " + ";
+      text += "Layer(\"" + name + "\")." + path;
+    }
+  }
+  const CompositionContext ctx(comp, 0.0);
+  const ExpressionEngine engine;
+  for (auto _ : state) benchmark::DoNotOptimize(engine.detect_dependencies(text, own, "opacity", ctx));
+}
+BENCHMARK(BM_ExpressionDependencies20);
 
 }  // namespace
 }  // namespace quorble::core::expression

@@ -63,6 +63,43 @@ bool occurs_as_word(std::string_view text, std::string_view name) {
   }
 }
 
+// Where a name made only of word characters may stand alone: the text's
+// maximal runs of word characters. An occurrence with no word character on
+// either side is exactly such a run, so one pass over the text answers
+// every such candidate.
+class WordRuns {
+ public:
+  explicit WordRuns(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+      if (!is_word(code_point_at(text, i))) {
+        i += length_at(text, i);
+        continue;
+      }
+      const std::size_t start = i;
+      while (i < text.size() && is_word(code_point_at(text, i))) i += length_at(text, i);
+      runs_.push_back(text.substr(start, i - start));
+    }
+    std::sort(runs_.begin(), runs_.end());
+  }
+  bool contains(std::string_view name) const { return std::binary_search(runs_.begin(), runs_.end(), name); }
+
+ private:
+  std::vector<std::string_view> runs_;
+};
+
+bool all_word_characters(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); i += length_at(name, i)) {
+    if (!is_word(code_point_at(name, i))) return false;
+  }
+  return true;
+}
+
+bool stands_alone(std::string_view text, const WordRuns& runs, std::string_view name) {
+  if (name.empty()) return false;
+  return all_word_characters(name) ? runs.contains(name) : occurs_as_word(text, name);
+}
+
 // The name with every '_' written as '.', or else every '.' as '_'.
 std::optional<std::string> swapped_form(std::string_view name) {
   std::string out(name);
@@ -229,9 +266,12 @@ std::vector<ExpressionDependency> detect_dependencies(std::string_view raw, Enti
   }
 
   const CandidateList candidates = own_layer_candidates(composition, entity);
+  const WordRuns runs(text);
   for (const std::string& candidate : candidates.names) {
-    const auto swapped = swapped_form(candidate);
-    if (!occurs_as_word(text, candidate) && !(swapped && occurs_as_word(text, *swapped))) continue;
+    if (!stands_alone(text, runs, candidate)) {
+      const auto swapped = swapped_form(candidate);
+      if (!swapped || !stands_alone(text, runs, *swapped)) continue;
+    }
     if (prefix && !has_transform_prefix(candidate)) {
       std::string qualified(*prefix);
       qualified += '.';
