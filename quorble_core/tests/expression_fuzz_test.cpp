@@ -8,6 +8,8 @@
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
 #include "core/systems/property/expression/engine.h"
+#include "core/types/color.h"
+#include "core/types/vec.h"
 
 namespace quorble::core::expression {
 namespace {
@@ -23,6 +25,19 @@ class ExpressionFuzzTest : public ::testing::Test {
       if (r) {
         EXPECT_TRUE(std::isfinite(*r)) << text;
       }
+    }
+    // The other entry points end with a value or an error too; a colour is
+    // finite in every channel and holds at most 20 stops.
+    const ExpressionEngine engine;
+    (void)engine.evaluate_vec3_with_base_value(text, ctx, layer, 1.25, "position", Vec3{1.0f, 2.0f, 3.0f});
+    (void)engine.evaluate_string(text, ctx, layer, 1.25, "text", "base");
+    const auto c = engine.evaluate_color_value_with_base_value(text, ctx, layer, 1.25, "fill_color",
+                                                               ColorValue::make_solid(Color{0.5f, 0.5f, 0.5f, 1.0f}));
+    if (c) {
+      for (const Color& x : {c->solid, c->gradient_start, c->gradient_end}) {
+        EXPECT_TRUE(std::isfinite(x.r) && std::isfinite(x.g) && std::isfinite(x.b) && std::isfinite(x.a)) << text;
+      }
+      EXPECT_LE(c->gradient_stop_count, 20u) << text;
     }
   }
 
@@ -54,6 +69,11 @@ TEST_F(ExpressionFuzzTest, MutationsOfValidExpressions) {
       "random(1, 2) + noise(time) - -1",
       "smoothstep(0, 1, fract(time)) * pow(2, 200)",
       "max(1, 2, exp(88)) * 1e30",
+      "a = [1, 2]; a.y = 3; a",
+      "{style: 'linear', stops: [{position: 0, color: [1, 0, 0]}, {position: 1, color: {r: 0, b: 1}}]}",
+      "x = 'a;b'; x + \"c\" + Layer(\"B\").name",
+      "posterizeTime(12, value * 2)",
+      "p = M([0, 0]); [p, L({x: 1, y: 2}), Z()]",
   };
   const std::string alphabet = "()[]{}+-*/%.,;\"'\\ \n0123456789eE_xyzLayerIndexvaluetime";
   std::uniform_int_distribution<std::size_t> pick_seed(0, seeds.size() - 1);
