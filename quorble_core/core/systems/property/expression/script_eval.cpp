@@ -204,31 +204,31 @@ std::string path_text(const std::vector<ScriptIndex>& steps) {
   return out;
 }
 
-Result<Json> navigate(Json value, const std::vector<ScriptIndex>& steps) {
+// Walks the steps through a variable's value and copies only what they
+// reach.
+Result<Json> navigate(const Json& root, const std::vector<ScriptIndex>& steps) {
+  const Json* value = &root;
   for (const ScriptIndex& step : steps) {
     if (const auto* index = std::get_if<ScriptIndex::Index>(&step.step)) {
-      if (!value.is_array() || index->value >= value.size()) {
+      if (!value->is_array() || index->value >= value->size()) {
         return fail(fmt::format("index out of range: {}", index->value));
       }
-      Json next = std::move(value[static_cast<std::size_t>(index->value)]);
-      value = std::move(next);
+      value = &(*value)[static_cast<std::size_t>(index->value)];
       continue;
     }
     const std::string& key = std::get<ScriptIndex::Key>(step.step).value;
-    if (value.is_array()) {
+    if (value->is_array()) {
       const auto channel = vector_channel_index(key);
       if (!channel) return fail(fmt::format("array has no named channel: {}", key));
-      if (*channel >= value.size()) return fail(fmt::format("index out of range: {}", *channel));
-      Json next = std::move(value[*channel]);
-      value = std::move(next);
-    } else if (const Json* entry = get_object_key_case_insensitive(value, key)) {
-      Json next = *entry;
-      value = std::move(next);
+      if (*channel >= value->size()) return fail(fmt::format("index out of range: {}", *channel));
+      value = &(*value)[*channel];
+    } else if (const Json* entry = get_object_key_case_insensitive(*value, key)) {
+      value = entry;
     } else {
       return fail(fmt::format("missing key: {}", key));
     }
   }
-  return value;
+  return *value;
 }
 
 // A text that starts a layer reference, as a value at `time`.
