@@ -102,7 +102,7 @@ TEST(PackageManifest, EntryRulesDuplicateBeforePath) {
 
 struct PackageFolder {
   ScratchFolder dir;
-  core::AssetRegistry assets;
+  core::ProjectAssetManager assets;
   fs::path manifest() const { return dir / "manifest.json"; }
   void add_asset(std::uint64_t id, const fs::path& file) {
     core::ProjectAsset a;
@@ -224,7 +224,7 @@ class SingleFilePackage : public ::testing::Test {
     tl::expected<PackageHeader, ProjectLoadError> header;
     tl::expected<void, ProjectLoadError> applied;
   };
-  Opened open(const std::string& bytes, core::AssetRegistry& assets) {
+  Opened open(const std::string& bytes, core::ProjectAssetManager& assets) {
     write_text(path(), bytes);
     const int fd = ::open(path().c_str(), O_RDONLY | O_CLOEXEC);
     PackageReader reader(fd);
@@ -248,7 +248,7 @@ class SingleFilePackage : public ::testing::Test {
 };
 
 TEST_F(SingleFilePackage, HeaderFailures) {
-  core::AssetRegistry assets;
+  core::ProjectAssetManager assets;
   auto short_file = open("QUORBLE1\x01", assets);
   ASSERT_FALSE(short_file.header);
   EXPECT_EQ(short_file.header.error().kind, ProjectLoadErrorKind::Io);
@@ -288,7 +288,7 @@ TEST_F(SingleFilePackage, HeaderFailures) {
 }
 
 TEST_F(SingleFilePackage, UnpacksRecordsIntoTheCacheAndPointsAssetsAtThem) {
-  core::AssetRegistry assets;
+  core::ProjectAssetManager assets;
   core::ProjectAsset clip;
   clip.id = 2;
   clip.name = "clip";
@@ -312,7 +312,7 @@ TEST_F(SingleFilePackage, UnpacksRecordsIntoTheCacheAndPointsAssetsAtThem) {
 }
 
 TEST_F(SingleFilePackage, RecordFailures) {
-  core::AssetRegistry assets;
+  core::ProjectAssetManager assets;
   struct Case {
     std::string bytes;
     ProjectLoadErrorKind kind;
@@ -363,7 +363,7 @@ TEST_F(SingleFilePackage, DamagedPackagesAlwaysGiveAnErrorValue) {
     } else {
       for (int flips = 0; flips < 3; ++flips) bytes[random() % bytes.size()] ^= static_cast<char>(1 << (random() % 8));
     }
-    core::AssetRegistry assets;
+    core::ProjectAssetManager assets;
     auto r = open(bytes, assets);
     if (!r.header) {
       EXPECT_FALSE(r.header.error().diagnostic.empty());

@@ -42,7 +42,7 @@ ProjectData project() {
 
 TEST(ProjectSaving, EveryFormReadsBackEqualWithOneRevision) {
   ScratchFolder dir;
-  core::AssetRegistry assets;
+  core::ProjectAssetManager assets;
   const ProjectData data = project();
   fs::create_directory(dir / "folder.quorble");
 
@@ -67,7 +67,7 @@ TEST(ProjectSaving, EveryFormReadsBackEqualWithOneRevision) {
 
 TEST(ProjectSaving, NonFiniteValueIsRefusedAtValidateAndNothingIsWritten) {
   ScratchFolder dir;
-  core::AssetRegistry assets;
+  core::ProjectAssetManager assets;
   ProjectData data = project();
   data.compositions[0].config.duration = std::numeric_limits<double>::quiet_NaN();
   for (const char* name : {"p.json", "p.quorble"}) {
@@ -80,7 +80,7 @@ TEST(ProjectSaving, NonFiniteValueIsRefusedAtValidateAndNothingIsWritten) {
 
 TEST(ProjectSaving, SingleFilePackageEmbedsAssetsAndOpensIntoTheCache) {
   ScratchFolder dir;
-  core::AssetRegistry assets;
+  core::ProjectAssetManager assets;
   write_text(dir / "media/clip.mov", "movie");
   write_text(dir / "media/b.png", "png!");
   for (auto [id, file] : {std::pair{10u, "media/clip.mov"}, std::pair{2u, "media/b.png"}}) {
@@ -111,7 +111,7 @@ TEST(ProjectSaving, SingleFilePackageEmbedsAssetsAndOpensIntoTheCache) {
   // the save and keeps the old package.
   const std::string before = read_text(published->path);
   fs::remove(dir / "media/b.png");
-  core::AssetRegistry stale;
+  core::ProjectAssetManager stale;
   core::ProjectAsset gone;
   gone.id = 2;
   gone.name = "b";
@@ -127,7 +127,7 @@ TEST(ProjectSaving, SingleFilePackageEmbedsAssetsAndOpensIntoTheCache) {
 
 TEST(ProjectSaving, FolderSaveWithAFutureManifestFailsAfterWritingTheDocument) {
   ScratchFolder dir;
-  core::AssetRegistry assets;
+  core::ProjectAssetManager assets;
   const std::string manifest = R"({"version":2,"embedded_assets":[]})";
   write_text(dir / "pkg/manifest.json", manifest);
   auto r = save_project_data_with_revision(project(), assets, dir / "pkg", {});

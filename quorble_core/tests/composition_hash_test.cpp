@@ -522,7 +522,7 @@ TEST(CompositionRenderHashTest, VideoContentFollowsTheMediaSampleShown) {
   ProjectAsset asset;
   asset.id = 7;
   asset.file_path = path;
-  asset.metadata = VideoMetadata{1920, 1080, 10.0, 2.0, false};
+  asset.metadata = VideoMetadata{1920, 1080, 10.0, 2.0, "h264", 0, false};
   comp.asset_manager->insert(asset);
   record_video_sample_timestamps(path, 0, {0.0, 0.5, 1.0, 1.5, 2.0});
 
@@ -573,8 +573,8 @@ TEST(CompositionRenderHashTest, ImageHashesSeeAReplacedSourceAtOnce) {
   const std::uint64_t full = layer_hash(comp, layer, t);
   const std::uint64_t frame = comp.compute_frame_version_hash(t);
   // No edit of the composition: the project replaced the file.
-  ASSERT_TRUE(comp.asset_manager->replace_source(9, "/media/b.png", std::nullopt,
-                                                 ImageMetadata{64, 64}));
+  ASSERT_TRUE(comp.asset_manager->replace_asset_probed(9, "/media/b.png", AssetType::Image,
+                                                       ImageMetadata{64, 64}, std::nullopt));
   EXPECT_NE(texture_hash(comp, layer, t), texture);
   EXPECT_NE(layer_hash(comp, layer, t), full);
   EXPECT_NE(comp.compute_frame_version_hash(t), frame);

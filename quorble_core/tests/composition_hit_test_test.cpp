@@ -316,7 +316,7 @@ TEST_F(HitTest, FrameFillingAndSizedContents) {
   comp.asset_manager->insert(photo);
   ProjectAsset clip;
   clip.id = 8;
-  clip.metadata = VideoMetadata{200, 100, 1.0, 25.0, false};
+  clip.metadata = VideoMetadata{200, 100, 1.0, 25.0, "h264", 0, false};
   comp.asset_manager->insert(clip);
 
   const auto image = [](const char* id) {

@@ -156,7 +156,7 @@ TEST_F(LayerBoundsTest, SolidsAndAdjustmentLayersFillTheContextFrame) {
 
 TEST_F(LayerBoundsTest, MediaLayersTakeTheirAssetSizeOrAFixedBox) {
   add_asset(12, ImageMetadata{640, 480});
-  add_asset(13, VideoMetadata{1280, 720, 3.0, 30.0, false});
+  add_asset(13, VideoMetadata{1280, 720, 3.0, 30.0, "h264", 0, false});
   add_asset(14, AudioMetadata{3.0, 48000, 2});
   const auto image = [](const char* id) {
     ImageContent c;
@@ -194,7 +194,7 @@ TEST_F(LayerBoundsTest, MediaLayersTakeTheirAssetSizeOrAFixedBox) {
 }
 
 TEST(AssetDimensions, ReadsOnlyWholeUnsignedDecimalIds) {
-  AssetRegistry assets;
+  ProjectAssetManager assets;
   ProjectAsset asset;
   asset.id = 12;
   asset.metadata = ImageMetadata{64, 32};

@@ -611,11 +611,7 @@ class AssetRegistryTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   MediaSourceFingerprint fingerprint_of(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0);
-    return {static_cast<std::uint64_t>(st.st_size),
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-            99};
+    return MediaSourceFingerprint::read(path).value();
   }
 
   std::filesystem::path dir_;
@@ -623,7 +619,7 @@ class AssetRegistryTest : public ::testing::Test {
 };
 
 TEST_F(AssetRegistryTest, AvailabilityFollowsTheFileAndItsFingerprint) {
-  AssetRegistry registry;
+  ProjectAssetManager registry;
   ProjectAsset asset;
   asset.id = 7;
   asset.file_path = file_;
@@ -645,13 +641,14 @@ TEST_F(AssetRegistryTest, AvailabilityFollowsTheFileAndItsFingerprint) {
 
   ProjectAsset changed = asset;
   changed.id = 10;
-  changed.source_fingerprint->file_size += 1;
+  changed.source_fingerprint->size_bytes += 1;
   registry.insert(changed);
   EXPECT_FALSE(registry.get_asset(10)->runtime_availability().usable());
 
   ProjectAsset proxied = asset;
   proxied.id = 11;
-  proxied.proxy_path = (dir_ / "proxy.mp4").string();
+  proxied.proxy_metadata = ProxyArtifactMetadata{"1", "proxy", std::nullopt,
+                                                 (dir_ / "proxy.mp4").string()};
   registry.insert(proxied);
   auto proxy_state = registry.get_asset(11)->runtime_availability();
   EXPECT_EQ(proxy_state.kind, AssetAvailabilityKind::AvailableProxyMissing);
@@ -659,7 +656,7 @@ TEST_F(AssetRegistryTest, AvailabilityFollowsTheFileAndItsFingerprint) {
 }
 
 TEST_F(AssetRegistryTest, ReplacingTheSourceRaisesTheRevisionAndRechecks) {
-  AssetRegistry registry;
+  ProjectAssetManager registry;
   ProjectAsset asset;
   asset.id = 3;
   asset.file_path = (dir_ / "later.png").string();
@@ -667,12 +664,14 @@ TEST_F(AssetRegistryTest, ReplacingTheSourceRaisesTheRevisionAndRechecks) {
   EXPECT_EQ(registry.get_asset(3)->runtime_availability().kind,
             AssetAvailabilityKind::SourceMissing);
 
-  ASSERT_TRUE(registry.replace_source(3, file_, fingerprint_of(file_), ImageMetadata{2, 2}));
+  ASSERT_TRUE(registry.replace_asset_probed(3, file_, AssetType::Image, ImageMetadata{2, 2},
+                                            fingerprint_of(file_)));
   auto now = registry.get_asset(3).value();
-  EXPECT_EQ(now.source_revision, 2u);
+  EXPECT_EQ(now.version, 2u);
   EXPECT_EQ(now.runtime_availability().kind, AssetAvailabilityKind::Available);
   EXPECT_NE(now.source_fingerprint->identity_hash(), 0u);
-  EXPECT_FALSE(registry.replace_source(4, file_, std::nullopt, ImageMetadata{}));
+  EXPECT_FALSE(registry.replace_asset_probed(4, file_, AssetType::Image, ImageMetadata{},
+                                             std::nullopt));
 }
 
 }  // namespace

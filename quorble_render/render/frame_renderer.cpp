@@ -42,7 +42,7 @@ class CompositionHooks final : public PrepareHooks {
   std::optional<std::array<std::uint32_t, 2>> composition_size() const override {
     return std::array<std::uint32_t, 2>{composition_.config.width, composition_.config.height};
   }
-  const core::AssetRegistry* asset_registry() const override {
+  const core::ProjectAssetManager* asset_registry() const override {
     return composition_.asset_manager.get();
   }
   double layer_start_time(core::EntityId layer) const override {

@@ -113,7 +113,7 @@ core::EntityId add(core::Composition& c, const std::string& name, core::Content 
 TEST_F(FrameReferenceTest, WholeCompositionMatchesTheReference) {
   if (!std::filesystem::is_regular_file(kFont)) GTEST_SKIP() << "DejaVu Sans is not installed";
   std::map<std::uint32_t, core::Composition> project;
-  const auto registry = std::make_shared<core::AssetRegistry>();
+  const auto registry = std::make_shared<core::ProjectAssetManager>();
   core::ProjectAsset asset;
   asset.id = 5;
   asset.file_path = write_image();

@@ -77,7 +77,7 @@ class MediaHooks final : public PrepareHooks {
  public:
   TestEvaluationContext context;
   std::array<std::uint32_t, 2> size{1280, 720};
-  const core::AssetRegistry* registry = nullptr;
+  const core::ProjectAssetManager* registry = nullptr;
   double start = 0.0;
   Mat4 transform = [] {
     Mat4 m = Mat4::identity();
@@ -89,7 +89,7 @@ class MediaHooks final : public PrepareHooks {
   Bounds layer_local_bounds(core::EntityId, double) const override { return {}; }
   Mat4 global_transform_at(core::EntityId, double) const override { return transform; }
   std::optional<std::array<std::uint32_t, 2>> composition_size() const override { return size; }
-  const core::AssetRegistry* asset_registry() const override { return registry; }
+  const core::ProjectAssetManager* asset_registry() const override { return registry; }
   double layer_start_time(core::EntityId) const override { return start; }
 };
 
@@ -128,7 +128,7 @@ class MediaPrepareTest : public ::testing::Test {
 
   std::filesystem::path dir_;
   std::string file_;
-  core::AssetRegistry registry_;
+  core::ProjectAssetManager registry_;
   RenderCache cache_;
   testing_support::CountingTessellator tess_;
   MediaHooks hooks_;
@@ -219,7 +219,7 @@ TEST_F(MediaPrepareTest, ImageAndVideoDrawNothingWithoutAUsableAsset) {
   add_asset(7, core::ImageMetadata{640, 480});
   add_asset(8, core::AudioMetadata{3.0, 48000, 2});
   add_asset(9, core::ImageMetadata{640, 480}, /*file_present=*/false);
-  add_asset(10, core::VideoMetadata{1920, 1080, 4.0, 0.0});
+  add_asset(10, core::VideoMetadata{1920, 1080, 4.0, 0.0, "h264", 0, false});
   for (const char* id : {"0", "-7", " 7", "7a", "", "8", "9", "18446744073709551616"}) {
     core::ImageContent image;
     image.asset_id.set_base(id);
@@ -237,7 +237,7 @@ TEST_F(MediaPrepareTest, ImageAndVideoDrawNothingWithoutAUsableAsset) {
 }
 
 TEST_F(MediaPrepareTest, VideoNamesTheFrameOfTheMappedSourceTime) {
-  add_asset(12, core::VideoMetadata{1920, 1080, 10.0, 30.0});
+  add_asset(12, core::VideoMetadata{1920, 1080, 10.0, 30.0, "h264", 300, false});
   hooks_.start = 2.0;
   core::VideoContent video;
   video.asset_id.set_base("12");

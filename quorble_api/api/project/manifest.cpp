@@ -176,7 +176,7 @@ tl::expected<void, ProjectLoadError> check_manifest_entries(const std::vector<Pr
   return {};
 }
 
-tl::expected<void, ProjectSaveError> synchronize_project_package_manifest(const core::AssetRegistry& assets,
+tl::expected<void, ProjectSaveError> synchronize_project_package_manifest(const core::ProjectAssetManager& assets,
                                                                           const fs::path& folder) {
   const fs::path manifest_path = folder / kPackageManifestFile;
   struct stat st{};

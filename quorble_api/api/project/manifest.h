@@ -17,7 +17,7 @@
 #include "api/project/save_error.h"
 
 namespace quorble::core {
-class AssetRegistry;
+class ProjectAssetManager;
 struct JsonError;
 }  // namespace quorble::core
 
@@ -71,7 +71,7 @@ tl::expected<void, ProjectLoadError> check_manifest_entries(const std::vector<Pr
 // the manifest again, and only then deletes the files of dropped entries
 // (never following a symbolic link, never outside the folder). A folder
 // without a manifest is left as it is.
-tl::expected<void, ProjectSaveError> synchronize_project_package_manifest(const core::AssetRegistry& assets,
+tl::expected<void, ProjectSaveError> synchronize_project_package_manifest(const core::ProjectAssetManager& assets,
                                                                           const std::filesystem::path& folder);
 
 // A free "<name>.<kind>-<pid>-<n>" beside the path (n = 0..99), or

@@ -212,7 +212,7 @@ std::string project_package_key_text(const fs::path& package_path) {
   return fmt::format("{:016x}", project_package_key(package_path));
 }
 
-tl::expected<void, ProjectLoadError> apply_single_file_package_assets(core::AssetRegistry& assets,
+tl::expected<void, ProjectLoadError> apply_single_file_package_assets(core::ProjectAssetManager& assets,
                                                                       const fs::path& package_path,
                                                                       const std::vector<ProjectPackageAsset>& manifest,
                                                                       PackageReader& reader, std::uint32_t count) {
@@ -291,10 +291,8 @@ tl::expected<void, ProjectLoadError> apply_single_file_package_assets(core::Asse
       ::unlink(temporary.c_str());
       return io(error);
     }
-    if (auto asset = assets.get_asset(*id)) {
-      // The unpacked copy is a new file: its fingerprint is taken afresh.
-      assets.replace_source(*id, target.string(), std::nullopt, asset->metadata);
-    }
+    // The record remembers the path the document named, written back on save.
+    assets.resolve_packaged_file_path(*id, target.string());
   }
   return {};
 }

@@ -20,7 +20,7 @@
 #include "api/project/manifest.h"
 
 namespace quorble::core {
-class AssetRegistry;
+class ProjectAssetManager;
 }
 
 namespace quorble::api::project {
@@ -63,7 +63,7 @@ tl::expected<PackageHeader, ProjectLoadError> read_single_file_package_header(Pa
 
 // Unpacks every record into the package's cache folder and points the
 // registry's assets with those ids at the unpacked files.
-tl::expected<void, ProjectLoadError> apply_single_file_package_assets(core::AssetRegistry& assets,
+tl::expected<void, ProjectLoadError> apply_single_file_package_assets(core::ProjectAssetManager& assets,
                                                                       const std::filesystem::path& package_path,
                                                                       const std::vector<ProjectPackageAsset>& manifest,
                                                                       PackageReader& reader, std::uint32_t count);

@@ -92,7 +92,7 @@ tl::expected<void, GeneralError> copy_asset(int out, const CopyItem& item) {
 }  // namespace
 
 tl::expected<PublishedPackage, GeneralError> save_project_package_with_revision(const ProjectData& data,
-                                                                                const core::AssetRegistry& assets,
+                                                                                const core::ProjectAssetManager& assets,
                                                                                 const fs::path& path,
                                                                                 const std::set<std::uint64_t>& embed) {
   fs::path package = path;
@@ -183,7 +183,7 @@ tl::expected<PublishedPackage, GeneralError> save_project_package_with_revision(
 }
 
 tl::expected<DocumentContentRevision, ProjectSaveError> save_project_data_with_revision(
-    const ProjectData& data, const core::AssetRegistry& assets, const fs::path& path,
+    const ProjectData& data, const core::ProjectAssetManager& assets, const fs::path& path,
     const std::set<std::uint64_t>& embed) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) {

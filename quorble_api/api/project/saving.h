@@ -18,7 +18,7 @@
 #include "api/project/save_error.h"
 
 namespace quorble::core {
-class AssetRegistry;
+class ProjectAssetManager;
 }
 
 namespace quorble::api::project {
@@ -46,14 +46,14 @@ struct PublishedPackage {
 // files of the listed assets (ascending id), through a temporary sibling;
 // an existing package is moved aside until the new one is in place.
 tl::expected<PublishedPackage, diagnostics::GeneralError> save_project_package_with_revision(
-    const ProjectData& data, const core::AssetRegistry& assets, const std::filesystem::path& path,
+    const ProjectData& data, const core::ProjectAssetManager& assets, const std::filesystem::path& path,
     const std::set<std::uint64_t>& embed);
 
 // The form is chosen from the path: an existing folder is a directory
 // package, a "*.quorble" path a single-file package (embedding `embed`),
 // anything else a plain document.
 tl::expected<DocumentContentRevision, ProjectSaveError> save_project_data_with_revision(
-    const ProjectData& data, const core::AssetRegistry& assets, const std::filesystem::path& path,
+    const ProjectData& data, const core::ProjectAssetManager& assets, const std::filesystem::path& path,
     const std::set<std::uint64_t>& embed);
 
 }  // namespace quorble::api::project

@@ -13,7 +13,7 @@ PropertyAddress CompositionQueries::require_property_address(EntityId layer,
       layer, text, id == 0 ? std::nullopt : std::optional<std::uint32_t>(id));
 }
 
-Composition::Composition() : asset_manager(std::make_shared<AssetRegistry>()) {}
+Composition::Composition() : asset_manager(std::make_shared<ProjectAssetManager>()) {}
 
 bool is_transform_property_name(std::string_view name) noexcept {
   for (std::string_view prefix :

@@ -39,7 +39,7 @@
 
 namespace quorble::core {
 
-class AssetRegistry;
+class ProjectAssetManager;
 struct RenderGraph;
 struct RenderGraphStaticPlan;
 struct MaskEffect;
@@ -164,7 +164,7 @@ class Composition final : public CompositionQueries {
   std::uint64_t structure_version = 0;
   mutable LayerHashCache layer_hash_cache{kLayerHashCacheCapacity};
   // Shared with the project and its other compositions; copies share it.
-  std::shared_ptr<AssetRegistry> asset_manager;
+  std::shared_ptr<ProjectAssetManager> asset_manager;
   std::shared_ptr<const DurationLoader> duration_loader;
 
   // ---- cache resets ---------------------------------------------------------------

@@ -76,7 +76,7 @@ bool inside_widened(HitBox box, float x, float y) {
 // Half the size of the media the asset id names; 50 x 50 (a 100-unit
 // square) when the asset is unknown or carries no size, so a layer whose
 // media is missing can still be selected.
-std::pair<float, float> media_half_size(const AssetRegistry* assets, std::string_view asset_id,
+std::pair<float, float> media_half_size(const ProjectAssetManager* assets, std::string_view asset_id,
                                         bool image_size_counts) {
   const std::pair<float, float> fallback{50.0f, 50.0f};
   const std::optional<std::uint64_t> id = parse_asset_id(asset_id);

@@ -146,7 +146,7 @@ std::uint64_t Composition::compute_layer_content_version_hash_ctx(const Evaluati
           asset->source_fingerprint ? asset->source_fingerprint->identity_hash() : 0;
       hasher.write_str(kRenderAssetTag);
       hasher.write_u64(asset->id);
-      hasher.write_u64(asset->source_revision);
+      hasher.write_u64(asset->version);
       hasher.write_u64(fingerprint);
 
       const auto* video = stored->get_if<VideoContent>();

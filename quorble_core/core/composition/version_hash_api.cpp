@@ -248,7 +248,7 @@ std::uint64_t Composition::compute_layer_full_version_hash_inner(EntityId layer,
     Hasher asset_hasher;
     if (const auto asset = layer_media_asset(*this, layer)) {
       asset_hasher.write_u64(asset->id);
-      asset_hasher.write_u64(asset->source_revision);
+      asset_hasher.write_u64(asset->version);
       write_tag(asset_hasher, asset->file_path ? 1 : 0);
       if (asset->file_path) write_file_path(asset_hasher, *asset->file_path);
     }

@@ -179,7 +179,7 @@ Box text_bounds(const TextContent& text_content, const CompositionContext& ctx, 
 
 template <class Media>
 Box media_bounds(const Media& media, const CompositionContext& ctx, Box fallback) {
-  const std::shared_ptr<AssetRegistry>& assets = ctx.composition().asset_manager;
+  const std::shared_ptr<ProjectAssetManager>& assets = ctx.composition().asset_manager;
   if (!assets) return fallback;
   const auto size = asset_dimensions(*assets, media.asset_id.base());
   if (!size) return fallback;
@@ -208,7 +208,7 @@ std::optional<PathBounds> compute_path_aabb(std::span<const PathSegment> segment
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> asset_dimensions(
-    const AssetRegistry& assets, std::string_view asset_id) {
+    const ProjectAssetManager& assets, std::string_view asset_id) {
   const std::optional<std::uint64_t> id = parse_asset_id(asset_id);
   if (!id) return std::nullopt;
   const std::optional<ProjectAsset> asset = assets.get_asset(*id);

@@ -18,7 +18,7 @@
 
 namespace quorble::core {
 
-class AssetRegistry;
+class ProjectAssetManager;
 class CompositionContext;
 struct PathSegment;
 
@@ -37,7 +37,7 @@ std::optional<PathBounds> compute_path_aabb(std::span<const PathSegment> segment
 // named by its decimal asset id text ("+12" reads as 12). None for a text
 // that is not such a number, an unknown id or any other asset kind.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> asset_dimensions(
-    const AssetRegistry& assets, std::string_view asset_id);
+    const ProjectAssetManager& assets, std::string_view asset_id);
 
 // Local bounds (min x, min y, max x, max y) of the layer's first content at
 // `time`, stroke included; all zeros without a stack or content. Uses the

@@ -30,12 +30,12 @@ RenderData media_quad_data(const PrepareContext& ctx, core::EntityId entity,
 std::optional<RenderData> prepare_image_with(const core::ImageContent& content,
                                              const PrepareContext& ctx, core::EntityId entity,
                                              const Mat4& projection,
-                                             const core::AssetRegistry& registry) {
+                                             const core::ProjectAssetManager& registry) {
   const auto asset = resolve_media_asset(content.asset_id.base(), registry);
   if (!asset) return std::nullopt;
   const std::uint64_t fingerprint =
       asset->source_fingerprint ? asset->source_fingerprint->identity_hash() : 0;
-  std::string key = core::image_texture_key(asset->id, asset->source_revision, fingerprint);
+  std::string key = core::image_texture_key(asset->id, asset->version, fingerprint);
 
   // A decoded texture knows its real size; before it is loaded the size
   // probing recorded stands in. fit_mode is not read: images draw at their
@@ -58,7 +58,7 @@ std::optional<RenderData> prepare_image_with(const core::ImageContent& content,
 std::optional<RenderData> prepare_image(const core::ImageContent& content,
                                         const PrepareContext& ctx, core::EntityId entity,
                                         const Mat4& projection) {
-  const core::AssetRegistry* registry = ctx.hooks ? ctx.hooks->asset_registry() : nullptr;
+  const core::ProjectAssetManager* registry = ctx.hooks ? ctx.hooks->asset_registry() : nullptr;
   if (!registry) return std::nullopt;
   return prepare_image_with(content, ctx, entity, projection, *registry);
 }

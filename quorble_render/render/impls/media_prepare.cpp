@@ -6,7 +6,7 @@
 namespace quorble::render {
 
 std::optional<core::ProjectAsset> resolve_media_asset(std::string_view asset_id,
-                                                      const core::AssetRegistry& registry) {
+                                                      const core::ProjectAssetManager& registry) {
   const auto id = core::parse_asset_id(asset_id);
   if (!id) return std::nullopt;
   auto asset = registry.get_asset(*id);

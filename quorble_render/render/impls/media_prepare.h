@@ -18,7 +18,7 @@
 #include "render/prepare/render_data.h"
 
 namespace quorble::core {
-class AssetRegistry;
+class ProjectAssetManager;
 struct ProjectAsset;
 struct SolidContent;
 struct ImageContent;
@@ -38,7 +38,7 @@ RenderData prepare_solid_with(const core::SolidContent& content, const PrepareCo
 // id, registered, its source usable (a missing proxy is fine) and with a
 // file path.
 std::optional<core::ProjectAsset> resolve_media_asset(std::string_view asset_id,
-                                                      const core::AssetRegistry& registry);
+                                                      const core::ProjectAssetManager& registry);
 
 // One textured quad of width x height centred on the origin, drawn with
 // the default instance, sampling `texture_key`; the layer's transform at
@@ -50,12 +50,12 @@ RenderData media_quad_data(const PrepareContext& ctx, core::EntityId entity,
 std::optional<RenderData> prepare_image_with(const core::ImageContent& content,
                                              const PrepareContext& ctx, core::EntityId entity,
                                              const Mat4& projection,
-                                             const core::AssetRegistry& registry);
+                                             const core::ProjectAssetManager& registry);
 
 std::optional<RenderData> prepare_video_with(const core::VideoContent& content,
                                              const PrepareContext& ctx, core::EntityId entity,
                                              const Mat4& projection,
-                                             const core::AssetRegistry& registry,
+                                             const core::ProjectAssetManager& registry,
                                              double layer_start);
 
 }  // namespace quorble::render

@@ -15,7 +15,7 @@ namespace quorble::render {
 std::optional<RenderData> prepare_video_with(const core::VideoContent& content,
                                              const PrepareContext& ctx, core::EntityId entity,
                                              const Mat4& projection,
-                                             const core::AssetRegistry& registry,
+                                             const core::ProjectAssetManager& registry,
                                              double layer_start) {
   const auto asset = resolve_media_asset(content.asset_id.base(), registry);
   if (!asset) return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<RenderData> prepare_video_with(const core::VideoContent& content,
   if (!mapped) return std::nullopt;
 
   const core::MediaTextureKey key{mapped->frame_index, mapped->timestamp_us, asset->id,
-                                  asset->source_revision, fingerprint};
+                                  asset->version, fingerprint};
   return media_quad_data(ctx, entity, projection, static_cast<float>(meta->width),
                          static_cast<float>(meta->height), key.cache_key());
 }
@@ -40,7 +40,7 @@ std::optional<RenderData> prepare_video_with(const core::VideoContent& content,
 std::optional<RenderData> prepare_video(const core::VideoContent& content,
                                         const PrepareContext& ctx, core::EntityId entity,
                                         const Mat4& projection) {
-  const core::AssetRegistry* registry = ctx.hooks ? ctx.hooks->asset_registry() : nullptr;
+  const core::ProjectAssetManager* registry = ctx.hooks ? ctx.hooks->asset_registry() : nullptr;
   if (!registry) return std::nullopt;
   return prepare_video_with(content, ctx, entity, projection, *registry,
                             ctx.hooks->layer_start_time(entity));

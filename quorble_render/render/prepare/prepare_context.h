@@ -13,7 +13,7 @@
 #include "render/prepare/render_data.h"
 
 namespace quorble::core {
-class AssetRegistry;
+class ProjectAssetManager;
 class Composition;
 class EvaluationContext;
 }  // namespace quorble::core
@@ -61,7 +61,7 @@ class PrepareHooks {
     return std::nullopt;
   }
   // The registry of the project the composition belongs to.
-  virtual const core::AssetRegistry* asset_registry() const { return nullptr; }
+  virtual const core::ProjectAssetManager* asset_registry() const { return nullptr; }
   // The layer's start time in the composition (seconds); 0.0 for a layer
   // without a metadata entry.
   virtual double layer_start_time(core::EntityId /*layer*/) const { return 0.0; }
