@@ -155,7 +155,7 @@ std::optional<ResolvedAsset> resolve_audio_asset(const core::Composition& compos
   ResolvedAsset out;
   out.path = *asset->file_path;
   out.key.asset_id = asset->id;
-  out.key.asset_revision = asset->source_revision;
+  out.key.asset_revision = asset->version;
   out.key.fingerprint_identity = asset->source_fingerprint ? asset->source_fingerprint->identity_hash() : 0;
   if (audio_metadata) {
     if (const auto* m = std::get_if<core::AudioMetadata>(&asset->metadata)) out.media_duration = m->duration_secs;

@@ -14,14 +14,14 @@
 #include "export/job.h"
 
 namespace quorble::core {
-class AssetRegistry;
+class ProjectAssetManager;
 }
 
 namespace quorble::export_ {
 
 struct ExportProject {
   std::map<std::uint32_t, core::Composition> compositions;
-  std::shared_ptr<core::AssetRegistry> assets;
+  std::shared_ptr<core::ProjectAssetManager> assets;
 
   core::Composition* find(std::uint32_t id);
   const core::Composition* find(std::uint32_t id) const;
