@@ -20,6 +20,7 @@
 #include "api/recovery/sync_directory.h"
 #include "core/base/atomic_file.h"
 #include "core/base/file_read.h"
+#include "core/base/json_duplicates.h"
 #include "core/base/json_parse.h"
 #include "core/base/json_write.h"
 #include "core/base/text.h"
@@ -73,48 +74,6 @@ tl::expected<void, core::IoError> remove_file(const fs::path& p) {
   if (::unlink(p.c_str()) != 0 && errno != ENOENT) return tl::unexpected(core::IoError::last());
   return {};
 }
-
-// Finds a member named twice in the top-level object: the document tree
-// keeps only the last, but a metadata file with two answers to one question
-// is not trusted.
-class TopLevelDuplicateFinder : public nlohmann::json_sax<nlohmann::json> {
- public:
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override {
-    ++depth_;
-    return true;
-  }
-  bool key(string_t& k) override {
-    if (depth_ == 1 && !keys_.insert(k).second) duplicate_ = k;
-    return true;
-  }
-  bool end_object() override {
-    --depth_;
-    return true;
-  }
-  bool start_array(std::size_t) override {
-    ++depth_;
-    return true;
-  }
-  bool end_array() override {
-    --depth_;
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-  const std::optional<std::string>& duplicate() const { return duplicate_; }
-
- private:
-  int depth_ = 0;
-  std::set<std::string> keys_;
-  std::optional<std::string> duplicate_;
-};
 
 constexpr core::JsonFieldSpec kMetadataFields[] = {
     {"metadata_version", true},      {"document_id", true},          {"source_path_hash", false},
@@ -193,9 +152,9 @@ tl::expected<RecoveryMetadata, std::string> read_recovery_metadata(std::string_v
     });
   });
   if (!read) return tl::unexpected(read.error().text());
-  TopLevelDuplicateFinder finder;
-  (void)nlohmann::json::sax_parse(text.begin(), text.end(), &finder, nlohmann::json::input_format_t::json, true);
-  if (finder.duplicate()) return tl::unexpected(core::json_duplicate_field(*finder.duplicate()).text());
+  // The tree keeps only the last of a repeated key; a metadata file with two
+  // answers to one question is not trusted.
+  if (auto duplicate = core::find_duplicate_json_key(text)) return tl::unexpected(std::move(duplicate->message));
   return m;
 }
 

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/hash.h"
+#include "core/base/json_duplicates.h"
 #include "core/base/json_write.h"
 #include "render/cache/preview_cache/encoding.h"
 #include "render/cache/preview_cache/le.h"
@@ -145,38 +146,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Fails the parse on a key repeated within one object; nlohmann's tree would
-// silently keep the last one.
-struct DuplicateKeyCheck : nlohmann::json_sax<Json> {
-  std::vector<std::set<std::string>> keys;
-  std::size_t depth = 0;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override {
-    keys.emplace_back();
-    return ++depth <= 128;
-  }
-  bool key(string_t& k) override { return keys.back().insert(k).second; }
-  bool end_object() override {
-    keys.pop_back();
-    --depth;
-    return true;
-  }
-  bool start_array(std::size_t) override { return ++depth <= 128; }
-  bool end_array() override {
-    --depth;
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-};
-
 template <class T>
 bool read_uint(const Json& j, T& out) {
   if (!j.is_number_unsigned()) return false;
@@ -211,8 +180,8 @@ bool read_entry(const Json& j, DiskIndexFileEntry& e) {
 }  // namespace
 
 std::optional<DiskIndexFile> read_disk_index_json(std::string_view text) {
-  DuplicateKeyCheck check;
-  if (!Json::sax_parse(text, &check, nlohmann::detail::input_format_t::json, true)) return std::nullopt;
+  // nlohmann's tree would silently keep the last of a repeated key.
+  if (core::find_duplicate_json_key(text)) return std::nullopt;
   Json root = Json::parse(text, nullptr, false);
   if (root.is_discarded()) return std::nullopt;
   const Json* version = nullptr;
