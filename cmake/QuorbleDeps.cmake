@@ -17,6 +17,8 @@ pkg_check_modules(QUORBLE_ICU REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(QUORBLE_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(QUORBLE_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(QUORBLE_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(QUORBLE_LIBAV REQUIRED IMPORTED_TARGET
+  libavformat libavcodec libswscale libavutil)
 
 add_library(quorble_third_party::lua ALIAS PkgConfig::QUORBLE_LUA)
 add_library(quorble_third_party::xxhash ALIAS PkgConfig::QUORBLE_XXHASH)
@@ -26,3 +28,4 @@ add_library(quorble_third_party::icu ALIAS PkgConfig::QUORBLE_ICU)
 add_library(quorble_third_party::freetype ALIAS PkgConfig::QUORBLE_FREETYPE)
 add_library(quorble_third_party::harfbuzz ALIAS PkgConfig::QUORBLE_HARFBUZZ)
 add_library(quorble_third_party::fontconfig ALIAS PkgConfig::QUORBLE_FONTCONFIG)
+add_library(quorble_third_party::libav ALIAS PkgConfig::QUORBLE_LIBAV)

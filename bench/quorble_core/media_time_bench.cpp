@@ -24,7 +24,7 @@ void BM_MapSourceTimeWithTimestamps(benchmark::State& state) {
   const std::vector<double> ts = long_timestamps();
   double t = 0.0;
   for (auto _ : state) {
-    auto m = map_media_source_time(ts, t, 0.0, 0.0, 1.0, 7200.0, 60.0, true);
+    auto m = map_media_source_time({ts, t, 0.0, 0.0, 1.0, 7200.0, 60.0, true});
     benchmark::DoNotOptimize(m);
     t += 1.0 / 30.0;
   }
@@ -34,8 +34,9 @@ BENCHMARK(BM_MapSourceTimeWithTimestamps);
 void BM_MapSourceTimeAndKey(benchmark::State& state) {
   double t = 0.0;
   for (auto _ : state) {
-    auto m = map_media_source_time({}, t, 2.0, 0.5, 2.0, 600.0, 29.97, true);
-    const MediaTextureKey key{m->frame_index, m->timestamp_us, 12, 1, 0x9e3779b97f4a7c15ull};
+    auto m = map_media_source_time({{}, t, 2.0, 0.5, 2.0, 600.0, 29.97, true});
+    const MediaTextureKey key{12, 1, 0x9e3779b97f4a7c15ull, m->sample.sample_index,
+                              m->sample.timestamp_micros};
     std::string text = key.cache_key();
     benchmark::DoNotOptimize(text);
     t += 1.0 / 30.0;

@@ -34,8 +34,8 @@ double layer_start(const core::Composition& composition, core::EntityId layer) {
 }
 
 double mapped_source_time(double t, double start, double offset, double speed, double duration, bool loop) {
-  const auto mapped = core::map_media_source_time({}, t, start, offset, speed, duration, 1.0, loop);
-  return mapped ? mapped->source_time : 0.0;
+  const auto mapped = core::map_media_source_time({{}, t, start, offset, speed, duration, 1.0, loop});
+  return mapped ? mapped->media_time : 0.0;
 }
 
 void collect(const core::Composition& composition, const CompositionLookup& project,

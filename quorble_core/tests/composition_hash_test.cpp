@@ -25,6 +25,7 @@
 #include "core/evaluation/transforms.h"
 #include "core/project/asset_registry.h"
 #include "core/project/media_time.h"
+#include "core/video/sample_timestamps.h"
 
 namespace quorble::core {
 namespace {
@@ -524,7 +525,7 @@ TEST(CompositionRenderHashTest, VideoContentFollowsTheMediaSampleShown) {
   asset.file_path = path;
   asset.metadata = VideoMetadata{1920, 1080, 10.0, 2.0, "h264", 0, false};
   comp.asset_manager->insert(asset);
-  record_video_sample_timestamps(path, 0, {0.0, 0.5, 1.0, 1.5, 2.0});
+  cache_video_sample_timestamps(path, 0, {0.0, 0.5, 1.0, 1.5, 2.0});
 
   const EntityId layer = comp.create_entity("Clip");
   VideoContent video;

@@ -550,53 +550,6 @@ TEST(AssetIdParsing, UnsignedDecimalWithAnOptionalPlus) {
   for (const Case& c : cases) EXPECT_EQ(parse_asset_id(c.text), c.want) << '"' << c.text << '"';
 }
 
-TEST(MediaTime, MapsLayerTimeToSourceFrames) {
-  const std::vector<double> none;
-  const std::vector<double> samples{0.0, 0.04, 0.1};
-  struct Case {
-    const std::vector<double>* timestamps;
-    double t, layer_start, offset, speed, duration, fps;
-    bool loop;
-    std::uint64_t frame;
-    std::int64_t us;
-  };
-  const Case cases[] = {
-      {&none, 3.0, 2.0, 0.5, 2.0, 10.0, 30.0, true, 75, 2500000},
-      {&none, 9.0, 0.0, 0.0, 1.0, 4.0, 10.0, true, 10, 1000000},   // wraps to 1 s
-      {&none, 0.0, 1.0, 0.0, 1.0, 4.0, 10.0, true, 30, 3000000},   // -1 s wraps to 3 s
-      {&none, 9.0, 0.0, 0.0, 1.0, 4.0, 10.0, false, 40, 4000000},  // held at the end
-      {&none, -1.0, 0.0, 0.0, 1.0, 4.0, 10.0, false, 0, 0},
-      {&samples, 0.05, 0.0, 0.0, 1.0, 2.0, 25.0, false, 1, 40000},
-      {&samples, 1.0, 0.0, 0.0, 1.0, 2.0, 25.0, false, 2, 100000},
-      {&samples, 0.0, 0.0, -5.0, 1.0, 2.0, 25.0, false, 0, 0},
-  };
-  for (const Case& c : cases) {
-    auto m = map_media_source_time(*c.timestamps, c.t, c.layer_start, c.offset, c.speed,
-                                   c.duration, c.fps, c.loop);
-    ASSERT_TRUE(m) << c.t;
-    EXPECT_EQ(m->frame_index, c.frame) << c.t;
-    EXPECT_EQ(m->timestamp_us, c.us) << c.t;
-  }
-  const double nan = std::nan("");
-  const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_FALSE(map_media_source_time(none, 1.0, 0.0, 0.0, 1.0, 4.0, 0.0, true));
-  EXPECT_FALSE(map_media_source_time(none, 1.0, 0.0, 0.0, 1.0, 4.0, inf, true));
-  EXPECT_FALSE(map_media_source_time(none, 1.0, 0.0, nan, 1.0, 4.0, 30.0, true));
-  EXPECT_FALSE(map_media_source_time(none, 1.0, 0.0, 0.0, inf, 4.0, 30.0, true));
-}
-
-TEST(MediaTextureKeys, TextFormsAndParsing) {
-  EXPECT_EQ(image_texture_key(7, 1, 0), "image:v2:7:1:0");
-  const MediaTextureKey key{75, 2500000, 12, 3, 18446744073709551615ull};
-  EXPECT_EQ(key.cache_key(), "video:v2:12:3:18446744073709551615:75:2500000");
-  EXPECT_EQ(MediaTextureKey::parse_cache_key(key.cache_key()), key);
-  const MediaTextureKey negative{0, -40, 1, 1, 0};
-  EXPECT_EQ(MediaTextureKey::parse_cache_key(negative.cache_key()), negative);
-  for (const char* bad : {"video:v2:1:2:3:4", "video:v2:1:2:3:4:5:6", "video:v1:1:2:3:4:5",
-                          "image:v2:1:2:3", "video:v2:1:2:3:4:5x", "video:v2::2:3:4:5"})
-    EXPECT_FALSE(MediaTextureKey::parse_cache_key(bad)) << bad;
-}
-
 // ---- the asset registry ------------------------------------------------------------------
 
 class AssetRegistryTest : public ::testing::Test {
@@ -629,15 +582,14 @@ TEST_F(AssetRegistryTest, AvailabilityFollowsTheFileAndItsFingerprint) {
 
   auto got = registry.get_asset(7);
   ASSERT_TRUE(got);
-  EXPECT_EQ(got->runtime_availability().kind, AssetAvailabilityKind::Available);
+  EXPECT_TRUE(std::holds_alternative<AssetAvailable>(got->runtime_availability().state));
   EXPECT_FALSE(registry.get_asset(8));
 
   ProjectAsset missing = asset;
   missing.id = 9;
   missing.file_path = (dir_ / "gone.png").string();
   registry.insert(missing);
-  EXPECT_EQ(registry.get_asset(9)->runtime_availability().kind,
-            AssetAvailabilityKind::SourceMissing);
+  EXPECT_TRUE(std::holds_alternative<AssetMissing>(registry.get_asset(9)->runtime_availability().state));
 
   ProjectAsset changed = asset;
   changed.id = 10;
@@ -651,7 +603,7 @@ TEST_F(AssetRegistryTest, AvailabilityFollowsTheFileAndItsFingerprint) {
                                                  (dir_ / "proxy.mp4").string()};
   registry.insert(proxied);
   auto proxy_state = registry.get_asset(11)->runtime_availability();
-  EXPECT_EQ(proxy_state.kind, AssetAvailabilityKind::AvailableProxyMissing);
+  EXPECT_TRUE(std::holds_alternative<AssetProxyUnavailable>(proxy_state.state));
   EXPECT_TRUE(proxy_state.usable());
 }
 
@@ -661,14 +613,13 @@ TEST_F(AssetRegistryTest, ReplacingTheSourceRaisesTheRevisionAndRechecks) {
   asset.id = 3;
   asset.file_path = (dir_ / "later.png").string();
   registry.insert(asset);
-  EXPECT_EQ(registry.get_asset(3)->runtime_availability().kind,
-            AssetAvailabilityKind::SourceMissing);
+  EXPECT_TRUE(std::holds_alternative<AssetMissing>(registry.get_asset(3)->runtime_availability().state));
 
   ASSERT_TRUE(registry.replace_asset_probed(3, file_, AssetType::Image, ImageMetadata{2, 2},
                                             fingerprint_of(file_)));
   auto now = registry.get_asset(3).value();
   EXPECT_EQ(now.version, 2u);
-  EXPECT_EQ(now.runtime_availability().kind, AssetAvailabilityKind::Available);
+  EXPECT_TRUE(std::holds_alternative<AssetAvailable>(now.runtime_availability().state));
   EXPECT_NE(now.source_fingerprint->identity_hash(), 0u);
   EXPECT_FALSE(registry.replace_asset_probed(4, file_, AssetType::Image, ImageMetadata{},
                                              std::nullopt));

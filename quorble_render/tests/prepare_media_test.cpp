@@ -18,6 +18,7 @@
 #include "core/project/asset_registry.h"
 #include "core/evaluation_context.h"
 #include "core/project/media_time.h"
+#include "core/video/sample_timestamps.h"
 #include "core/systems/property/evaluate_at.h"
 #include "core/types/shape.h"
 #include "render/geometry/geometry_generator.h"
@@ -250,13 +251,13 @@ TEST_F(MediaPrepareTest, VideoNamesTheFrameOfTheMappedSourceTime) {
   EXPECT_EQ(data->draws, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 6}}));
 
   // Recorded sample timestamps pick the frame at or before the source time.
-  core::record_video_sample_timestamps(file_, 0, {0.0, 0.04, 0.1});
+  core::cache_video_sample_timestamps(file_, 0, {0.0, 0.04, 0.1});
   video.playback_speed.set_base(1.0f);
   video.start_offset.set_base(0.0f);
   data = prepare_video(video, context(2.05), kLayer, projection_);
   ASSERT_TRUE(data);
   EXPECT_EQ(data->texture_key, "video:v2:12:1:0:1:40000");
-  core::record_video_sample_timestamps(file_, 0, {});
+  core::cache_video_sample_timestamps(file_, 0, {});
 
   // Without looping the source holds its last frame.
   video.loop_enabled.set_base(false);

@@ -16,6 +16,7 @@
 #include "core/evaluation/composition_context.h"
 #include "core/project/asset_registry.h"
 #include "core/project/media_time.h"
+#include "core/video/sample_timestamps.h"
 #include "core/property/path.h"
 
 namespace quorble::core {
@@ -159,15 +160,16 @@ std::uint64_t Composition::compute_layer_content_version_hash_ctx(const Evaluati
         }
         const std::span<const double> samples =
             timestamps ? std::span<const double>(*timestamps) : std::span<const double>();
-        const auto sample = map_media_source_time(
-            samples, t, layer_start_time(*this, layer),
-            static_cast<double>(video->start_offset.base()),
-            static_cast<double>(video->playback_speed.base()), media->duration_secs,
-            media->frame_rate, video->loop_enabled.base());
-        if (sample) {
-          hasher.write_u64(sample->frame_index);
-          hasher.write_i64(sample->timestamp_us);
-        }
+        const auto sample = map_media_source_time(MediaSourceTimeInput{
+            .sample_timestamps = samples,
+            .time = t,
+            .layer_start = layer_start_time(*this, layer),
+            .start_offset = static_cast<double>(video->start_offset.base()),
+            .playback_speed = static_cast<double>(video->playback_speed.base()),
+            .duration = media->duration_secs,
+            .frame_rate = media->frame_rate,
+            .loop_enabled = video->loop_enabled.base()});
+        if (sample) sample->sample.hash_into(hasher);
       }
     }
   }

@@ -18,136 +18,53 @@ namespace quorble::core {
 
 namespace fs = std::filesystem;
 
-// ---- fingerprint -----------------------------------------------------------------
-
-namespace {
-
-constexpr std::size_t kFingerprintSample = 65536;
-
-// Reads exactly `count` bytes at `offset`; a read cut short by the end of
-// the file is an error, one interrupted by a signal is retried.
-tl::expected<void, IoError> read_fully(int fd, std::uint64_t offset, std::size_t count,
-                                       std::vector<unsigned char>& out) {
-  const std::size_t start = out.size();
-  out.resize(start + count);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, out.data() + start + done, count - done,
-                              static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return tl::unexpected(IoError::last());
-    }
-    if (n == 0) return tl::unexpected(IoError::custom("failed to fill whole buffer"));
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
-}  // namespace
-
-tl::expected<MediaSourceFingerprint, IoError> MediaSourceFingerprint::read(
-    const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return tl::unexpected(IoError::last());
-  if (!S_ISREG(st.st_mode))
-    return tl::unexpected(IoError::custom("media source is not a regular file", EINVAL));
-  MediaSourceFingerprint fp;
-  fp.size_bytes = static_cast<std::uint64_t>(st.st_size);
-  if (st.st_mtim.tv_sec >= 0) {
-    fp.modified_unix_nanos =
-        static_cast<unsigned __int128>(static_cast<std::uint64_t>(st.st_mtim.tv_sec)) *
-            1'000'000'000u +
-        static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return tl::unexpected(IoError::last());
-  std::vector<unsigned char> buffer;
-  buffer.reserve(8 + 2 * kFingerprintSample);
-  for (int i = 0; i < 8; ++i) buffer.push_back(static_cast<unsigned char>(fp.size_bytes >> (8 * i)));
-  tl::expected<void, IoError> ok;
-  if (fp.size_bytes > 0) {
-    ok = read_fully(fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(fp.size_bytes,
-                                                                            kFingerprintSample)),
-                    buffer);
-    if (ok && fp.size_bytes > kFingerprintSample)
-      ok = read_fully(fd, fp.size_bytes - kFingerprintSample, kFingerprintSample, buffer);
-  }
-  ::close(fd);
-  if (!ok) return tl::unexpected(ok.error());
-  fp.sampled_content_hash = xxh3_64(std::as_bytes(std::span(buffer)));
-  return fp;
-}
-
-std::uint64_t MediaSourceFingerprint::identity_hash() const noexcept {
-  Hasher h;
-  h.write_u64(size_bytes);
-  h.write_u64(static_cast<std::uint64_t>(modified_unix_nanos));
-  h.write_u64(static_cast<std::uint64_t>(modified_unix_nanos >> 64));
-  h.write_u64(sampled_content_hash);
-  return h.finish();
-}
-
 // ---- availability ----------------------------------------------------------------
 
 namespace {
 
-AssetAvailability probe_availability(const ProjectAsset& asset) {
-  using K = AssetAvailabilityKind;
-  if (asset.asset_type == AssetType::Composition || !asset.file_path) return {};
-  const std::string& path = *asset.file_path;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {K::SourceMissing, path};
-    return {K::Unreadable, std::strerror(errno)};
-  }
-  if (!S_ISREG(st.st_mode)) return {K::Unreadable, "not a regular file"};
-  if (asset.source_fingerprint) {
-    const auto fresh = MediaSourceFingerprint::read(path);
-    if (!fresh) return {K::Unreadable, fresh.error().message};
-    if (fresh->size_bytes != asset.source_fingerprint->size_bytes ||
-        fresh->sampled_content_hash != asset.source_fingerprint->sampled_content_hash)
-      return {K::ChangedOnDisk, path};
-  }
-  if (::access(path.c_str(), R_OK) != 0) return {K::Unreadable, std::strerror(errno)};
-  if (asset.probe_error_code) return {K::Unreadable, *asset.probe_error_code};
-  if (asset.proxy_metadata && asset.proxy_metadata->artifact_path) {
-    const std::string& proxy_path = *asset.proxy_metadata->artifact_path;
-    struct stat proxy {};
-    if (::stat(proxy_path.c_str(), &proxy) != 0 || !S_ISREG(proxy.st_mode))
-      return {K::AvailableProxyMissing, proxy_path};
-  }
-  return {};
+AvailabilityFacts facts_of(const ProjectAsset& asset) {
+  return {asset.asset_type, &asset.file_path, &asset.source_fingerprint, &asset.probe_error_code,
+          &asset.proxy_metadata};
+}
+
+void store_availability(const ProjectAsset& asset, const AssetAvailability& state) {
+  std::unique_lock lock(asset.runtime_availability_cache->mutex);
+  asset.runtime_availability_cache->state = std::pair{asset.version, state};
 }
 
 // Seeds a record's cache from what the record already knows, without
 // touching the file system.
 void prime_availability(const ProjectAsset& asset) {
-  std::optional<AssetAvailability> known;
-  if (asset.asset_type == AssetType::Composition) {
-    known = AssetAvailability{};
-  } else if (asset.probe_error_code) {
-    known = AssetAvailability{AssetAvailabilityKind::Unreadable, *asset.probe_error_code};
-  } else if (asset.source_fingerprint) {
-    known = AssetAvailability{};
-  }
-  if (!known) return;
-  std::unique_lock lock(asset.runtime_availability_cache->mutex);
-  asset.runtime_availability_cache->state = std::pair{asset.version, std::move(*known)};
+  if (auto known = known_asset_availability(facts_of(asset))) store_availability(asset, *known);
 }
 
 }  // namespace
 
-AssetAvailability ProjectAsset::runtime_availability() const {
-  RuntimeAvailabilityCache& cache = *runtime_availability_cache;
-  {
-    std::shared_lock lock(cache.mutex);
-    if (cache.state && cache.state->first == version) return cache.state->second;
-  }
-  AssetAvailability fresh = probe_availability(*this);
-  std::unique_lock lock(cache.mutex);
-  cache.state = std::pair{version, fresh};
+AssetAvailability ProjectAsset::availability() const {
+  AssetAvailability fresh = check_asset_availability(facts_of(*this));
+  store_availability(*this, fresh);
   return fresh;
+}
+
+AssetAvailability ProjectAsset::runtime_availability() const {
+  {
+    std::shared_lock lock(runtime_availability_cache->mutex);
+    const auto& state = runtime_availability_cache->state;
+    if (state && state->first == version) return state->second;
+  }
+  return availability();
+}
+
+void ProjectAsset::prime_runtime_availability_from_known_state() const { prime_availability(*this); }
+
+void ProjectAssetManager::refresh_runtime_availability_all() const {
+  std::vector<ProjectAsset> copies;
+  {
+    std::shared_lock lock(mutex_);
+    copies.reserve(inner_.assets.size());
+    for (const auto& [id, asset] : inner_.assets) copies.push_back(asset.clone());
+  }
+  for (const ProjectAsset& a : copies) (void)a.availability();
 }
 
 // ---- file kinds and names ------------------------------------------------------------

@@ -27,102 +27,12 @@
 #include <tl/expected.hpp>
 
 #include "core/base/io_error.h"
+#include "core/media/availability.h"
+#include "core/media/fingerprint.h"
+#include "core/media/media_keys.h"
+#include "core/project/asset_metadata.h"
 
 namespace quorble::core {
-
-// ---- kinds and probed facts ------------------------------------------------------
-
-enum class AssetType : std::uint8_t { Video, Image, Audio, Composition };
-
-struct VideoMetadata {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  double duration_secs = 0.0;
-  double frame_rate = 0.0;
-  std::string codec;
-  std::uint64_t total_frames = 0;
-  bool has_alpha = false;
-  bool operator==(const VideoMetadata&) const = default;
-};
-
-struct ImageMetadata {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  bool operator==(const ImageMetadata&) const = default;
-};
-
-struct AudioMetadata {
-  double duration_secs = 0.0;
-  std::uint32_t sample_rate = 0;
-  std::uint32_t channels = 0;
-  bool operator==(const AudioMetadata&) const = default;
-};
-
-struct CompositionMetadata {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  double frame_rate = 0.0;
-  double duration_secs = 0.0;
-  bool operator==(const CompositionMetadata&) const = default;
-};
-
-// One record per kind, in the order of AssetType. Equality compares doubles
-// as IEEE values (a NaN equals nothing).
-using AssetMetadata = std::variant<VideoMetadata, ImageMetadata, AudioMetadata, CompositionMetadata>;
-
-// Identifies the exact file an asset was taken from: its size, its
-// modification time (nanoseconds since 1970, 0 when unknown) and a hash of
-// sampled content.
-struct MediaSourceFingerprint {
-  std::uint64_t size_bytes = 0;
-  unsigned __int128 modified_unix_nanos = 0;
-  std::uint64_t sampled_content_hash = 0;
-
-  // Size and time from the file's metadata (links followed); the hash is
-  // XXH3-64 over the size (8 bytes little-endian), the first 64 KiB and the
-  // last 64 KiB, so any file costs the same. Not a regular file: an error
-  // "media source is not a regular file".
-  static tl::expected<MediaSourceFingerprint, IoError> read(const std::string& path);
-
-  // A stable number for the fingerprint (SipHash-1-3 over the three fields,
-  // little-endian, the time as 16 bytes); part of texture keys, so it must
-  // not change across runs.
-  std::uint64_t identity_hash() const noexcept;
-  bool operator==(const MediaSourceFingerprint&) const = default;
-};
-
-// The record of a media proxy made for an asset's source; kept as loaded
-// and written back unchanged.
-struct ProxyArtifactMetadata {
-  std::string schema_version;
-  std::string quality_key;
-  std::optional<MediaSourceFingerprint> source_fingerprint;
-  std::optional<std::string> artifact_path;
-  bool operator==(const ProxyArtifactMetadata&) const = default;
-};
-
-enum class AssetAvailabilityKind : std::uint8_t {
-  Available,
-  // The source is fine; only its recorded proxy file is gone.
-  AvailableProxyMissing,
-  SourceMissing,
-  // The file no longer matches the recorded fingerprint.
-  ChangedOnDisk,
-  Unreadable,
-};
-
-struct AssetAvailability {
-  AssetAvailabilityKind kind = AssetAvailabilityKind::Available;
-  // The missing path or the reason a file is unreadable.
-  std::string detail;
-
-  // Whether drawing may use the source.
-  bool usable() const noexcept {
-    return kind == AssetAvailabilityKind::Available ||
-           kind == AssetAvailabilityKind::AvailableProxyMissing;
-  }
-  bool operator==(const AssetAvailability&) const = default;
-};
 
 // The last availability computed for a record and the version it was
 // computed for; shared by every copy of the record.
@@ -158,10 +68,17 @@ struct ProjectAsset {
   // computed through any copy is seen through the live record.
   ProjectAsset clone() const { return *this; }
 
-  // Checks the file system (regular file present, fingerprint still
-  // matching, proxy present) once per version; later calls answer from the
-  // cache shared by the record's copies.
+  // Reads the source (present, same size and sampled content, proxy
+  // present) and stores the answer in the cache for this version.
+  AssetAvailability availability() const;
+  // The cached answer while it belongs to this version, else availability().
   AssetAvailability runtime_availability() const;
+  // Seeds the cache from what the record knows, without reading the file.
+  void prime_runtime_availability_from_known_state() const;
+
+  std::string duration_display() const { return core::duration_display(metadata); }
+  std::string file_size_display() const { return core::file_size_display(file_path); }
+  std::string dimensions_display() const { return core::dimensions_display(metadata); }
 };
 
 // The registry's contents.
@@ -228,6 +145,10 @@ class ProjectAssetManager : public std::enable_shared_from_this<ProjectAssetMana
   // Stores a record under its id as it is (the document reader and tests);
   // the record gets an availability cache of its own.
   void insert(ProjectAsset asset);
+
+  // Recomputes every record's availability; the file system is read with
+  // the registry unlocked (on copies that share their record's cache).
+  void refresh_runtime_availability_all() const;
 
   // Runs `fn` on the contents under the read lock (the document writer).
   void read_locked(const std::function<void(const ProjectAssetManagerInner&)>& fn) const;

@@ -7,6 +7,7 @@
 #include "core/components/content/video.h"
 #include "core/project/asset_registry.h"
 #include "core/project/media_time.h"
+#include "core/video/sample_timestamps.h"
 #include "render/impls/content_prepare.h"
 #include "render/impls/media_prepare.h"
 
@@ -25,14 +26,19 @@ std::optional<RenderData> prepare_video_with(const core::VideoContent& content,
       asset->source_fingerprint ? asset->source_fingerprint->identity_hash() : 0;
 
   const auto timestamps = core::video_sample_timestamps_for_source(*asset->file_path, fingerprint);
-  const auto mapped = core::map_media_source_time(
-      *timestamps, ctx.time, layer_start, static_cast<double>(content.start_offset.base()),
-      static_cast<double>(content.playback_speed.base()), meta->duration_secs, meta->frame_rate,
-      content.loop_enabled.base());
+  const auto mapped = core::map_media_source_time(core::MediaSourceTimeInput{
+      .sample_timestamps = *timestamps,
+      .time = ctx.time,
+      .layer_start = layer_start,
+      .start_offset = static_cast<double>(content.start_offset.base()),
+      .playback_speed = static_cast<double>(content.playback_speed.base()),
+      .duration = meta->duration_secs,
+      .frame_rate = meta->frame_rate,
+      .loop_enabled = content.loop_enabled.base()});
   if (!mapped) return std::nullopt;
 
-  const core::MediaTextureKey key{mapped->frame_index, mapped->timestamp_us, asset->id,
-                                  asset->version, fingerprint};
+  const core::MediaTextureKey key{asset->id, asset->version, fingerprint,
+                                  mapped->sample.sample_index, mapped->sample.timestamp_micros};
   return media_quad_data(ctx, entity, projection, static_cast<float>(meta->width),
                          static_cast<float>(meta->height), key.cache_key());
 }
