@@ -161,10 +161,6 @@ tl::expected<VideoBackend, std::string> resolve_video_backend(const FfmpegCapabi
   return tl::unexpected(std::string("利用可能な動画backendがありません"));
 }
 
-tl::expected<VideoBackend, std::string> resolve_video_backend(std::uint8_t format_index) {
-  return resolve_video_backend(ffmpeg_capabilities(), format_index);
-}
-
 }  // namespace quorble::export_
 
 namespace quorble::export_::coordinator {
@@ -175,8 +171,6 @@ ExportCapabilityRegistry ExportCapabilityRegistry::detect(const FfmpegCapabiliti
     if (capabilities.supports_format(i)) registry.ffmpeg_formats.push_back(i);
   return registry;
 }
-
-ExportCapabilityRegistry ExportCapabilityRegistry::detect() { return detect(ffmpeg_capabilities()); }
 
 tl::expected<VideoBackend, api::diagnostics::AppError> ExportCapabilityRegistry::backend_for(
     std::uint8_t format_index, const std::vector<VideoBackend>& backends) const {

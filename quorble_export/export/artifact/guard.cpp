@@ -190,7 +190,7 @@ tl::expected<ExportArtifact, ExportError> ExportArtifactGuard::run_publish(
 
   for (const auto& [replaced, backup] : backups_) {
     (void)replaced;
-    const auto rel = std::filesystem::relative(backup, destination_root_);
+    const auto rel = backup.lexically_relative(destination_root_);
     (void)::unlinkat(root_fd_, rel.c_str(), 0);
   }
   backups_.clear();
@@ -218,7 +218,7 @@ tl::expected<void, ExportError> ExportArtifactGuard::rollback() {
   auto backups = std::exchange(backups_, {});
   for (auto it = backups.rbegin(); it != backups.rend(); ++it) {
     const std::string name = it->first.filename().string();
-    const auto rel = std::filesystem::relative(it->second, destination_root_);
+    const auto rel = it->second.lexically_relative(destination_root_);
     if (::renameat(root_fd_, rel.c_str(), root_fd_, name.c_str()) != 0) {
       if (!first) first = os_error(errno, fmt::format("restore export destination {}", it->first.string()));
       backups_.insert(backups_.begin(), *it);
