@@ -1,0 +1,73 @@
+#include "export/headless.h"
+
+#include <stb_image_write.h>
+
+#include "export_scene.h"
+
+namespace quorble::export_::testing {
+namespace {
+
+class HeadlessRenderTest : public ExportSceneTest {};
+
+std::array<std::uint8_t, 4> px(const render::RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+  return image.pixel(x, y);
+}
+
+TEST_F(HeadlessRenderTest, FramesFollowTheAnimationAndTheBackground) {
+  auto project = scene(160, 90, 30);
+  auto context = initialize_headless_renderer(project, 1, 160, 90);
+  ASSERT_TRUE(context) << context.error().text();
+  auto start = render_headless_frame(project, 1, *context, 1, true, kOpaqueBlack, true, 0.0, 1.0 / 30);
+  ASSERT_TRUE(start) << start.error().text();
+  ASSERT_EQ(start->width, 160u);
+  ASSERT_EQ(start->height, 90u);
+  // At 0 s the square is left of centre (x = 80 - 48), the ellipse above.
+  const auto red = px(*start, 32, 45);
+  EXPECT_GT(red[0], 200);
+  EXPECT_LT(red[2], 60);
+  EXPECT_EQ(px(*start, 2, 2)[3], 255);
+  auto end = render_headless_frame(project, 1, *context, 60, false, kTransparent, true, 1.999, 1.0 / 30);
+  ASSERT_TRUE(end) << end.error().text();
+  EXPECT_GT(px(*end, 127, 45)[0], 200);
+  EXPECT_EQ(px(*end, 32, 45)[3], 0);
+  EXPECT_EQ(px(*end, 2, 2)[3], 0);
+  EXPECT_EQ(context->frames_rendered, 2u);
+  // The dependency system ran once and was skipped once; the property
+  // system ran for both frames.
+  EXPECT_EQ(context->system_updates, 3u);
+  EXPECT_EQ(context->system_skips, 1u);
+}
+
+TEST_F(HeadlessRenderTest, ASetCancelFlagStopsBeforeEvaluating) {
+  auto project = scene(32, 32, 30);
+  auto context = initialize_headless_renderer(project, 1, 32, 32);
+  ASSERT_TRUE(context) << context.error().text();
+  context->cancel = std::make_shared<std::atomic<bool>>(true);
+  const auto r = render_headless_frame(project, 1, *context, 1, false, kOpaqueBlack, true, 0.0, 1.0 / 30);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(is_render_cancelled(r.error()));
+  EXPECT_EQ(r.error().text(), "render cancelled");
+  EXPECT_EQ(context->frames_rendered, 0u);
+}
+
+TEST_F(HeadlessRenderTest, ZeroSizeRendersOnePixel) {
+  auto project = scene(32, 32, 30);
+  auto context = initialize_headless_renderer(project, 1, 0, 0);
+  ASSERT_TRUE(context) << context.error().text();
+  EXPECT_EQ(context->render_width, 1u);
+  EXPECT_EQ(context->render_height, 1u);
+  const auto missing = initialize_headless_renderer(project, 77, 8, 8);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().text(), "composition 77 not found");
+}
+
+TEST(HeadlessPcmTest, SamplesClampAndTruncate) {
+  EXPECT_EQ(to_pcm16(1.5f), 32767);
+  EXPECT_EQ(to_pcm16(-1.5f), -32767);
+  EXPECT_EQ(to_pcm16(0.5f), 16383);
+  EXPECT_EQ(to_pcm16(-0.5f), -16383);
+  EXPECT_EQ(to_pcm16(std::nanf("")), 0);
+}
+
+}  // namespace
+}  // namespace quorble::export_::testing
