@@ -38,6 +38,63 @@ double mapped_source_time(double t, double start, double offset, double speed, d
   return mapped ? mapped->media_time : 0.0;
 }
 
+void collect_media_layer(const core::Composition& composition, core::EntityId layer, const core::Content& content,
+                         std::vector<core::EntityId>& layer_path, std::vector<AudioSourceInstance>& sources, double t,
+                         float gain) {
+  if (const auto* video = content.get_if<core::VideoContent>()) {
+    if (auto asset = resolve_audio_asset(composition, video->asset_id.evaluate(t), false)) {
+      const float volume = video->volume.evaluate(t);
+      const float speed = video->playback_speed.evaluate(t);
+      const float offset = video->start_offset.evaluate(t);
+      const bool loop = video->loop_enabled.evaluate(t);
+      const double start = layer_start(composition, layer);
+      AudioSourceInstance s;
+      s.path = std::move(asset->path);
+      s.instance_id = instance_id_of(layer_path);
+      s.source_time = mapped_source_time(t, start, offset, speed, asset->media_duration, loop);
+      s.speed = speed;
+      s.local_time = t - start;
+      s.media_key = asset->key;
+      s.gain = gain * volume;
+      s.active = composition.is_layer_active_at(layer, t);
+      sources.push_back(std::move(s));
+    }
+  } else if (const auto* audio = content.get_if<core::AudioContent>()) {
+    if (auto asset = resolve_audio_asset(composition, audio->asset_id.evaluate(t), true)) {
+      const bool muted = audio->muted.evaluate(t);
+      const float volume = audio->volume.evaluate(t);
+      const float offset = audio->start_offset.evaluate(t);
+      const bool loop = audio->loop_enabled.evaluate(t);
+      const double start = layer_start(composition, layer);
+      AudioSourceInstance s;
+      s.instance_id = instance_id_of(layer_path);
+      s.local_time = t - start;
+      s.speed = 1.0;
+      s.gain = muted ? 0.0f : gain * volume;
+      if (asset->media_duration > 0.0) {
+        s.source_time = mapped_source_time(t, start, offset, 1.0, asset->media_duration, loop);
+      } else {
+        const double unmapped = std::fmax(s.local_time + double(offset), 0.0);
+        s.source_time = std::isnan(unmapped) ? 0.0 : unmapped;
+      }
+      s.active = composition.is_layer_active_at(layer, t);
+      if (!s.active) {
+        // An audio layer whose length is not set sounds for its file's
+        // length.
+        const auto* meta = composition.get_layer(layer);
+        if (meta && meta->duration <= 0.0 && s.local_time >= 0.0 && meta->visible) {
+          const auto d = composition.get_or_load_media_duration(asset->path);
+          if (d && s.local_time < double(*d))
+            s.active = !composition.is_any_layer_soloed() || meta->solo;
+        }
+      }
+      s.path = std::move(asset->path);
+      s.media_key = asset->key;
+      sources.push_back(std::move(s));
+    }
+  }
+}
+
 void collect(const core::Composition& composition, const CompositionLookup& project,
              std::vector<core::EntityId>& layer_path, std::vector<std::uint32_t>& compositions,
              std::vector<AudioSourceInstance>& sources, double t, float gain) {
@@ -45,57 +102,8 @@ void collect(const core::Composition& composition, const CompositionLookup& proj
     const core::Content* content = layer_content(composition, layer);
     if (!content) continue;
     layer_path.push_back(layer);
-    if (const auto* video = content->get_if<core::VideoContent>()) {
-      if (auto asset = resolve_audio_asset(composition, video->asset_id.evaluate(t), false)) {
-        const float volume = video->volume.evaluate(t);
-        const float speed = video->playback_speed.evaluate(t);
-        const float offset = video->start_offset.evaluate(t);
-        const bool loop = video->loop_enabled.evaluate(t);
-        const double start = layer_start(composition, layer);
-        AudioSourceInstance s;
-        s.path = std::move(asset->path);
-        s.instance_id = instance_id_of(layer_path);
-        s.source_time = mapped_source_time(t, start, offset, speed, asset->media_duration, loop);
-        s.speed = speed;
-        s.local_time = t - start;
-        s.media_key = asset->key;
-        s.gain = gain * volume;
-        s.active = composition.is_layer_active_at(layer, t);
-        sources.push_back(std::move(s));
-      }
-    } else if (const auto* audio = content->get_if<core::AudioContent>()) {
-      if (auto asset = resolve_audio_asset(composition, audio->asset_id.evaluate(t), true)) {
-        const bool muted = audio->muted.evaluate(t);
-        const float volume = audio->volume.evaluate(t);
-        const float offset = audio->start_offset.evaluate(t);
-        const bool loop = audio->loop_enabled.evaluate(t);
-        const double start = layer_start(composition, layer);
-        AudioSourceInstance s;
-        s.instance_id = instance_id_of(layer_path);
-        s.local_time = t - start;
-        s.speed = 1.0;
-        s.gain = muted ? 0.0f : gain * volume;
-        if (asset->media_duration > 0.0) {
-          s.source_time = mapped_source_time(t, start, offset, 1.0, asset->media_duration, loop);
-        } else {
-          const double unmapped = std::fmax(s.local_time + double(offset), 0.0);
-          s.source_time = std::isnan(unmapped) ? 0.0 : unmapped;
-        }
-        s.active = composition.is_layer_active_at(layer, t);
-        if (!s.active) {
-          // An audio layer whose length is not set sounds for its file's
-          // length.
-          const auto* meta = composition.get_layer(layer);
-          if (meta && meta->duration <= 0.0 && s.local_time >= 0.0 && meta->visible) {
-            const auto d = composition.get_or_load_media_duration(asset->path);
-            if (d && s.local_time < double(*d))
-              s.active = !composition.is_any_layer_soloed() || meta->solo;
-          }
-        }
-        s.path = std::move(asset->path);
-        s.media_key = asset->key;
-        sources.push_back(std::move(s));
-      }
+    if (content->get_if<core::VideoContent>() || content->get_if<core::AudioContent>()) {
+      collect_media_layer(composition, layer, *content, layer_path, sources, t, gain);
     } else if (const auto* pre = content->get_if<core::PrecompositionContent>()) {
       composition.ensure_active_layer_timeline();
       const std::uint32_t child_id = pre->composition_id.base();
@@ -125,6 +133,16 @@ void collect(const core::Composition& composition, const CompositionLookup& proj
 }
 
 }  // namespace
+
+void collect_layer_source(const core::Composition& composition, core::EntityId layer,
+                          std::vector<core::EntityId>& layer_path, std::vector<AudioSourceInstance>& sources, double t,
+                          float gain) {
+  const core::Content* content = layer_content(composition, layer);
+  if (!content || !(content->get_if<core::VideoContent>() || content->get_if<core::AudioContent>())) return;
+  layer_path.push_back(layer);
+  collect_media_layer(composition, layer, *content, layer_path, sources, t, gain);
+  layer_path.pop_back();
+}
 
 std::uint64_t instance_id_of(const std::vector<core::EntityId>& layer_path) {
   core::SipHasher13 h;

@@ -76,6 +76,13 @@ void collect_sources_recursive_static(const core::Composition& composition, cons
                                       std::vector<core::EntityId>& layer_path,
                                       std::vector<AudioSourceInstance>& sources, double time, float gain);
 
+// The instance of one audio or video layer of `composition` at `time`
+// (appended; nothing for any other layer or an unresolvable asset), its
+// instance id from `layer_path` plus the layer.
+void collect_layer_source(const core::Composition& composition, core::EntityId layer,
+                          std::vector<core::EntityId>& layer_path, std::vector<AudioSourceInstance>& sources,
+                          double time, float gain);
+
 // SipHash-1-3 (zero keys) of the path's length (u64) and each entity id.
 std::uint64_t instance_id_of(const std::vector<core::EntityId>& layer_path);
 
