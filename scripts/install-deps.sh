@@ -18,7 +18,7 @@ PACKAGES=(
   mesa-vulkan-drivers libvulkan-dev vulkan-validationlayers libshaderc-dev glslang-dev
   libsdl2-dev xvfb xauth libglu1-mesa-dev
   # images (PNG/JPEG decoding and writing, SVG rasterising)
-  libstb-dev librsvg2-dev
+  libstb-dev librsvg2-dev libpng-dev zlib1g-dev
   # media: in-process decoding and probing, and the ffmpeg/ffprobe executables
   ffmpeg libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
 )
