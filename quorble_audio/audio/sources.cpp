@@ -198,18 +198,6 @@ CachedAudioData get_or_load_cached_audio(DecodedAudioCache& cache, const AudioMe
   return clip;
 }
 
-std::vector<std::string> extraction_arguments(const std::string& path) {
-  std::error_code ec;
-  auto absolute = std::filesystem::absolute(path, ec);
-  if (ec) absolute = path;
-  // "file:" keeps a name that looks like another protocol or option from
-  // being read as one; the whitelist refuses anything a crafted file might
-  // point at.
-  return {"-nostdin", "-hide_banner", "-loglevel", "error", "-protocol_whitelist", "file",
-          "-i", "file:" + absolute.lexically_normal().string(), "-vn", "-ac", "2", "-ar", "44100",
-          "-f", "s16le", "-acodec", "pcm_s16le", "-"};
-}
-
 CachedAudioData clip_from_pcm_bytes(std::string_view bytes) {
   const std::size_t count = bytes.size() / 2;
   if (count == 0) return nullptr;

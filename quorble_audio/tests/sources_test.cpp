@@ -172,7 +172,7 @@ TEST(AudioExtractionTest, FileIsNamedThroughTheFileProtocolOnly) {
   const auto args = extraction_arguments("/media/-i weird:name.wav");
   const auto at = [&](const std::string& a) { return std::find(args.begin(), args.end(), a) - args.begin(); };
   ASSERT_LT(at("-protocol_whitelist"), at("-i"));
-  EXPECT_EQ(args[at("-protocol_whitelist") + 1], "file");
+  EXPECT_EQ(args[at("-protocol_whitelist") + 1], "file,pipe");
   EXPECT_EQ(args[at("-i") + 1], "file:/media/-i weird:name.wav");
   EXPECT_LT(at("-nostdin"), std::ptrdiff_t(args.size()));
   EXPECT_EQ(args.back(), "-");
