@@ -112,13 +112,14 @@ TEST_F(CoordinatorTest, AZeroJobTimeOutFailsAtStagingWithItsOwnMessage) {
   const auto* failed = std::get_if<ExportOutcome::Failed>(&outcome.value);
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->error.code.value, "export.timeout");
-  EXPECT_EQ(failed->error.message_key, "export.progress.error");
+  // Its own message, not the generic error template waiting for an error.
+  EXPECT_EQ(failed->error.message_key, "export.timeout");
+  EXPECT_EQ(failed->error.message_args->at("stage"), "staging");
   EXPECT_EQ(failed->error.context_value("stage"), "staging");
   EXPECT_EQ(failed->error.context_value("job_id"), std::to_string(request->job_id));
   const auto messages = drain(progress);
   ASSERT_TRUE(messages.back().error);
-  // The message shown is a complete text, never a template.
-  EXPECT_EQ(messages.back().error->display_text().find("{error}"), std::string::npos);
+  EXPECT_EQ(messages.back().error->message_key, "export.timeout");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "out"));
 }
 

@@ -289,9 +289,12 @@ tl::expected<void, AppError> check_deadline(const ExportRequest& request, Clock:
   const auto now = Clock::now();
   const auto elapsed = now < job_start ? Clock::duration(0) : now - job_start;
   if (elapsed < request.job_timeout) return {};
-  AppError error = AppError::make("export.timeout", "export.progress.error")
+  // Its own message key: the generic error text is a template expecting
+  // an underlying error, which a time-out does not have.
+  AppError error = AppError::make("export.timeout", "export.timeout")
                        .with_context("job_id", std::to_string(request.job_id))
                        .with_context("stage", stage);
+  error.message_args->insert_or_assign("stage", std::string(stage));
   error.retryability = Retryability::Retryable;
   return tl::unexpected(std::move(error));
 }

@@ -71,8 +71,8 @@ class ProgressReporter {
   bool finished_ = false;
 };
 
-// "export.timeout" (message key "export.progress.error") once the job
-// time-out has passed since `job_start`.
+// "export.timeout" (also its message key, with the stage as message
+// argument) once the job time-out has passed since `job_start`.
 tl::expected<void, api::diagnostics::AppError> check_deadline(const ExportRequest& request,
                                                               std::chrono::steady_clock::time_point job_start,
                                                               std::string_view stage);
