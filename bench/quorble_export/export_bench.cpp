@@ -31,9 +31,9 @@ namespace {
 
 constexpr std::uint32_t kWidth = 1920, kHeight = 1080, kFps = 30;
 
-ExportProject bench_project(bool blurred) {
-  ExportProject project;
-  project.assets = std::make_shared<core::AssetRegistry>();
+core::Project bench_project(bool blurred) {
+  core::Project project;
+  project.assets = core::ProjectAssetManager::create();
   core::Composition& c = project.compositions[1];
   c.id = 1;
   c.config.width = kWidth;

@@ -45,11 +45,18 @@ class AudioProjectTest : public ::testing::Test {
     core::ProjectAsset a;
     a.id = id;
     a.file_path = path.string();
-    a.source_revision = revision;
-    if (video)
-      a.metadata = core::VideoMetadata{16, 16, duration, 30.0, true};
-    else if (duration > 0)
+    a.version = revision;
+    if (video) {
+      core::VideoMetadata m;
+      m.width = m.height = 16;
+      m.duration_secs = duration;
+      m.frame_rate = 30.0;
+      a.metadata = m;
+    } else if (duration > 0) {
       a.metadata = core::AudioMetadata{duration, 44100, 2};
+    } else {
+      a.metadata = core::CompositionMetadata{};
+    }
     registry_->insert(a);
     return id;
   }
@@ -104,7 +111,7 @@ class AudioProjectTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
-  std::shared_ptr<core::AssetRegistry> registry_ = std::make_shared<core::AssetRegistry>();
+  core::SharedAssetManager registry_ = core::ProjectAssetManager::create();
   std::map<std::uint32_t, core::Composition> compositions_;
 };
 

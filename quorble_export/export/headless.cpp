@@ -77,7 +77,7 @@ HeadlessExportContext::~HeadlessExportContext() {
   renderer.reset();
 }
 
-tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(ExportProject& project,
+tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(core::Project& project,
                                                                                std::uint32_t composition_id,
                                                                                std::uint32_t width,
                                                                                std::uint32_t height) {
@@ -89,7 +89,7 @@ tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(Ex
     return tl::unexpected(ExportError(ok.error()).context("Headless GPU preflight failed before scene rendering"));
 
   spdlog::debug("{} Initializing Renderer...", kLog);
-  auto composition = project.require_composition(composition_id);
+  auto composition = require_composition(project, composition_id);
   if (!composition) return tl::unexpected(std::move(composition.error()));
   auto renderer = render::Renderer::create(*gpu, 1);
   if (!renderer) return tl::unexpected(ExportError(renderer.error()).context("Failed to initialize renderer"));
@@ -114,14 +114,14 @@ tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(Ex
   return context;
 }
 
-tl::expected<render::RgbaImage, ExportError> render_headless_frame(ExportProject& project,
+tl::expected<render::RgbaImage, ExportError> render_headless_frame(core::Project& project,
                                                                    std::uint32_t composition_id,
                                                                    HeadlessExportContext& context,
                                                                    std::uint32_t frame_label, bool diagnostics,
                                                                    const Background& background, bool render_option,
                                                                    double time, double frame_duration) {
   if (context.cancel && context.cancel->load(std::memory_order_acquire)) return tl::unexpected(render_cancelled());
-  auto found = project.require_composition(composition_id);
+  auto found = require_composition(project, composition_id);
   if (!found) return tl::unexpected(std::move(found.error()));
   core::Composition& composition = **found;
   composition.current_time = time;
@@ -162,7 +162,7 @@ tl::expected<render::RgbaImage, ExportError> render_headless_frame(ExportProject
   // back from the preview cache.
   request.bypass_preview_cache = render_option;
 
-  const render::CompositionLookup lookup = [&project](std::uint32_t id) { return project.find(id); };
+  const render::CompositionLookup lookup = [&project](std::uint32_t id) { return project.composition_mut(id); };
   auto snapshot = render::EvaluationSnapshotBuilder::build(lookup, request);
   if (!snapshot)
     return tl::unexpected(ExportError(snapshot.error().to_string()).context(fmt::format("Failed to evaluate frame {}", frame_label)));
@@ -228,7 +228,7 @@ std::int16_t to_pcm16(float sample) noexcept {
 }
 
 tl::expected<HeadlessExportFrameSource, ExportError> HeadlessExportFrameSource::create(
-    ExportProject project, const coordinator::ExportPlan& plan) {
+    core::Project project, const coordinator::ExportPlan& plan) {
   auto revision = project_content_revision(project);
   if (!revision) return tl::unexpected(std::move(revision.error()));
   if (*revision != plan.expected_revision)
@@ -239,10 +239,10 @@ tl::expected<HeadlessExportFrameSource, ExportError> HeadlessExportFrameSource::
     composition.clear_render_caches();
   }
   HeadlessExportFrameSource source;
-  source.project_ = std::make_unique<ExportProject>(std::move(project));
+  source.project_ = std::make_unique<core::Project>(std::move(project));
   auto context = initialize_headless_renderer(*source.project_, plan.composition_id, plan.width, plan.height);
   if (!context) return tl::unexpected(std::move(context.error()));
-  if (!source.project_->find(plan.composition_id))
+  if (!source.project_->composition_mut(plan.composition_id))
     return tl::unexpected(ExportError(fmt::format("composition {} not found", plan.composition_id))
                               .context("export composition is unavailable"));
   source.context_ = std::make_unique<HeadlessExportContext>(std::move(*context));
@@ -267,10 +267,10 @@ tl::expected<void, ExportError> HeadlessExportFrameSource::render_audio(const st
   const auto start = std::chrono::steady_clock::now();
   spdlog::debug("{} Rendering audio...", kLog);
   const auto cancelled = [&] { return cancel_ && cancel_->load(std::memory_order_acquire); };
-  core::Composition* composition = project_->find(composition_id_);
+  core::Composition* composition = project_->composition_mut(composition_id_);
   if (!composition) return tl::unexpected(ExportError(fmt::format("composition {} not found", composition_id_)));
   const audio::CompositionLookup lookup = [this](std::uint32_t id) -> const core::Composition* {
-    return project_->find(id);
+    return project_->composition_mut(id);
   };
   audio::AudioExporter exporter;
   const double frame_duration = 1.0 / double(frames_per_second_);

@@ -81,7 +81,7 @@ struct HeadlessExportContext {
   std::uint64_t content_revision = 0;
 };
 
-tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(ExportProject& project,
+tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(core::Project& project,
                                                                                std::uint32_t composition_id,
                                                                                std::uint32_t width,
                                                                                std::uint32_t height);
@@ -92,7 +92,7 @@ inline constexpr Background kOpaqueBlack = {0, 0, 0, 1};
 inline constexpr Background kTransparent = {0, 0, 0, 0};
 
 // The frame at `time`, read back as premultiplied RGBA rows top to bottom.
-tl::expected<render::RgbaImage, ExportError> render_headless_frame(ExportProject& project,
+tl::expected<render::RgbaImage, ExportError> render_headless_frame(core::Project& project,
                                                                    std::uint32_t composition_id,
                                                                    HeadlessExportContext& context,
                                                                    std::uint32_t frame_label, bool diagnostics,
@@ -110,14 +110,14 @@ class FrameSource {
 
 class HeadlessExportFrameSource final : public FrameSource {
  public:
-  static tl::expected<HeadlessExportFrameSource, ExportError> create(ExportProject project,
+  static tl::expected<HeadlessExportFrameSource, ExportError> create(core::Project project,
                                                                      const coordinator::ExportPlan& plan);
 
   void set_cancel_flag(std::shared_ptr<std::atomic<bool>> cancel);
   tl::expected<void, ExportError> render_audio(const std::filesystem::path& wav_path,
                                                std::chrono::nanoseconds budget) override;
 
-  ExportProject& project() { return *project_; }
+  core::Project& project() { return *project_; }
   HeadlessExportContext& context() { return *context_; }
   std::uint32_t start_frame() const { return start_frame_; }
   std::uint32_t end_frame() const { return end_frame_; }
@@ -134,7 +134,7 @@ class HeadlessExportFrameSource final : public FrameSource {
   bool has_audio_ = false;
   std::unique_ptr<HeadlessExportContext> context_;
   // Held by pointer: the frame lookups keep referring to its compositions.
-  std::unique_ptr<ExportProject> project_;
+  std::unique_ptr<core::Project> project_;
   std::shared_ptr<std::atomic<bool>> cancel_;
 };
 

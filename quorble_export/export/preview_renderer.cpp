@@ -10,7 +10,7 @@ namespace quorble::export_ {
 
 namespace {
 
-void clear_caches(ExportProject& project) {
+void clear_caches(core::Project& project) {
   for (auto& [id, composition] : project.compositions) {
     composition.evaluator.clear_cache();
     composition.clear_render_caches();
@@ -34,14 +34,14 @@ tl::expected<void, ExportError> ensure_size(render::Renderer& renderer, std::uin
 }  // namespace
 
 tl::expected<BackgroundPreviewRenderer, ExportError> BackgroundPreviewRenderer::create(
-    ExportProject project, std::uint32_t composition_id, std::uint32_t render_width, std::uint32_t render_height,
+    core::Project project, std::uint32_t composition_id, std::uint32_t render_width, std::uint32_t render_height,
     std::uint32_t composition_width, std::uint32_t composition_height, std::uint32_t quality_percent) {
   clear_caches(project);
   BackgroundPreviewRenderer out;
-  out.project_ = std::make_unique<ExportProject>(std::move(project));
+  out.project_ = std::make_unique<core::Project>(std::move(project));
   auto context = initialize_headless_renderer(*out.project_, composition_id, composition_width, composition_height);
   if (!context) return tl::unexpected(std::move(context.error()));
-  auto composition = out.project_->require_composition(composition_id);
+  auto composition = require_composition(*out.project_, composition_id);
   if (!composition) return tl::unexpected(std::move(composition.error()));
   context->renderer->update_config((*composition)->config);
   apply_render_settings(*context, render_width, render_height, quality_percent);
@@ -55,9 +55,9 @@ tl::expected<BackgroundPreviewRenderer, ExportError> BackgroundPreviewRenderer::
 }
 
 tl::expected<void, ExportError> BackgroundPreviewRenderer::replace_project(
-    ExportProject project, std::uint32_t composition_id, std::uint32_t render_width, std::uint32_t render_height,
+    core::Project project, std::uint32_t composition_id, std::uint32_t render_width, std::uint32_t render_height,
     std::uint32_t composition_width, std::uint32_t composition_height, std::uint32_t quality_percent) {
-  const auto* composition = project.find(composition_id);
+  const auto* composition = project.composition_mut(composition_id);
   if (!composition) return tl::unexpected(ExportError(fmt::format("composition {} not found", composition_id)));
   const core::CompositionConfig config = composition->config;
   // The revision comes first so that a failure leaves the old project and
@@ -81,7 +81,7 @@ tl::expected<void, ExportError> BackgroundPreviewRenderer::replace_project(
 
 tl::expected<std::optional<render::RgbaImage>, ExportError> BackgroundPreviewRenderer::render_rgba(std::uint32_t frame,
                                                                                                     double time) {
-  auto composition = project_->require_composition(composition_id_);
+  auto composition = require_composition(*project_, composition_id_);
   if (!composition) return tl::unexpected(std::move(composition.error()));
   const double frame_duration = 1.0 / double(std::max((*composition)->config.frame_rate, 1u));
   auto image = render_headless_frame(*project_, composition_id_, *context_, frame, false, kOpaqueBlack, true, time,

@@ -17,7 +17,7 @@ namespace quorble::export_ {
 
 class BackgroundPreviewRenderer {
  public:
-  static tl::expected<BackgroundPreviewRenderer, ExportError> create(ExportProject project,
+  static tl::expected<BackgroundPreviewRenderer, ExportError> create(core::Project project,
                                                                      std::uint32_t composition_id,
                                                                      std::uint32_t render_width,
                                                                      std::uint32_t render_height,
@@ -26,7 +26,7 @@ class BackgroundPreviewRenderer {
                                                                      std::uint32_t quality_percent);
 
   // Keeps the device and renderer; on an error nothing changes.
-  tl::expected<void, ExportError> replace_project(ExportProject project, std::uint32_t composition_id,
+  tl::expected<void, ExportError> replace_project(core::Project project, std::uint32_t composition_id,
                                                   std::uint32_t render_width, std::uint32_t render_height,
                                                   std::uint32_t composition_width, std::uint32_t composition_height,
                                                   std::uint32_t quality_percent);
@@ -41,7 +41,7 @@ class BackgroundPreviewRenderer {
  private:
   BackgroundPreviewRenderer() = default;
   std::unique_ptr<HeadlessExportContext> context_;
-  std::unique_ptr<ExportProject> project_;
+  std::unique_ptr<core::Project> project_;
   std::uint32_t composition_width_ = 0;
   std::uint32_t composition_height_ = 0;
   std::uint32_t composition_id_ = 0;

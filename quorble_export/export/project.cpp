@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "api/project/composition_records.h"
@@ -10,25 +11,18 @@
 
 namespace quorble::export_ {
 
-core::Composition* ExportProject::find(std::uint32_t id) {
-  const auto it = compositions.find(id);
-  return it == compositions.end() ? nullptr : &it->second;
-}
-
-const core::Composition* ExportProject::find(std::uint32_t id) const {
-  const auto it = compositions.find(id);
-  return it == compositions.end() ? nullptr : &it->second;
-}
-
-tl::expected<core::Composition*, ExportError> ExportProject::require_composition(std::uint32_t id) {
-  if (auto* c = find(id)) return c;
+tl::expected<core::Composition*, ExportError> require_composition(core::Project& project, std::uint32_t id) {
+  if (auto* c = project.composition_mut(id)) return c;
   return tl::unexpected(ExportError(fmt::format("composition {} not found", id)));
 }
 
-tl::expected<std::uint64_t, ExportError> project_content_revision(const ExportProject& project) {
+tl::expected<std::uint64_t, ExportError> project_content_revision(const core::Project& project) {
+  std::vector<std::uint32_t> ids;
+  for (const auto& [id, composition] : project.compositions) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
   api::project::ProjectData data;
-  for (const auto& [id, composition] : project.compositions) {
-    auto record = api::project::composition_data(composition);
+  for (const auto id : ids) {
+    auto record = api::project::composition_data(project.compositions.at(id));
     if (!record) return tl::unexpected(ExportError(record.error()));
     data.compositions.push_back(std::move(*record));
   }

@@ -21,7 +21,7 @@ std::vector<ExportProgress> drain(const coordinator::ProgressSender& channel) {
 
 class CoordinatorTest : public ExportSceneTest {
  protected:
-  std::shared_ptr<ExportRequest> png_request(const ExportProject& project, std::uint32_t frames,
+  std::shared_ptr<ExportRequest> png_request(const core::Project& project, std::uint32_t frames,
                                              std::filesystem::path out, std::string prefix = "shot") {
     ExportJobConfig config;
     config.target = PngSequenceTarget{std::move(out), std::move(prefix)};

@@ -23,7 +23,7 @@ class CoordinatorVideoTest : public ExportSceneTest {
     c.demuxers = {"image2", "wav"};
     return c;
   }
-  std::shared_ptr<coordinator::ExportRequest> request(const ExportProject& project, bool keep = false) {
+  std::shared_ptr<coordinator::ExportRequest> request(const core::Project& project, bool keep = false) {
     ExportJobConfig config;
     VideoTarget v;
     v.output_path = dir_ / "out" / "clip.mp4";

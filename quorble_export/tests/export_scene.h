@@ -70,9 +70,9 @@ class ExportSceneTest : public ::testing::Test {
 
   // A 2-second composition: a red square moving right, a blue ellipse
   // moving down, a white title; an audio layer when `with_audio`.
-  ExportProject scene(std::uint32_t width, std::uint32_t height, std::uint32_t fps, bool with_audio = false) {
-    ExportProject project;
-    project.assets = std::make_shared<core::AssetRegistry>();
+  core::Project scene(std::uint32_t width, std::uint32_t height, std::uint32_t fps, bool with_audio = false) {
+    core::Project project;
+    project.assets = core::ProjectAssetManager::create();
     core::Composition& c = project.compositions[1];
     c.id = 1;
     c.config.width = width;

@@ -48,7 +48,7 @@ ExportOutcome outcome_of(Stop stop) {
 
 class Job {
  public:
-  Job(ExportProject project, const ExportRequest& request, ProgressReporter& reporter,
+  Job(core::Project project, const ExportRequest& request, ProgressReporter& reporter,
       const FfmpegCapabilities* capabilities)
       : project_(std::move(project)), request_(request), reporter_(reporter), capabilities_(capabilities) {}
 
@@ -64,7 +64,7 @@ class Job {
   }
   bool cancelled() const { return request_.cancelled(); }
 
-  ExportProject project_;
+  core::Project project_;
   const ExportRequest& request_;
   ProgressReporter& reporter_;
   const FfmpegCapabilities* capabilities_;
@@ -209,7 +209,7 @@ ExportOutcome Job::run() {
   return ExportOutcome{ExportOutcome::Completed{std::move(*published)}};
 }
 
-ExportOutcome run_job(ExportProject project, std::shared_ptr<const ExportRequest> request, ProgressSender sender,
+ExportOutcome run_job(core::Project project, std::shared_ptr<const ExportRequest> request, ProgressSender sender,
                       const FfmpegCapabilities* capabilities) {
   ProgressReporter reporter(std::move(sender), request->job_id, std::uint64_t{request->job_config.frame_count} + 4);
   ExportOutcome outcome;
@@ -329,12 +329,12 @@ std::optional<AppError> stage_failure_for_plan(std::string_view code, const Expo
   return e;
 }
 
-ExportOutcome ExportCoordinator::run(ExportProject project, std::shared_ptr<const ExportRequest> request,
+ExportOutcome ExportCoordinator::run(core::Project project, std::shared_ptr<const ExportRequest> request,
                                      ProgressSender sender) {
   return run_job(std::move(project), std::move(request), std::move(sender), nullptr);
 }
 
-ExportOutcome ExportCoordinator::run(ExportProject project, std::shared_ptr<const ExportRequest> request,
+ExportOutcome ExportCoordinator::run(core::Project project, std::shared_ptr<const ExportRequest> request,
                                      ProgressSender sender, const FfmpegCapabilities& capabilities) {
   return run_job(std::move(project), std::move(request), std::move(sender), &capabilities);
 }

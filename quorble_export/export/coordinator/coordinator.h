@@ -87,10 +87,10 @@ std::optional<api::diagnostics::AppError> stage_failure_for_plan(std::string_vie
 
 class ExportCoordinator {
  public:
-  static ExportOutcome run(ExportProject project, std::shared_ptr<const ExportRequest> request,
+  static ExportOutcome run(core::Project project, std::shared_ptr<const ExportRequest> request,
                            ProgressSender sender);
   // With explicit FFmpeg capabilities instead of the process-wide probe.
-  static ExportOutcome run(ExportProject project, std::shared_ptr<const ExportRequest> request,
+  static ExportOutcome run(core::Project project, std::shared_ptr<const ExportRequest> request,
                            ProgressSender sender, const FfmpegCapabilities& capabilities);
 };
 
