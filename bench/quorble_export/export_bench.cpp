@@ -85,6 +85,10 @@ std::filesystem::path scratch(const char* name) {
   return dir;
 }
 
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_FinishedFrame1080p_20ShapesUnderBlur(benchmark::State& state) {
   auto project = bench_project(true);
   auto context = initialize_headless_renderer(project, 1, kWidth, kHeight);
@@ -94,23 +98,26 @@ void BM_FinishedFrame1080p_20ShapesUnderBlur(benchmark::State& state) {
   }
   const auto dir = scratch("frames");
   std::uint32_t frame = 0;
+  double render_s = 0, png_s = 0;
   for (auto _ : state) {
     const double t = double(frame % 60) / kFps;
+    auto start = std::chrono::steady_clock::now();
     auto image = render_headless_frame(project, 1, *context, frame + 1, false, kOpaqueBlack, true, t, 1.0 / kFps);
+    render_s += seconds_since(start);
     if (!image) {
       state.SkipWithError(image.error().text().c_str());
       break;
     }
+    start = std::chrono::steady_clock::now();
     (void)coordinator::write_png_frame(dir / "frame.png", image->pixels.data(), kWidth, kHeight);
+    png_s += seconds_since(start);
     ++frame;
   }
+  state.counters["render_ms"] = 1000.0 * render_s / double(std::max<std::uint32_t>(frame, 1));
+  state.counters["png_ms"] = 1000.0 * png_s / double(std::max<std::uint32_t>(frame, 1));
   std::filesystem::remove_all(dir.parent_path());
 }
 BENCHMARK(BM_FinishedFrame1080p_20ShapesUnderBlur)->Unit(benchmark::kMillisecond);
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // One iteration renders, writes and encodes 60 frames; the counters give
 // each stage's seconds and the bare ffmpeg run over the same frames.

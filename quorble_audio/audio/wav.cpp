@@ -71,7 +71,7 @@ tl::expected<void, std::string> write_wav_file(const std::string& path,
   auto header = wav_header(samples.size(), sample_rate, channels);
   if (!header) return tl::unexpected(std::move(header.error()));
 
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return tl::unexpected(std::string(std::strerror(errno)));
 
   std::vector<std::uint8_t> buffer(header->begin(), header->end());

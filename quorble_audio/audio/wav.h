@@ -22,7 +22,8 @@ tl::expected<std::array<std::uint8_t, 44>, std::string> wav_header(std::uint64_t
                                                                    std::uint32_t sample_rate,
                                                                    std::uint16_t channels);
 
-// Creates or truncates the file (mode 0666 before the umask) and writes the
+// Creates or truncates the file (mode 0666 before the umask; a symbolic
+// link at the path is refused, never followed) and writes the
 // header and every sample little-endian. The error is the operating
 // system's text, or the size refusal; a failed write leaves what was
 // written (the export stages the file and publishes it atomically).

@@ -77,8 +77,12 @@ TEST_F(WavTest, AudioTooLongForTheSizeFieldsIsRefusedInsteadOfWrapping) {
   EXPECT_FALSE(wav_header(std::uint64_t{1} << 31, 44100, 2));
 }
 
-TEST_F(WavTest, AnUnwritablePathIsAnError) {
+TEST_F(WavTest, AnUnwritablePathOrALinkIsAnError) {
   EXPECT_FALSE(write_wav_file((dir_ / "missing" / "a.wav").string(), {}, 44100, 2));
+  std::ofstream(dir_ / "target.txt") << "keep";
+  std::filesystem::create_symlink(dir_ / "target.txt", dir_ / "link.wav");
+  EXPECT_FALSE(write_wav_file((dir_ / "link.wav").string(), {}, 44100, 2));
+  EXPECT_EQ(bytes(dir_ / "target.txt").size(), 4u);
 }
 
 }  // namespace

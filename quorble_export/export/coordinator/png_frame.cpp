@@ -78,7 +78,7 @@ bool encode_png(FILE* file, const std::uint8_t* rgba, std::uint32_t width, std::
 
 tl::expected<void, ExportError> write_png_frame(const std::filesystem::path& path, const std::uint8_t* rgba,
                                                 std::uint32_t width, std::uint32_t height) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0)
     return tl::unexpected(ExportError(std::strerror(errno)).context(fmt::format("open {}", path.string())));
   FILE* file = ::fdopen(fd, "wb");
