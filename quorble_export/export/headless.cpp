@@ -81,6 +81,8 @@ tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(co
                                                                                std::uint32_t composition_id,
                                                                                std::uint32_t width,
                                                                                std::uint32_t height) {
+  // Media files may have come or gone since the project was copied.
+  if (project.assets) project.assets->refresh_runtime_availability_all();
   spdlog::debug("{} Initializing Headless GPU Context...", kLog);
   auto gpu = render::GpuContext::create_headless(64, 64);
   if (!gpu) return tl::unexpected(ExportError(gpu.error()).context("Failed to initialize headless GPU context"));

@@ -64,6 +64,7 @@ tl::expected<void, ExportError> BackgroundPreviewRenderer::replace_project(
   // its settings fully in place.
   auto revision = project_content_revision(project);
   if (!revision) return tl::unexpected(std::move(revision.error()));
+  if (project.assets) project.assets->refresh_runtime_availability_all();
   clear_caches(project);
   auto& renderer = *context_->renderer;
   renderer.clear_runtime_caches();
