@@ -188,6 +188,10 @@ tl::expected<render::RgbaImage, ExportError> render_headless_frame(core::Project
     return tl::unexpected(ExportError(submitted.error().message).context(fmt::format("Render error at frame {}", frame_label)));
 
   const std::size_t layer_count = snapshot->layer_data ? snapshot->layer_data->layer_infos.size() : 0;
+  // The per-layer read-backs and pixel counts only feed debug lines; with
+  // debug logging off they would cost a GPU read-back per layer per frame
+  // for nothing.
+  diagnostics = diagnostics && spdlog::should_log(spdlog::level::debug);
   if (diagnostics && snapshot->layer_data) {
     for (const auto& [layer, info] : snapshot->layer_data->layer_infos) {
       auto captured = renderer.capture_cached_layer_content(layer, info.content_version);

@@ -1,5 +1,7 @@
 #include "export/headless.h"
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 #include <stb_image_write.h>
 
 #include "export_scene.h"
@@ -59,6 +61,29 @@ TEST_F(HeadlessRenderTest, ZeroSizeRendersOnePixel) {
   const auto missing = initialize_headless_renderer(project, 77, 8, 8);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().text(), "composition 77 not found");
+}
+
+TEST_F(HeadlessRenderTest, DiagnosticsLogEveryLayerAndTheFrameOnlyWhenAskedFor) {
+  auto project = scene(64, 36, 30);
+  auto context = initialize_headless_renderer(project, 1, 64, 36);
+  ASSERT_TRUE(context) << context.error().text();
+  const auto previous = spdlog::default_logger();
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>("diagnostics", sink));
+  spdlog::set_level(spdlog::level::debug);
+  ASSERT_TRUE(render_headless_frame(project, 1, *context, 7, true, kOpaqueBlack, true, 0.5, 1.0 / 30));
+  const auto with = sink->last_formatted();
+  ASSERT_TRUE(render_headless_frame(project, 1, *context, 8, false, kOpaqueBlack, true, 0.6, 1.0 / 30));
+  const auto without = sink->last_formatted();
+  spdlog::set_default_logger(previous);
+  spdlog::set_level(spdlog::level::info);
+  const auto count = [](const std::vector<std::string>& lines, const std::string& text) {
+    return std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(count(with, "Headless frame diagnostics: frame=7 layers="), 1);
+  EXPECT_EQ(count(with, "Headless layer raster output: id="), std::ptrdiff_t(project.compositions[1].entity_count()));
+  EXPECT_EQ(count(without, "frame=8"), 0);
+  EXPECT_EQ(count(without, "Headless layer raster output"), count(with, "Headless layer raster output"));
 }
 
 TEST(HeadlessPcmTest, SamplesClampAndTruncate) {
