@@ -135,6 +135,8 @@ class CommandHistory {
   // two or more undo entries (with no batch open) become one CommandGroup
   // named `label` holding them oldest first.
   void squash(std::string_view label);
+  // Forgets the undone entries (an edit taken back for good).
+  void discard_redo() noexcept { redo_stack_.clear(); }
 
   std::size_t undo_count() const noexcept { return undo_stack_.size(); }
   std::size_t redo_count() const noexcept { return redo_stack_.size(); }

@@ -1,0 +1,363 @@
+#include "api/session/application.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/base/hash.h"
+#include "core/components/content/content.h"
+#include "core/components/content/precomposition.h"
+#include "core/composition/composition.h"
+
+namespace quorble::api::session {
+
+namespace {
+
+using diagnostics::AppError;
+using diagnostics::GeneralError;
+
+[[noreturn]] void invariant_broken() {
+  std::fputs("Application invariant: active composition must exist\n", stderr);
+  std::abort();
+}
+
+GeneralError missing_composition(std::uint32_t id) {
+  return GeneralError("composition " + std::to_string(id) + " not found");
+}
+
+// Combines terms independently of their order.
+struct TermSet {
+  std::uint64_t x = 0;
+  std::uint64_t s = 0;
+  std::uint64_t n = 0;
+  void add(std::uint64_t t) {
+    x ^= std::rotl(t, static_cast<int>(t % 64));
+    s += t * 0x9E3779B185EBCA87ull;
+    ++n;
+  }
+  void write(core::SipHasher13& h, bool with_count = true) const {
+    h.write_u64(x);
+    h.write_u64(s);
+    if (with_count) h.write_u64(n);
+  }
+};
+
+command::CommandHistory fresh_history() { return command::CommandHistory{}; }
+
+// The compositions that the composition's precomposition layers name.
+std::set<std::uint32_t> nested_compositions(const core::Composition& composition) {
+  std::set<std::uint32_t> ids;
+  for (const auto& [layer, stack] : composition.entity_manager.store.components) {
+    const core::Content* content = composition.entity_manager.get_content(layer);
+    const auto* precomp = content == nullptr ? nullptr : content->get_if<core::PrecompositionContent>();
+    if (precomp == nullptr) continue;
+    ids.insert(precomp->composition_id.base());
+    for (const auto& keyframe : precomp->composition_id.keyframes()) ids.insert(keyframe.value);
+  }
+  return ids;
+}
+
+// Whether `start` is reached again by following nesting from `from`.
+bool nests(const core::Project& project, std::uint32_t start, const std::set<std::uint32_t>& from) {
+  std::vector<std::uint32_t> pending(from.begin(), from.end());
+  std::set<std::uint32_t> seen;
+  while (!pending.empty()) {
+    const std::uint32_t id = pending.back();
+    pending.pop_back();
+    if (id == start) return true;
+    if (!seen.insert(id).second) continue;
+    const auto it = project.compositions.find(id);
+    if (it == project.compositions.end()) continue;
+    for (const std::uint32_t next : nested_compositions(it->second)) pending.push_back(next);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::uint64_t history_revision_term(std::uint32_t composition, std::uint64_t revision) {
+  core::SipHasher13 h;
+  h.write_u32(composition);
+  h.write_u64(revision);
+  return h.finish();
+}
+
+Application Application::create() {
+  core::Project project;
+  const std::uint32_t id = project.create_composition("Untitled", core::CompositionConfig{});
+  auto session = DocumentSession::new_clean(std::move(project), id);
+  if (!session) {
+    std::fputs("new project must form a valid document session\n", stderr);
+    std::abort();
+  }
+  Application app(std::move(*session));
+  app.playback.composition = id;
+  return app;
+}
+
+core::Composition& Application::active_mut() {
+  if (!session.active_composition) invariant_broken();
+  const auto it = session.project.compositions.find(*session.active_composition);
+  if (it == session.project.compositions.end()) invariant_broken();
+  return it->second;
+}
+
+const core::Composition& Application::composition() const {
+  return const_cast<Application*>(this)->active_mut();
+}
+
+tl::expected<const core::Composition*, GeneralError> Application::active_composition() const {
+  if (!session.active_composition) return tl::unexpected(GeneralError("no active composition"));
+  const auto it = session.project.compositions.find(*session.active_composition);
+  if (it == session.project.compositions.end()) return tl::unexpected(missing_composition(*session.active_composition));
+  return &it->second;
+}
+
+std::pair<core::Composition&, command::CommandHistory&> Application::composition_and_history_mut() {
+  return {active_mut(), session.active_history};
+}
+
+tl::expected<void, GeneralError> Application::execute(command::CommandPtr command) {
+  if (!session.active_composition) return tl::unexpected(GeneralError("no active composition"));
+  const auto it = session.project.compositions.find(*session.active_composition);
+  if (it == session.project.compositions.end()) return tl::unexpected(missing_composition(*session.active_composition));
+  core::Composition& composition = it->second;
+  const std::set<std::uint32_t> nested_before = nested_compositions(composition);
+  if (auto done = session.active_history.execute(std::move(command), composition); !done) {
+    return tl::unexpected(GeneralError(done.error().message));
+  }
+  // An edit that makes the composition contain itself (directly or through
+  // the compositions it nests) would send every nested walk in circles: it
+  // is taken back at once.
+  const std::set<std::uint32_t> nested_after = nested_compositions(composition);
+  if (!std::includes(nested_before.begin(), nested_before.end(), nested_after.begin(), nested_after.end()) &&
+      nests(session.project, composition.id, nested_after)) {
+    auto undone = session.active_history.undo(composition);
+    session.active_history.discard_redo();
+    refresh_edit_signature();
+    GeneralError refused(fmt::format("composition {} would contain itself", composition.id));
+    if (!undone) return tl::unexpected(std::move(refused).context(undone.error().message));
+    return tl::unexpected(std::move(refused));
+  }
+  refresh_edit_signature();
+  return {};
+}
+
+void Application::refresh_edit_signature() {
+  const std::uint64_t signature = runtime_edit_activity_signature();
+  if (signature != session.persistence.edit_signature) {
+    session.persistence.pending_change = true;
+    ++session.persistence.change_counter;
+    session.persistence.edit_signature = signature;
+  }
+}
+
+tl::expected<void, GeneralError> Application::select_composition(std::uint32_t id) {
+  const auto it = session.project.compositions.find(id);
+  if (it == session.project.compositions.end()) return tl::unexpected(missing_composition(id));
+  if (session.active_composition == id) return {};
+  if (session.active_composition) {
+    session.composition_histories.insert_or_assign(*session.active_composition,
+                                                   std::exchange(session.active_history, fresh_history()));
+  }
+  if (auto stored = session.composition_histories.extract(id)) {
+    session.active_history = std::move(stored.mapped());
+  } else {
+    session.active_history = fresh_history();
+  }
+  session.active_composition = id;
+  ++session.persistence.change_counter;
+  playback.switch_composition(id, it->second.config.duration);
+  it->second.current_time = playback.time;
+  session.project.last_opened_composition_id = id;
+  return {};
+}
+
+const core::Composition& Application::seek(std::uint8_t cause, double time) {
+  core::Composition& composition = active_mut();
+  const double target = clamp_time(time, sanitize_duration(composition.config.duration));
+  playback.set_time(target, static_cast<TimeChangeReason>(cause));
+  composition.current_time = playback.time;
+  return composition;
+}
+
+tl::expected<void, AppError> Application::sync_after_project_step() {
+  if (session.active_composition) {
+    auto active = active_composition();
+    if (!active) return tl::unexpected(project_error("project.session_sync_failed", "project.mutation_failed", active.error()));
+    core::Composition& composition = active_mut();
+    if (playback.composition != session.active_composition) {
+      playback.switch_composition(*session.active_composition, composition.config.duration);
+    }
+    composition.current_time = playback.time;
+  }
+  session.persistence.edit_signature = runtime_edit_activity_signature();
+  ++session.persistence.change_counter;
+  return {};
+}
+
+tl::expected<ProjectMutationOutcome, AppError> Application::execute_project_mutation(
+    ProjectMutationRequest request, std::optional<ProjectMutationConfirmation> confirmation) {
+  auto outcome = session.execute_project_mutation(std::move(request), std::move(confirmation));
+  if (!outcome || !std::holds_alternative<outcome::Applied>(*outcome)) return outcome;
+  if (auto synced = sync_after_project_step(); !synced) return tl::unexpected(std::move(synced.error()));
+  return outcome;
+}
+
+tl::expected<ProjectMutationSummary, AppError> Application::undo_project_mutation() {
+  auto summary = session.undo_project_mutation();
+  if (!summary) return summary;
+  if (auto synced = sync_after_project_step(); !synced) return tl::unexpected(std::move(synced.error()));
+  return summary;
+}
+
+tl::expected<ProjectMutationSummary, AppError> Application::redo_project_mutation() {
+  auto summary = session.redo_project_mutation();
+  if (!summary) return summary;
+  if (auto synced = sync_after_project_step(); !synced) return tl::unexpected(std::move(synced.error()));
+  return summary;
+}
+
+std::uint64_t Application::register_entity_id(std::uint32_t index, std::uint32_t version) {
+  active_mut();
+  const auto key = std::tuple{*session.active_composition, index, version};
+  if (const auto it = entity_handles.find(key); it != entity_handles.end()) return it->second;
+  const std::uint64_t handle = next_entity_handle++;
+  entity_handles.emplace(key, handle);
+  entity_keys.emplace(handle, key);
+  return handle;
+}
+
+void Application::register_composition_entities() {
+  entity_handles.clear();
+  entity_keys.clear();
+  next_entity_handle = 1;
+  auto active = active_composition();
+  if (!active) return;
+  for (const core::EntityId entity : (*active)->all_entities()) register_entity_id(entity.index(), entity.version());
+}
+
+HistoryMap Application::take_histories() {
+  HistoryMap all = std::exchange(session.composition_histories, {});
+  if (session.active_composition) {
+    all.insert_or_assign(*session.active_composition, std::exchange(session.active_history, fresh_history()));
+  } else {
+    session.active_history = fresh_history();
+  }
+  return all;
+}
+
+void Application::replace_histories(HistoryMap histories) {
+  session.active_history = fresh_history();
+  if (session.active_composition) {
+    if (auto active = histories.extract(*session.active_composition)) {
+      session.active_history = std::move(active.mapped());
+    }
+  }
+  session.composition_histories = std::move(histories);
+}
+
+void Application::squash_detached_histories(std::string_view label) {
+  HistoryMap all = take_histories();
+  for (auto& [id, history] : all) history.squash(label);
+  replace_histories(std::move(all));
+}
+
+void Application::prepend_histories(HistoryMap older) {
+  for (auto& [id, current] : take_histories()) older[id].append_newer(std::move(current));
+  replace_histories(std::move(older));
+}
+
+tl::expected<void, GeneralError> Application::sync_project_resume_state() {
+  auto active = active_composition();
+  if (!active) return tl::unexpected(std::move(active.error()));
+  session.project.last_opened_composition_id = session.active_composition;
+  session.project.last_opened_time = playback.time;
+  return {};
+}
+
+tl::expected<void, GeneralError> Application::restore_project_resume_state() {
+  std::optional<std::uint32_t> target = session.project.last_opened_composition_id;
+  if (!target) target = smallest_composition_id(session.project);
+  if (!target) return tl::unexpected(GeneralError("project contains no compositions"));
+  const double time = session.project.last_opened_time;
+  if (!std::isfinite(time) || time < 0.0) {
+    return tl::unexpected(GeneralError("last opened time must be a finite non-negative number"));
+  }
+  if (auto selected = select_composition(*target); !selected) return selected;
+  core::Composition& composition = active_mut();
+  playback.set_time(clamp_time(time, sanitize_duration(composition.config.duration)), TimeChangeReason::Restored);
+  playback.stop();
+  composition.current_time = playback.time;
+  return {};
+}
+
+std::uint64_t Application::runtime_edit_activity_signature() const {
+  core::SipHasher13 h;
+  TermSet histories;
+  const auto add_history = [&](std::uint32_t id, const command::CommandHistory& history) {
+    if (history.revision() != 0) histories.add(history_revision_term(id, history.revision()));
+  };
+  if (session.active_composition) add_history(*session.active_composition, session.active_history);
+  for (const auto& [id, history] : session.composition_histories) add_history(id, history);
+  histories.write(h);
+
+  const core::Project& project = session.project;
+  std::vector<const core::Composition*> compositions;
+  compositions.reserve(project.compositions.size());
+  for (const auto& [id, composition] : project.compositions) compositions.push_back(&composition);
+  std::sort(compositions.begin(), compositions.end(),
+            [](const core::Composition* a, const core::Composition* b) { return a->id < b->id; });
+  h.write_u64(compositions.size());
+  for (const core::Composition* composition : compositions) {
+    h.write_u32(composition->id);
+    h.write_u64(composition->in_out_range ? 1 : 0);
+    if (composition->in_out_range) {
+      h.write_f64(composition->in_out_range->first);
+      h.write_f64(composition->in_out_range->second);
+    }
+    h.write_bool(composition->loop_enabled);
+  }
+  project.assets->read_locked([&](const core::ProjectAssetManagerInner& inner) {
+    h.write_u64(inner.assets.size());
+    h.write_u64(inner.next_id);
+  });
+
+  TermSet folders;
+  for (const auto& [id, directory] : project.directories) {
+    core::SipHasher13 f;
+    f.write_u64(directory.id);
+    f.write_str(directory.name);
+    f.write_u64(directory.parent_id ? 1 : 0);
+    if (directory.parent_id) f.write_u64(*directory.parent_id);
+    folders.add(f.finish());
+  }
+  folders.write(h);
+  TermSet placements;
+  for (const auto& [item, directory] : project.item_directory_assignments) {
+    core::SipHasher13 p;
+    if (const auto composition = item_composition_id(item)) {
+      p.write_u64(1);
+      p.write_u32(*composition);
+    } else {
+      p.write_u64(0);
+      p.write_u64(item_asset_id(item).value_or(0));
+    }
+    p.write_u64(directory);
+    placements.add(p.finish());
+  }
+  placements.write(h);
+  h.write_u64(project.next_directory_id);
+  h.write_u64(session.project_history.revision);
+  return h.finish();
+}
+
+}  // namespace quorble::api::session

@@ -1,0 +1,226 @@
+#include "api/session/application.h"
+
+#include <gtest/gtest.h>
+
+#include "command/actions/keyframe.h"
+#include "command/actions/layer.h"
+#include "command/actions/layer_content.h"
+#include "api/session/project_references.h"
+#include "core/components/content/precomposition.h"
+#include "command/actions/property.h"
+#include "session_fixture.h"
+
+namespace quorble::api::session {
+namespace {
+
+using test::add_layer;
+
+std::uint32_t create_composition(Application& app, const std::string& name) {
+  auto result = app.execute_project_mutation(mutation::CreateComposition{name, {}, std::nullopt});
+  EXPECT_TRUE(result);
+  return *std::get<outcome::Applied>(*result).summary.created_composition;
+}
+
+struct Failing final : command::Command {
+  command::CommandResult execute(core::Composition&) override { return command::command_error("refused"); }
+  command::CommandResult undo(core::Composition&) override { return {}; }
+  std::string_view id() const override { return "Failing"; }
+};
+
+command::CommandPtr new_layer(const std::string& name) { return std::make_unique<command::CreateLayerCommand>(name); }
+
+TEST(ApplicationTest, StartsOnOneUntitledComposition) {
+  Application app = Application::create();
+  EXPECT_EQ(app.composition().name, "Untitled");
+  EXPECT_EQ(app.composition().config, core::CompositionConfig{});
+  EXPECT_EQ(app.playback.composition, app.session.active_composition);
+  EXPECT_EQ(app.session.persistence.change_counter, 1u);
+  EXPECT_EQ(app.next_entity_handle, 1u);
+}
+
+TEST(ApplicationTest, SelectingTheActiveCompositionChangesNothing) {
+  Application app = Application::create();
+  const auto counter = app.session.persistence.change_counter;
+  ASSERT_TRUE(app.select_composition(*app.session.active_composition));
+  EXPECT_EQ(app.session.persistence.change_counter, counter);
+  EXPECT_TRUE(app.playback.events.empty());
+  EXPECT_FALSE(app.select_composition(99));
+}
+
+TEST(ApplicationTest, SwitchingBackRestoresHistoryAndTime) {
+  Application app = Application::create();
+  const std::uint32_t a = *app.session.active_composition;
+  ASSERT_TRUE(app.execute(new_layer("in a")));
+  const std::uint32_t b = create_composition(app, "B");
+  ASSERT_EQ(app.session.active_composition, b);
+  app.seek(4, 2.5);
+  ASSERT_TRUE(app.select_composition(a));
+  EXPECT_EQ(app.session.active_history.undo_count(), 1u);
+  EXPECT_EQ(app.composition().current_time, 0.0);
+  ASSERT_TRUE(app.select_composition(b));
+  EXPECT_EQ(app.playback.time, 2.5);
+  EXPECT_EQ(app.composition().current_time, 2.5);
+  EXPECT_EQ(app.session.active_history.undo_count(), 0u);
+  ASSERT_TRUE(app.select_composition(a));
+  ASSERT_TRUE(app.session.active_history.undo(app.session.project.compositions.at(a)));
+}
+
+TEST(ApplicationTest, OnlyRecordedEditsRaiseTheChangeCounter) {
+  Application app = Application::create();
+  ASSERT_TRUE(app.execute(new_layer("L")));
+  EXPECT_EQ(app.session.persistence.change_counter, 2u);
+  EXPECT_TRUE(app.session.persistence.pending_change);
+  const core::EntityId layer = app.composition().scene_graph.layer_order.front();
+  app.session.persistence.pending_change = false;
+
+  // Setting the value the layer already has is dropped as a no-op.
+  const std::optional<core::PropertyValue> opacity = app.composition().get_property_unified(layer, "opacity");
+  ASSERT_TRUE(opacity);
+  ASSERT_TRUE(app.execute(std::make_unique<command::SetPropertyCommand>(layer, "opacity", *opacity)));
+  EXPECT_EQ(app.session.persistence.change_counter, 2u);
+  EXPECT_FALSE(app.session.persistence.pending_change);
+
+  EXPECT_FALSE(app.execute(std::make_unique<Failing>()));
+  EXPECT_EQ(app.session.persistence.change_counter, 2u);
+  EXPECT_EQ(app.session.active_history.undo_count(), 1u);
+}
+
+command::CommandPtr nest(core::EntityId layer, std::uint32_t composition) {
+  core::PrecompositionContent content;
+  content.composition_id.set_base(composition);
+  return std::make_unique<command::SetContentCommand>(layer, core::Content(std::move(content)));
+}
+
+TEST(ApplicationTest, EditsThatWouldNestACompositionInItselfAreTakenBack) {
+  Application app = Application::create();
+  const std::uint32_t a = *app.session.active_composition;
+  const std::uint32_t b = create_composition(app, "B");
+  ASSERT_TRUE(app.select_composition(a));
+  ASSERT_TRUE(app.execute(new_layer("holder")));
+  ASSERT_TRUE(app.execute(nest(app.composition().scene_graph.layer_order.front(), b)));
+
+  ASSERT_TRUE(app.select_composition(b));
+  ASSERT_TRUE(app.execute(new_layer("inner")));
+  const core::EntityId inner = app.composition().scene_graph.layer_order.front();
+  for (const std::uint32_t target : {a, b}) {
+    auto refused = app.execute(nest(inner, target));
+    ASSERT_FALSE(refused) << target;
+    EXPECT_NE(refused.error().text().find("would contain itself"), std::string::npos);
+    EXPECT_EQ(app.composition().get_content_raw(inner)->kind(), core::ContentKind::Shape);
+    EXPECT_EQ(app.session.active_history.undo_count(), 1u);
+    EXPECT_EQ(app.session.active_history.redo_count(), 0u);
+  }
+  EXPECT_TRUE(validate_project_invariants(app.session.project));
+}
+
+TEST(ApplicationTest, SeekClampsIntoTheComposition) {
+  Application app = Application::create();
+  EXPECT_EQ(app.seek(4, -3.0).current_time, 0.0);
+  EXPECT_EQ(app.seek(4, 1e9).current_time, 30.0);
+  ASSERT_EQ(app.playback.events.size(), 1u);
+  EXPECT_EQ(std::get<event::TimeChanged>(app.playback.events[0]).reason, TimeChangeReason::FacadeSeek);
+  EXPECT_EQ(app.seek(4, std::nan("")).current_time, 0.0);
+}
+
+TEST(ApplicationTest, SquashFoldsEachScriptRunIntoOneStep) {
+  Application app = Application::create();
+  const std::uint32_t a = *app.session.active_composition;
+  HistoryMap before = app.take_histories();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(app.execute(new_layer("script " + std::to_string(i))));
+  app.squash_detached_histories("Lua Script");
+  ASSERT_EQ(app.session.active_history.undo_count(), 1u);
+  const auto& entry = static_cast<const command::ContextualCommand&>(*app.session.active_history.undo_entries()[0]);
+  const auto* group = command::command_as<command::CommandGroup>(*entry.command);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->name, "Lua Script");
+  ASSERT_EQ(group->commands.size(), 3u);
+  const auto& first = static_cast<const command::ContextualCommand&>(*group->commands[0]);
+  EXPECT_EQ(command::command_as<command::CreateLayerCommand>(*first.command)->name, "script 0");
+
+  app.prepend_histories(std::move(before));
+  ASSERT_TRUE(app.session.active_history.undo(app.session.project.compositions.at(a)));
+  EXPECT_TRUE(app.composition().all_entities().empty());
+
+  // A single entry stays as it was.
+  app.take_histories();
+  ASSERT_TRUE(app.execute(new_layer("alone")));
+  app.squash_detached_histories("Lua Script");
+  const auto& alone = static_cast<const command::ContextualCommand&>(*app.session.active_history.undo_entries()[0]);
+  EXPECT_NE(command::command_as<command::CreateLayerCommand>(*alone.command), nullptr);
+}
+
+TEST(ApplicationTest, PrependKeepsTheNewestHundred) {
+  for (const std::size_t older_count : {std::size_t{99}, std::size_t{100}}) {
+    Application app = Application::create();
+    for (std::size_t i = 0; i < older_count; ++i) {
+      ASSERT_TRUE(app.execute(new_layer("old " + std::to_string(i))));
+      // Separate steps: the merge window does not join layer creations.
+    }
+    ASSERT_EQ(app.session.active_history.undo_count(), older_count);
+    HistoryMap older = app.take_histories();
+    ASSERT_TRUE(app.execute(new_layer("s1")));
+    ASSERT_TRUE(app.execute(new_layer("s2")));
+    app.squash_detached_histories("Lua Script");
+    app.prepend_histories(std::move(older));
+    EXPECT_EQ(app.session.active_history.undo_count(), 100u) << older_count;
+  }
+}
+
+TEST(ApplicationTest, EntityHandlesAreStable) {
+  Application app = Application::create();
+  ASSERT_TRUE(app.execute(new_layer("a")));
+  ASSERT_TRUE(app.execute(new_layer("b")));
+  app.register_composition_entities();
+  const auto order = app.composition().all_entities();
+  EXPECT_EQ(app.register_entity_id(order[0].index(), order[0].version()), 1u);
+  EXPECT_EQ(app.register_entity_id(order[1].index(), order[1].version()), 2u);
+  app.register_composition_entities();
+  EXPECT_EQ(app.register_entity_id(order[1].index(), order[1].version()), 2u);
+  EXPECT_EQ(app.register_entity_id(40, 1), 3u);
+  EXPECT_EQ(app.next_entity_handle, 4u);
+}
+
+TEST(ApplicationTest, ResumeState) {
+  Application app = Application::create();
+  const std::uint32_t a = *app.session.active_composition;
+  const std::uint32_t b = create_composition(app, "B");
+  app.seek(4, 3.0);
+  ASSERT_TRUE(app.sync_project_resume_state());
+  EXPECT_EQ(app.session.project.last_opened_composition_id, b);
+  EXPECT_EQ(app.session.project.last_opened_time, 3.0);
+
+  ASSERT_TRUE(app.select_composition(a));
+  app.session.project.last_opened_composition_id = b;
+  app.session.project.last_opened_time = 1e6;
+  ASSERT_TRUE(app.restore_project_resume_state());
+  EXPECT_EQ(app.session.active_composition, b);
+  EXPECT_EQ(app.playback.time, 30.0);
+
+  app.session.project.last_opened_time = -1.0;
+  EXPECT_FALSE(app.restore_project_resume_state());
+  app.session.project.last_opened_time = 0.0;
+  app.session.project.last_opened_composition_id.reset();
+  ASSERT_TRUE(app.restore_project_resume_state());
+  EXPECT_EQ(app.session.active_composition, a);
+}
+
+TEST(ApplicationTest, ProjectStepsKeepPlaybackOnTheActiveComposition) {
+  Application app = Application::create();
+  const std::uint32_t a = *app.session.active_composition;
+  const std::uint32_t b = create_composition(app, "B");
+  EXPECT_EQ(app.playback.composition, b);
+  const auto counter = app.session.persistence.change_counter;
+  auto undone = app.undo_project_mutation();
+  ASSERT_TRUE(undone);
+  EXPECT_EQ(undone->active_composition, a);
+  EXPECT_EQ(app.playback.composition, a);
+  EXPECT_GT(app.session.persistence.change_counter, counter);
+  auto redone = app.redo_project_mutation();
+  ASSERT_TRUE(redone);
+  EXPECT_EQ(redone->created_composition, b);
+  EXPECT_EQ(app.session.active_composition, b);
+  EXPECT_EQ(app.playback.composition, b);
+}
+
+}  // namespace
+}  // namespace quorble::api::session
