@@ -144,6 +144,25 @@ TEST(DocumentSessionTest, DeletedCompositionTakesItsHistoryAlong) {
   EXPECT_TRUE(session.project.compositions.at(b).all_entities().empty());
 }
 
+TEST(DocumentSessionTest, UndoingACreationParksTheCompositionWithItsEdits) {
+  core::Project project;
+  const std::uint32_t a = add_composition(project, "A");
+  DocumentSession session = session_over(std::move(project), a);
+  const auto& created = applied(session.execute_project_mutation(mutation::CreateComposition{"B", {}, std::nullopt}, std::nullopt));
+  const std::uint32_t b = *created.summary.created_composition;
+  edit(session, b, "made later");
+
+  ASSERT_TRUE(session.undo_project_mutation());
+  EXPECT_FALSE(session.project.compositions.contains(b));
+  EXPECT_EQ(session.active_composition, a);
+  ASSERT_TRUE(session.redo_project_mutation());
+  EXPECT_EQ(session.active_composition, b);
+  EXPECT_EQ(test::layer_names(session.project.compositions.at(b)), (std::vector<std::string>{"made later"}));
+  ASSERT_EQ(session.active_history.undo_count(), 1u);
+  ASSERT_TRUE(session.active_history.undo(session.project.compositions.at(b)));
+  EXPECT_TRUE(session.project.compositions.at(b).all_entities().empty());
+}
+
 TEST(DocumentSessionTest, UnrelatedEditsAndRenamesSurviveUndo) {
   core::Project project;
   const std::uint32_t a = add_composition(project, "A");

@@ -148,14 +148,26 @@ void DocumentSession::record_history_revisions(ProjectCommandEntry& entry) const
   }
 }
 
-tl::expected<void, AppError> DocumentSession::check_history_revisions(const ProjectCommandEntry& entry) const {
+tl::expected<void, AppError> DocumentSession::prepare_step(ProjectCommandEntry& entry, bool undoing) {
+  const core::Project& target = undoing ? entry.before : entry.after;
+  core::Project& leaving = undoing ? entry.after : entry.before;
   for (const auto& [id, revision] : entry.history_revisions) {
-    if (!project.compositions.contains(id) || history_revision(id) == revision) continue;
+    if (!project.compositions.contains(id) || !target.compositions.contains(id)) continue;
+    if (history_revision(id) == revision) continue;
     return tl::unexpected(project_error(
         "project.history_conflict", "project.history_conflict",
         GeneralError(fmt::format("composition {} was edited after this project change; stepping over the change "
                                  "would discard those edits",
                                  id))));
+  }
+  // A changed composition that the step removes takes its edits along into
+  // the snapshot it leaves, so stepping back restores it together with the
+  // history parked beside it.
+  for (const std::uint32_t id : entry.changed_compositions) {
+    const auto live = project.compositions.find(id);
+    if (live == project.compositions.end() || target.compositions.contains(id)) continue;
+    leaving.compositions.insert_or_assign(id, live->second);
+    leaving.compositions.at(id).asset_manager = leaving.assets;
   }
   return {};
 }
@@ -235,7 +247,7 @@ tl::expected<ProjectMutationOutcome, AppError> DocumentSession::execute_project_
 
 tl::expected<ProjectMutationSummary, AppError> DocumentSession::undo_project_mutation() {
   if (project_history.undo.empty()) return nothing_to_step();
-  if (auto safe = check_history_revisions(project_history.undo.back()); !safe) {
+  if (auto safe = prepare_step(project_history.undo.back(), true); !safe) {
     return tl::unexpected(std::move(safe.error()));
   }
   ProjectCommandEntry entry = std::move(project_history.undo.back());
@@ -253,7 +265,7 @@ tl::expected<ProjectMutationSummary, AppError> DocumentSession::undo_project_mut
 
 tl::expected<ProjectMutationSummary, AppError> DocumentSession::redo_project_mutation() {
   if (project_history.redo.empty()) return nothing_to_step();
-  if (auto safe = check_history_revisions(project_history.redo.back()); !safe) {
+  if (auto safe = prepare_step(project_history.redo.back(), false); !safe) {
     return tl::unexpected(std::move(safe.error()));
   }
   ProjectCommandEntry entry = std::move(project_history.redo.back());

@@ -48,10 +48,10 @@ struct ProjectCommandEntry {
   std::set<std::uint32_t> renamed_compositions;
   std::string_view label;
   // The history revision of every changed composition as it was right after
-  // the entry's last transition. A project undo or redo replaces those
-  // compositions whole, so it is refused once one of their histories has
-  // moved on: the later edits would be lost and their entries would name
-  // layers that no longer exist.
+  // the entry's last transition. A project undo or redo replaces such a
+  // composition whole when it exists on both sides, so the step is refused
+  // once its history has moved on: the later edits would be lost and their
+  // entries would name layers that no longer exist.
   std::map<std::uint32_t, std::uint64_t> history_revisions;
 };
 
@@ -138,7 +138,10 @@ class DocumentSession {
     return {project, active_composition, active_history, composition_histories};
   }
   void record_history_revisions(ProjectCommandEntry& entry) const;
-  tl::expected<void, diagnostics::AppError> check_history_revisions(const ProjectCommandEntry& entry) const;
+  // Refuses a step that would replace a changed composition whose history
+  // moved on since the entry's last transition; keeps the live content of a
+  // changed composition the step removes.
+  tl::expected<void, diagnostics::AppError> prepare_step(ProjectCommandEntry& entry, bool undoing);
   tl::expected<void, diagnostics::AppError> observe_after_step();
 };
 
