@@ -1,11 +1,13 @@
 #include "api/session/media_probe.h"
 
+#include "core/video/probe.h"
+
 namespace quorble::api::session {
 
-std::optional<core::VideoMetadata> probe_video_file(const std::string& /*path*/) {
-  // No video prober is linked into this package yet: every video counts as
-  // unprobed and is imported with the fallback description.
-  return std::nullopt;
+std::optional<core::VideoMetadata> probe_video_file(const std::string& path) {
+  auto probed = core::probe_video(path);
+  if (!probed) return std::nullopt;
+  return *probed;
 }
 
 tl::expected<std::pair<core::AssetType, core::AssetMetadata>, std::string> probe_media_file(
@@ -26,6 +28,8 @@ tl::expected<std::pair<core::AssetType, core::AssetMetadata>, std::string> probe
       return std::pair{*type, core::AssetMetadata{*video}};
     }
     case core::AssetType::Image: {
+      // Image sizes come from the codecs the media layer installs for
+      // imports; without that reader an image cannot be probed here.
       return tl::unexpected(std::string("image could not be probed"));
     }
     case core::AssetType::Composition:
