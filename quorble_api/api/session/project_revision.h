@@ -1,7 +1,8 @@
 #pragma once
 
-// The content revision of a live project: its document record hashed the
-// way saved files are, so a save and an observation agree.
+// The content revision of a live project: a 64-bit digest of everything the
+// project saves (not which composition was open last, nor when), compared
+// only for equality to tell whether the document changed.
 
 #include <cstdint>
 
