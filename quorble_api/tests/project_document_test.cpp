@@ -15,7 +15,17 @@ ProjectData sample_project() {
   ProjectData data;
   data.last_opened_composition_id = 2;
   data.last_opened_time = 1.25;
-  data.assets = nlohmann::json::parse(R"({"assets":{}})");
+  core::ProjectAsset clip;
+  clip.id = 3;
+  clip.name = "clip.mov";
+  clip.file_path = "/media/clip.mov";
+  clip.metadata = core::VideoMetadata{640, 360, 2.5, 25.0, "h264", 62, false};
+  clip.imported_at = "Now";
+  data.assets.assets.emplace(3, clip);
+  data.assets.next_id = 4;
+  data.directories.push_back(core::ProjectDirectory{1, "Footage", std::nullopt});
+  data.directories.push_back(core::ProjectDirectory{4, "Shots", 1});
+  data.item_directory_assignments.push_back({core::ProjectItemRef::asset(3), 4});
   data.proxy_config = nlohmann::json::parse(R"({"enabled":false})");
   CompositionData comp;
   comp.id = 2;
@@ -63,8 +73,8 @@ TEST(ProjectDocument, WriteReadWriteGivesIdenticalBytesAndEqualRecords) {
 
 TEST(ProjectDocument, OptionalKeysTakeTheirDefaultsAndNullReadsAsMissing) {
   ProjectData data = sample_project();
-  data.directories = nlohmann::json::array();
-  data.item_directory_assignments = nlohmann::json::array();
+  data.directories.clear();
+  data.item_directory_assignments.clear();
   data.next_directory_id = 1;
   data.last_opened_composition_id.reset();
   data.compositions[0].in_out_range.reset();

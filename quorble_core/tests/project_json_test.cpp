@@ -79,7 +79,7 @@ TEST(ProjectJsonTest, EveryValueRoundTrips) {
   const std::string text = registry_text(r);
   const auto back = read_registry_text(text);
   ASSERT_TRUE(back) << back.error().text();
-  EXPECT_TRUE(same_saved_registry(r, *back));
+  EXPECT_EQ(r, *back);
   EXPECT_EQ(registry_text(*back), text);
 }
 

@@ -5,9 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "core/base/json_duplicates.h"
 #include "core/base/json_parse.h"
 #include "core/base/json_write.h"
 #include "core/components/label_color_json.h"
+#include "core/project/project_json.h"
 #include "core/types/enums.h"
 
 namespace quorble::api::project {
@@ -68,11 +70,23 @@ struct TextOut {
   std::optional<std::string> error;
 
   explicit TextOut(core::JsonStyle style) : w(style) {}
-  void refuse_non_finite() {
-    if (error) return;
+  std::string where() const {
     std::string at = "$";
     for (const std::string& p : path) at += p;
-    error = "non-finite value at " + at;
+    return at;
+  }
+  void refuse_non_finite() {
+    if (error) return;
+    error = "non-finite value at " + where();
+  }
+  // A failure of a project-model writer; its places are relative to the
+  // value being written.
+  void take(core::ProjectJsonWriteResult result) {
+    if (result || error) return;
+    constexpr std::string_view kAt = "non-finite value at ";
+    std::string& message = result.error();
+    if (message.starts_with(kAt)) message.insert(kAt.size(), where());
+    error = std::move(message);
   }
 };
 
@@ -95,6 +109,12 @@ void write_text(TextOut& out, const T& v) {
     core::write_json_value(out.w, v);
   } else if constexpr (kIsEnum<T>) {
     out.w.string(core::enum_json_name(v));
+  } else if constexpr (std::is_same_v<T, core::ProjectAssetManagerInner>) {
+    out.take(core::write_asset_registry_json(out.w, v));
+  } else if constexpr (std::is_same_v<T, core::ProjectDirectory>) {
+    out.take(core::write_project_directory_json(out.w, v));
+  } else if constexpr (std::is_same_v<T, core::ProjectItemDirectoryAssignment>) {
+    out.take(core::write_item_assignment_json(out.w, v));
   } else if constexpr (std::is_same_v<T, std::optional<core::LayerLabelColor>>) {
     core::write_json_value(out.w, core::label_color_to_json(v));
   } else if constexpr (IsOptional<T>::value) {
@@ -156,6 +176,14 @@ Json to_value(const T& v) {
     return v;
   } else if constexpr (kIsEnum<T>) {
     return Json(std::string(core::enum_json_name(v)));
+  } else if constexpr (std::is_same_v<T, core::ProjectAssetManagerInner>) {
+    // A modification time beyond 64 bits has no place in the tree; the
+    // text form keeps it.
+    return core::asset_registry_value(v).value_or(Json(nullptr));
+  } else if constexpr (std::is_same_v<T, core::ProjectDirectory>) {
+    return core::project_directory_value(v);
+  } else if constexpr (std::is_same_v<T, core::ProjectItemDirectoryAssignment>) {
+    return core::item_assignment_value(v);
   } else if constexpr (std::is_same_v<T, std::optional<core::LayerLabelColor>>) {
     return core::label_color_to_json(v);
   } else if constexpr (IsOptional<T>::value) {
@@ -228,6 +256,12 @@ JsonResult<void> read_value(const Json& v, T& out) {
   } else if constexpr (std::is_same_v<T, Json>) {
     out = v;
     return {};
+  } else if constexpr (std::is_same_v<T, core::ProjectAssetManagerInner>) {
+    return assign(core::read_asset_registry_json(v), out);
+  } else if constexpr (std::is_same_v<T, core::ProjectDirectory>) {
+    return assign(core::read_project_directory_json(v), out);
+  } else if constexpr (std::is_same_v<T, core::ProjectItemDirectoryAssignment>) {
+    return assign(core::read_item_assignment_json(v), out);
   } else if constexpr (kIsEnum<T>) {
     // Only the bare name is a stored form.
     if (!v.is_string()) return tl::unexpected(core::json_invalid_type(v, "a string"));
@@ -295,16 +329,9 @@ nlohmann::json project_document_value(const ProjectData& data) { return to_value
 
 core::JsonResult<ProjectData> read_project_data(const nlohmann::json& value) {
   ProjectData data;
-  data.directories = Json::array();
-  data.item_directory_assignments = Json::array();
   if (auto r = read_value(value, data); !r) return tl::unexpected(std::move(r.error()));
-  // The project model's own members must at least have their outer shape.
-  for (auto [member, object, key] : {std::tuple{&data.assets, true, "assets"},
-                                     std::tuple{&data.proxy_config, true, "proxy_config"},
-                                     std::tuple{&data.directories, false, "directories"},
-                                     std::tuple{&data.item_directory_assignments, false, "item_directory_assignments"}}) {
-    if (auto r = check_shape(*member, object, key); !r) return tl::unexpected(std::move(r.error()));
-  }
+  // The media layer's settings must at least have their outer shape.
+  if (auto r = check_shape(data.proxy_config, true, "proxy_config"); !r) return tl::unexpected(std::move(r.error()));
   return data;
 }
 
@@ -350,6 +377,11 @@ tl::expected<ProjectData, ProjectLoadError> decode_project_data(std::string_view
         fmt::format("unsupported project version {}; expected {}", *version, PROJECT_SCHEMA_VERSION), "$.version");
     error.found_version = *version;
     return tl::unexpected(std::move(error));
+  }
+  // The tree keeps only the last of a repeated key: a document giving two
+  // values for one field is refused rather than read either way.
+  if (auto duplicate = core::find_duplicate_json_key(text)) {
+    return tl::unexpected(ProjectLoadError::from_json(ProjectLoadErrorKind::Schema, path, std::move(*duplicate)));
   }
   auto data = read_project_data(*tree);
   if (!data) {

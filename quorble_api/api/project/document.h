@@ -26,6 +26,7 @@
 #include "core/base/json_read.h"
 #include "core/components/metadata.h"
 #include "core/composition/composition.h"
+#include "core/project/project.h"
 
 namespace quorble::api::project {
 
@@ -131,13 +132,13 @@ struct ProjectData {
   std::uint32_t version = PROJECT_SCHEMA_VERSION;
   std::optional<std::uint32_t> last_opened_composition_id;
   double last_opened_time = 0.0;
-  // The asset registry, proxy settings and project folders in the forms the
-  // project model gives them.
-  nlohmann::json assets = nlohmann::json::object();
+  // The asset registry's saved state; the proxy settings in the form the
+  // media layer gives them.
+  core::ProjectAssetManagerInner assets;
   nlohmann::json proxy_config = nlohmann::json::object();
   std::vector<CompositionData> compositions;
-  nlohmann::json directories = nlohmann::json::array();
-  nlohmann::json item_directory_assignments = nlohmann::json::array();
+  std::vector<core::ProjectDirectory> directories;
+  std::vector<core::ProjectItemDirectoryAssignment> item_directory_assignments;
   std::uint64_t next_directory_id = 1;
 
   static constexpr std::string_view kName = "ProjectData";

@@ -8,6 +8,7 @@
 #include "api/project/content_revision.h"
 #include "api/project/manifest.h"
 #include "api/project/package_file.h"
+#include "api/project/project_conversion.h"
 #include "core/base/file_read.h"
 
 namespace quorble::api::project {
@@ -98,6 +99,90 @@ tl::expected<ProjectData, ProjectLoadError> read_project_record(const fs::path& 
     for (EntityData& entity : composition.entities) migration::migrate_layer_components(entity.components);
   }
   return data;
+}
+
+tl::expected<core::Project, ProjectLoadError> decode_project_bytes(std::string_view bytes, const fs::path& path) {
+  auto data = decode_project_data(bytes, path);
+  if (!data) return tl::unexpected(std::move(data.error()));
+  auto project = project_from_data(std::move(*data), path);
+  if (!project) return tl::unexpected(std::move(project.error()));
+  project->assets->refresh_runtime_availability_all();
+  return project;
+}
+
+namespace {
+
+tl::expected<core::Project, ProjectLoadError> read_single_file_package(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return tl::unexpected(ProjectLoadError::from_io(path, core::IoError::last()));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  PackageReader reader(fd);
+  auto header = read_single_file_package_header(reader, path);
+  if (!header) return tl::unexpected(std::move(header.error()));
+  auto project = decode_project_bytes(header->document, path);
+  if (!project) return tl::unexpected(std::move(project.error()));
+  auto entries = parse_package_manifest(header->manifest, path);
+  if (!entries) return tl::unexpected(std::move(entries.error()));
+  if (auto applied = apply_single_file_package_assets(*project->assets, path, *entries, reader, header->asset_count);
+      !applied) {
+    return tl::unexpected(std::move(applied.error()));
+  }
+  project->assets->refresh_runtime_availability_all();
+  return project;
+}
+
+tl::expected<core::Project, ProjectLoadError> read_directory_package(const fs::path& folder) {
+  const fs::path document = folder / kPackageDocumentFile;
+  auto bytes = core::read_whole_file(document);
+  if (!bytes) return tl::unexpected(ProjectLoadError::from_io(document, bytes.error()));
+  auto project = decode_project_bytes(*bytes, document);
+  if (!project) return tl::unexpected(std::move(project.error()));
+  const fs::path manifest_path = folder / kPackageManifestFile;
+  auto manifest = core::read_whole_file(manifest_path);
+  if (!manifest) return tl::unexpected(ProjectLoadError::from_io(manifest_path, manifest.error()));
+  auto entries = parse_package_manifest(*manifest, manifest_path);
+  if (!entries) return tl::unexpected(std::move(entries.error()));
+  if (auto checked = check_manifest_entries(*entries, manifest_path); !checked)
+    return tl::unexpected(std::move(checked.error()));
+  for (const ProjectPackageAsset& entry : *entries) {
+    if (project->assets->get_asset(entry.asset_id))
+      project->assets->resolve_packaged_file_path(entry.asset_id, (folder / entry.relative_path).string());
+  }
+  project->assets->refresh_runtime_availability_all();
+  return project;
+}
+
+}  // namespace
+
+tl::expected<core::Project, ProjectLoadError> read_project(const fs::path& path) {
+  switch (project_storage_form(path)) {
+    case ProjectStorageForm::SingleFilePackage:
+      return read_single_file_package(path);
+    case ProjectStorageForm::DirectoryPackage:
+      return read_directory_package(path);
+    case ProjectStorageForm::Document:
+      break;
+  }
+  auto bytes = core::read_whole_file(path);
+  if (!bytes) return tl::unexpected(ProjectLoadError::from_io(path, bytes.error()));
+  return decode_project_bytes(*bytes, path);
+}
+
+tl::expected<ProjectSnapshot, ProjectLoadError> read_project_snapshot(const fs::path& path) {
+  auto bytes = core::read_whole_file(path);
+  if (!bytes) return tl::unexpected(ProjectLoadError::from_io(path, bytes.error()));
+  auto data = decode_project_data(*bytes, path);
+  if (!data) return tl::unexpected(std::move(data.error()));
+  auto project = project_from_data(std::move(*data), path);
+  if (!project) return tl::unexpected(std::move(project.error()));
+  auto derived = project_data(*project);
+  if (!derived) return tl::unexpected(ProjectLoadError::from_general(ProjectLoadErrorKind::Schema, path, derived.error()));
+  auto revision = project_content_revision_from_value(project_document_value(*derived));
+  if (!revision) return tl::unexpected(ProjectLoadError::from_general(ProjectLoadErrorKind::Schema, path, revision.error()));
+  return ProjectSnapshot{std::move(*project), *revision};
 }
 
 tl::expected<recovery::ProjectInspection, recovery::ProjectLoadFailure> ProjectFileFormat::inspect_project(

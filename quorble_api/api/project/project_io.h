@@ -10,9 +10,11 @@
 
 #include <tl/expected.hpp>
 
+#include "api/project/content_revision.h"
 #include "api/project/document.h"
 #include "api/project/load_error.h"
 #include "api/recovery/project_format.h"
+#include "core/project/project.h"
 
 namespace quorble::api::project {
 
@@ -47,6 +49,24 @@ tl::expected<StoredDocument, ProjectLoadError> read_stored_document(const std::f
 // The record of a stored project of any form with its layers' components
 // rewritten into the current layouts.
 tl::expected<ProjectData, ProjectLoadError> read_project_record(const std::filesystem::path& path);
+
+// The document bytes as a ready project: the record read and checked, the
+// project rebuilt, its assets' availability refreshed.
+tl::expected<core::Project, ProjectLoadError> decode_project_bytes(std::string_view bytes,
+                                                                   const std::filesystem::path& path);
+
+// A project from any of the three forms; a package's embedded assets are
+// unpacked (single file) or resolved inside the folder, and the assets
+// pointed at them. A read fails as a whole.
+tl::expected<core::Project, ProjectLoadError> read_project(const std::filesystem::path& path);
+
+// A plain document with the content revision of the record derived again
+// from the rebuilt project (what crash recovery compares).
+struct ProjectSnapshot {
+  core::Project project;
+  DocumentContentRevision revision = 0;
+};
+tl::expected<ProjectSnapshot, ProjectLoadError> read_project_snapshot(const std::filesystem::path& path);
 
 // Crash recovery's view of the project file format.
 class ProjectFileFormat final : public recovery::ProjectFormat {

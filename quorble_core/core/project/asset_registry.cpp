@@ -325,12 +325,7 @@ bool ProjectAssetManager::resolve_packaged_file_path(std::uint64_t id, std::stri
 }
 
 SharedAssetManager ProjectAssetManager::detached_clone() const {
-  std::shared_lock lock(mutex_);
-  ProjectAssetManagerInner copy;
-  copy.next_id = inner_.next_id;
-  copy.assets.reserve(inner_.assets.size());
-  for (const auto& [id, asset] : inner_.assets) copy.assets.emplace(id, asset.clone());
-  return std::make_shared<ProjectAssetManager>(std::move(copy));
+  return std::make_shared<ProjectAssetManager>(snapshot());
 }
 
 SharedAssetManager ProjectAssetManager::clone_for_persistence() const {
@@ -363,6 +358,15 @@ void ProjectAssetManager::insert(ProjectAsset asset) {
   std::unique_lock lock(mutex_);
   const std::uint64_t id = asset.id;
   inner_.assets.insert_or_assign(id, std::move(asset));
+}
+
+ProjectAssetManagerInner ProjectAssetManager::snapshot() const {
+  std::shared_lock lock(mutex_);
+  ProjectAssetManagerInner copy;
+  copy.next_id = inner_.next_id;
+  copy.assets.reserve(inner_.assets.size());
+  for (const auto& [id, asset] : inner_.assets) copy.assets.emplace(id, asset.clone());
+  return copy;
 }
 
 void ProjectAssetManager::read_locked(

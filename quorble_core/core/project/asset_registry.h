@@ -85,6 +85,9 @@ struct ProjectAsset {
 struct ProjectAssetManagerInner {
   std::unordered_map<std::uint64_t, ProjectAsset> assets;
   std::uint64_t next_id = 1;
+
+  // Compares what is saved (runtime-only fields excluded).
+  friend bool operator==(const ProjectAssetManagerInner& a, const ProjectAssetManagerInner& b);
 };
 
 class ProjectAssetManager;
@@ -150,6 +153,8 @@ class ProjectAssetManager : public std::enable_shared_from_this<ProjectAssetMana
   // the registry unlocked (on copies that share their record's cache).
   void refresh_runtime_availability_all() const;
 
+  // A copy of the contents (the document writer's record).
+  ProjectAssetManagerInner snapshot() const;
   // Runs `fn` on the contents under the read lock (the document writer).
   void read_locked(const std::function<void(const ProjectAssetManagerInner&)>& fn) const;
 

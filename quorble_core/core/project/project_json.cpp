@@ -551,7 +551,7 @@ JsonResult<ProjectItemDirectoryAssignment> read_item_assignment_json(const Json&
   return out;
 }
 
-bool same_saved_registry(const ProjectAssetManagerInner& a, const ProjectAssetManagerInner& b) {
+bool operator==(const ProjectAssetManagerInner& a, const ProjectAssetManagerInner& b) {
   if (a.next_id != b.next_id || a.assets.size() != b.assets.size()) return false;
   for (const auto& [id, x] : a.assets) {
     const auto it = b.assets.find(id);

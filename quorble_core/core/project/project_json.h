@@ -47,7 +47,5 @@ JsonResult<ProjectAssetManagerInner> read_asset_registry_json(const Json& value)
 JsonResult<ProjectDirectory> read_project_directory_json(const Json& value);
 JsonResult<ProjectItemDirectoryAssignment> read_item_assignment_json(const Json& value);
 
-// Equality of what a registry saves (the runtime-only fields excluded).
-bool same_saved_registry(const ProjectAssetManagerInner& a, const ProjectAssetManagerInner& b);
 
 }  // namespace quorble::core

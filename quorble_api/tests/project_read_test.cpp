@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
+
+#include "api/project/project_conversion.h"
+#include "api/project/project_io.h"
+#include "api/project/saving.h"
+#include "core/components/content/content.h"
+#include "scratch_folder.h"
+
+namespace quorble::api::project {
+namespace {
+
+using test::ScratchFolder;
+
+void write_file(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A project with two compositions (one nesting layers with a parent), an
+// imported asset, nested folders and placements of both kinds of item.
+core::Project sample_project(const ScratchFolder& dir) {
+  core::Project p;
+  core::CompositionConfig config;
+  config.frame_rate = 30;
+  const auto main = p.create_composition("Main", config);
+  const auto second = p.create_composition("Second", {});
+  core::Composition& c = p.compositions.at(main);
+  const core::EntityId bg = c.create_entity("Background");
+  c.set_content(bg, core::Content::create_default(core::ContentKind::Solid));
+  const core::EntityId title = c.create_entity("Title");
+  c.set_content(title, core::Content::create_default(core::ContentKind::Text));
+  EXPECT_TRUE(c.set_parent(title, bg));
+  c.in_out_range = std::pair{0.5, 2.0};
+  write_file(dir / "song.wav", "RIFF....");
+  const auto song = p.assets->import_audio((dir / "song.wav").string(), core::AudioMetadata{2.5, 44100, 2});
+  p.directories[1] = core::ProjectDirectory{1, "Audio", std::nullopt};
+  p.directories[2] = core::ProjectDirectory{2, "Music", 1};
+  p.next_directory_id = 3;
+  EXPECT_TRUE(p.set_item_directory(core::ProjectItemRef::asset(song), 2));
+  EXPECT_TRUE(p.set_item_directory(core::ProjectItemRef::composition(second), 2));
+  p.last_opened_time = 1.5;
+  return p;
+}
+
+TEST(ProjectRead, WriteReadWriteGivesIdenticalBytesForEveryForm) {
+  ScratchFolder dir;
+  const core::Project original = sample_project(dir);
+  const auto text = serialize_project(original);
+  ASSERT_TRUE(text) << text.error().text();
+
+  const auto plain = dir / "plain.json";
+  write_file(plain, *text);
+  auto read = read_project(plain);
+  ASSERT_TRUE(read) << read.error().to_string();
+  EXPECT_EQ(*serialize_project(*read), *text);
+  EXPECT_EQ(read->compositions.size(), 2u);
+  EXPECT_EQ(read->next_composition_id, 3u);
+  EXPECT_EQ(read->assets->next_id(), original.assets->next_id());
+  for (const auto& [id, comp] : read->compositions) EXPECT_EQ(comp.asset_manager, read->assets);
+
+  const auto data = project_data(original);
+  ASSERT_TRUE(data);
+  const auto package = dir / "X.QUORBLE";
+  ASSERT_TRUE(save_project_data_with_revision(*data, *original.assets, package, {}));
+  auto from_package = read_project(package);
+  ASSERT_TRUE(from_package) << from_package.error().to_string();
+  EXPECT_EQ(*serialize_project(*from_package), *text);
+
+  const auto snapshot = read_project_snapshot(plain);
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(*serialize_project(snapshot->project), *text);
+}
+
+TEST(ProjectRead, ConversionRefusesWhatCannotBeSaved) {
+  ScratchFolder dir;
+  EXPECT_EQ(project_data(core::Project{}).error().text(), "project must contain at least one composition");
+  core::Project p = sample_project(dir);
+  p.last_opened_composition_id = 77;
+  EXPECT_EQ(project_data(p).error().text(), "last opened composition does not exist");
+  p.last_opened_composition_id.reset();
+  p.last_opened_time = -0.5;
+  EXPECT_EQ(project_data(p).error().text(), "last opened time must be a finite non-negative number");
+  p.last_opened_time = -0.0;
+  const auto data = project_data(p);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->last_opened_composition_id, 1u);
+  EXPECT_TRUE(std::signbit(data->last_opened_time));
+}
+
+TEST(ProjectRead, PlacementsAreFilteredAndOrdered) {
+  ScratchFolder dir;
+  core::Project p = sample_project(dir);
+  const auto late = p.assets->import_audio("/nowhere/b.wav", core::AudioMetadata{});
+  ASSERT_TRUE(p.set_item_directory(core::ProjectItemRef::asset(late), 2));
+  p.directories[5] = core::ProjectDirectory{5, "Gone", std::nullopt};
+  ASSERT_TRUE(p.set_item_directory(core::ProjectItemRef::composition(1), 5));
+  p.directories.erase(5);
+  p.assets->remove_asset(late);
+  const auto data = project_data(p);
+  ASSERT_TRUE(data);
+  const std::vector<core::ProjectItemDirectoryAssignment> expected = {
+      {core::ProjectItemRef::asset(1), 2}, {core::ProjectItemRef::composition(2), 2}};
+  EXPECT_EQ(data->item_directory_assignments, expected);
+}
+
+TEST(ProjectRead, ReferenceFaultsAreLocated) {
+  ScratchFolder dir;
+  const auto base = project_data(sample_project(dir)).value();
+  struct Case {
+    std::function<void(ProjectData&)> edit;
+    std::string message;
+    std::string location;
+  };
+  const std::vector<Case> cases = {
+      {[](ProjectData& d) { d.directories[0].id = 0; }, "invalid or duplicate project directory id",
+       "$.directories[0].id"},
+      {[](ProjectData& d) { d.directories[0].parent_id = 2; }, "project directory hierarchy contains a cycle",
+       "$.directories[*].parent_id"},
+      {[](ProjectData& d) { d.directories[1].parent_id = 99; }, "project directory parent does not exist",
+       "$.directories[*].parent_id"},
+      {[](ProjectData& d) { d.directories[1].parent_id = 2; }, "project directory cannot be its own parent",
+       "$.directories[1].parent_id"},
+      {[](ProjectData& d) { d.compositions[1].id = d.compositions[0].id; }, "duplicate composition id 1",
+       "$.compositions[1].id"},
+      {[](ProjectData& d) { d.last_opened_composition_id = 9; }, "last opened composition 9 does not exist",
+       "$.last_opened_composition_id"},
+      {[](ProjectData& d) { d.item_directory_assignments.push_back(d.item_directory_assignments[0]); },
+       "duplicate project item directory assignment", "$.item_directory_assignments[2]"},
+      {[](ProjectData& d) { d.item_directory_assignments[1].directory_id = 8; },
+       "project item references missing directory", "$.item_directory_assignments[1].directory_id"},
+      {[](ProjectData& d) { d.item_directory_assignments[0].item = core::ProjectItemRef::asset(50); },
+       "project item directory assignment references missing item", "$.item_directory_assignments[0].item"},
+      {[](ProjectData& d) { d.compositions.clear(); }, "project must contain at least one composition",
+       "$.compositions"},
+  };
+  for (const Case& c : cases) {
+    ProjectData d = base;
+    c.edit(d);
+    const auto r = project_from_data(std::move(d), "p.json");
+    ASSERT_FALSE(r) << c.message;
+    EXPECT_EQ(r.error().diagnostic, c.message);
+    EXPECT_EQ(r.error().location, c.location) << c.message;
+  }
+  ProjectData raised = base;
+  raised.directories = {{4, "a", std::nullopt}, {10, "b", std::nullopt}};
+  raised.item_directory_assignments.clear();
+  raised.next_directory_id = 3;
+  EXPECT_EQ(project_from_data(raised, "p.json")->next_directory_id, 11u);
+}
+
+TEST(ProjectRead, FormsAndTheirFailures) {
+  ScratchFolder dir;
+  const auto text = serialize_project(sample_project(dir)).value();
+  std::filesystem::create_directories(dir / "folder.quorble");
+  write_file(dir / "folder.quorble" / "project.json", text);
+  const auto no_manifest = read_project(dir / "folder.quorble");
+  ASSERT_FALSE(no_manifest);
+  EXPECT_EQ(no_manifest.error().kind, ProjectLoadErrorKind::Io);
+  EXPECT_EQ(no_manifest.error().path, dir / "folder.quorble" / "manifest.json");
+
+  write_file(dir / ".quorble", text);
+  EXPECT_TRUE(read_project(dir / ".quorble"));
+
+  std::string twice = text;
+  twice.insert(twice.find("\"last_opened_time\""), "\"last_opened_time\": 2.0,\n  ");
+  write_file(dir / "twice.json", twice);
+  const auto dup = read_project(dir / "twice.json");
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error().diagnostic, "duplicate field `last_opened_time`");
+  EXPECT_TRUE(dup.error().location);
+}
+
+TEST(ProjectRead, DamagedDocumentsGiveErrorsNeverCrashes) {
+  ScratchFolder dir;
+  const auto text = serialize_project(sample_project(dir)).value();
+  std::mt19937 rng(7);
+  for (int i = 0; i < 300; ++i) {
+    std::string damaged = text;
+    if (i % 2 == 0) {
+      damaged.resize(rng() % damaged.size());
+    } else {
+      for (int flips = 0; flips < 3; ++flips) damaged[rng() % damaged.size()] ^= static_cast<char>(1 << (rng() % 8));
+    }
+    auto r = decode_project_bytes(damaged, "p.json");
+    if (!r) {
+      EXPECT_FALSE(r.error().diagnostic.empty());
+      EXPECT_TRUE(r.error().location) << r.error().diagnostic;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorble::api::project
