@@ -154,7 +154,6 @@ TEST(ApplicationTest, PrependKeepsTheNewestHundred) {
     Application app = Application::create();
     for (std::size_t i = 0; i < older_count; ++i) {
       ASSERT_TRUE(app.execute(new_layer("old " + std::to_string(i))));
-      // Separate steps: the merge window does not join layer creations.
     }
     ASSERT_EQ(app.session.active_history.undo_count(), older_count);
     HistoryMap older = app.take_histories();
@@ -163,6 +162,9 @@ TEST(ApplicationTest, PrependKeepsTheNewestHundred) {
     app.squash_detached_histories("Lua Script");
     app.prepend_histories(std::move(older));
     EXPECT_EQ(app.session.active_history.undo_count(), 100u) << older_count;
+    const auto& oldest = static_cast<const command::ContextualCommand&>(*app.session.active_history.undo_entries()[0]);
+    EXPECT_EQ(command::command_as<command::CreateLayerCommand>(*oldest.command)->name,
+              older_count == 100 ? "old 1" : "old 0");
   }
 }
 
