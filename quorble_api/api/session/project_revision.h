@@ -1,8 +1,7 @@
 #pragma once
 
-// The content revision of a live project: a 64-bit digest of everything the
-// project saves (not which composition was open last, nor when), compared
-// only for equality to tell whether the document changed.
+// The content revision of a live project: its document record digested the
+// way a saved file's is, so an observation and a save agree.
 
 #include <cstdint>
 
