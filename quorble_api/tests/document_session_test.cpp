@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/session/application.h"
+#include "api/session/project_references.h"
 #include "command/actions/layer.h"
 #include "scratch_folder.h"
 #include "session_fixture.h"
@@ -287,6 +288,93 @@ TEST(DocumentSessionTest, ViewSortsAndFiltersPlacements) {
   EXPECT_EQ(view.directories[0].id, 3u);
   EXPECT_EQ(view.directories[1].id, 1u);
   EXPECT_EQ(view.item_directories.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorble::api::session
+
+namespace quorble::api::session {
+namespace {
+
+// Audio files are taken with the duration the caller knows, so their bytes
+// need not decode.
+struct AudioFiles {
+  test::ScratchFolder folder;
+  std::filesystem::path write(const std::string& name, const std::string& bytes) {
+    const auto path = folder / name;
+    test::write_text(path, bytes);
+    return path;
+  }
+};
+
+TEST(DocumentSessionMediaTest, ImportingAKnownFileOnlyPlacesIt) {
+  AudioFiles files;
+  const auto song = files.write("song.wav", "RIFF-one");
+  core::Project project;
+  const std::uint32_t a = add_composition(project, "A");
+  project.directories.emplace(1, core::ProjectDirectory{1, "music", std::nullopt});
+  DocumentSession session = session_over(std::move(project), a);
+
+  const auto& first = applied(session.execute_project_mutation(mutation::ImportAsset{song, 3.0, std::nullopt}, std::nullopt));
+  ASSERT_TRUE(first.summary.selected_item);
+  const core::ProjectItemRef item = *first.summary.selected_item;
+  const auto asset = session.project.assets->get_asset(*item_asset_id(item));
+  ASSERT_TRUE(asset);
+  EXPECT_EQ(std::get<core::AudioMetadata>(asset->metadata).duration_secs, 3.0);
+
+  const auto& moved = applied(session.execute_project_mutation(mutation::ImportAsset{song, 3.0, 1}, std::nullopt));
+  EXPECT_TRUE(moved.summary.content_changed);
+  EXPECT_EQ(moved.summary.selected_item, item);
+  EXPECT_EQ(session.project.directory_of_item(item), 1u);
+  const auto& again = applied(session.execute_project_mutation(mutation::ImportAsset{song, 3.0, 1}, std::nullopt));
+  EXPECT_FALSE(again.summary.content_changed);
+  EXPECT_EQ(session.project.assets->all_assets_sorted().size(), 1u);
+}
+
+TEST(DocumentSessionMediaTest, RelinkingOntoAnotherAssetsFileMergesThem) {
+  AudioFiles files;
+  const auto one = files.write("one.wav", "same bytes");
+  const auto two = files.write("two.wav", "same bytes");
+  core::Project project;
+  const std::uint32_t a = add_composition(project, "A");
+  DocumentSession session = session_over(std::move(project), a);
+  const auto import = [&](const std::filesystem::path& path) {
+    return *item_asset_id(*applied(session.execute_project_mutation(mutation::ImportAsset{path, 2.0, std::nullopt},
+                                                                     std::nullopt))
+                               .summary.selected_item);
+  };
+  const std::uint64_t first = import(one);
+  const std::uint64_t second = import(two);
+  test::add_video_layer(session.project.compositions.at(a), std::to_string(first));
+
+  const ProjectMutationRequest relink = mutation::RelinkAsset{first, two, 2.0, RelinkPolicy::RequireMatch};
+  auto preview = ProjectUseCases::preview(session.project, relink);
+  ASSERT_TRUE(preview) << preview.error().display_text();
+  EXPECT_FALSE(preview->requires_confirmation);
+  ASSERT_TRUE(preview->relink_impact);
+  EXPECT_TRUE(preview->relink_impact->fingerprint_matches);
+
+  const auto& merged = applied(session.execute_project_mutation(relink, std::nullopt));
+  EXPECT_EQ(merged.summary.selected_item, asset_item(second));
+  EXPECT_FALSE(session.project.assets->get_asset(first));
+  const ProjectReferenceIndex index = ProjectReferenceIndex::build(session.project);
+  EXPECT_TRUE(index.asset_references.contains(second));
+  EXPECT_FALSE(index.asset_references.contains(first));
+
+  // Another file whose bytes differ is refused unless the change is accepted.
+  const auto other = files.write("three.wav", "different bytes");
+  auto refused = session.execute_project_mutation(mutation::RelinkAsset{second, other, 2.0, RelinkPolicy::RequireMatch},
+                                                  std::nullopt);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code.value, "media.relink_fingerprint_mismatch");
+  auto asked = session.execute_project_mutation(mutation::RelinkAsset{second, other, 2.0, RelinkPolicy::AcceptChanged},
+                                                std::nullopt);
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(std::holds_alternative<outcome::ConfirmationRequired>(*asked));
+  auto missing = session.execute_project_mutation(
+      mutation::RelinkAsset{second, files.folder / "gone.wav", 2.0, RelinkPolicy::AcceptChanged}, std::nullopt);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code.value, "media.source_missing");
 }
 
 }  // namespace
