@@ -17,6 +17,7 @@
 
 #include "core/media/child_process.h"
 #include "core/media/fingerprint.h"
+#include "core/video/native_reader.h"
 #include "core/video/probe.h"
 #include "core/video/streaming_player.h"
 
@@ -64,6 +65,25 @@ void BM_StreamingPlayerDecode1080p(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StreamingPlayerDecode1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The in-process reader alone, on the calling thread: what the player's
+// decoder thread can deliver at best.
+void BM_NativeReaderDecode1080p(benchmark::State& state) {
+  const auto& clip = clip_1080p();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    auto reader = NativeVideoReader::open(clip, 1920, 1080, 0.0, kRate);
+    if (!reader) {
+      state.SkipWithError("reader could not open");
+      return;
+    }
+    DecodedVideoFrame frame;
+    for (int i = 0; i < kFrames; ++i)
+      if (reader->next_frame_into(frame).value_or(false)) ++frames;
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NativeReaderDecode1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_FfmpegNullDecode1080p(benchmark::State& state) {
   const auto& clip = clip_1080p();

@@ -1,6 +1,10 @@
 #include "core/video/native_reader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <array>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -11,6 +15,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/error.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -113,6 +118,23 @@ double duration_seconds(const AVFormatContext* fmt, const AVStream* stream) {
   return std::isfinite(d) && d >= 0.0 ? d : 0.0;
 }
 
+// A frame buffer of `bytes`. A new buffer asks for huge pages before it
+// is first touched: a 1080p frame is 2,025 small pages, each a fault, and
+// the player cycles through a few dozen buffers.
+void reserve_frame_buffer(std::vector<std::uint8_t>& buffer, std::size_t bytes) {
+  if (buffer.capacity() < bytes) {
+    std::vector<std::uint8_t>().swap(buffer);
+    buffer.reserve(bytes);
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(kHuge - 1);
+    if (last > first)
+      (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+  buffer.resize(bytes);
+}
+
 }  // namespace
 
 std::pair<std::uint32_t, std::uint32_t> bound_frame_size(std::uint32_t width,
@@ -161,6 +183,7 @@ struct NativeVideoReader::Impl {
   std::uint32_t height = 0;
   int turns = 0;
   std::unique_ptr<SwsContext, SwsFree> sws;
+  std::array<int, 5> scaler_params{};
   PacketPtr packet{av_packet_alloc()};
   FramePtr decoded{av_frame_alloc()};
   // Frames decoded ahead: the one shown at the start time is known only
@@ -263,23 +286,56 @@ struct NativeVideoReader::Impl {
     return f;
   }
 
+  // One scaler per source format and size, converting in slices on a few
+  // threads: the colour conversion of a 1080p frame on one core costs as
+  // much as decoding it.
+  tl::expected<void, MediaError> prepare_scaler(const AVFrame* f, int dst_w, int dst_h) {
+    const std::array<int, 5> params{f->width, f->height, f->format, dst_w, dst_h};
+    if (sws && params == scaler_params) return {};
+    sws.reset(sws_alloc_context());
+    if (!sws) return tl::unexpected(MediaError("AVAssetReader decode failed: out of memory"));
+    SwsContext* c = sws.get();
+    av_opt_set_int(c, "srcw", f->width, 0);
+    av_opt_set_int(c, "srch", f->height, 0);
+    av_opt_set_int(c, "src_format", f->format, 0);
+    av_opt_set_int(c, "dstw", dst_w, 0);
+    av_opt_set_int(c, "dsth", dst_h, 0);
+    av_opt_set_int(c, "dst_format", AV_PIX_FMT_RGBA, 0);
+    av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    av_opt_set_int(c, "threads", std::min(cores, 8u), 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0) {
+      sws.reset();
+      return tl::unexpected(MediaError("AVAssetReader decode failed: unsupported pixel format"));
+    }
+    scaler_params = params;
+    return {};
+  }
+
   tl::expected<void, MediaError> convert(const AVFrame* f, DecodedVideoFrame& out) {
     // Scale to the requested size as stored, then turn upright.
     const bool swap = turns % 2 == 1;
     const int sw = static_cast<int>(swap ? height : width);
     const int sh = static_cast<int>(swap ? width : height);
-    sws.reset(sws_getCachedContext(sws.release(), f->width, f->height,
-                                   static_cast<AVPixelFormat>(f->format), sw, sh, AV_PIX_FMT_RGBA,
-                                   SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!sws) return tl::unexpected(MediaError("AVAssetReader decode failed: unsupported pixel format"));
+    if (auto made = prepare_scaler(f, sw, sh); !made) return made;
     const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
     std::vector<std::uint8_t>& target = turns == 0 ? out.rgba : unrotated;
-    target.resize(bytes);
-    std::uint8_t* dst[4] = {target.data(), nullptr, nullptr, nullptr};
-    int dst_stride[4] = {sw * 4, 0, 0, 0};
-    sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, dst_stride);
+    reserve_frame_buffer(target, bytes);
+    // The scaler writes straight into our buffer, wrapped without a copy;
+    // it keeps no reference once the frame is done.
+    FramePtr dst(av_frame_alloc());
+    if (!dst) return tl::unexpected(MediaError("AVAssetReader decode failed: out of memory"));
+    dst->format = AV_PIX_FMT_RGBA;
+    dst->width = sw;
+    dst->height = sh;
+    dst->buf[0] = av_buffer_create(target.data(), bytes, [](void*, std::uint8_t*) {}, nullptr, 0);
+    if (!dst->buf[0]) return tl::unexpected(MediaError("AVAssetReader decode failed: out of memory"));
+    dst->data[0] = target.data();
+    dst->linesize[0] = sw * 4;
+    if (const int rc = sws_scale_frame(sws.get(), dst.get(), f); rc < 0)
+      return tl::unexpected(MediaError("AVAssetReader decode failed: " + av_error_text(rc)));
     if (turns != 0) {
-      out.rgba.resize(bytes);
+      reserve_frame_buffer(out.rgba, bytes);
       const auto* src = reinterpret_cast<const std::uint32_t*>(unrotated.data());
       auto* px = reinterpret_cast<std::uint32_t*>(out.rgba.data());
       const std::size_t W = static_cast<std::size_t>(sw), H = static_cast<std::size_t>(sh);

@@ -105,11 +105,14 @@ struct StreamingVideoPlayer::Shared {
                                       backend};
   }
 
-  // Waits on the target for at most `timeout`; request_frame and stopping
-  // wake it early.
-  void idle(std::chrono::milliseconds timeout) {
+  // Waits on the target for at most `timeout`; a request posted since
+  // `seen` was read (or stopping) ends the wait at once, also when it came
+  // before the wait began.
+  void idle(std::chrono::milliseconds timeout, std::uint64_t seen) {
     std::unique_lock lock(target_mutex);
-    wake.wait_for(lock, timeout);
+    wake.wait_for(lock, timeout, [&] {
+      return target.request.generation != seen || stop_requested.load(std::memory_order_acquire);
+    });
   }
 };
 
@@ -149,6 +152,42 @@ void insert_decoded_frame(std::map<std::uint64_t, VideoFrameBytes>& frames,
 
 namespace {
 
+// Frame buffers come back here when the last holder lets go, so decoding
+// reuses memory that is already mapped instead of zero-filling and
+// faulting in megabytes per frame.
+class FramePool : public std::enable_shared_from_this<FramePool> {
+ public:
+  explicit FramePool(std::size_t keep) : keep_(keep) {}
+
+  std::vector<std::uint8_t> take() {
+    std::lock_guard lock(mutex_);
+    if (free_.empty()) return {};
+    std::vector<std::uint8_t> v = std::move(free_.back());
+    free_.pop_back();
+    return v;
+  }
+
+  VideoFrameBytes share(std::vector<std::uint8_t>&& bytes) {
+    auto* owned = new std::vector<std::uint8_t>(std::move(bytes));
+    std::weak_ptr<FramePool> pool = weak_from_this();
+    return VideoFrameBytes(owned, [pool](const std::vector<std::uint8_t>* p) {
+      auto* v = const_cast<std::vector<std::uint8_t>*>(p);
+      if (auto live = pool.lock()) live->give_back(std::move(*v));
+      delete v;
+    });
+  }
+
+ private:
+  void give_back(std::vector<std::uint8_t>&& v) {
+    std::lock_guard lock(mutex_);
+    if (free_.size() < keep_) free_.push_back(std::move(v));
+  }
+
+  std::mutex mutex_;
+  std::vector<std::vector<std::uint8_t>> free_;
+  const std::size_t keep_;
+};
+
 class DecoderLoop {
  public:
   explicit DecoderLoop(std::shared_ptr<StreamingVideoPlayer::Shared> shared)
@@ -157,6 +196,7 @@ class DecoderLoop {
         look_ahead_(video_look_ahead(capacity_)),
         frame_bytes_(static_cast<std::size_t>(s_->width) * s_->height * 4),
         scratch_(frame_bytes_),
+        pool_(std::make_shared<FramePool>(8)),
         last_proxy_check_(Clock::now() - 2s) {}
 
   void run() {
@@ -238,7 +278,7 @@ class DecoderLoop {
       // The source's sample times name the frames, also those of a proxy.
       timestamps_ = video_sample_timestamps(s_->source_path);
     } else if (reader_position_ > wanted + look_ahead_ && have_wanted) {
-      s_->idle(16ms);
+      s_->idle(16ms, target.request.generation);
       return;
     }
     decode_one(wanted);
@@ -246,6 +286,7 @@ class DecoderLoop {
 
   void decode_one(std::uint64_t wanted) {
     DecodedVideoFrame frame;
+    frame.rgba = pool_->take();
     auto got = reader_->next_frame_into(frame);
     if (!got) {
       video_log().warn("[Video] AVFoundation decode failed: {}", got.error().full_text());
@@ -268,7 +309,7 @@ class DecoderLoop {
           std::upper_bound(ts.begin(), ts.end(), frame.presentation_time) - ts.begin());
       index = std::min(ts.size() - 1, n == 0 ? 0 : n - 1);
     }
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(frame.rgba));
+    VideoFrameBytes bytes = pool_->share(std::move(frame.rgba));
     {
       std::lock_guard lock(s_->frames_mutex);
       insert_decoded_frame(s_->frames, last_delivered_, index, bytes, wanted, capacity_);
@@ -318,11 +359,13 @@ class DecoderLoop {
       ++pipe_position_;
     }
     if (pipe_position_ > wanted + look_ahead_) {
-      s_->idle(16ms);
+      s_->idle(16ms, target.request.generation);
       return;
     }
     if (!read_pipe_frame()) return;
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(scratch_);
+    std::vector<std::uint8_t> copy = pool_->take();
+    copy.assign(scratch_.begin(), scratch_.end());
+    VideoFrameBytes bytes = pool_->share(std::move(copy));
     {
       std::lock_guard lock(s_->frames_mutex);
       s_->frames[pipe_position_] = std::move(bytes);
@@ -347,6 +390,7 @@ class DecoderLoop {
   const std::size_t look_ahead_;
   const std::size_t frame_bytes_;
   std::vector<std::uint8_t> scratch_;
+  std::shared_ptr<FramePool> pool_;
   Clock::time_point last_proxy_check_;
 
   std::optional<NativeVideoReader> reader_;
