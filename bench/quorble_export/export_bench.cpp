@@ -97,7 +97,10 @@ void BM_FinishedFrame1080p_20ShapesUnderBlur(benchmark::State& state) {
     return;
   }
   const auto dir = scratch("frames");
-  std::uint32_t frame = 0;
+  // The first frame builds pipelines and caches; it is not what a running
+  // export pays per frame.
+  (void)render_headless_frame(project, 1, *context, 1, false, kOpaqueBlack, true, 0.0, 1.0 / kFps);
+  std::uint32_t frame = 1;
   double render_s = 0, png_s = 0;
   for (auto _ : state) {
     const double t = double(frame % 60) / kFps;
@@ -113,11 +116,12 @@ void BM_FinishedFrame1080p_20ShapesUnderBlur(benchmark::State& state) {
     png_s += seconds_since(start);
     ++frame;
   }
-  state.counters["render_ms"] = 1000.0 * render_s / double(std::max<std::uint32_t>(frame, 1));
-  state.counters["png_ms"] = 1000.0 * png_s / double(std::max<std::uint32_t>(frame, 1));
+  const double frames = double(state.iterations());
+  state.counters["render_ms"] = 1000.0 * render_s / frames;
+  state.counters["png_ms"] = 1000.0 * png_s / frames;
   std::filesystem::remove_all(dir.parent_path());
 }
-BENCHMARK(BM_FinishedFrame1080p_20ShapesUnderBlur)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishedFrame1080p_20ShapesUnderBlur)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One iteration renders, writes and encodes 60 frames; the counters give
 // each stage's seconds and the bare ffmpeg run over the same frames.

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <stb_image.h>
+
+#include "export/coordinator/coordinator.h"
 #include "export/coordinator/validation.h"
 
 namespace quorble::export_::coordinator {
@@ -188,6 +191,30 @@ TEST(ExportValidationTest, FilenameComponentTable) {
   EXPECT_TRUE(validate_filename_component(" a "));
   for (const char* bad : {"a/b", "..", ".", "", "  ", "/"}) EXPECT_FALSE(validate_filename_component(bad)) << bad;
   EXPECT_EQ(frame_file_name("shot", 42), "shot_00042.png");
+}
+
+}  // namespace
+}  // namespace quorble::export_::coordinator
+
+namespace quorble::export_::coordinator {
+namespace {
+
+TEST_F(ExportFilesTest, FramesAreWrittenWithStraightAlpha) {
+  // Premultiplied as rendered: half-transparent red, opaque green, nothing.
+  const std::vector<std::uint8_t> rgba = {64, 0, 0, 128, 0, 255, 0, 255, 0, 0, 0, 0};
+  const auto path = dir_ / "f.png";
+  ASSERT_TRUE(write_png_frame(path, rgba.data(), 3, 1));
+  EXPECT_TRUE(verify_png(path, 3, 1));
+  int w = 0, h = 0, n = 0;
+  stbi_uc* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(px, nullptr);
+  const std::vector<std::uint8_t> got(px, px + 12);
+  stbi_image_free(px);
+  EXPECT_EQ(got, (std::vector<std::uint8_t>{128, 0, 0, 128, 0, 255, 0, 255, 0, 0, 0, 0}));
+  // A link at the staged path is refused, never followed.
+  std::ofstream(dir_ / "target") << "keep";
+  std::filesystem::create_symlink(dir_ / "target", dir_ / "link.png");
+  EXPECT_FALSE(write_png_frame(dir_ / "link.png", rgba.data(), 3, 1));
 }
 
 }  // namespace

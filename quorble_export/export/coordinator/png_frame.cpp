@@ -60,7 +60,10 @@ bool encode_png(FILE* file, const std::uint8_t* rgba, std::uint32_t width, std::
   }
   png_init_io(png, file);
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  // Adaptive per row between the two filters that pay off on rendered
+  // frames; trying all five costs about 60% more time per 1080p frame for
+  // a few percent of size on files that mostly live only until the encode.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
