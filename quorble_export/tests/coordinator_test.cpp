@@ -123,6 +123,21 @@ TEST_F(CoordinatorTest, AZeroJobTimeOutFailsAtStagingWithItsOwnMessage) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "out"));
 }
 
+TEST_F(CoordinatorTest, AnAssetImportedAfterTheRequestAlsoChangesTheDocument) {
+  auto project = scene(96, 54, 30);
+  auto request = png_request(project, 2, dir_ / "out");
+  core::ProjectAsset asset;
+  asset.id = 77;
+  asset.name = "late.wav";
+  asset.file_path = (dir_ / "late.wav").string();
+  asset.metadata = core::AudioMetadata{1.0, 44100, 2};
+  project.assets->insert(asset);
+  const auto outcome = ExportCoordinator::run(std::move(project), request, nullptr, no_ffmpeg_);
+  const auto* failed = std::get_if<ExportOutcome::Failed>(&outcome.value);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->error.code.value, "export.document_changed");
+}
+
 TEST_F(CoordinatorTest, ExistingDestinationIsRefusedBeforeAnythingMoves) {
   auto project = scene(96, 54, 30);
   const auto out = dir_ / "out";
