@@ -22,7 +22,7 @@ struct Scene {
 
   explicit Scene(std::string reference = "Map") {
     core::DisplacementMapEffect d;
-    d.map_layer = core::Property<std::string>(std::move(reference));
+    d.map_layer.set_base(std::move(reference));
     composition.add_effect(layer, core::Effect(std::move(d)));
     effects = *composition.get_effects(layer);
     set_map_width(100.0f);
