@@ -195,3 +195,56 @@ TEST(ProjectRead, DamagedDocumentsGiveErrorsNeverCrashes) {
 
 }  // namespace
 }  // namespace quorble::api::project
+
+namespace quorble::api::project {
+namespace {
+
+class ProxySettingTest : public ::testing::Test {
+ protected:
+  void TearDown() override { core::set_proxy_config(true, core::ProxyResolution::FullHD); }
+};
+
+TEST_F(ProxySettingTest, AppliedOnlyOnceTheWholeReadSucceeded) {
+  ScratchFolder dir;
+  const core::Project project = sample_project(dir);
+  const std::string text = write_project_document(
+                               project_data(project, core::ProxyConfig{false, core::ProxyResolution::LowRes}).value())
+                               .value();
+  core::set_proxy_config(true, core::ProxyResolution::HalfHD);
+
+  // The document reads, but the package it sits in lacks its manifest.
+  std::filesystem::create_directories(dir / "pkg");
+  write_file(dir / "pkg" / "project.json", text);
+  ASSERT_FALSE(read_project(dir / "pkg"));
+  EXPECT_EQ(core::get_proxy_config(), (core::ProxyConfig{true, core::ProxyResolution::HalfHD}));
+
+  write_file(dir / "plain.json", text);
+  ASSERT_TRUE(read_project(dir / "plain.json"));
+  EXPECT_EQ(core::get_proxy_config(), (core::ProxyConfig{false, core::ProxyResolution::LowRes}));
+}
+
+TEST_F(ProxySettingTest, StoredFormAndItsRejections) {
+  EXPECT_EQ(proxy_config_json({true, core::ProxyResolution::QuarterHD}).dump(),
+            R"({"enabled":true,"resolution":"QuarterHD"})");
+  EXPECT_EQ(read_proxy_config_json(nlohmann::json::parse(R"([false,{"Original":null}])")).value(),
+            (core::ProxyConfig{false, core::ProxyResolution::Original}));
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"enabled":true})", "missing field `resolution`"},
+      {R"({"resolution":"FullHD"})", "missing field `enabled`"},
+      {R"([true])", "invalid length 1, expected struct ProxyConfig with 2 elements"},
+      {R"({"enabled":true,"resolution":"fullhd"})",
+       "unknown variant `fullhd`, expected one of `Original`, `FullHD`, `HalfHD`, `QuarterHD`, `LowRes`"},
+  };
+  for (const Case& c : cases) {
+    const auto r = read_proxy_config_json(nlohmann::json::parse(c.text));
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error().message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace quorble::api::project

@@ -28,10 +28,40 @@ bool item_exists(const core::Project& project, const core::ProjectItemRef& item)
 
 }  // namespace
 
-nlohmann::json default_proxy_config_json() { return {{"enabled", true}, {"resolution", "FullHD"}}; }
+nlohmann::json proxy_config_json(const core::ProxyConfig& config) {
+  nlohmann::json out = nlohmann::json::object();
+  out["enabled"] = config.enabled;
+  out["resolution"] = std::string(core::proxy_resolution_name(config.resolution));
+  return out;
+}
+
+core::JsonResult<core::ProxyConfig> read_proxy_config_json(const nlohmann::json& value) {
+  static constexpr core::JsonFieldSpec kFields[] = {{"enabled", true, {}}, {"resolution", true, {}}};
+  static constexpr std::string_view kResolutions[] = {"Original", "FullHD", "HalfHD", "QuarterHD", "LowRes"};
+  core::ProxyConfig config;
+  auto read = core::read_json_record(value, "ProxyConfig", kFields,
+                                     [&](std::size_t field, const nlohmann::json& v) -> core::JsonResult<void> {
+                                       if (field == 0) {
+                                         auto enabled = core::read_json_bool(v);
+                                         if (!enabled) return tl::unexpected(std::move(enabled.error()));
+                                         config.enabled = *enabled;
+                                         return {};
+                                       }
+                                       auto index = core::read_json_unit_enum(v, kResolutions);
+                                       if (!index) return tl::unexpected(std::move(index.error()));
+                                       config.resolution = static_cast<core::ProxyResolution>(*index);
+                                       return {};
+                                     });
+  if (!read) return tl::unexpected(std::move(read.error()));
+  return config;
+}
+
+tl::expected<ProjectData, diagnostics::GeneralError> project_data(const core::Project& project) {
+  return project_data(project, core::get_proxy_config());
+}
 
 tl::expected<ProjectData, diagnostics::GeneralError> project_data(const core::Project& project,
-                                                                  nlohmann::json proxy_config) {
+                                                                  const core::ProxyConfig& proxy_config) {
   using diagnostics::GeneralError;
   if (project.compositions.empty()) return tl::unexpected(GeneralError("project must contain at least one composition"));
   ProjectData data;
@@ -53,7 +83,7 @@ tl::expected<ProjectData, diagnostics::GeneralError> project_data(const core::Pr
   data.last_opened_time = project.last_opened_time;
 
   data.assets = project.assets->clone_for_persistence()->snapshot();
-  data.proxy_config = std::move(proxy_config);
+  data.proxy_config = proxy_config_json(proxy_config);
 
   data.directories.reserve(project.directories.size());
   for (const auto& [id, directory] : project.directories) data.directories.push_back(directory);

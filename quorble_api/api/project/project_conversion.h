@@ -21,15 +21,19 @@
 #include "api/project/document.h"
 #include "api/project/load_error.h"
 #include "core/project/project.h"
+#include "core/video/proxy/proxy_config.h"
 
 namespace quorble::api::project {
 
-// The proxy settings a record carries when none are given: proxies on, at
-// full HD.
-nlohmann::json default_proxy_config_json();
+// The proxy settings as the document stores them: {"enabled": <bool>,
+// "resolution": "<name>"}; read also from [enabled, resolution].
+nlohmann::json proxy_config_json(const core::ProxyConfig& config);
+core::JsonResult<core::ProxyConfig> read_proxy_config_json(const nlohmann::json& value);
 
-tl::expected<ProjectData, diagnostics::GeneralError> project_data(
-    const core::Project& project, nlohmann::json proxy_config = default_proxy_config_json());
+// The record of the project with the process-wide proxy settings.
+tl::expected<ProjectData, diagnostics::GeneralError> project_data(const core::Project& project);
+tl::expected<ProjectData, diagnostics::GeneralError> project_data(const core::Project& project,
+                                                                  const core::ProxyConfig& proxy_config);
 
 // The project document's pretty bytes.
 tl::expected<std::string, diagnostics::GeneralError> serialize_project(const core::Project& project);

@@ -101,18 +101,39 @@ tl::expected<ProjectData, ProjectLoadError> read_project_record(const fs::path& 
   return data;
 }
 
-tl::expected<core::Project, ProjectLoadError> decode_project_bytes(std::string_view bytes, const fs::path& path) {
+namespace {
+
+// A project and the proxy setting its document carries, not yet applied.
+using DecodedProject = std::pair<core::Project, core::ProxyConfig>;
+
+tl::expected<DecodedProject, ProjectLoadError> decode_document(std::string_view bytes, const fs::path& path) {
   auto data = decode_project_data(bytes, path);
   if (!data) return tl::unexpected(std::move(data.error()));
+  auto proxy = read_proxy_config_json(data->proxy_config);
+  if (!proxy) {
+    return tl::unexpected(
+        ProjectLoadError::make(ProjectLoadErrorKind::Schema, path, std::move(proxy.error().message), "$.proxy_config"));
+  }
   auto project = project_from_data(std::move(*data), path);
   if (!project) return tl::unexpected(std::move(project.error()));
   project->assets->refresh_runtime_availability_all();
-  return project;
+  return DecodedProject{std::move(*project), *proxy};
+}
+
+void apply_proxy_config(const core::ProxyConfig& config) { core::set_proxy_config(config.enabled, config.resolution); }
+
+}  // namespace
+
+tl::expected<core::Project, ProjectLoadError> decode_project_bytes(std::string_view bytes, const fs::path& path) {
+  auto decoded = decode_document(bytes, path);
+  if (!decoded) return tl::unexpected(std::move(decoded.error()));
+  apply_proxy_config(decoded->second);
+  return std::move(decoded->first);
 }
 
 namespace {
 
-tl::expected<core::Project, ProjectLoadError> read_single_file_package(const fs::path& path) {
+tl::expected<DecodedProject, ProjectLoadError> read_single_file_package(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return tl::unexpected(ProjectLoadError::from_io(path, core::IoError::last()));
   struct Closer {
@@ -122,23 +143,23 @@ tl::expected<core::Project, ProjectLoadError> read_single_file_package(const fs:
   PackageReader reader(fd);
   auto header = read_single_file_package_header(reader, path);
   if (!header) return tl::unexpected(std::move(header.error()));
-  auto project = decode_project_bytes(header->document, path);
+  auto project = decode_document(header->document, path);
   if (!project) return tl::unexpected(std::move(project.error()));
   auto entries = parse_package_manifest(header->manifest, path);
   if (!entries) return tl::unexpected(std::move(entries.error()));
-  if (auto applied = apply_single_file_package_assets(*project->assets, path, *entries, reader, header->asset_count);
+  if (auto applied = apply_single_file_package_assets(*project->first.assets, path, *entries, reader, header->asset_count);
       !applied) {
     return tl::unexpected(std::move(applied.error()));
   }
-  project->assets->refresh_runtime_availability_all();
+  project->first.assets->refresh_runtime_availability_all();
   return project;
 }
 
-tl::expected<core::Project, ProjectLoadError> read_directory_package(const fs::path& folder) {
+tl::expected<DecodedProject, ProjectLoadError> read_directory_package(const fs::path& folder) {
   const fs::path document = folder / kPackageDocumentFile;
   auto bytes = core::read_whole_file(document);
   if (!bytes) return tl::unexpected(ProjectLoadError::from_io(document, bytes.error()));
-  auto project = decode_project_bytes(*bytes, document);
+  auto project = decode_document(*bytes, document);
   if (!project) return tl::unexpected(std::move(project.error()));
   const fs::path manifest_path = folder / kPackageManifestFile;
   auto manifest = core::read_whole_file(manifest_path);
@@ -147,28 +168,38 @@ tl::expected<core::Project, ProjectLoadError> read_directory_package(const fs::p
   if (!entries) return tl::unexpected(std::move(entries.error()));
   if (auto checked = check_manifest_entries(*entries, manifest_path); !checked)
     return tl::unexpected(std::move(checked.error()));
+  const core::SharedAssetManager& assets = project->first.assets;
   for (const ProjectPackageAsset& entry : *entries) {
-    if (project->assets->get_asset(entry.asset_id))
-      project->assets->resolve_packaged_file_path(entry.asset_id, (folder / entry.relative_path).string());
+    if (assets->get_asset(entry.asset_id))
+      assets->resolve_packaged_file_path(entry.asset_id, (folder / entry.relative_path).string());
   }
-  project->assets->refresh_runtime_availability_all();
+  assets->refresh_runtime_availability_all();
   return project;
 }
 
 }  // namespace
 
 tl::expected<core::Project, ProjectLoadError> read_project(const fs::path& path) {
+  tl::expected<DecodedProject, ProjectLoadError> project = tl::unexpected(ProjectLoadError{});
   switch (project_storage_form(path)) {
     case ProjectStorageForm::SingleFilePackage:
-      return read_single_file_package(path);
-    case ProjectStorageForm::DirectoryPackage:
-      return read_directory_package(path);
-    case ProjectStorageForm::Document:
+      project = read_single_file_package(path);
       break;
+    case ProjectStorageForm::DirectoryPackage:
+      project = read_directory_package(path);
+      break;
+    case ProjectStorageForm::Document: {
+      auto bytes = core::read_whole_file(path);
+      if (!bytes) return tl::unexpected(ProjectLoadError::from_io(path, bytes.error()));
+      project = decode_document(*bytes, path);
+      break;
+    }
   }
-  auto bytes = core::read_whole_file(path);
-  if (!bytes) return tl::unexpected(ProjectLoadError::from_io(path, bytes.error()));
-  return decode_project_bytes(*bytes, path);
+  if (!project) return tl::unexpected(std::move(project.error()));
+  // The whole editor's proxy setting follows the opened document, but only
+  // once the whole read has succeeded: a failed open changes nothing.
+  apply_proxy_config(project->second);
+  return std::move(project->first);
 }
 
 tl::expected<ProjectSnapshot, ProjectLoadError> read_project_snapshot(const fs::path& path) {
