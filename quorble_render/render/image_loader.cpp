@@ -43,11 +43,12 @@ tl::expected<DecodedImage, std::string> rasterise_svg(const std::filesystem::pat
   }
   const double rw = std::fmax(std::round(w), 1.0);
   const double rh = std::fmax(std::round(h), 1.0);
-  // Cairo surfaces stop at 32767 texels a side; anything larger is drawn
-  // scaled down to fit rather than refused outright.
-  constexpr double kCairoMax = 32767.0;
+  // No texture is larger than the GPU's limit (8192 a side): a larger
+  // drawing is rasterised scaled down to fit, keeping its aspect, instead
+  // of filling gigabytes with pixels that would be thrown away.
+  constexpr double kMaxSide = 8192.0;
   if (!(rw < 536870912.0) || !(rh < 536870912.0)) return tl::make_unexpected(std::string("Failed to create pixmap for SVG"));
-  const double fit = std::fmin(1.0, std::fmin(kCairoMax / rw, kCairoMax / rh));
+  const double fit = std::fmin(1.0, std::fmin(kMaxSide / rw, kMaxSide / rh));
   const int pw = std::max(1, int(std::round(rw * fit)));
   const int ph = std::max(1, int(std::round(rh * fit)));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);

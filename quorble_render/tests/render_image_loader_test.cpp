@@ -90,6 +90,17 @@ TEST_F(ImageLoaderTest, ImagesBeyondTheDeviceLimitAreScaledDown) {
                                         renderer->resources.pipelines.image_bind_group_layout));
 }
 
+TEST_F(ImageLoaderTest, HugeSvgDrawingsAreRasterisedWithinTheTextureLimit) {
+  const auto path = write("poster.svg",
+                          R"(<svg xmlns="http://www.w3.org/2000/svg" width="40000" height="20000">)"
+                          R"(<rect width="40000" height="20000" fill="#00ff00"/></svg>)");
+  const auto decoded = decode_image_file(path);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->width, 8192u);
+  EXPECT_EQ(decoded->height, 4096u);
+  EXPECT_EQ(decoded->rgba.size(), 8192u * 4096u * 4u);
+}
+
 TEST(Unpremultiply, RestoresStraightColour) {
   std::vector<std::uint8_t> px{64, 32, 0, 128, 10, 10, 10, 0, 200, 100, 50, 255};
   unpremultiply(px);
