@@ -115,6 +115,33 @@ TEST_F(EndToEndTest, H264WithAacMatchesTheRenderedFrames) {
   EXPECT_GT(against_other_time, difference * 2);
 }
 
+TEST_F(EndToEndTest, EveryFormatTheInstalledFfmpegOffersPassesVerification) {
+  for (std::uint8_t format = 1; format < kVideoFormatCount; ++format) {
+    if (!ffmpeg_capabilities().supports_format(format)) continue;
+    SCOPED_TRACE(std::string(video_format(format).id));
+    // SVT-AV1 refuses frames under 64 pixels high.
+    auto project = scene(128, 72, 30, true);
+    ExportJobConfig config;
+    VideoTarget video;
+    video.output_path = dir_ / "formats" / "clip";
+    video.format_index = format;
+    video.video_bitrate_mbps = 2;
+    video.audio_bitrate_kbps = 128;
+    video.include_alpha = video_format(format).alpha_supported;
+    config.target = video;
+    config.width = 128;
+    config.height = 72;
+    config.frames_per_second = 30;
+    config.frame_count = 15;
+    auto request = std::make_shared<coordinator::ExportRequest>(
+        coordinator::ExportRequest::make(project_content_revision(project).value(), 1, config));
+    const auto outcome = ExportCoordinator::run(std::move(project), request, nullptr);
+    const auto* failed = std::get_if<ExportOutcome::Failed>(&outcome.value);
+    ASSERT_FALSE(failed) << failed->error.debug_text(true);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "formats" / ("clip." + std::string(video_format(format).extension))));
+  }
+}
+
 TEST_F(EndToEndTest, PngSequenceOfTheSameCompositionDecodes) {
   constexpr std::uint32_t kW = 320, kH = 180;
   auto project = scene(kW, kH, 30, true);
