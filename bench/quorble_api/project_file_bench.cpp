@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "api/project/document.h"
+#include "api/project/project_conversion.h"
+#include "api/project/project_io.h"
 #include "core/base/json_parse.h"
 
 namespace {
@@ -31,6 +33,7 @@ nlohmann::json keyed_vec3(int layer) {
 const ProjectData& large_project() {
   static const ProjectData data = [] {
     ProjectData d;
+    d.proxy_config = api::project::proxy_config_json(core::ProxyConfig{});
     for (std::uint32_t c = 0; c < 200; ++c) {
       api::project::CompositionData comp;
       comp.id = c + 1;
@@ -90,5 +93,35 @@ void BM_ProjectDocumentSave(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_ProjectDocumentSave)->Unit(benchmark::kMillisecond);
+
+// The whole road to and from the live project: the record read, every
+// reference checked, layers and component stacks rebuilt; and the project
+// converted back and written.
+void BM_ProjectLoadIntoModel(benchmark::State& state) {
+  const std::string& text = large_text();
+  for (auto _ : state) {
+    auto project = api::project::decode_project_bytes(text, "bench.json");
+    if (!project) state.SkipWithError(project.error().to_string().c_str());
+    benchmark::DoNotOptimize(project);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ProjectLoadIntoModel)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectSaveFromModel(benchmark::State& state) {
+  static const auto project = api::project::decode_project_bytes(large_text(), "bench.json");
+  if (!project) {
+    state.SkipWithError(project.error().to_string().c_str());
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto text = api::project::serialize_project(*project);
+    bytes = text ? text->size() : 0;
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ProjectSaveFromModel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
