@@ -124,4 +124,13 @@ void BM_ProjectSaveFromModel(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectSaveFromModel)->Unit(benchmark::kMillisecond);
 
+void BM_ProjectRecordFromModel(benchmark::State& state) {
+  static const auto project = api::project::decode_project_bytes(large_text(), "bench.json");
+  for (auto _ : state) {
+    auto data = api::project::project_data(*project);
+    benchmark::DoNotOptimize(data);
+  }
+}
+BENCHMARK(BM_ProjectRecordFromModel)->Unit(benchmark::kMillisecond);
+
 }  // namespace
