@@ -2,8 +2,11 @@
 
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
+
+#include <fmt/format.h>
 
 #include "api/project/project_conversion.h"
 #include "api/project/project_io.h"
@@ -244,6 +247,33 @@ TEST_F(ProxySettingTest, StoredFormAndItsRejections) {
     ASSERT_FALSE(r) << c.text;
     EXPECT_EQ(r.error().message, c.message);
   }
+}
+
+}  // namespace
+}  // namespace quorble::api::project
+
+namespace quorble::api::project {
+namespace {
+
+// The model refuses non-finite values at entry; a value that got in anyway
+// (here an asset's probed facts) is refused again before anything is
+// written, naming where it is.
+TEST(ProjectSave, ANonFiniteValueIsRefusedAtValidateAndNothingIsWritten) {
+  ScratchFolder dir;
+  core::Project project = sample_project(dir);
+  const auto clip = project.assets->import_video_with_probe_status(
+      "/media/clip.mov", core::VideoMetadata{4, 4, 1.0, std::numeric_limits<double>::infinity(), "h264", 1, false},
+      std::nullopt);
+  const auto data = project_data(project);
+  ASSERT_TRUE(data);
+  const auto target = dir / "saved.json";
+  const auto saved = save_project_document_with_revision(*data, target);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().stage, ProjectSaveStage::Validate);
+  EXPECT_NE(saved.error().diagnostic.find(fmt::format("$.assets.assets.{}.metadata.Video.frame_rate", clip)),
+            std::string::npos)
+      << saved.error().diagnostic;
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 }  // namespace
