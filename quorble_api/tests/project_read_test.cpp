@@ -10,6 +10,7 @@
 
 #include "api/project/project_conversion.h"
 #include "api/project/project_io.h"
+#include "api/project/package_file.h"
 #include "api/project/saving.h"
 #include "core/components/content/content.h"
 #include "scratch_folder.h"
@@ -22,6 +23,16 @@ using test::ScratchFolder;
 void write_file(const std::filesystem::path& p, std::string_view bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
+
+// Reading a package unpacks its assets into the per-user cache; the folder
+// of a test's package goes with the test.
+struct UnpackedCleanup {
+  std::vector<std::filesystem::path> packages;
+  ~UnpackedCleanup() {
+    std::error_code ec;
+    for (const auto& p : packages) std::filesystem::remove_all(project_package_cache_base() / project_package_key_text(p), ec);
+  }
+};
 
 // A project with two compositions (one nesting layers with a parent), an
 // imported asset, nested folders and placements of both kinds of item.
@@ -68,6 +79,7 @@ TEST(ProjectRead, WriteReadWriteGivesIdenticalBytesForEveryForm) {
   const auto data = project_data(original);
   ASSERT_TRUE(data);
   const auto package = dir / "X.QUORBLE";
+  UnpackedCleanup cleanup{{package}};
   ASSERT_TRUE(save_project_data_with_revision(*data, *original.assets, package, {}));
   auto from_package = read_project(package);
   ASSERT_TRUE(from_package) << from_package.error().to_string();
@@ -274,6 +286,43 @@ TEST(ProjectSave, ANonFiniteValueIsRefusedAtValidateAndNothingIsWritten) {
             std::string::npos)
       << saved.error().diagnostic;
   EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+}  // namespace
+}  // namespace quorble::api::project
+
+namespace quorble::api::project {
+namespace {
+
+// A package from elsewhere may be cut short or damaged anywhere: the read
+// fails with an error value (a located one for the document inside), never
+// a crash, and nothing is unpacked outside the package's cache folder.
+TEST(ProjectRead, DamagedPackagesGiveErrorsNeverCrashes) {
+  ScratchFolder dir;
+  const core::Project project = sample_project(dir);
+  const auto package = dir / "good.quorble";
+  ASSERT_TRUE(save_project_data_with_revision(project_data(project).value(), *project.assets, package,
+                                              {project.assets->all_assets_sorted().front().id}));
+  const std::string bytes = test::read_text(package);
+  UnpackedCleanup cleanup;
+  std::mt19937 rng(11);
+  for (int i = 0; i < 120; ++i) {
+    std::string damaged = bytes;
+    if (i % 2 == 0) {
+      damaged.resize(rng() % damaged.size());
+    } else {
+      // Lengths and counts sit in the first bytes: damage them as often as the rest.
+      const std::size_t span = i % 4 == 1 ? std::min<std::size_t>(64, damaged.size()) : damaged.size();
+      damaged[rng() % span] ^= static_cast<char>(1 << (rng() % 8));
+    }
+    const auto path = dir / fmt::format("damaged-{}.quorble", i);
+    write_file(path, damaged);
+    cleanup.packages.push_back(path);
+    const auto r = read_project(path);
+    if (!r) {
+      EXPECT_FALSE(r.error().diagnostic.empty()) << i;
+    }
+  }
 }
 
 }  // namespace
