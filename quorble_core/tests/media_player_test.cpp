@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/media/child_process.h"
 #include "core/media/fingerprint.h"
 #include "core/video/frame_extract.h"
 #include "core/video/native_reader.h"
@@ -122,6 +123,29 @@ TEST(StreamingVideoPlayer, DecodesTheRequestedSampleAheadOfThePlayhead) {
   EXPECT_FALSE(p.get_or_load_request_frame(first));
   EXPECT_TRUE(wait_for(p, second));
   EXPECT_FALSE(p.decode_failure_for_request(first));
+}
+
+// The fallback decoder: the ffmpeg executable writing raw frames into a
+// pipe, one per frame interval from the start time.
+TEST(StreamingVideoPlayer, TheFfmpegPipeDeliversTheSameFrames) {
+  const auto& m = media();
+  const auto args = ffmpeg_compatibility_arguments(m.h264, 0.8, 320, 240, 25.0);
+  EXPECT_EQ(args[4], "-ss");
+  EXPECT_EQ(args[5], "0.800");
+  EXPECT_EQ(args[7], "file:" + m.h264.string());
+  EXPECT_EQ(args[11], "320x240");
+  EXPECT_EQ(args[21], "25.000000000000");
+  auto child = ChildProcess::spawn("ffmpeg", args,
+                                   ChildOptions{ChildInput::Null, ChildOutput::Pipe,
+                                                ChildOutput::Discard});
+  ASSERT_TRUE(child);
+  std::vector<std::uint8_t> frame(320 * 240 * 4);
+  for (const double t : {0.8, 0.84}) {
+    ASSERT_TRUE(child->read_stdout_exact(std::as_writable_bytes(std::span(frame))));
+    auto reference = NativeVideoReader::open(m.h264, 320, 240, t, 25.0)->next_frame();
+    EXPECT_LT(mean_abs_difference(frame, (*reference)->rgba), 2.0) << t;
+  }
+  child->kill_and_wait();
 }
 
 TEST(StreamingVideoPlayer, AProbeErrorIsReturnedAndNothingStarts) {

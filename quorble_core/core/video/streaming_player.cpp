@@ -129,6 +129,27 @@ void trim_window(std::map<std::uint64_t, VideoFrameBytes>& frames, std::uint64_t
 
 }  // namespace
 
+std::vector<std::string> ffmpeg_compatibility_arguments(const std::filesystem::path& path,
+                                                        double time, std::uint32_t width,
+                                                        std::uint32_t height, double frame_rate) {
+  const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+  const long threads = cpus > 0 ? std::max(1L, std::min(2L, cpus / 4)) : 1;
+  return {"-loglevel", "error",
+          std::string(kProtocolWhitelistOption), std::string(kProtocolWhitelist),
+          "-ss", fmt::format("{:.3f}", time),
+          "-i", media_path_argument(path),
+          "-map", "0:v:0",
+          "-s", fmt::format("{}x{}", width, height),
+          "-f", "image2pipe",
+          "-vcodec", "rawvideo",
+          "-pix_fmt", "rgba",
+          "-fps_mode", "cfr",
+          "-r", fmt::format("{:.12f}", frame_rate),
+          "-sws_flags", "fast_bilinear",
+          "-threads", std::to_string(threads),
+          "-"};
+}
+
 void insert_decoded_frame(std::map<std::uint64_t, VideoFrameBytes>& frames,
                           const std::optional<std::pair<std::uint64_t, VideoFrameBytes>>& last,
                           std::uint64_t index, const VideoFrameBytes& frame,
@@ -325,23 +346,8 @@ class DecoderLoop {
         child_->kill_and_wait();
         child_.reset();
       }
-      const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-      const long threads = cpus > 0 ? std::max(1L, std::min(2L, cpus / 4)) : 1;
-      const std::vector<std::string> args{
-          "-loglevel", "error",
-          std::string(kProtocolWhitelistOption), std::string(kProtocolWhitelist),
-          "-ss", fmt::format("{:.3f}", target.time),
-          "-i", media_path_argument(decode_path),
-          "-map", "0:v:0",
-          "-s", fmt::format("{}x{}", s_->width, s_->height),
-          "-f", "image2pipe",
-          "-vcodec", "rawvideo",
-          "-pix_fmt", "rgba",
-          "-fps_mode", "cfr",
-          "-r", fmt::format("{:.12f}", s_->frame_rate),
-          "-sws_flags", "fast_bilinear",
-          "-threads", std::to_string(threads),
-          "-"};
+      const auto args = ffmpeg_compatibility_arguments(decode_path, target.time, s_->width,
+                                                       s_->height, s_->frame_rate);
       auto child = ChildProcess::spawn(media_tool_executable(MediaTool::Ffmpeg), args,
                                        ChildOptions{ChildInput::Null, ChildOutput::Pipe,
                                                     ChildOutput::Discard});

@@ -67,6 +67,13 @@ void insert_decoded_frame(std::map<std::uint64_t, VideoFrameBytes>& frames,
                           std::uint64_t index, const VideoFrameBytes& frame,
                           std::uint64_t wanted, std::size_t capacity);
 
+// The arguments of the `ffmpeg` child that decodes `path` from `time` into
+// raw RGBA frames of width x height on its standard output, one per
+// 1 / frame_rate seconds.
+std::vector<std::string> ffmpeg_compatibility_arguments(const std::filesystem::path& path,
+                                                        double time, std::uint32_t width,
+                                                        std::uint32_t height, double frame_rate);
+
 class StreamingVideoPlayer {
  public:
   // Probes the source (its error is returned and nothing starts), picks up
