@@ -120,7 +120,11 @@ void FrameRenderer::prepare_layers(const core::Composition& composition,
   const Mat4 projection = frame_projection(w, h);
   for (const auto& [layer, info] : layers.layer_infos) {
     PreparedLayer& slot = prepared_[{composition.id, layer}];
-    if (slot.prepared && slot.content_version == info.content_version) continue;
+    // A layer whose image aged out of the image cache is prepared (and its
+    // image loaded) again; otherwise it would silently stop drawing.
+    const bool image_gone = slot.data && slot.data->texture_key &&
+                            !render_cache_.get_image(*slot.data->texture_key);
+    if (slot.prepared && slot.content_version == info.content_version && !image_gone) continue;
     slot = {};
     slot.content_version = info.content_version;
     slot.prepared = true;

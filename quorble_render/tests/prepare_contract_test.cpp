@@ -243,5 +243,33 @@ TEST(RenderCacheImages, LookupByKeyText) {
   EXPECT_FALSE(cache.get_image("image:v2:1:1:7"));
 }
 
+TEST(RenderCacheImages, ForgetsTheLeastRecentlyUsedBeyondItsCapacity) {
+  RenderCache cache;
+  const auto key = [](int i) { return "video:v2:" + std::to_string(i); };
+  for (int i = 0; i < 128; ++i) cache.insert_image(key(i), CachedImage{{}, {}, 1, 1});
+  ASSERT_TRUE(cache.get_image(key(1)));  // looked up: now the most recent
+  cache.insert_image(key(128), CachedImage{{}, {}, 1, 1});
+  cache.insert_image(key(129), CachedImage{{}, {}, 1, 1});
+  EXPECT_EQ(cache.image_count(), 128u);
+  EXPECT_FALSE(cache.get_image(key(0)));
+  EXPECT_TRUE(cache.get_image(key(1)));
+  EXPECT_FALSE(cache.get_image(key(2)));
+  EXPECT_TRUE(cache.get_image(key(3)));
+  EXPECT_TRUE(cache.get_image(key(129)));
+}
+
+TEST(RenderCacheImages, ClearingRuntimeCachesEmptiesImagesAndGeometry) {
+  RenderCache cache;
+  cache.insert_image("image:v2:1:1:7", CachedImage{{}, {}, 640, 480});
+  CachedGeometry geometry;
+  geometry.fill_indices = {0, 1, 2};
+  cache.insert_geometry(9, geometry);
+  cache.clear_runtime_caches();
+  EXPECT_EQ(cache.image_count(), 0u);
+  EXPECT_EQ(cache.geometry_size(), 0u);
+  EXPECT_EQ(cache.geometry_bytes(), 0u);
+  EXPECT_FALSE(cache.get_geometry(9));
+}
+
 }  // namespace
 }  // namespace quorble::render

@@ -64,21 +64,25 @@ void RenderCache::clear_geometry() {
   geometry_bytes_ = 0;
 }
 
-std::optional<CachedImage> RenderCache::get_image(std::string_view key) const {
-  const auto it = images_.find(key);
-  if (it == images_.end()) return std::nullopt;
-  return it->second;
+std::optional<CachedImage> RenderCache::get_image(std::string_view key) {
+  // The map's keys are owned strings; a lookup builds one.
+  if (CachedImage* hit = images_.get(std::string(key))) return *hit;
+  return std::nullopt;
 }
 
 void RenderCache::insert_image(std::string key, CachedImage image) {
-  images_.insert_or_assign(std::move(key), std::move(image));
+  // Whatever leaves the map releases its texture with it.
+  images_.insert(key, std::move(image));
 }
 
 bool RenderCache::remove_image(std::string_view key) {
-  const auto it = images_.find(key);
-  if (it == images_.end()) return false;
-  images_.erase(it);
-  return true;
+  return images_.remove(std::string(key)).has_value();
+}
+
+void RenderCache::clear_runtime_caches() {
+  while (images_.pop_oldest()) {
+  }
+  clear_geometry();
 }
 
 }  // namespace quorble::render

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/text/font_file.h"
+#include "render/cache/lru_map.h"
 #include "render/geometry/geometry_generator.h"
 #include "render/gpu/gpu.h"
 
@@ -65,11 +66,20 @@ class RenderCache {
   // bookkeeping of a slot.
   static std::size_t geometry_entry_bytes(const CachedGeometry& geometry);
 
-  // ---- images and video frames ------------------------------------------------
-  // A lookup only; loading is the renderer's.
-  std::optional<CachedImage> get_image(std::string_view key) const;
+  // ---- images and video frames (LRU, kImageCapacity entries) ------------------
+  // Video frames pass through one after another; only what the current
+  // frames need stays, and the oldest texture is released first.
+  static constexpr std::size_t kImageCapacity = 128;
+  // A lookup only (loading is the renderer's); a hit becomes the most
+  // recently used entry.
+  std::optional<CachedImage> get_image(std::string_view key);
   void insert_image(std::string key, CachedImage image);
   bool remove_image(std::string_view key);
+  std::size_t image_count() const { return images_.size(); }
+
+  // Drops every image and every geometry entry (font bytes stay: they are
+  // files, not results).
+  void clear_runtime_caches();
 
   // ---- font files -------------------------------------------------------------
   // File path (without "?index=") to its bytes; text layout reads and
@@ -92,7 +102,7 @@ class RenderCache {
   std::list<GeometrySlot> geometry_lru_;
   std::unordered_map<std::uint64_t, std::list<GeometrySlot>::iterator> geometry_index_;
 
-  std::map<std::string, CachedImage, std::less<>> images_;
+  LruMap<std::string, CachedImage> images_{kImageCapacity};
   FontCache fonts_;
 };
 
