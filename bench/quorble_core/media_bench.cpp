@@ -28,11 +28,21 @@ using namespace quorble::core;
 constexpr int kFrames = 240;
 constexpr double kRate = 30.0;
 
+// The scratch folder of this run, removed when the program ends.
+struct ScratchFolder {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("quorble_media_bench_" + std::to_string(::getpid()));
+  ScratchFolder() { std::filesystem::create_directories(dir); }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
 const std::filesystem::path& clip_1080p() {
+  static const ScratchFolder scratch;
   static const std::filesystem::path path = [] {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("quorble_media_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const auto& dir = scratch.dir;
     const auto p = dir / "clip1080.mp4";
     const std::vector<std::string> args{
         "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
