@@ -134,7 +134,12 @@ TEST(SampleTimestamps, ParsedSortedAndNearDuplicatesDropped) {
 }
 
 TEST(SampleTimestamps, TheCacheEmptiesWhenFull) {
-  for (int i = 0; i < 64; ++i) cache_video_sample_timestamps("/fill/" + std::to_string(i), 1, {0.0});
+  // Other tests of this process may have filled it partly: insert until it
+  // empties once, so exactly one entry remains.
+  cache_video_sample_timestamps("/fill/start", 1, {0.0});
+  for (int i = 0; i < 100 && !video_sample_timestamps_for_source("/fill/start", 1)->empty(); ++i)
+    cache_video_sample_timestamps("/fill/pre" + std::to_string(i), 1, {0.0});
+  for (int i = 0; i < 63; ++i) cache_video_sample_timestamps("/fill/" + std::to_string(i), 1, {0.0});
   EXPECT_EQ(video_sample_timestamps_for_source("/fill/0", 1)->size(), 1u);
   cache_video_sample_timestamps("/fill/new", 1, {0.0, 1.0});
   EXPECT_TRUE(video_sample_timestamps_for_source("/fill/0", 1)->empty());
