@@ -18,7 +18,7 @@ std::optional<LayerSnapshot> capture_layer(const core::Composition& composition,
   const core::Store& store = composition.entity_manager.store;
   if (const core::LayerMetadata* m = store.layer_metadata(layer)) snap.metadata = *m;
   if (const core::ComponentStack* s = store.stack(layer)) snap.components = *s;
-  const auto& expressions = composition.dependency_manager.layer_expressions;
+  const auto& expressions = composition.dependency_manager.expressions;
   if (const auto it = expressions.find(layer); it != expressions.end()) {
     snap.expressions = it->second;
   }
@@ -46,7 +46,7 @@ bool restore_layer(core::Composition& composition, const LayerSnapshot& snapshot
   if (snapshot.metadata) store.metadata.insert_or_assign(id, *snapshot.metadata);
   if (snapshot.components) store.components.insert_or_assign(id, *snapshot.components);
   if (snapshot.expressions) {
-    composition.dependency_manager.layer_expressions.insert_or_assign(id, *snapshot.expressions);
+    composition.dependency_manager.expressions.insert_or_assign(id, *snapshot.expressions);
   }
   auto& order = composition.scene_graph.layer_order;
   const std::size_t at = std::min(snapshot.order_index.value_or(0), order.size());
@@ -61,7 +61,7 @@ bool restore_layer(core::Composition& composition, const LayerSnapshot& snapshot
   }
   // The removal dropped every expression edge from or to the layer; every
   // layer's expressions are read again to rebuild them.
-  auto& dirty = composition.dependency_manager.expression_dirty_layers;
+  auto& dirty = composition.dependency_manager.dirty_entities;
   for (core::EntityId layer : composition.all_entities()) dirty.insert(layer);
   // Counters and memos of the removed layer were forgotten with it; cached
   // hashes keyed by its id must not answer for the restored one.

@@ -27,7 +27,7 @@ void restore_layer_stack(core::Composition& composition, core::EntityId layer,
   // stack edit mirrored into them; the name is the same.
   if (record.metadata) (void)composition.set_layer(layer, *record.metadata);
   // The stack carries the layer's expressions.
-  composition.dependency_manager.expression_dirty_layers.insert(layer);
+  composition.dependency_manager.dirty_entities.insert(layer);
   composition.clear_render_caches();
   composition.invalidate_property_evaluation_caches();
   composition.increment_local_version(layer, core::LocalVersionKind::All);

@@ -77,7 +77,7 @@ inline CompositionState capture(const core::Composition& comp) {
     if (const auto* st = comp.entity_manager.store.stack(id)) l.stack = *st;
     l.parent = comp.get_parent(id);
     l.expressions = comp.collect_all_expressions(id);
-    const auto& named = comp.dependency_manager.layer_expressions;
+    const auto& named = comp.dependency_manager.expressions;
     if (const auto it = named.find(id); it != named.end()) l.named_expressions = it->second;
     l.keyframes = comp.collect_all_keyframes(id);
     s.layers.push_back(std::move(l));

@@ -54,7 +54,7 @@ TEST_F(LayerCommandTest, UndoneDeleteKeepsIdentityStateAndPlace) {
   EXPECT_EQ(comp.entity_manager.store.entities.get(b)->persistent_id, uuid);
   EXPECT_EQ(comp.get_parent(c), b);
   // Its expression edges are rebuilt from the restored texts.
-  EXPECT_TRUE(comp.dependency_manager.expression_dirty_layers.contains(b));
+  EXPECT_TRUE(comp.dependency_manager.dirty_entities.contains(b));
 
   // The earlier property edit still finds its layer.
   ASSERT_TRUE(history.undo(comp));

@@ -9,6 +9,7 @@
 namespace quorble::core {
 
 class PropertyEvaluationSystem;
+class CompositionContext;
 
 class EvaluationContext {
  public:
@@ -29,6 +30,9 @@ class EvaluationContext {
   // The evaluator that answers for properties by address, expressions
   // applied.
   virtual const PropertyEvaluationSystem& property_evaluation() const = 0;
+
+  // The context of one composition's own layers, when this is one.
+  virtual const CompositionContext* as_composition_context() const noexcept { return nullptr; }
 };
 
 }  // namespace quorble::core

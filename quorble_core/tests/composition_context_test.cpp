@@ -189,9 +189,9 @@ TEST_F(CompositionContextTest, TextAndWholeNumbersReadTheirTracks) {
 TEST_F(CompositionContextTest, LayerQueries) {
   const CompositionContext ctx(comp, 0.0);
   EXPECT_FALSE(ctx.layer_has_expressions(layer));
-  comp.dependency_manager.layer_expressions[layer];  // an empty table holds none
+  comp.dependency_manager.expressions[layer];  // an empty table holds none
   EXPECT_FALSE(ctx.layer_has_expressions(layer));
-  comp.dependency_manager.layer_expressions[layer]["opacity"] = "0.5";
+  comp.dependency_manager.expressions[layer]["opacity"] = "0.5";
   EXPECT_TRUE(ctx.layer_has_expressions(layer));
 
   EXPECT_FALSE(ctx.first_content_is_particle(layer));

@@ -46,9 +46,9 @@ TEST_F(CompositionExpressionTest, ReadsTheFirstComponentThatKnowsTheField) {
   EXPECT_EQ(comp.get_expression(layer, "Blur.radius"), std::nullopt);
 
   // A shape's paths answer alone, even without an expression.
-  comp.dependency_manager.layer_expressions[layer]["paths"] = "stored";
+  comp.dependency_manager.expressions[layer]["paths"] = "stored";
   EXPECT_EQ(comp.get_expression(layer, "paths"), std::nullopt);
-  comp.dependency_manager.layer_expressions[layer]["custom_thing"] = "kept";
+  comp.dependency_manager.expressions[layer]["custom_thing"] = "kept";
   EXPECT_EQ(comp.get_expression(layer, "custom_thing"), "kept");
 }
 
@@ -82,7 +82,7 @@ TEST_F(CompositionExpressionTest, SettingAndRemovingRecordTheChange) {
   comp.set_expression(layer, "opacity", "");
   EXPECT_EQ(comp.get_expression(layer, "opacity"), "");  // empty is present
   EXPECT_EQ(comp.animated_properties_version, animated + 1);
-  EXPECT_TRUE(comp.dependency_manager.expression_dirty_layers.contains(layer));
+  EXPECT_TRUE(comp.dependency_manager.dirty_entities.contains(layer));
   EXPECT_GT(comp.get_property_version(layer, "opacity"), 0u);
 
   comp.set_expression(layer, "opacity", "time");
@@ -94,32 +94,32 @@ TEST_F(CompositionExpressionTest, SettingAndRemovingRecordTheChange) {
   comp.set_expression(layer, "paths", "p");
   EXPECT_EQ(comp.get_expression(layer, "paths"), "p");
 
-  comp.dependency_manager.expression_dirty_layers.clear();
+  comp.dependency_manager.dirty_entities.clear();
   comp.remove_expression(layer, "opacity");
   EXPECT_EQ(comp.get_expression(layer, "opacity"), std::nullopt);
   EXPECT_EQ(comp.animated_properties_version, animated + 4);
-  EXPECT_TRUE(comp.dependency_manager.expression_dirty_layers.contains(layer));
+  EXPECT_TRUE(comp.dependency_manager.dirty_entities.contains(layer));
 
   // A text kept only by name is removed there.
-  comp.dependency_manager.layer_expressions[layer]["custom_thing"] = "kept";
+  comp.dependency_manager.expressions[layer]["custom_thing"] = "kept";
   comp.remove_expression(layer, "custom_thing");
-  EXPECT_FALSE(comp.dependency_manager.layer_expressions[layer].contains("custom_thing"));
+  EXPECT_FALSE(comp.dependency_manager.expressions[layer].contains("custom_thing"));
   EXPECT_EQ(comp.animated_properties_version, animated + 5);
 
   // Nothing to remove: versions move, the layer is not marked, the counter stays.
-  comp.dependency_manager.expression_dirty_layers.clear();
+  comp.dependency_manager.dirty_entities.clear();
   const std::uint64_t version = comp.get_property_version(layer, "opacity");
   comp.remove_expression(layer, "opacity");
   EXPECT_GT(comp.get_property_version(layer, "opacity"), version);
   EXPECT_EQ(comp.animated_properties_version, animated + 5);
-  EXPECT_FALSE(comp.dependency_manager.expression_dirty_layers.contains(layer));
+  EXPECT_FALSE(comp.dependency_manager.dirty_entities.contains(layer));
 }
 
 TEST_F(CompositionExpressionTest, CollectedExpressionsAreKeyedByTheirIndexedNames) {
   comp.add_effect(layer, Effect::create_default(EffectKind::Blur));
   comp.set_expression(layer, "Blur.radius", "4");
   comp.set_expression(layer, "opacity", "1");
-  comp.dependency_manager.layer_expressions[layer]["custom_thing"] = "kept";
+  comp.dependency_manager.expressions[layer]["custom_thing"] = "kept";
   EXPECT_EQ(comp.collect_all_expressions(layer),
             (std::map<std::string, std::string>{
                 {"Blur[0].radius", "4"}, {"opacity", "1"}, {"custom_thing", "kept"}}));

@@ -173,7 +173,7 @@ TEST(CompositionLayerHashTest, TheLayerHashWritesEachInputInItsOrderAndWidth) {
     comp.set_expression(layer, "position", "time * 10");
     comp.set_expression(layer, "scale", "[1, 1]");
     comp.set_expression(layer, "opacity", "0.5");
-    comp.dependency_manager.layer_expressions[layer] = {
+    comp.dependency_manager.expressions[layer] = {
         {"width", "w"}, {"opacity", "o"}, {"anchor_point", "a"}};
     for (const auto& [source, mode] : {std::pair{"First", MaskMode::Luminance},
                                        std::pair{"Second", MaskMode::Alpha}}) {
@@ -247,7 +247,7 @@ TEST(CompositionLayerHashTest, MemoServesUnchangedLayersAndTheLayerIndexStampExp
   Composition comp;
   const EntityId user = comp.create_entity("Indexed");
   const EntityId plain = comp.create_entity("Plain");
-  comp.dependency_manager.layer_index_users.insert(user);
+  comp.dependency_manager.layer_reference_entities.insert(user);
   const double t = 0.5;
   const LayerTimeKey user_key{user, time_key(t)};
   const LayerTimeKey plain_key{plain, time_key(t)};
@@ -271,7 +271,7 @@ TEST(CompositionLayerHashTest, MemoServesUnchangedLayersAndTheLayerIndexStampExp
   EXPECT_EQ(layer_hash(comp, plain, t), 43u);
 
   // Once no expression of the layer uses LayerIndex(, its entries carry no stamp.
-  comp.dependency_manager.layer_index_users.erase(user);
+  comp.dependency_manager.layer_reference_entities.erase(user);
   comp.layer_hash_cache.get(user_key)->hash = 42;
   EXPECT_EQ(layer_hash(comp, user, t), user_hash);
   EXPECT_FALSE(comp.layer_hash_cache.get(user_key)->global_stamp.has_value());
@@ -323,7 +323,7 @@ TEST(CompositionLayerHashTest, ParentsAndPropertiesReadFromOtherLayersExpireTheM
        }},
       {"expression read",
        [](Composition& comp, EntityId layer, EntityId other) {
-         comp.dependency_manager.property_dependencies[layer].push_back(
+         comp.dependency_manager.references[layer].push_back(
              {"opacity", other, "opacity", PropertyId::from_str("opacity")});
        }},
   };
@@ -349,7 +349,7 @@ TEST(CompositionLayerHashTest, AnUnboundedDependencyChainEndsWithinTheStack) {
   Composition comp;
   constexpr std::uint32_t kLength = 20000;
   for (std::uint32_t i = 1; i < kLength; ++i) {
-    comp.dependency_manager.layer_dependencies[EntityId(i, 1)] = {EntityId(i + 1, 1)};
+    comp.dependency_manager.layer_links[EntityId(i, 1)] = {EntityId(i + 1, 1)};
   }
   const std::uint64_t head = layer_hash(comp, EntityId(1, 1), 0.0);
   comp.clear_render_caches();
@@ -373,7 +373,7 @@ TEST(CompositionLayerHashTest, PixelDependenciesAreSortedByLayerKeyWithoutRepeat
   const EntityId a = comp.create_entity("A");
   const EntityId b = comp.create_entity("B");
   const EntityId c = comp.create_entity("C");
-  comp.dependency_manager.layer_dependencies[a] = {c, b, a, b};
+  comp.dependency_manager.layer_links[a] = {c, b, a, b};
   set_metadata(comp, a, [](LayerMetadata& m) { m.mask_layer = "C"; });
 
   const auto deps = comp.layer_hash_pixel_dependencies(a, 2.0);

@@ -266,10 +266,12 @@ TEST_F(CompositionTransformTest, SnapshotTakesCachedValuesAndOtherwiseTheBase) {
 
   const auto file = [&](std::string_view name, double time, bool continuous, float value) {
     const PropertyId id = PropertyId::from_str(name);
-    comp.evaluator.property_cache.f32_results[PropertyCacheKey{
-        layer, id, std::bit_cast<std::uint64_t>(time),
-        property_cache_version_with_id(comp.version_tracker, comp.evaluator, layer, name, id),
-        continuous}] = value;
+    comp.evaluator.property_cache.f32_results.insert_or_assign(
+        PropertyCacheKey{
+            layer, id, std::bit_cast<std::uint64_t>(time),
+            property_cache_version_with_id(comp.version_tracker, comp.evaluator, layer, name, id),
+            continuous},
+        value);
   };
   file("position_x", 0.5, false, 250.0f);
   file("opacity", 0.5, true, 0.1f);     // a continuous result is not the frame's

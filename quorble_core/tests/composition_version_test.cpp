@@ -101,7 +101,7 @@ TEST_F(CompositionVersioningTest, AChannelEditAlsoBumpsItsVectorParent) {
 TEST_F(CompositionVersioningTest, DroppingEvaluatedValuesLeavesTheCounters) {
   comp.increment_property_version_for_change(layer, "opacity");
   const PropertyCacheKey key{layer, PropertyId::from_str("opacity"), time_key(0.0), 1, false};
-  comp.evaluator.property_cache.f32_results[key] = 0.5f;
+  comp.evaluator.property_cache.f32_results.insert_or_assign(key, 0.5f);
   comp.evaluator.property_cache.string_results[key] = "x";
   comp.evaluator.aabbs.set({layer, 0, 10, 10, false}, {0, 0, 1, 1});
   comp.evaluator.render_hashes.effect[{layer, 0}] = 7;
@@ -123,11 +123,10 @@ TEST_F(CompositionVersioningTest, DirtyMarkingFollowsReadersOnceEachThroughCycle
   const EntityId reader = comp.create_entity("R");
   // reader.opacity reads layer.opacity; layer.scale reads reader.opacity;
   // reader.opacity also reads layer.scale (a cycle).
-  comp.dependency_manager.property_dependencies[reader] = {
-      {"opacity", layer, "opacity", PropertyId::from_str("opacity")},
-      {"opacity", layer, "scale", PropertyId::from_str("scale")}};
-  comp.dependency_manager.property_dependencies[layer] = {
-      {"scale", reader, "opacity", PropertyId::from_str("opacity")}};
+  auto& dependents = comp.dependency_manager.property_dependents;
+  dependents[{layer, "opacity"}] = {{reader, "opacity"}};
+  dependents[{layer, "scale"}] = {{reader, "opacity"}};
+  dependents[{reader, "opacity"}] = {{layer, "scale"}};
 
   const std::uint64_t before = comp.version_tracker.property_change_count(reader);
   comp.mark_property_dirty(layer, "opacity");

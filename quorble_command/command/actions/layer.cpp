@@ -140,7 +140,7 @@ CommandResult DuplicateLayersCommand::execute(core::Composition& composition) {
       snap.metadata = metadata != nullptr ? *metadata : core::new_layer_metadata();
       snap.metadata.name = snap.name;
       if (const core::ComponentStack* stack = store.stack(entry.source)) snap.components = *stack;
-      const auto& expressions = composition.dependency_manager.layer_expressions;
+      const auto& expressions = composition.dependency_manager.expressions;
       if (const auto it = expressions.find(entry.source); it != expressions.end()) {
         snap.expressions = it->second;
       }

@@ -12,7 +12,7 @@ namespace {
 
 void put_expressions(core::Composition& composition, core::EntityId layer,
                      const std::map<std::string, std::string>& expressions) {
-  auto& named = composition.dependency_manager.layer_expressions;
+  auto& named = composition.dependency_manager.expressions;
   if (expressions.empty()) {
     named.erase(layer);
   } else {

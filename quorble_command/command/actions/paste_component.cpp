@@ -152,7 +152,7 @@ CommandResult PasteComponentCommand::execute(core::Composition& composition) {
     }
   }
   before_ = record_layer_stack(composition, target_entity_id);
-  const auto& named = composition.dependency_manager.layer_expressions;
+  const auto& named = composition.dependency_manager.expressions;
   if (const auto it = named.find(target_entity_id); it != named.end()) {
     named_before_ = it->second;
   } else {
@@ -201,7 +201,7 @@ CommandResult PasteComponentCommand::execute(core::Composition& composition) {
 CommandResult PasteComponentCommand::undo(core::Composition& composition) {
   if (!before_) return {};
   previous_component.reset();
-  auto& named = composition.dependency_manager.layer_expressions;
+  auto& named = composition.dependency_manager.expressions;
   if (named_before_) {
     named.insert_or_assign(target_entity_id, *named_before_);
   } else {

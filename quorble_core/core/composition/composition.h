@@ -31,6 +31,7 @@
 #include "core/component/property_value.h"
 #include "core/composition/composition_queries.h"
 #include "core/composition/entity_manager.h"
+#include "core/composition/instance_token.h"
 #include "core/composition/lru_map.h"
 #include "core/composition/scene_graph.h"
 #include "core/composition/version_tracker.h"
@@ -166,6 +167,8 @@ class Composition final : public CompositionQueries {
   // Shared with the project and its other compositions; copies share it.
   std::shared_ptr<ProjectAssetManager> asset_manager;
   std::shared_ptr<const DurationLoader> duration_loader;
+  // This composition among all live ones (copies get their own).
+  InstanceToken instance;
 
   // ---- cache resets ---------------------------------------------------------------
   // After changes that can affect any layer's rendering: empties the layer

@@ -147,8 +147,8 @@ std::optional<std::string> Composition::get_expression(EntityId layer,
       if (found) return found;
     }
   }
-  const auto by_layer = dependency_manager.layer_expressions.find(layer);
-  if (by_layer != dependency_manager.layer_expressions.end()) {
+  const auto by_layer = dependency_manager.expressions.find(layer);
+  if (by_layer != dependency_manager.expressions.end()) {
     if (const auto it = by_layer->second.find(s); it != by_layer->second.end()) return it->second;
   }
   return std::nullopt;
@@ -204,8 +204,8 @@ std::map<std::string, std::string> Composition::collect_all_expressions(EntityId
       }
     }
   }
-  if (const auto it = dependency_manager.layer_expressions.find(layer);
-      it != dependency_manager.layer_expressions.end()) {
+  if (const auto it = dependency_manager.expressions.find(layer);
+      it != dependency_manager.expressions.end()) {
     for (const auto& [name, text] : it->second) out.try_emplace(name, text);
   }
   return out;
@@ -275,7 +275,7 @@ void Composition::set_expression(EntityId layer, std::string_view name, std::str
   write_expression(layer, name, std::string(text));
   increment_property_version_for_change(layer, name);
   if (s != name) increment_property_version_for_change(layer, s);
-  dependency_manager.expression_dirty_layers.insert(layer);
+  dependency_manager.dirty_entities.insert(layer);
   if (!prior) ++animated_properties_version;
   invalidate_render_graph();
   invalidate_property_evaluation_caches();
@@ -285,13 +285,13 @@ void Composition::remove_expression(EntityId layer, std::string_view name) {
   const bool prior = get_expression(layer, name).has_value();
   const std::string s = stack_property_name(layer, name);
   write_expression(layer, name, std::nullopt);
-  if (const auto it = dependency_manager.layer_expressions.find(layer);
-      it != dependency_manager.layer_expressions.end()) {
+  if (const auto it = dependency_manager.expressions.find(layer);
+      it != dependency_manager.expressions.end()) {
     it->second.erase(s);
   }
   increment_property_version_for_change(layer, s);
   if (prior) {
-    dependency_manager.expression_dirty_layers.insert(layer);
+    dependency_manager.dirty_entities.insert(layer);
     ++animated_properties_version;
   }
   invalidate_property_evaluation_caches();

@@ -145,7 +145,7 @@ std::optional<Transform> Composition::get_transform(EntityId layer) const {
     const PropertyCacheKey key{
         layer, id, time_bits,
         property_cache_version_with_id(version_tracker, evaluator, layer, channel.name, id), false};
-    if (const auto it = results.find(key); it != results.end()) channel.value = it->second;
+    if (const float* found = results.find(key)) channel.value = *found;
   }
 
   Transform out;

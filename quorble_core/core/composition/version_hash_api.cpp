@@ -277,9 +277,9 @@ std::uint64_t Composition::compute_layer_full_version_hash_inner(EntityId layer,
       parents.write_u64(count_or_zero(version_tracker.transform_versions(), *parent));
       parent = scene_graph.parent_of(*parent);
     }
-    if (const auto it = dependency_manager.property_dependencies.find(layer);
-        it != dependency_manager.property_dependencies.end()) {
-      for (const PropertyDependency& dep : it->second) {
+    if (const auto it = dependency_manager.references.find(layer);
+        it != dependency_manager.references.end()) {
+      for (const PropertyReference& dep : it->second) {
         parents.write_str(dep.reading_property);
         write_layer_key(parents, dep.read_layer);
         parents.write_str(dep.read_property);
@@ -301,7 +301,7 @@ std::uint64_t Composition::compute_layer_full_version_hash_inner(EntityId layer,
     entry.input_hash = input.finish();
   }
 
-  if (dependency_manager.layer_index_users.contains(layer)) {
+  if (dependency_manager.layer_reference_entities.contains(layer)) {
     entry.global_stamp = structure_version + 31 * version_tracker.global_version();
   }
 
@@ -343,8 +343,8 @@ std::uint64_t Composition::compute_layer_full_version_hash_inner(EntityId layer,
     }
   }
 
-  if (const auto it = dependency_manager.layer_expressions.find(layer);
-      it != dependency_manager.layer_expressions.end()) {
+  if (const auto it = dependency_manager.expressions.find(layer);
+      it != dependency_manager.expressions.end()) {
     // Keyed by name (unique, byte order), so the map order is the order.
     for (const auto& [name, text] : it->second) {
       if (!names_transform_field(name)) continue;
@@ -453,8 +453,8 @@ std::vector<LayerHashDependency> Composition::layer_hash_pixel_dependencies(Enti
     if (other && *other != layer) out.push_back({*other, t, 0});
   };
 
-  if (const auto it = dependency_manager.layer_dependencies.find(layer);
-      it != dependency_manager.layer_dependencies.end()) {
+  if (const auto it = dependency_manager.layer_links.find(layer);
+      it != dependency_manager.layer_links.end()) {
     for (const EntityId other : it->second) add(other);
   }
 

@@ -12,8 +12,11 @@
 
 namespace quorble::core {
 
+// Value edits recorded only as a local version leave the property stamps
+// (and so the by-name result keys) as they were: the frame's results go.
 void Composition::increment_local_version(EntityId layer, LocalVersionKind kind) {
   evaluator.render_hashes.clear();
+  evaluator.property_cache.clear();
   version_tracker.increment_local_version(layer, kind);
   evaluator.aabbs.clear();
   invalidate_render_graph();
@@ -21,6 +24,7 @@ void Composition::increment_local_version(EntityId layer, LocalVersionKind kind)
 
 void Composition::increment_local_version_for_value_change(EntityId layer, LocalVersionKind kind) {
   evaluator.render_hashes.clear();
+  evaluator.property_cache.clear();
   version_tracker.increment_local_version(layer, kind);
   evaluator.aabbs.clear();
   render_graph_cache.reset();

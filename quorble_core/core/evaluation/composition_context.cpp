@@ -12,6 +12,7 @@
 #include "core/property/address.h"
 #include "core/property/eval_at.h"
 #include "core/property/vec3_property.h"
+#include "core/systems/property/evaluate.h"
 #include "core/systems/property/evaluate_at.h"
 #include "core/types/color.h"
 #include "core/types/vec.h"
@@ -43,34 +44,6 @@ bool view_first(const Composition& composition, EntityId layer, std::string_view
       .has_value();
 }
 
-float vec3_component(const Vec3& v, AddressChannel channel) {
-  switch (channel) {
-    case AddressChannel::X:
-      return v.x;
-    case AddressChannel::Y:
-      return v.y;
-    case AddressChannel::Z:
-      return v.z;
-    default:
-      return 0.0f;
-  }
-}
-
-float color_component(const Color& c, AddressChannel channel) {
-  switch (channel) {
-    case AddressChannel::R:
-      return c.r;
-    case AddressChannel::G:
-      return c.g;
-    case AddressChannel::B:
-      return c.b;
-    case AddressChannel::A:
-      return c.a;
-    default:
-      return 0.0f;
-  }
-}
-
 // The keyframed value of a 3-D vector: per axis from its own track when
 // split (an absent track stands for the combined base), else the combined
 // track along its motion path.
@@ -92,38 +65,46 @@ Vec3 keyframed_vec3(const Vec3Property& p, double t) {
 // so one object serves every context.
 class CompositionPropertyEvaluation final : public PropertyEvaluationSystem {
  public:
+  // The current value as the base of by-name evaluation; a name found by
+  // no route answers its current value (0 when it has none).
   float evaluate_f32(const EvaluationContext& ctx, const PropertyTarget& target,
                      double time) const override {
-    const auto* cc = dynamic_cast<const CompositionContext*>(&ctx);
+    const auto* cc = ctx.as_composition_context();
     if (cc == nullptr) return 0.0f;
-    return f32_at(*cc, target, cc->property_time(time));
+    const std::string name = target.address.stack_property_name();
+    const float current = get_current_property_value(*cc, target.entity, name).value_or(0.0f);
+    return evaluate_property_by_name_with_id_if_present(*cc, target.entity, name,
+                                                        PropertyId::from_str(name), time, current)
+        .value_or(current);
   }
 
+  // The base of the integer view seeds by-name evaluation of the whole
+  // name; the answer is rounded half away from zero and saturated.
   std::uint32_t evaluate_u32(const EvaluationContext& ctx, const PropertyTarget& target,
                              double time) const override {
-    const auto* cc = dynamic_cast<const CompositionContext*>(&ctx);
+    const auto* cc = ctx.as_composition_context();
     if (cc == nullptr) return 0;
-    const double t = cc->property_time(time);
     const std::string name = target.address.stack_property_name();
-    std::optional<std::uint32_t> value;
+    std::uint32_t current = 0;
     view_first(cc->composition(), target.entity, name,
                [&](const LayerComponent& c, std::string_view field) {
-                 // A number field answers from its keyframes; flags and
-                 // enumerations through the u32 view of their base.
-                 if (c.view_property_f32(field, [&](const Property<float>& p) {
-                       value = saturating_cast<std::uint32_t>(round_half_away(p.evaluate(t)));
-                     })) {
-                   return true;
+                 const auto metadata = c.get_property_metadata(field);
+                 if (!metadata || (metadata->value_type != PropertyValueType::Enum &&
+                                   metadata->value_type != PropertyValueType::Float)) {
+                   return false;
                  }
                  return c.view_property_u32(
-                     field, [&](const Property<std::uint32_t>& p) { value = p.evaluate(t); });
+                     field, [&](const Property<std::uint32_t>& p) { current = p.base(); });
                });
-    return value.value_or(0);
+    const auto r = evaluate_property_by_name_with_id_if_present(
+        *cc, target.entity, name, PropertyId::from_str(name), time, static_cast<float>(current));
+    // NaN gives 0; below 0 and above the range saturate.
+    return saturating_cast<std::uint32_t>(r ? round_half_away(*r) : static_cast<float>(current));
   }
 
   std::string evaluate_text(const EvaluationContext& ctx, const PropertyTarget& target,
                             double time) const override {
-    const auto* cc = dynamic_cast<const CompositionContext*>(&ctx);
+    const auto* cc = ctx.as_composition_context();
     if (cc == nullptr) return {};
     const double t = cc->property_time(time);
     std::string value;
@@ -137,7 +118,7 @@ class CompositionPropertyEvaluation final : public PropertyEvaluationSystem {
 
   Vec2 evaluate_vec2(const EvaluationContext& ctx, const PropertyTarget& target,
                      double time) const override {
-    const auto* cc = dynamic_cast<const CompositionContext*>(&ctx);
+    const auto* cc = ctx.as_composition_context();
     if (cc == nullptr) return {};
     const double t = cc->property_time(time);
     Vec2 value{};
@@ -157,7 +138,7 @@ class CompositionPropertyEvaluation final : public PropertyEvaluationSystem {
 
   Color evaluate_color(const EvaluationContext& ctx, const PropertyTarget& target,
                        double time) const override {
-    const auto* cc = dynamic_cast<const CompositionContext*>(&ctx);
+    const auto* cc = ctx.as_composition_context();
     if (cc == nullptr) return Color{0.0f, 0.0f, 0.0f, 0.0f};
     const double t = cc->property_time(time);
     std::optional<Color> value;
@@ -173,7 +154,7 @@ class CompositionPropertyEvaluation final : public PropertyEvaluationSystem {
 
   ColorValue evaluate_color_value(const EvaluationContext& ctx, const PropertyTarget& target,
                                   double time) const override {
-    const auto* cc = dynamic_cast<const CompositionContext*>(&ctx);
+    const auto* cc = ctx.as_composition_context();
     if (cc == nullptr) return ColorValue::make_solid(Color{0.0f, 0.0f, 0.0f, 0.0f});
     return color_value_at(*cc, target, cc->property_time(time));
   }
@@ -186,56 +167,6 @@ class CompositionPropertyEvaluation final : public PropertyEvaluationSystem {
                [&](const LayerComponent& c, std::string_view field) {
                  return c.view_property_color_value(
                      field, [&](const Property<ColorValue>& p) { value = p.evaluate(t); });
-               });
-    return value;
-  }
-
-  // A number field from its keyframes; a channel of a vector or colour from
-  // the whole value's keyframes; a flag, integer or enumeration as its base
-  // number; nothing found gives 0.
-  static float f32_at(const CompositionContext& cc, const PropertyTarget& target, double t) {
-    const std::string name = target.address.stack_property_name();
-    float value = 0.0f;
-    view_first(cc.composition(), target.entity, name,
-               [&](const LayerComponent& c, std::string_view field) {
-                 const auto split = split_field_channel(field);
-                 // A vector channel follows the vector's motion path; the
-                 // float view of an unsplit channel would not.
-                 if (split && c.view_property_vec3(split->base, [&](const Vec3Property& p) {
-                       value = vec3_component(keyframed_vec3(p, t), split->channel);
-                     })) {
-                   return true;
-                 }
-                 bool viewed = false;
-                 c.view_property_f32(field, [&](const Property<float>& p) {
-                   value = p.evaluate(t);
-                   viewed = true;
-                 });
-                 if (viewed) return true;
-                 if (split) {
-                   const AddressChannel ch = split->channel;
-                   if (c.view_property_vec2(split->base, [&](const Property<Vec2>& p) {
-                         const Vec2 v = p.evaluate(t);
-                         value = ch == AddressChannel::X ? v.x : ch == AddressChannel::Y ? v.y : 0.0f;
-                       })) {
-                     return true;
-                   }
-                   if (c.view_property_color(split->base, [&](const Property<Color>& p) {
-                         value = color_component(p.evaluate(t), ch);
-                       })) {
-                     return true;
-                   }
-                   if (c.view_property_color_value(split->base, [&](const Property<ColorValue>& p) {
-                         value = color_component(p.evaluate(t).solid, ch);
-                       })) {
-                     return true;
-                   }
-                 }
-                 if (const auto base = c.get_property(field)) {
-                   value = *base;
-                   return true;
-                 }
-                 return false;
                });
     return value;
   }
@@ -271,7 +202,7 @@ double CompositionContext::property_time(double time) const noexcept {
 }
 
 bool CompositionContext::layer_has_expressions(EntityId layer) const {
-  const auto& table = composition_->dependency_manager.layer_expressions;
+  const auto& table = composition_->dependency_manager.expressions;
   const auto it = table.find(layer);
   return it != table.end() && !it->second.empty();
 }

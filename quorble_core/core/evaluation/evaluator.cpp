@@ -1,5 +1,7 @@
 #include "core/evaluation/evaluator.h"
 
+#include <algorithm>
+
 namespace quorble::core {
 namespace {
 
@@ -54,7 +56,23 @@ void Evaluator::clear_cache() {
   layer_lookup_index.clear();
   media_durations.clear();
   property_cache.clear();
+}
+
+void Evaluator::reset_stats() {
+  location_misses = 0;
+  property_cache_version_misses = 0;
+  property_cache.clear();
+  aabbs.clear();
+  render_hashes.clear();
+  layer_name_lookups.clear();
   dirty_properties.clear();
+  evaluation_stack.clear();
+}
+
+bool Evaluator::is_evaluating(EntityId layer, PropertyId property) const {
+  const EntityPropertyKey key{layer, property};
+  return std::find(evaluation_stack.begin(), evaluation_stack.end(), key) !=
+         evaluation_stack.end();
 }
 
 }  // namespace quorble::core

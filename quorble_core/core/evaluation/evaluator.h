@@ -18,6 +18,7 @@
 
 #include "core/composition/version_tracker.h"
 #include "core/evaluation/active_layers.h"
+#include "core/evaluation/float_result_map.h"
 #include "core/property/id.h"
 #include "core/types/entity.h"
 
@@ -122,9 +123,10 @@ struct PropertyCacheKeyHash {
   std::size_t operator()(const PropertyCacheKey& k) const noexcept;
 };
 
-// Evaluated property results; reading it evaluates nothing.
+// Evaluated property results of the current frame; reading it evaluates
+// nothing. The property system empties both maps at each update.
 struct PropertyCache {
-  std::unordered_map<PropertyCacheKey, float, PropertyCacheKeyHash> f32_results;
+  FloatResultMap<PropertyCacheKey, PropertyCacheKeyHash> f32_results;
   std::unordered_map<PropertyCacheKey, std::string, PropertyCacheKeyHash> string_results;
   void clear() {
     f32_results.clear();
@@ -155,11 +157,26 @@ struct Evaluator {
   std::unordered_map<std::string, float> media_durations;
   PropertyCache property_cache;
   std::unordered_set<EntityPropertyKey, EntityPropertyKeyHash> dirty_properties;
+  // The properties whose expressions are being evaluated right now, outer
+  // first: by-name evaluation meets a property already listed as a cycle.
+  std::vector<EntityPropertyKey> evaluation_stack;
+  // Component-stack scans made by by-name lookups that the location cache
+  // could not answer (saturating); a statistic.
+  std::uint64_t location_misses = 0;
   // Borrowed for one frame hash and handed back; the larger buffer is kept.
   std::vector<EntityId> layer_id_buffer;
 
   // Every evaluation cache, media durations included; drops the timeline.
+  // The evaluation stack, the dirty set and the statistics stay.
   void clear_cache();
+  // Before a frame is evaluated anew: zeroes the statistics and empties the
+  // result caches, bounds, render hashes, name answers, the dirty set and
+  // the evaluation stack. The timeline, media durations, locations, version
+  // memo and lookup index stay.
+  void reset_stats();
+
+  // Whether (layer, property) is on the evaluation stack.
+  bool is_evaluating(EntityId layer, PropertyId property) const;
 };
 
 }  // namespace quorble::core
