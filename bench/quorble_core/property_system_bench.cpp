@@ -28,6 +28,11 @@ std::atomic<std::uint64_t> g_allocations{0};
 
 }  // namespace
 
+// Every allocation of the program is counted while a measured frame runs.
+// The replacement pairs malloc with free; GCC cannot see that the pair is
+// ours and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   if (g_counting.load(std::memory_order_relaxed)) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -37,6 +42,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
