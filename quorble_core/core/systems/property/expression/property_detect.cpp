@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/systems/property/expression/context_reads.h"
+#include "core/systems/property/property_descriptors.h"
 
 namespace quorble::core::expression {
 namespace {
@@ -98,10 +99,9 @@ void append_channel_candidates(CandidateList& list, std::string_view name, Prope
   }
 }
 
-bool is_numeric_legacy_name(std::string_view) {
-  // The evaluation system's legacy name table is not built yet; every name
-  // is decided by the probes of the layer alone.
-  return false;
+bool is_numeric_legacy_name(std::string_view name) {
+  const auto descriptor = get_eval_property_descriptor(name);
+  return descriptor && !descriptor->is_text;
 }
 
 }  // namespace quorble::core::expression
