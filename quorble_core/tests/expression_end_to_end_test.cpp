@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/components/content/content.h"
 #include "core/composition/composition.h"
+#include "core/property/address.h"
+#include "core/systems/property/evaluate_at.h"
+#include "core/types/color.h"
 #include "core/evaluation/composition_context.h"
 #include "core/systems/dependency_system.h"
 #include "core/systems/property/evaluate.h"
@@ -53,6 +57,32 @@ TEST_F(ExpressionEndToEndTest, ALayerFollowsAnotherLayersKeyframes) {
   comp.access_float_property_by_name(a, "opacity", [](Property<float>& p) { p.add_keyframe(0.5f, 1.0); });
   EXPECT_NE(comp.compute_frame_version_hash(0.5), before);
   EXPECT_FLOAT_EQ(opacity(b, 0.5), 0.125f);
+}
+
+TEST_F(ExpressionEndToEndTest, TextsAndPaintsShowTheirExpressionsValues) {
+  const EntityId title = comp.create_entity("Title");
+  comp.set_content(title, Content::create_default(ContentKind::Text));
+  comp.access_string_property_by_name(title, "text", [](Property<std::string>& p) { p.set_base("kept"); });
+  comp.set_content(a, Content::create_default(ContentKind::Shape));
+  const CompositionContext ctx(comp, 0.5);
+  auto text = [&] {
+    return Evaluable<std::string>::evaluate(ctx, {title, require_property_address(title, "text", std::nullopt)}, 0.5);
+  };
+  auto fill = [&] {
+    return Evaluable<ColorValue>::evaluate(ctx, {a, require_property_address(a, "fill_color", std::nullopt)}, 0.5);
+  };
+  const ColorValue keyframed = fill();
+
+  comp.set_expression(title, "text", "\"Opacity \" + Layer(\"B\").LayerTransform.opacity");
+  EXPECT_EQ(text(), "Opacity 0.25");
+  comp.set_expression(a, "fill_color", "[1, 0, 0]");
+  EXPECT_EQ(fill(), ColorValue::make_solid(Color{1.0f, 0.0f, 0.0f, keyframed.solid.a}));
+
+  // A failing expression leaves the keyframed value in place.
+  comp.set_expression(title, "text", "Layer(\"Nobody\").name");
+  EXPECT_EQ(text(), "kept");
+  comp.set_expression(a, "fill_color", "value * 2");
+  EXPECT_EQ(fill(), keyframed);
 }
 
 }  // namespace

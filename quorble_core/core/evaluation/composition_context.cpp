@@ -14,6 +14,7 @@
 #include "core/property/vec3_property.h"
 #include "core/systems/property/evaluate.h"
 #include "core/systems/property/evaluate_at.h"
+#include "core/systems/property/expression_engine.h"
 #include "core/types/color.h"
 #include "core/types/vec.h"
 
@@ -59,10 +60,11 @@ Vec3 keyframed_vec3(const Vec3Property& p, double t) {
   return v;
 }
 
-// Stand-in for the property evaluation system until the expression
-// language exists: every property answers with its keyframed (or base)
-// value at the context's time grid, expressions not run. It keeps no state,
-// so one object serves every context.
+// The property evaluation system's reads by address: numbers through
+// by-name evaluation; texts and paints through the installed expression
+// engine when they carry an expression (keeping their keyframed value when
+// it fails); the other kinds by their keyframes at the context's time grid.
+// It keeps no state, so one object serves every context.
 class CompositionPropertyEvaluation final : public PropertyEvaluationSystem {
  public:
   // The current value as the base of by-name evaluation; a name found by
@@ -107,12 +109,23 @@ class CompositionPropertyEvaluation final : public PropertyEvaluationSystem {
     const auto* cc = ctx.as_composition_context();
     if (cc == nullptr) return {};
     const double t = cc->property_time(time);
+    const std::string name = target.address.stack_property_name();
     std::string value;
-    view_first(cc->composition(), target.entity, target.address.stack_property_name(),
+    std::optional<std::string> expression;
+    view_first(cc->composition(), target.entity, name,
                [&](const LayerComponent& c, std::string_view field) {
-                 return c.view_property_string(
-                     field, [&](const Property<std::string>& p) { value = p.evaluate(t); });
+                 return c.view_property_string(field, [&](const Property<std::string>& p) {
+                   value = p.evaluate(t);
+                   if (p.expression()) expression = *p.expression();
+                 });
                });
+    if (!expression) return value;
+    // The text the expression gives, or the keyframed text when it fails.
+    with_expression(*cc, target.entity, name, [&](const ExpressionEngine& engine) {
+      if (auto r = engine.evaluate_string(*expression, ctx, target.entity, t, name, value)) {
+        value = std::move(*r);
+      }
+    });
     return value;
   }
 
@@ -156,19 +169,47 @@ class CompositionPropertyEvaluation final : public PropertyEvaluationSystem {
                                   double time) const override {
     const auto* cc = ctx.as_composition_context();
     if (cc == nullptr) return ColorValue::make_solid(Color{0.0f, 0.0f, 0.0f, 0.0f});
-    return color_value_at(*cc, target, cc->property_time(time));
+    const double t = cc->property_time(time);
+    std::optional<std::string> expression;
+    ColorValue value = color_value_at(*cc, target, t, &expression);
+    if (!expression) return value;
+    // The paint the expression gives, or the keyframed paint when it fails.
+    const std::string name = target.address.stack_property_name();
+    with_expression(*cc, target.entity, name, [&](const ExpressionEngine& engine) {
+      if (auto r = engine.evaluate_color_value_with_base_value(*expression, ctx, target.entity, t, name, value)) {
+        value = *r;
+      }
+    });
+    return value;
   }
 
  private:
   static ColorValue color_value_at(const CompositionContext& cc, const PropertyTarget& target,
-                                   double t) {
+                                   double t, std::optional<std::string>* expression = nullptr) {
     ColorValue value = ColorValue::make_solid(Color{0.0f, 0.0f, 0.0f, 0.0f});
     view_first(cc.composition(), target.entity, target.address.stack_property_name(),
                [&](const LayerComponent& c, std::string_view field) {
-                 return c.view_property_color_value(
-                     field, [&](const Property<ColorValue>& p) { value = p.evaluate(t); });
+                 return c.view_property_color_value(field, [&](const Property<ColorValue>& p) {
+                   value = p.evaluate(t);
+                   if (expression != nullptr && p.expression()) *expression = *p.expression();
+                 });
                });
     return value;
+  }
+
+  // Runs `fn` with the installed engine unless none is installed or the
+  // property is already under evaluation further up (expressions reading
+  // each other): then the caller keeps the value without the expression.
+  template <class Fn>
+  static void with_expression(const CompositionContext& cc, EntityId entity, std::string_view name, Fn&& fn) {
+    const ExpressionEngine* engine = installed_expression_engine();
+    if (engine == nullptr) return;
+    Evaluator& evaluator = cc.composition().evaluator;
+    const PropertyId id = PropertyId::from_str(name);
+    if (evaluator.is_evaluating(entity, id)) return;
+    evaluator.evaluation_stack.push_back(EntityPropertyKey{entity, id});
+    fn(*engine);
+    evaluator.evaluation_stack.pop_back();
   }
 };
 
