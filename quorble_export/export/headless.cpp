@@ -77,14 +77,13 @@ HeadlessExportContext::~HeadlessExportContext() {
   renderer.reset();
 }
 
-tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(core::Project& project,
-                                                                               std::uint32_t composition_id,
-                                                                               std::uint32_t width,
-                                                                               std::uint32_t height) {
+tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(
+    core::Project& project, std::uint32_t composition_id, std::uint32_t width, std::uint32_t height,
+    const render::GpuContextOptions& options) {
   // Media files may have come or gone since the project was copied.
   if (project.assets) project.assets->refresh_runtime_availability_all();
   spdlog::debug("{} Initializing Headless GPU Context...", kLog);
-  auto gpu = render::GpuContext::create_headless(64, 64);
+  auto gpu = render::GpuContext::create_headless(64, 64, options);
   if (!gpu) return tl::unexpected(ExportError(gpu.error()).context("Failed to initialize headless GPU context"));
   spdlog::info("{} Headless GPU adapter: {}", kLog, (*gpu)->adapter_info.name);
   if (auto ok = (*gpu)->verify_headless_offscreen_rendering(); !ok)

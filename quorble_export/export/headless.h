@@ -20,6 +20,7 @@
 #include "export/job.h"
 #include "export/project.h"
 #include "render/capture.h"
+#include "render/gpu_context.h"
 #include "render/surface_error.h"
 
 namespace quorble::render {
@@ -81,10 +82,10 @@ struct HeadlessExportContext {
   std::uint64_t content_revision = 0;
 };
 
-tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(core::Project& project,
-                                                                               std::uint32_t composition_id,
-                                                                               std::uint32_t width,
-                                                                               std::uint32_t height);
+// `options` are the GPU context's (tests turn the validation layer on).
+tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(
+    core::Project& project, std::uint32_t composition_id, std::uint32_t width, std::uint32_t height,
+    const render::GpuContextOptions& options = {});
 
 // Red, green, blue, alpha; only alpha is read (exactly 0: transparent).
 using Background = std::array<double, 4>;

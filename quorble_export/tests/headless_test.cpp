@@ -9,7 +9,20 @@
 namespace quorble::export_::testing {
 namespace {
 
-class HeadlessRenderTest : public ExportSceneTest {};
+class HeadlessRenderTest : public ExportSceneTest {
+ protected:
+  // With the validation layer on: any message it reports fails the test.
+  tl::expected<HeadlessExportContext, ExportError> validated(core::Project& project, std::uint32_t w,
+                                                             std::uint32_t h) {
+    return initialize_headless_renderer(project, 1, w, h, {.validation = true});
+  }
+  static void expect_no_validation_messages(HeadlessExportContext& context) {
+    (void)context.gpu->device.poll(render::gpu::PollMode::Wait);
+    std::string all;
+    for (const auto& m : context.gpu->instance.take_validation_messages()) all += m + "\n";
+    EXPECT_TRUE(all.empty()) << "validation messages:\n" << all;
+  }
+};
 
 std::array<std::uint8_t, 4> px(const render::RgbaImage& image, std::uint32_t x, std::uint32_t y) {
   return image.pixel(x, y);
@@ -17,7 +30,7 @@ std::array<std::uint8_t, 4> px(const render::RgbaImage& image, std::uint32_t x, 
 
 TEST_F(HeadlessRenderTest, FramesFollowTheAnimationAndTheBackground) {
   auto project = scene(160, 90, 30);
-  auto context = initialize_headless_renderer(project, 1, 160, 90);
+  auto context = validated(project, 160, 90);
   ASSERT_TRUE(context) << context.error().text();
   auto start = render_headless_frame(project, 1, *context, 1, true, kOpaqueBlack, true, 0.0, 1.0 / 30);
   ASSERT_TRUE(start) << start.error().text();
@@ -38,6 +51,7 @@ TEST_F(HeadlessRenderTest, FramesFollowTheAnimationAndTheBackground) {
   // system ran for both frames.
   EXPECT_EQ(context->system_updates, 3u);
   EXPECT_EQ(context->system_skips, 1u);
+  expect_no_validation_messages(*context);
 }
 
 TEST_F(HeadlessRenderTest, ASetCancelFlagStopsBeforeEvaluating) {
@@ -65,7 +79,7 @@ TEST_F(HeadlessRenderTest, ZeroSizeRendersOnePixel) {
 
 TEST_F(HeadlessRenderTest, DiagnosticsLogEveryLayerAndTheFrameOnlyWhenAskedFor) {
   auto project = scene(64, 36, 30);
-  auto context = initialize_headless_renderer(project, 1, 64, 36);
+  auto context = validated(project, 64, 36);
   ASSERT_TRUE(context) << context.error().text();
   const auto previous = spdlog::default_logger();
   auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
@@ -84,6 +98,7 @@ TEST_F(HeadlessRenderTest, DiagnosticsLogEveryLayerAndTheFrameOnlyWhenAskedFor) 
   EXPECT_EQ(count(with, "Headless layer raster output: id="), std::ptrdiff_t(project.compositions[1].entity_count()));
   EXPECT_EQ(count(without, "frame=8"), 0);
   EXPECT_EQ(count(without, "Headless layer raster output"), count(with, "Headless layer raster output"));
+  expect_no_validation_messages(*context);
 }
 
 TEST(HeadlessPcmTest, SamplesClampAndTruncate) {
