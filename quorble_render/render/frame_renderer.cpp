@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/base/numeric.h"
+#include "core/components/content/adjustment.h"
 #include "core/components/content/content.h"
 #include "core/components/content/image.h"
 #include "core/components/content/precomposition.h"
@@ -15,6 +16,8 @@
 #include "core/evaluation/composition_context.h"
 #include "core/evaluation/layer_bounds.h"
 #include "core/project/asset_registry.h"
+#include "render/adjustment_layer.h"
+#include "render/adjustment_scope.h"
 #include "render/image_loader.h"
 #include "render/impls/content_prepare.h"
 #include "render/impls/media_prepare.h"
@@ -56,6 +59,73 @@ class CompositionHooks final : public PrepareHooks {
 };
 
 constexpr float kOpacityThreshold = 0.001f;
+
+// An adjustment layer applies its effects to what lies below it: the whole
+// composition so far, or, with a layer count N, only the N layers directly
+// below, re-composited from their retained outputs into a target of their
+// own while the rest is laid down unadjusted first. `below` runs front to
+// back; `base` is the composition's first buffer slot.
+void draw_adjustment_layer(Renderer& renderer, const EffectHandlerRegistry& registry,
+                           const core::Composition& composition, core::EntityId layer,
+                           const LayerRenderInfo& info, std::span<const core::EntityId> below,
+                           const std::map<core::EntityId, LayerRenderInfo>& infos,
+                           const LayerOutputs& outputs, std::uint32_t base,
+                           const gpu::Color& background, gpu::CommandEncoder& encoder) {
+  bool composite_original = true;
+  std::uint32_t affected = 0;
+  if (const auto content = composition.get_content_at(layer, info.time)) {
+    if (const auto* adjustment = content->get_if<core::AdjustmentContent>()) {
+      composite_original = adjustment->composite_original.base() >= 0.5f;
+      affected = adjustment->affected_layer_count.base();
+    }
+  }
+  AdjustmentApply request;
+  request.layer = layer;
+  request.effects = info.effects;
+  request.opacity = info.opacity;
+  request.time = info.time;
+  request.composite_original = composite_original;
+  const EffectRunner run = [&registry](const EffectContext& ctx, const core::Effect& effect)
+      -> std::optional<gpu::Texture> {
+    const EffectRenderHandler* handler = registry.find(effect.static_data().type_name);
+    return handler ? handler->apply(ctx, effect) : std::nullopt;
+  };
+  if (!renderer.resources.composition) return;
+  if (affected == 0) {
+    request.source = renderer.resources.composition->texture;
+    request.replace = !composite_original;
+    (void)apply_adjustment_layer(renderer, composition, encoder, request, run);
+    return;
+  }
+  auto [outer, scoped] = split_stack_scoped_layers(below, affected, outputs, infos);
+  if (scoped.empty()) return;
+  for (auto* list : {&outer, &scoped})
+    for (auto& record : *list) record.slot += base;
+  (void)renderer.clear_composition(encoder, background);
+  composite_scoped_layers(renderer, composition, encoder, outer);
+  if (composite_original) composite_scoped_layers(renderer, composition, encoder, scoped);
+  const auto& comp = *renderer.resources.composition;
+  auto target = renderer.pool.get_texture(
+      renderer.context->device, comp.width, comp.height, gpu::TextureFormat::Rgba8Unorm,
+      gpu::TextureUsage::CopySrc | gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding |
+          gpu::TextureUsage::RenderAttachment,
+      1, "Adjustment Scoped Target");
+  if (!target) return;
+  auto view = target->create_view();
+  if (!view) {
+    renderer.pool.return_texture(std::move(*target));
+    return;
+  }
+  const std::optional<gpu::TextureView> previous = renderer.composition_target;
+  renderer.composition_target = *view;
+  (void)clear_texture_view(renderer, encoder, *view);
+  composite_scoped_layers(renderer, composition, encoder, scoped);
+  renderer.composition_target = previous;
+  request.source = *target;
+  request.replace = false;
+  (void)apply_adjustment_layer(renderer, composition, encoder, request, run);
+  renderer.pool.return_texture(std::move(*target));
+}
 
 std::uint32_t scaled(std::uint32_t size, std::uint32_t percent) {
   const double v = std::round(double(size) * double(percent) / 100.0);
@@ -307,6 +377,9 @@ tl::expected<void, RenderSurfaceError> FrameRenderer::draw_composition(
   if (!ensure_slot_capacity(*renderer_.context, renderer_.resources.buffers, slots_used_))
     return tl::unexpected(RenderSurfaceError::OutOfMemory);
 
+  // What each drawn layer left, for adjustment layers that re-composite
+  // the layers below them.
+  LayerOutputs outputs;
   // Render order lists the top layer first; draw from the bottom up.
   for (auto it = layers.render_order.rbegin(); it != layers.render_order.rend(); ++it) {
     if (active_request_ && cancelled(*active_request_))
@@ -315,7 +388,18 @@ tl::expected<void, RenderSurfaceError> FrameRenderer::draw_composition(
     const auto found = layers.layer_infos.find(layer);
     if (found == layers.layer_infos.end()) continue;
     const LayerRenderInfo& info = found->second;
-    if (!info.in_active_list || info.is_adjustment || !(info.opacity > kOpacityThreshold)) continue;
+    if (!info.in_active_list || !(info.opacity > kOpacityThreshold)) continue;
+    if (info.is_adjustment) {
+      // Nested compositions draw into a target of their own size, which the
+      // adjustment passes (built on the composition texture) cannot read:
+      // there adjustment layers are left out, as before.
+      if (drawing_.size() != 1) continue;
+      const auto below = std::span(layers.render_order).subspan(
+          std::size_t(layers.render_order.rend() - it));
+      draw_adjustment_layer(renderer_, registry_, composition, layer, info, below,
+                            layers.layer_infos, outputs, base, background_, encoder);
+      continue;
+    }
     auto content = layer_content(project, composition, layers, layer, encoder);
     if (!content) continue;
     ++renderer_.frame_stats.layers_drawn;
@@ -355,6 +439,7 @@ tl::expected<void, RenderSurfaceError> FrameRenderer::draw_composition(
       samples = composition.sample_motion_blur_transforms(layer, info.motion_blur_samples,
                                                            info.time, info.shutter_angle);
     renderer_.composite_layer(composition, encoder, record, samples);
+    outputs[layer] = {record.transform, record.bounds, record.texture, record.version, record.time};
   }
   return {};
 }
@@ -410,6 +495,7 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
   drawing_.assign(1, composition->id);
   active_request_ = &request;
   tl::expected<void, RenderSurfaceError> drawn;
+  background_ = clear;
   if (!renderer_.clear_composition(encoder, clear))
     drawn = tl::unexpected(RenderSurfaceError::ExecutionFailed);
   else

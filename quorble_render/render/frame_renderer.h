@@ -127,6 +127,8 @@ class FrameRenderer {
   std::vector<std::uint32_t> drawing_;
   // Per-layer buffer slots handed out in this frame.
   std::uint32_t slots_used_ = 0;
+  // The colour the frame's composition was cleared with.
+  gpu::Color background_{0, 0, 0, 0};
   // The request being executed, for its cancellation flag.
   const FrameRequest* active_request_ = nullptr;
 };

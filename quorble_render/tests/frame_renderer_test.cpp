@@ -2,6 +2,7 @@
 // headless device, read back.
 #include <gtest/gtest.h>
 
+#include "core/components/content/adjustment.h"
 #include "core/components/content/content.h"
 #include "core/components/content/precomposition.h"
 #include "core/components/content/shape.h"
@@ -104,6 +105,52 @@ TEST_F(FrameRendererTest, ALayerLandsWhereItsTransformPutsIt) {
   const auto image = read_composition();
   EXPECT_TRUE(near(pixel_at(image, 120, 45), {255, 0, 0, 255}, 2));
   EXPECT_TRUE(near(pixel_at(image, 40, 45), {0, 0, 0, 255}, 2));
+}
+
+// An adjustment layer whose effect moves what lies below it 80 pixels to
+// the right.
+core::EntityId add_shifting_adjustment(core::Composition& c, std::uint32_t affected,
+                                       bool composite_original) {
+  core::AdjustmentContent content;
+  content.composite_original = core::Property<float>(composite_original ? 1.0f : 0.0f);
+  content.affected_layer_count = core::Property<std::uint32_t>(affected);
+  const auto id = c.create_entity("Adjust");
+  c.set_content(id, core::Content(content));
+  core::TransformEffect shift;
+  shift.position = core::Vec3Property(core::Vec3{80, 0, 0});
+  c.add_effect(id, core::Effect(std::move(shift)));
+  return id;
+}
+
+TEST_F(FrameRendererTest, AnAdjustmentLayerAdjustsEverythingBelowIt) {
+  auto& c = composition_of(1, 160, 90);
+  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -40, 0);
+  add_shifting_adjustment(c, 0, true);  // created last: on top
+  FrameRenderer frames(*renderer);
+  const auto outcome = render(frames, request_for(1));
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  const auto image = read_composition();
+  // The original stays under the moved copy.
+  EXPECT_TRUE(near(pixel_at(image, 40, 45), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 120, 45), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 80, 45), {0, 0, 0, 255}, 2));
+}
+
+TEST_F(FrameRendererTest, AnAdjustmentLayerWithALayerCountAdjustsOnlyTheNearestLayers) {
+  auto& c = composition_of(1, 160, 90);
+  layer(c, "Far", rect(20, 20, {0, 0, 1, 1}), -20, 0);
+  layer(c, "Near", rect(20, 20, {1, 0, 0, 1}), -60, 0);
+  add_shifting_adjustment(c, 1, false);
+  FrameRenderer frames(*renderer);
+  const auto outcome = render(frames, request_for(1));
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  const auto image = read_composition();
+  // Only the nearest layer moves, and without its original; the far one
+  // stays where it was, over the frame's black background.
+  EXPECT_TRUE(near(pixel_at(image, 100, 45), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 20, 45), {0, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 60, 45), {0, 0, 255, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 140, 45), {0, 0, 0, 255}, 2));
 }
 
 TEST_F(FrameRendererTest, TransparentBackgroundAndPreviewScale) {
