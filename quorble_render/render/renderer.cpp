@@ -28,6 +28,7 @@ tl::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(
     std::shared_ptr<GpuContext> context, std::uint32_t sample_count) {
   auto resources = GpuResourceManager::create(context, sample_count);
   if (!resources) return tl::make_unexpected(message_of(resources.error()));
+  spdlog::info("Initializing Renderer (v2 implementation)...");
   std::unique_ptr<Renderer> r(new Renderer());
   r->headless = context->headless();
   r->context = std::move(context);
@@ -81,6 +82,7 @@ bool Renderer::update_config(const core::CompositionConfig& config) {
 }
 
 void Renderer::clear_runtime_caches() {
+  spdlog::info("Clearing renderer runtime caches while preserving preview disk cache");
   texture_cache.clear();
   pool.clear();
   resources.pool.clear();
