@@ -7,6 +7,7 @@
 #include "command/actions/layer_content.h"
 #include "api/session/project_references.h"
 #include "core/components/content/precomposition.h"
+#include "core/evaluation/composition_context.h"
 #include "command/actions/property.h"
 #include "session_fixture.h"
 
@@ -36,6 +37,15 @@ TEST(ApplicationTest, StartsOnOneUntitledComposition) {
   EXPECT_EQ(app.playback.composition, app.session.active_composition);
   EXPECT_EQ(app.session.persistence.change_counter, 1u);
   EXPECT_EQ(app.next_entity_handle, 1u);
+}
+
+TEST(ApplicationTest, ReadsPropertiesWithTheirExpressionsApplied) {
+  Application app = Application::create();
+  auto [comp, history] = app.composition_and_history_mut();
+  const core::EntityId layer = comp.create_entity("A");
+  comp.ensure_transform_effect(layer);
+  comp.set_expression(layer, "opacity", "0.25 * 2");
+  EXPECT_FLOAT_EQ(comp.evaluate_at_ctx(core::CompositionContext(comp, 0.0), layer, "opacity", 0.0), 0.5f);
 }
 
 TEST(ApplicationTest, SelectingTheActiveCompositionChangesNothing) {

@@ -16,6 +16,7 @@
 #include "core/components/content/content.h"
 #include "core/components/content/precomposition.h"
 #include "core/composition/composition.h"
+#include "core/systems/property/expression/engine.h"
 
 namespace quorble::api::session {
 
@@ -91,6 +92,10 @@ std::uint64_t history_revision_term(std::uint32_t composition, std::uint64_t rev
 }
 
 Application Application::create() {
+  // Properties with expressions show the expression's value everywhere the
+  // application reads them; the engine keeps no state, so installing it
+  // again for another application changes nothing.
+  core::install_expression_engine(&core::expression::expression_language_engine());
   core::Project project;
   const std::uint32_t id = project.create_composition("Untitled", core::CompositionConfig{});
   auto session = DocumentSession::new_clean(std::move(project), id);
