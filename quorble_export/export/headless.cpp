@@ -24,30 +24,6 @@ void saturating_increment(std::uint64_t& v) {
   if (v != std::numeric_limits<std::uint64_t>::max()) ++v;
 }
 
-// Dependencies between layers are tracked when the model changes; nothing
-// is left to do per frame.
-struct DependencySystem final : HeadlessSystem {
-  const char* name() const override { return "DependencySystem"; }
-  bool skip_when_unchanged() const override { return true; }
-  void update(core::Composition&, double) override {}
-};
-
-// Property values come from the composition's evaluation time, which the
-// frame pipeline reads directly; the system drops stale per-time caches
-// when the model changed under it.
-struct PropertySystem final : HeadlessSystem {
-  const char* name() const override { return "PropertySystem"; }
-  bool skip_when_unchanged() const override { return false; }
-  void update(core::Composition& composition, double) override {
-    const auto version = composition.version_tracker.global_version();
-    if (version != seen_version_) {
-      composition.evaluator.clear_cache();
-      seen_version_ = version;
-    }
-  }
-  std::uint64_t seen_version_ = std::numeric_limits<std::uint64_t>::max();
-};
-
 std::pair<std::size_t, std::size_t> pixel_counts(const render::RgbaImage& image) {
   std::size_t opaque = 0, non_black = 0;
   for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
@@ -61,12 +37,7 @@ std::pair<std::size_t, std::size_t> pixel_counts(const render::RgbaImage& image)
 
 bool is_render_cancelled(const ExportError& error) noexcept { return error.get_if<RenderCancelled>() != nullptr; }
 
-SystemManager new_headless_system_manager() {
-  SystemManager manager;
-  manager.entries.push_back(SystemEntry{false, 0, 0, std::make_unique<DependencySystem>()});
-  manager.entries.push_back(SystemEntry{false, 0, 0, std::make_unique<PropertySystem>()});
-  return manager;
-}
+core::SystemManager new_headless_system_manager() { return core::new_standard_system_manager(); }
 
 HeadlessExportContext::HeadlessExportContext() = default;
 HeadlessExportContext::HeadlessExportContext(HeadlessExportContext&&) noexcept = default;
@@ -128,22 +99,9 @@ tl::expected<render::RgbaImage, ExportError> render_headless_frame(core::Project
   composition.current_time = time;
 
   saturating_increment(context.frames_rendered);
-  for (auto& entry : context.systems.entries) {
-    const auto global = composition.version_tracker.global_version();
-    const auto structure = composition.structure_version;
-    if (entry.system->skip_when_unchanged() && entry.versions_recorded && entry.global_version == global &&
-        entry.structure_version == structure) {
-      saturating_increment(context.system_skips);
-      continue;
-    }
-    saturating_increment(context.system_updates);
-    entry.system->update(composition, frame_duration);
-    if (entry.system->skip_when_unchanged()) {
-      entry.versions_recorded = true;
-      entry.global_version = global;
-      entry.structure_version = structure;
-    }
-  }
+  const std::size_t ran = context.systems.update_all(composition, frame_duration);
+  for (std::size_t i = 0; i < context.systems.systems().size(); ++i)
+    saturating_increment(i < ran ? context.system_updates : context.system_skips);
 
   render::Renderer& renderer = *context.renderer;
   const auto& target = *renderer.resources.composition;

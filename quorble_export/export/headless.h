@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/systems/manager.h"
 #include "export/coordinator/validation.h"
 #include "export/job.h"
 #include "export/project.h"
@@ -37,30 +38,9 @@ struct RenderCancelled {
 };
 bool is_render_cancelled(const ExportError& error) noexcept;
 
-// One evaluation system run before each frame. Systems that skip when
-// nothing changed compare the composition's two change counters with the
-// ones they last saw.
-struct HeadlessSystem {
-  virtual ~HeadlessSystem() = default;
-  virtual const char* name() const = 0;
-  virtual bool skip_when_unchanged() const = 0;
-  virtual void update(core::Composition& composition, double frame_duration) = 0;
-};
-
-struct SystemEntry {
-  bool versions_recorded = false;
-  std::uint64_t global_version = 0;
-  std::uint64_t structure_version = 0;
-  std::unique_ptr<HeadlessSystem> system;
-};
-
-struct SystemManager {
-  std::vector<SystemEntry> entries;
-};
-
-// The dependency system (skips when unchanged; its per-frame work is done
-// elsewhere) and the property system (always runs).
-SystemManager new_headless_system_manager();
+// The dependency system (skips when unchanged) and then the property
+// system (always runs), as every frame loop runs them.
+core::SystemManager new_headless_system_manager();
 
 struct HeadlessExportContext {
   HeadlessExportContext();
@@ -71,7 +51,7 @@ struct HeadlessExportContext {
   std::unique_ptr<render::Renderer> renderer;
   std::unique_ptr<render::FrameRenderer> frames;
   std::shared_ptr<render::GpuContext> gpu;
-  SystemManager systems;
+  core::SystemManager systems;
   std::shared_ptr<std::atomic<bool>> cancel;
   std::uint32_t render_width = 1;
   std::uint32_t render_height = 1;

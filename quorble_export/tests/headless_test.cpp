@@ -41,7 +41,9 @@ TEST_F(HeadlessRenderTest, FramesFollowTheAnimationAndTheBackground) {
   EXPECT_GT(red[0], 200);
   EXPECT_LT(red[2], 60);
   EXPECT_EQ(px(*start, 2, 2)[3], 255);
-  auto end = render_headless_frame(project, 1, *context, 60, false, kTransparent, true, 1.999, 1.0 / 30);
+  // The last frame of the 2-second scene (the property system snaps
+  // evaluation to the frame grid, so frames are asked at frame times).
+  auto end = render_headless_frame(project, 1, *context, 60, false, kTransparent, true, 59.0 / 30, 1.0 / 30);
   ASSERT_TRUE(end) << end.error().text();
   EXPECT_GT(px(*end, 127, 45)[0], 200);
   EXPECT_EQ(px(*end, 32, 45)[3], 0);

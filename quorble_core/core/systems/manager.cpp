@@ -18,17 +18,21 @@ void SystemManager::add_system(std::unique_ptr<System> system) {
   systems_.push_back(SystemEntry{std::nullopt, std::move(system)});
 }
 
-void SystemManager::update_all(Composition& composition, double time) {
+std::size_t SystemManager::update_all(Composition& composition, double time) {
+  std::size_t ran = 0;
   for (SystemEntry& entry : systems_) {
     if (entry.system->update_mode() == UpdateMode::Always) {
       entry.system->update(composition, time);
+      ++ran;
       continue;
     }
     if (entry.last_versions == versions_of(composition)) continue;
     entry.system->update(composition, time);
+    ++ran;
     // Read after the run: changes the update makes itself cause no rerun.
     entry.last_versions = versions_of(composition);
   }
+  return ran;
 }
 
 SystemManager new_standard_system_manager() {

@@ -6,6 +6,7 @@
 // and then the property system; headless export builds its own manager the
 // same way.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,7 +51,8 @@ struct SystemEntry {
 class SystemManager {
  public:
   void add_system(std::unique_ptr<System> system);
-  void update_all(Composition& composition, double time);
+  // Returns how many systems ran (the rest were skipped as unchanged).
+  std::size_t update_all(Composition& composition, double time);
   const std::vector<SystemEntry>& systems() const { return systems_; }
 
  private:
