@@ -15,6 +15,7 @@
 #include "core/systems/dependency_system.h"
 #include "core/systems/manager.h"
 #include "core/systems/property/evaluate.h"
+#include "core/systems/property/evaluate_at.h"
 #include "core/systems/property/expression_engine.h"
 #include "core/systems/property_system.h"
 #include "core/types/color.h"
@@ -316,6 +317,20 @@ TEST_F(PropertySystemTest, NameLookupPrefersTheTopmostActiveLayer) {
   EXPECT_EQ(ctx.find_entity_by_relative_index(lower, 1), layer);
   EXPECT_EQ(ctx.find_entity_by_relative_index(upper, -1), std::nullopt);
   EXPECT_EQ(ctx.find_entity_by_name_at("Nobody", 0.0), std::nullopt);
+}
+
+TEST_F(PropertySystemTest, IntegerReadsRoundHalfAwayAndSaturate) {
+  struct Case {
+    float value;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {{2.5f, 3u}, {-2.5f, 0u}, {5e9f, 4294967295u}, {16777217.0f, 16777216u}};
+  for (const Case& c : cases) {
+    comp.set_property_unified_by_name(layer, "opacity", float_value(c.value));
+    const CompositionContext ctx(comp, 0.0);
+    const PropertyTarget target{layer, comp.require_property_address(layer, "opacity")};
+    EXPECT_EQ(Evaluable<std::uint32_t>::evaluate(ctx, target, 0.0), c.expected) << c.value;
+  }
 }
 
 TEST(RenderGraphTest, OrdersStagesAndReportsMatteCycles) {

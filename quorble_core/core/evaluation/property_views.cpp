@@ -276,12 +276,13 @@ void CompositionContext::view_float_property_with_id(
     const bool known = locate(
         *composition_, layer, id, name, *stack, [&](const LayerComponent& c, std::string_view field) {
           return with_local_name(c, field, [&](std::string_view f) {
+            // Numbers are the common case: handing one over needs no
+            // metadata walk (a name the float matcher accepts is known as
+            // a number or one channel of a larger value).
+            if (c.view_property_f32(f, fn)) return true;
             const auto metadata = c.get_property_metadata(f);
             if (!metadata) return false;
             switch (metadata->value_type) {
-              case PropertyValueType::Float:
-                c.view_property_f32(f, fn);
-                break;
               case PropertyValueType::Bool:
                 c.view_property_bool(f, [&](const Property<bool>& p) { fn(float_copy(p)); });
                 break;

@@ -233,15 +233,16 @@ void evaluate_all_properties_with_plan(Composition& comp, EvaluationPlan& plan, 
   for (const EvaluationTask& task : plan.tasks) {
     if (const auto* f = std::get_if<FloatEvaluationTask>(&task)) {
       if (!plan.is_active(f->entity)) continue;
-      const float v =
-          evaluate_property_by_name_with_id_if_present(ctx, f->entity, f->name, f->id, time, 0.0f)
-              .value_or(0.0f);
-      // By-name evaluation has filed the value under the same key unless it
-      // found nothing; filing it here keeps the frame's answer for those too.
+      // By-name evaluation files what it finds under this task's key (the
+      // time is already on the frame grid); a name it cannot resolve is
+      // filed as 0 for the frame here.
+      if (evaluate_property_by_name_with_id_if_present(ctx, f->entity, f->name, f->id, time, 0.0f)) {
+        continue;
+      }
       const std::uint64_t version = property_cache_version_with_id(
           comp.version_tracker, evaluator, f->entity, f->name, f->id);
       evaluator.property_cache.f32_results.insert_or_assign(
-          PropertyCacheKey{f->entity, f->id, time_bits, version, false}, v);
+          PropertyCacheKey{f->entity, f->id, time_bits, version, false}, 0.0f);
     } else {
       const auto& text = std::get<TextEvaluationTask>(task);
       if (!plan.is_active(text.entity)) continue;

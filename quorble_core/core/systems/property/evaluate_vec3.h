@@ -1,10 +1,13 @@
 #pragma once
 
 // The value of a layer's 3-D vector property at a time, expressions applied.
-// Stand-in for the evaluation system's own entry until it evaluates vector
-// properties itself: channels that carry an expression (or all three when
-// the combined track has one) are asked of the evaluation system by their
-// per-axis names ("{name}_x", ...); the rest come from the tracks.
+// The time is snapped to the frame grid unless the context is continuous.
+// A property already being evaluated further up answers its keyframed value;
+// otherwise the expression stored for it (its own, or one filed under
+// another spelling of its name) runs on the whole vector. When that fails,
+// or the dimensions are split, or an axis carries an expression of its own,
+// each axis is asked of by-name evaluation by its per-axis name
+// ("{name}_x", ...), the keyframed component filling in.
 
 #include <string_view>
 
