@@ -13,6 +13,8 @@
 #include "api/project/package_file.h"
 #include "api/project/saving.h"
 #include "core/components/content/content.h"
+#include "core/components/effect/effect.h"
+#include "core/components/effect/impls/transition.h"
 #include "scratch_folder.h"
 
 namespace quorble::api::project {
@@ -187,6 +189,28 @@ TEST(ProjectRead, FormsAndTheirFailures) {
   ASSERT_FALSE(dup);
   EXPECT_EQ(dup.error().diagnostic, "duplicate field `last_opened_time`");
   EXPECT_TRUE(dup.error().location);
+}
+
+TEST(ProjectRead, AKeyRepeatedInsideAnEffectIsRefused) {
+  ScratchFolder dir;
+  core::Project p = sample_project(dir);
+  core::Composition& c = p.compositions.begin()->second;
+  const core::EntityId layer = c.create_entity("Matted");
+  core::MaskEffect mask;
+  mask.mode.set_base(core::MaskMode::Luminance);
+  c.add_effect(layer, core::Effect(std::move(mask)));
+  const auto text = serialize_project(p).value();
+  const auto at = text.find("\"mode\"");
+  ASSERT_NE(at, std::string::npos);
+  std::string twice = text;
+  twice.insert(at, "\"mode\": \"Alpha\",\n");
+  write_file(dir / "twice.json", twice);
+  const auto read = read_project(dir / "twice.json");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().diagnostic, "duplicate field `mode`");
+  write_file(dir / "once.json", text);
+  const auto once = read_project(dir / "once.json");
+  ASSERT_TRUE(once) << once.error().to_string();
 }
 
 TEST(ProjectRead, DamagedDocumentsGiveErrorsNeverCrashes) {
