@@ -16,6 +16,7 @@
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/transition.h"
 #include "scratch_folder.h"
+#include "session_fixture.h"
 
 namespace quorble::api::project {
 namespace {
@@ -211,6 +212,28 @@ TEST(ProjectRead, AKeyRepeatedInsideAnEffectIsRefused) {
   write_file(dir / "once.json", text);
   const auto once = read_project(dir / "once.json");
   ASSERT_TRUE(once) << once.error().to_string();
+}
+
+TEST(ProjectRead, CompositionsNestingEachOtherAreRefused) {
+  ScratchFolder dir;
+  core::Project p;
+  const std::uint32_t a = test::add_composition(p, "A");
+  const std::uint32_t b = test::add_composition(p, "B");
+  test::add_precomp_layer(p.compositions.at(a), b);
+  const auto acyclic = serialize_project(p);
+  ASSERT_TRUE(acyclic) << acyclic.error().text();
+  write_file(dir / "fine.json", *acyclic);
+  EXPECT_TRUE(read_project(dir / "fine.json"));
+
+  test::add_precomp_layer(p.compositions.at(b), a);
+  const auto cyclic = serialize_project(p);
+  ASSERT_TRUE(cyclic) << cyclic.error().text();
+  write_file(dir / "cycle.json", *cyclic);
+  const auto read = read_project(dir / "cycle.json");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind, ProjectLoadErrorKind::Reference);
+  EXPECT_EQ(read.error().location, "$");
+  EXPECT_NE(read.error().diagnostic.find("cycle"), std::string::npos) << read.error().diagnostic;
 }
 
 TEST(ProjectRead, DamagedDocumentsGiveErrorsNeverCrashes) {

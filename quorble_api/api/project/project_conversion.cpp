@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "api/project/composition_records.h"
+#include "api/session/project_references.h"
 
 namespace quorble::api::project {
 
@@ -183,6 +184,11 @@ tl::expected<core::Project, ProjectLoadError> project_from_data(ProjectData data
     project.last_opened_composition_id = smallest;
   }
   project.last_opened_time = data.last_opened_time;
+  // A document can be consistent record by record and still describe a
+  // project the editor must not open, such as compositions nesting each
+  // other.
+  if (auto valid = session::validate_project_invariants(project); !valid)
+    return fail(Kind::Reference, valid.error().display_text(), "$");
   return project;
 }
 
