@@ -144,15 +144,7 @@ std::optional<AudioSourceInstance> AudioPlayer::collect_path(const core::Composi
     if (!child) return std::nullopt;
     const auto* meta = c->get_layer(node.layer);
     const double start = meta ? meta->start_time : 0.0;
-    float stretch_base = pre->time_stretch.base() / 100.0f;
-    if (std::isnan(stretch_base)) stretch_base = 0.01f;
-    const double stretch = std::fmax(double(stretch_base), 0.01);
-    double child_time = (u - start - double(pre->time_offset.base())) / stretch;
-    const double d = child->config.duration;
-    if (d > 0.0 && pre->loop_enabled.base()) {
-      child_time = std::fmod(child_time, d);
-      if (child_time < 0.0) child_time += d;
-    }
+    const double child_time = precomposition_child_time(*pre, start, u, child->config.duration);
     g *= pre->volume.evaluate(u);
     u = child_time;
   }
