@@ -29,6 +29,10 @@ function(quorble_package name)
     target_include_directories(${name}_tests PRIVATE ${dir}/tests)
     target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main ${P_TEST_DEPS})
     target_compile_definitions(${name}_tests PRIVATE QUORBLE_TEST_DATA_DIR="${dir}/tests/data")
+    # Line tables are enough for a failing test's backtrace, and full debug
+    # information of the test framework's macros costs about a quarter of
+    # each test file's compile time.
+    target_compile_options(${name}_tests PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
     set(test_env "")
     if(QUORBLE_SANITIZE AND P_DRIVER_LEAKS)
       set(test_env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
@@ -45,6 +49,7 @@ function(quorble_package name)
     if(bench_srcs)
       add_executable(${name}_bench ${bench_srcs})
       target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark benchmark::benchmark_main ${P_BENCH_DEPS})
+      target_compile_options(${name}_bench PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
     endif()
   endif()
 endfunction()
