@@ -257,10 +257,15 @@ TEST_F(PropertySystemTest, AnExpressionReadingItsOwnPropertyIsCutWithAWarning) {
   const ScopedExpressionEngine installed(&engine);
   std::ostringstream log;
   auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
-  auto logger = std::make_shared<spdlog::logger>(
-      "quorble_core::core::systems::property::evaluate", sink);
-  spdlog::drop("quorble_core::core::systems::property::evaluate");
-  spdlog::register_logger(logger);
+  // The evaluation's logger may already exist from an earlier test of this
+  // process; either way the warning must reach this test's sink.
+  constexpr const char* kLogger = "quorble_core::core::systems::property::evaluate";
+  auto logger = spdlog::get(kLogger);
+  if (!logger) {
+    logger = spdlog::default_logger()->clone(kLogger);
+    spdlog::register_logger(logger);
+  }
+  logger->sinks().push_back(sink);
 
   comp.set_property_unified_by_name(layer, "opacity", float_value(0.25f));
   comp.set_expression(layer, "opacity", "read opacity");
@@ -271,7 +276,8 @@ TEST_F(PropertySystemTest, AnExpressionReadingItsOwnPropertyIsCutWithAWarning) {
   EXPECT_NE(log.str().find("Circular dependency detected in evaluate_property_by_name for EntityId("),
             std::string::npos);
   EXPECT_NE(log.str().find(".opacity"), std::string::npos);
-  spdlog::drop("quorble_core::core::systems::property::evaluate");
+  // The stream dies with this test; the logger lives on.
+  logger->sinks().pop_back();
 }
 
 TEST_F(PropertySystemTest, DependencyLinksFollowExpressionsAndVanishWithThem) {

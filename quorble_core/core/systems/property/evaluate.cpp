@@ -26,7 +26,15 @@ spdlog::logger& evaluate_log() {
   static const std::shared_ptr<spdlog::logger> logger = [] {
     static constexpr const char* kTarget = "quorble_core::core::systems::property::evaluate";
     if (auto existing = spdlog::get(kTarget)) return existing;
-    return spdlog::default_logger()->clone(kTarget);
+    // Registered, so that whoever watches these warnings (a log panel, a
+    // test) finds this logger by name whenever it was first used.
+    auto created = spdlog::default_logger()->clone(kTarget);
+    try {
+      spdlog::register_logger(created);
+    } catch (const spdlog::spdlog_ex&) {
+      if (auto existing = spdlog::get(kTarget)) return existing;
+    }
+    return created;
   }();
   return *logger;
 }
