@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "window_test_support.h"
+
 #include "gpu_fixture.h"
 
 namespace quorble::render::gpu::testing {
@@ -15,8 +17,7 @@ class GpuWindowTest : public GpuTest {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set; scripts/test.sh runs this under Xvfb";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(render::testing::init_sdl_video(), 0) << SDL_GetError();
     sdl_started_ = true;
     window_ = SDL_CreateWindow("Quorble GPU Test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 48,
                                SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "window_test_support.h"
+
 #include "render/gpu_context.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +17,7 @@ namespace {
 
 TEST(WindowGpuContext, ConfiguresTheSurfaceAndFollowsResizes) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set; scripts/test.sh runs this under Xvfb";
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  ASSERT_EQ(render::testing::init_sdl_video(), 0) << SDL_GetError();
   SDL_Window* window = SDL_CreateWindow("Quorble Context Test", SDL_WINDOWPOS_UNDEFINED,
                                         SDL_WINDOWPOS_UNDEFINED, 80, 60, SDL_WINDOW_VULKAN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
