@@ -144,7 +144,9 @@ std::optional<AudioSourceInstance> AudioPlayer::collect_path(const core::Composi
     if (!child) return std::nullopt;
     const auto* meta = c->get_layer(node.layer);
     const double start = meta ? meta->start_time : 0.0;
-    const double child_time = precomposition_child_time(*pre, start, u, child->config.duration);
+    const double child_time = core::PrecompositionContent::nested_time(
+        u, start, pre->time_offset.base(), pre->time_stretch.base(), pre->loop_enabled.base(),
+        child->config.duration);
     g *= pre->volume.evaluate(u);
     u = child_time;
   }

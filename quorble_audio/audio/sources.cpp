@@ -113,7 +113,9 @@ void collect(const core::Composition& composition, const CompositionLookup& proj
         child = project ? project(child_id) : nullptr;
       if (child) {
         const double start = layer_start(composition, layer);
-        const double child_time = precomposition_child_time(*pre, start, t, child->config.duration);
+        const double child_time = core::PrecompositionContent::nested_time(
+            t, start, pre->time_offset.base(), pre->time_stretch.base(), pre->loop_enabled.base(),
+            child->config.duration);
         const float child_gain = gain * pre->volume.evaluate(t);
         compositions.push_back(child_id);
         collect(*child, project, layer_path, compositions, sources, child_time, child_gain);
@@ -134,19 +136,6 @@ void collect_layer_source(const core::Composition& composition, core::EntityId l
   layer_path.push_back(layer);
   collect_media_layer(composition, layer, *content, layer_path, sources, t, gain);
   layer_path.pop_back();
-}
-
-double precomposition_child_time(const core::PrecompositionContent& pre, double start, double time,
-                                 double child_duration) {
-  float stretch_base = pre.time_stretch.base() / 100.0f;
-  if (std::isnan(stretch_base)) stretch_base = 0.01f;
-  const double stretch = std::fmax(double(stretch_base), 0.01);
-  double child_time = (time - start - double(pre.time_offset.base())) / stretch;
-  if (child_duration > 0.0 && pre.loop_enabled.base()) {
-    child_time = std::fmod(child_time, child_duration);
-    if (child_time < 0.0) child_time += child_duration;
-  }
-  return child_time;
 }
 
 std::uint64_t instance_id_of(const std::vector<core::EntityId>& layer_path) {

@@ -19,7 +19,6 @@
 
 namespace quorble::core {
 class Composition;
-struct PrecompositionContent;
 struct ProjectAsset;
 }  // namespace quorble::core
 
@@ -83,13 +82,6 @@ void collect_sources_recursive_static(const core::Composition& composition, cons
 void collect_layer_source(const core::Composition& composition, core::EntityId layer,
                           std::vector<core::EntityId>& layer_path, std::vector<AudioSourceInstance>& sources,
                           double time, float gain);
-
-// The nested composition's time heard through a precomposition layer that
-// starts at `start`, at parent time `time`: shifted by the time offset,
-// divided by the stretch (at least 1%, a NaN stretch taken as 1%) and, when
-// looping over a nested duration above 0, wrapped into it.
-double precomposition_child_time(const core::PrecompositionContent& pre, double start, double time,
-                                 double child_duration);
 
 // SipHash-1-3 (zero keys) of the path's length (u64) and each entity id.
 std::uint64_t instance_id_of(const std::vector<core::EntityId>& layer_path);

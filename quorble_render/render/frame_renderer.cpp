@@ -270,17 +270,11 @@ std::optional<LayerContentResult> FrameRenderer::nested_content(
   const auto* precomp = content ? content->get_if<core::PrecompositionContent>() : nullptr;
   if (!precomp) return std::nullopt;
 
-  // The child's own time: the layer-relative time shifted and stretched
-  // (a stretch below 1 % or not a number counts as 1 %), wrapped when looping.
   const auto* meta = parent.get_layer(layer);
   const double start = meta ? meta->start_time : 0.0;
-  const double stretch = std::fmax(double(precomp->time_stretch.base()) / 100.0, 0.01);
-  double u = (info.time - start - double(precomp->time_offset.base())) / stretch;
-  const double duration = child->config.duration;
-  if (duration > 0.0 && precomp->loop_enabled.base()) {
-    u = std::fmod(u, duration);
-    if (u < 0.0) u += duration;
-  }
+  const double u = core::PrecompositionContent::nested_time(
+      info.time, start, precomp->time_offset.base(), precomp->time_stretch.base(),
+      precomp->loop_enabled.base(), child->config.duration);
 
   const std::uint32_t cw = std::max(child->config.width, 1u), ch = std::max(child->config.height, 1u);
   auto texture = renderer_.pool.get_texture(

@@ -262,13 +262,9 @@ void Project::hash_visit(std::uint32_t id, double t, Hasher& hasher,
     const double d = child_it == compositions.end() ? 0.0 : child_it->second.config.duration;
     const LayerMetadata* meta = c.get_layer(layer);
     const double s = meta != nullptr ? meta->start_time : 0.0;
-    const double stretch =
-        std::fmax(static_cast<double>(precomp->time_stretch.base()) / 100.0, 0.01);
-    double local = (ts - s - static_cast<double>(precomp->time_offset.base())) / stretch;
-    if (d > 0.0 && precomp->loop_enabled.base()) {
-      local = std::fmod(local, d);
-      if (local < 0.0) local += d;
-    }
+    const double local = PrecompositionContent::nested_time(ts, s, precomp->time_offset.base(),
+                                                            precomp->time_stretch.base(),
+                                                            precomp->loop_enabled.base(), d);
     hash_visit(child, local, hasher, path, depth + 1);
   }
   hash_scratch_[depth] = std::move(active);
