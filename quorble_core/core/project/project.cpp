@@ -12,6 +12,7 @@
 #include "core/base/uuid.h"
 #include "core/components/content/content.h"
 #include "core/components/content/precomposition.h"
+#include "core/property/eval_at.h"
 
 namespace quorble::core {
 
@@ -245,9 +246,7 @@ void Project::hash_visit(std::uint32_t id, double t, Hasher& hasher,
   }
   const Composition& c = found->second;
   hasher.write_u64(c.compute_frame_version_hash(t));
-  const std::uint32_t rate = c.config.frame_rate;
-  const double fps = rate == 0 || rate == 1 ? 1.0 : static_cast<double>(rate);
-  const double ts = std::round(t * fps) / fps;
+  const double ts = snap_to_frame(t, static_cast<double>(c.config.frame_rate));
 
   if (hash_scratch_.size() <= depth) hash_scratch_.resize(depth + 1);
   std::vector<EntityId> active = std::move(hash_scratch_[depth]);

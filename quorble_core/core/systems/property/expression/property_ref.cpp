@@ -8,6 +8,7 @@
 #include "core/base/text.h"
 #include "core/evaluation_context.h"
 #include "core/property/address.h"
+#include "core/property/eval_at.h"
 #include "core/systems/property/expression/color_ref.h"
 #include "core/systems/property/expression/context_reads.h"
 #include "core/systems/property/expression/parse.h"
@@ -58,9 +59,7 @@ Json number_or_null(float v) { return finite_number(static_cast<double>(v)); }
 }  // namespace
 
 double snap_to_frame_grid(const EvaluationContext& ctx, double time) {
-  const double rate = ctx.frame_rate();
-  const double fps = rate >= 1.0 ? rate : 1.0;
-  return std::round(time * fps) / fps;
+  return snap_to_frame(time, ctx.frame_rate());
 }
 
 Result<float> eval_property_reference(std::string_view name, const Frame& frame) {
