@@ -15,6 +15,7 @@
 #include "core/components/effect/impls/transition.h"
 #include "core/components/mask.h"
 #include "core/composition/composition.h"
+#include "core/composition/entity_manager.h"
 #include "core/evaluation/composition_context.h"
 #include "core/property/path.h"
 #include "core/systems/property/evaluate_at.h"
@@ -327,10 +328,22 @@ void RenderGraphBuilder::add_layer_matte_dependency(EntityId entity, std::int64_
   const RenderNodeId output = LayerOutputNode{entity, offset};
   if (!graph_.nodes.contains(output)) return;
   const LayerMetadata* meta = comp.get_layer(entity);
-  if (meta == nullptr || !meta->mask_layer) return;
-  const CompositionContext ctx(comp, frame_time);
-  const auto matte =
-      ctx.find_entity_by_name_at(*meta->mask_layer, frame_time + static_cast<double>(offset) / 1000.0);
+  std::optional<EntityId> matte;
+  if (meta != nullptr && meta->mask_layer && !meta->mask_layer->empty()) {
+    const CompositionContext ctx(comp, frame_time);
+    matte = ctx.find_entity_by_name_at(*meta->mask_layer,
+                                       frame_time + static_cast<double>(offset) / 1000.0);
+  } else if (const auto* stack = comp.entity_manager.store.stack(entity)) {
+    // Otherwise the layer's first mask effect names its matte, as the
+    // renderer's layer information reads it.
+    for (const auto& component : *stack) {
+      const Effect* effect = component.effect();
+      const auto* mask = effect ? effect->get_if<MaskEffect>() : nullptr;
+      if (!mask) continue;
+      matte = comp.find_render_layer_by_name(mask->source.base().layer);
+      break;
+    }
+  }
   if (!matte || *matte == entity) return;
   graph_.add_dependency(output, ensure_layer_nodes(*matte, offset, comp, frame_time),
                         RenderEdgeKind{RenderEdgeTag::MatteSource});

@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -94,6 +95,18 @@ struct RenderGraph {
   // Kahn's order, kept until the graph changes.
   tl::expected<std::reference_wrapper<const std::vector<RenderNodeId>>, GraphError>
   topological_sort();
+};
+
+// The part of a composition's graph that holds while its visible layers
+// stay the same: every visible layer's stage chain at offset 0, plus the
+// layers whose per-frame edges (effect inputs at other times or of other
+// layers, track mattes) must be added to a copy of it for each frame.
+struct RenderGraphStaticPlan {
+  RenderGraph graph;
+  // (layer, positions of its enabled effects that read other layers or
+  // other times), in visible order.
+  std::vector<std::pair<EntityId, std::vector<std::size_t>>> effect_inputs;
+  std::vector<EntityId> matte_layers;
 };
 
 class RenderGraphBuilder {

@@ -127,11 +127,6 @@ void draw_adjustment_layer(Renderer& renderer, const EffectHandlerRegistry& regi
   renderer.pool.return_texture(std::move(*target));
 }
 
-std::uint32_t scaled(std::uint32_t size, std::uint32_t percent) {
-  const double v = std::round(double(size) * double(percent) / 100.0);
-  return std::max(1u, core::saturating_cast<std::uint32_t>(v));
-}
-
 }  // namespace
 
 FrameRenderer::FrameRenderer(Renderer& renderer)
@@ -246,94 +241,31 @@ void FrameRenderer::prepare_layers(const core::Composition& composition,
   }
 }
 
-std::optional<LayerContentResult> FrameRenderer::nested_content(
-    const CompositionLookup& project, const core::Composition& parent, core::EntityId layer,
-    std::uint32_t child_id, const LayerRenderInfo& info, gpu::CommandEncoder& encoder) {
-  core::Composition* child = project ? project(child_id) : nullptr;
-  if (!child) {
-    renderer_.mark_visual_input_unresolved(fmt::format(
-        "nested composition {} of layer {} not found", child_id, layer.to_string()));
-    return std::nullopt;
-  }
-  if (std::find(drawing_.begin(), drawing_.end(), child_id) != drawing_.end()) {
-    renderer_.mark_visual_input_unresolved(
-        fmt::format("composition {} forms a cycle through layer {} of composition {}", child_id,
-                    layer.to_string(), parent.id));
-    return std::nullopt;
-  }
-  if (drawing_.size() >= kMaxCompositionNesting) {
-    renderer_.mark_visual_input_unresolved(fmt::format(
-        "nested compositions deeper than {} at composition {}", kMaxCompositionNesting, child_id));
-    return std::nullopt;
-  }
-  auto content = parent.get_content_at(layer, info.time);
-  const auto* precomp = content ? content->get_if<core::PrecompositionContent>() : nullptr;
-  if (!precomp) return std::nullopt;
-
-  const auto* meta = parent.get_layer(layer);
-  const double start = meta ? meta->start_time : 0.0;
-  const double u = core::PrecompositionContent::nested_time(
-      info.time, start, precomp->time_offset.base(), precomp->time_stretch.base(),
-      precomp->loop_enabled.base(), child->config.duration);
-
-  const std::uint32_t cw = std::max(child->config.width, 1u), ch = std::max(child->config.height, 1u);
-  auto texture = renderer_.pool.get_texture(
-      renderer_.context->device, scaled(cw, renderer_.preview_scale_percent),
-      scaled(ch, renderer_.preview_scale_percent), gpu::TextureFormat::Rgba8Unorm,
-      gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding |
-          gpu::TextureUsage::CopySrc | gpu::TextureUsage::CopyDst,
-      1, "Nested Composition Texture");
-  if (!texture) return std::nullopt;
-  auto view = texture->create_view();
-  if (!view) return std::nullopt;
-
-  // The renderer is retargeted at the child and restored on every path.
-  const double saved_child_time = child->current_time;
-  const auto saved_target = renderer_.composition_target;
-  const auto saved_projection = renderer_.projection_size;
-  const double saved_time = renderer_.frame_time;
-  child->current_time = u;
-  renderer_.composition_target = *view;
-  renderer_.projection_size = {cw, ch};
-  renderer_.frame_time = u;
-  drawing_.push_back(child_id);
-  const EvaluatedLayerSet layers = EvaluationSnapshotBuilder::collect_layer_data(*child);
-  prepare_layers(*child, layers);
-  const bool cleared = renderer_.clear_composition(encoder, {0, 0, 0, 0}).has_value();
-  const auto drawn = cleared ? draw_composition(project, *child, layers, encoder)
-                             : tl::expected<void, RenderSurfaceError>{};
-  drawing_.pop_back();
-  renderer_.frame_time = saved_time;
-  renderer_.projection_size = saved_projection;
-  renderer_.composition_target = saved_target;
-  child->current_time = saved_child_time;
-  if (!cleared || !drawn) return std::nullopt;
-
-  const float hw = float(cw) / 2.0f, hh = float(ch) / 2.0f;
-  LayerContentResult result{*texture, *view, 0, Bounds{-hw, -hh, hw, hh}};
-  if (!info.effects.empty()) {
-    ApplyEffectsRequest apply;
-    apply.layer = layer;
-    apply.effects = info.effects;
-    apply.time = info.time;
-    apply.global_transform = parent.compute_global_matrix_at(layer, info.time);
-    apply.input = {result.texture, result.view, result.bounds};
-    if (auto processed = apply_effects(renderer_, parent, encoder, apply, lookup_))
-      return LayerContentResult{processed->texture, processed->view, processed->effect_hash,
-                                processed->bounds};
-  }
-  return result;
+bool FrameRenderer::cancelled() const {
+  return active_request_ ? cancelled(*active_request_)
+                         : cancel && cancel->load(std::memory_order_acquire);
 }
 
-std::optional<LayerContentResult> FrameRenderer::layer_content(
-    const CompositionLookup& project, const core::Composition& composition,
-    const EvaluatedLayerSet& layers, core::EntityId layer, gpu::CommandEncoder& encoder) {
-  const auto info = layers.layer_infos.find(layer);
-  if (info == layers.layer_infos.end()) return std::nullopt;
+EvaluatedLayerSet FrameRenderer::prepare_nested(core::Composition& child) {
+  EvaluatedLayerSet layers = EvaluationSnapshotBuilder::collect_layer_data(child);
+  prepare_layers(child, layers);
+  return layers;
+}
+
+void FrameRenderer::draw_adjustment_layer(const core::Composition& composition,
+                                          core::EntityId layer, const LayerRenderInfo& info,
+                                          std::span<const core::EntityId> below,
+                                          const LayerInfos& infos, const LayerOutputs& outputs,
+                                          std::uint32_t slot_base, const gpu::Color& background,
+                                          gpu::CommandEncoder& encoder) {
+  render::draw_adjustment_layer(renderer_, registry_, composition, layer, info, below, infos,
+                                outputs, slot_base, background, encoder);
+}
+
+std::optional<LayerContentResult> FrameRenderer::layer_content(const core::Composition& composition,
+                                                               core::EntityId layer, double time,
+                                                               gpu::CommandEncoder& encoder) {
   const auto prepared = prepared_.find({composition.id, layer});
-  if (prepared != prepared_.end() && prepared->second.nested)
-    return nested_content(project, composition, layer, *prepared->second.nested, info->second,
-                          encoder);
   const RenderData* data = nullptr;
   const gpu::BindGroup* image = nullptr;
   std::optional<CachedImage> cached;
@@ -349,93 +281,15 @@ std::optional<LayerContentResult> FrameRenderer::layer_content(
   request.layer = layer;
   request.data = data;
   request.image = image;
-  request.effects = info->second.effects;
-  request.time = info->second.time;
-  request.global_transform = composition.compute_global_matrix_at(layer, info->second.time);
+  request.time = time;
+  request.global_transform = composition.compute_global_matrix_at(layer, time);
   auto result = render_layer_content(renderer_, composition, encoder, request, lookup_);
   if (!result) {
-    spdlog::warn("layer {} could not be drawn: {}", layer.to_string(), result.error().message);
+    renderer_.mark_visual_input_unresolved(
+        fmt::format("layer {} could not be drawn: {}", layer.to_string(), result.error().message));
     return std::nullopt;
   }
   return *result;
-}
-
-tl::expected<void, RenderSurfaceError> FrameRenderer::draw_composition(
-    const CompositionLookup& project, const core::Composition& composition,
-    const EvaluatedLayerSet& layers, gpu::CommandEncoder& encoder) {
-  // Each composition drawn in this frame owns its own range of per-layer
-  // buffer slots: a nested composition must not overwrite the uniforms of
-  // its parent's layers before the frame is submitted.
-  const std::uint32_t base = slots_used_;
-  slots_used_ += std::uint32_t(layers.layer_infos.size());
-  if (!ensure_slot_capacity(*renderer_.context, renderer_.resources.buffers, slots_used_))
-    return tl::unexpected(RenderSurfaceError::OutOfMemory);
-
-  // What each drawn layer left, for adjustment layers that re-composite
-  // the layers below them.
-  LayerOutputs outputs;
-  // Render order lists the top layer first; draw from the bottom up.
-  for (auto it = layers.render_order.rbegin(); it != layers.render_order.rend(); ++it) {
-    if (active_request_ && cancelled(*active_request_))
-      return tl::unexpected(RenderSurfaceError::Cancelled);
-    const core::EntityId layer = *it;
-    const auto found = layers.layer_infos.find(layer);
-    if (found == layers.layer_infos.end()) continue;
-    const LayerRenderInfo& info = found->second;
-    if (!info.in_active_list || !(info.opacity > kOpacityThreshold)) continue;
-    if (info.is_adjustment) {
-      // Nested compositions draw into a target of their own size, which the
-      // adjustment passes (built on the composition texture) cannot read:
-      // there adjustment layers are left out, as before.
-      if (drawing_.size() != 1) continue;
-      const auto below = std::span(layers.render_order).subspan(
-          std::size_t(layers.render_order.rend() - it));
-      draw_adjustment_layer(renderer_, registry_, composition, layer, info, below,
-                            layers.layer_infos, outputs, base, background_, encoder);
-      continue;
-    }
-    auto content = layer_content(project, composition, layers, layer, encoder);
-    if (!content) continue;
-    ++renderer_.frame_stats.layers_drawn;
-    core::Mat4 transform = composition.compute_global_matrix_at(layer, info.time);
-    LayerTexture texture{content->texture, content->view, content->bounds};
-    if (info.matte && *info.matte != layer) {
-      const auto matte = layer_content(project, composition, layers, *info.matte, encoder);
-      const auto matte_info = layers.layer_infos.find(*info.matte);
-      if (matte && matte_info != layers.layer_infos.end()) {
-        const core::Mat4 matte_transform =
-            composition.compute_global_matrix_at(*info.matte, matte_info->second.time);
-        auto cut = renderer_.apply_track_matte(
-            composition, encoder, layer, base + info.slot, texture, transform, *info.matte,
-            {matte->texture, matte->view, matte->bounds}, matte_transform,
-            core::MaskMode(info.mask_mode));
-        if (cut) {
-          texture = *cut;
-          transform = core::Mat4::identity();
-        }
-      }
-    }
-    LayerCompositeRecord record;
-    record.slot = base + info.slot;
-    record.opacity = info.opacity;
-    record.motion_blur = info.motion_blur;
-    record.motion_blur_samples = info.motion_blur_samples;
-    record.shutter_angle = info.shutter_angle;
-    record.blend_mode = info.blend_mode;
-    record.transform = transform;
-    record.bounds = texture.bounds;
-    record.layer = layer;
-    record.texture = texture.view;
-    record.version = content->version;
-    record.time = info.time;
-    std::vector<core::MotionBlurSample> samples;
-    if (info.motion_blur)
-      samples = composition.sample_motion_blur_transforms(layer, info.motion_blur_samples,
-                                                           info.time, info.shutter_angle);
-    renderer_.composite_layer(composition, encoder, record, samples);
-    outputs[layer] = {record.transform, record.bounds, record.texture, record.version, record.time};
-  }
-  return {};
 }
 
 tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
@@ -484,21 +338,16 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
     layers = &collected;
   }
 
-  const auto started = std::chrono::steady_clock::now();
-  slots_used_ = 0;
-  drawing_.assign(1, composition->id);
+  slots_used = 0;
+  node_error.reset();
+  nesting.assign(1, composition->id);
   active_request_ = &request;
-  tl::expected<void, RenderSurfaceError> drawn;
-  background_ = clear;
-  if (!renderer_.clear_composition(encoder, clear))
-    drawn = tl::unexpected(RenderSurfaceError::ExecutionFailed);
-  else
-    drawn = draw_composition(project, *composition, *layers, encoder);
-  drawing_.clear();
+  GraphExecutionHost::project = project;
+  const auto drawn = ExecuteGraphPass::execute_with_clear_color(
+      renderer_, *this, *composition, encoder, layers->layer_infos, clear, false);
+  nesting.clear();
   active_request_ = nullptr;
   auto& stats = renderer_.frame_stats;
-  stats.graph_execute_ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   const FrameCounters& counters = renderer_.frame_counters;
   stats.render_pass_count = counters.render_passes;
   stats.draw_call_count = counters.draw_calls;
@@ -508,7 +357,12 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
   stats.texture_copy_count += counters.texture_copies;
 
   if (!drawn) {
-    if (auto failure = failure_for(drawn.error(), request)) return tl::unexpected(*failure);
+    if (auto failure = failure_for(drawn.error(), request)) {
+      // The failing node's own words say what is wrong (a missing child,
+      // a composition that contains itself).
+      if (node_error) failure->detail += ": " + *node_error;
+      return tl::unexpected(*failure);
+    }
     return CancelledFrame{render_diagnostics(renderer_, request, snapshot)};
   }
   RenderDiagnostics diagnostics = render_diagnostics(renderer_, request, snapshot);

@@ -3,10 +3,10 @@
 // Renders one composition frame in two calls after the snapshot build:
 // `prepare` does the CPU and upload work (sizes, per-frame state, the
 // layers' geometry and media), `execute` records the GPU work into the
-// caller's encoder: the composition's layers, bottom first, each drawn,
-// run through its effects, cut by its track matte and composited. Nested
-// compositions render recursively on the same renderer. The caller submits
-// the encoder.
+// caller's encoder by executing the composition's render graph (see
+// render/passes/execute_graph.h), for which this class supplies the
+// prepared layers' pixels. Nested compositions render recursively on the
+// same renderer. The caller submits the encoder.
 
 #include <tl/expected.hpp>
 
@@ -21,6 +21,7 @@
 #include "render/effects/handler_registry.h"
 #include "render/frame.h"
 #include "render/geometry/geometry_generator.h"
+#include "render/passes/execute_graph.h"
 #include "render/prepare/render_cache.h"
 
 namespace quorble::render {
@@ -55,12 +56,7 @@ struct CancelledFrame {
 
 using RenderOutcome = std::variant<RenderedFrame, CancelledFrame>;
 
-// Nested compositions deeper than this fail their layer: the cycle set
-// catches a composition that contains itself, the cap anything else that
-// would exhaust the stack.
-inline constexpr std::uint32_t kMaxCompositionNesting = 32;
-
-class FrameRenderer {
+class FrameRenderer : private GraphExecutionHost {
  public:
   // Builds the effect handlers for the renderer's device.
   explicit FrameRenderer(Renderer& renderer);
@@ -96,25 +92,19 @@ class FrameRenderer {
   bool cancelled(const FrameRequest& request) const;
   // Geometry and media of each layer, kept while its content version holds.
   void prepare_layers(const core::Composition& composition, const EvaluatedLayerSet& layers);
-  // Draws the composition's layers into the renderer's current target.
-  tl::expected<void, RenderSurfaceError> draw_composition(const CompositionLookup& project,
-                                                          const core::Composition& composition,
-                                                          const EvaluatedLayerSet& layers,
-                                                          gpu::CommandEncoder& encoder);
-  // The layer's image after its effects (bounds in layer pixels).
-  std::optional<LayerContentResult> layer_content(const CompositionLookup& project,
-                                                  const core::Composition& composition,
-                                                  const EvaluatedLayerSet& layers,
-                                                  core::EntityId layer,
-                                                  gpu::CommandEncoder& encoder);
-  // A precomposition layer's child rendered into a texture of the child's
-  // size; nothing (with an unresolved input noted) for a missing child, a
-  // cycle or nesting too deep.
-  std::optional<LayerContentResult> nested_content(const CompositionLookup& project,
-                                                   const core::Composition& parent,
-                                                   core::EntityId layer, std::uint32_t child_id,
-                                                   const LayerRenderInfo& info,
-                                                   gpu::CommandEncoder& encoder);
+
+  // What the render-graph nodes ask of the prepared layers.
+  std::optional<LayerContentResult> layer_content(const core::Composition& composition,
+                                                  core::EntityId layer, double time,
+                                                  gpu::CommandEncoder& encoder) override;
+  EvaluatedLayerSet prepare_nested(core::Composition& child) override;
+  void draw_adjustment_layer(const core::Composition& composition, core::EntityId layer,
+                             const LayerRenderInfo& info, std::span<const core::EntityId> below,
+                             const LayerInfos& infos, const LayerOutputs& outputs,
+                             std::uint32_t slot_base, const gpu::Color& background,
+                             gpu::CommandEncoder& encoder) override;
+  const EffectPassLookup& effect_lookup() const override { return lookup_; }
+  bool cancelled() const override;
 
   Renderer& renderer_;
   EffectHandlerRegistry registry_;
@@ -123,12 +113,6 @@ class FrameRenderer {
   geometry::GeometryGenerator tessellator_;
   std::map<LayerKey, PreparedLayer> prepared_;
   bool prepared_this_frame_ = false;
-  // Compositions being drawn right now, outermost first.
-  std::vector<std::uint32_t> drawing_;
-  // Per-layer buffer slots handed out in this frame.
-  std::uint32_t slots_used_ = 0;
-  // The colour the frame's composition was cleared with.
-  gpu::Color background_{0, 0, 0, 0};
   // The request being executed, for its cancellation flag.
   const FrameRequest* active_request_ = nullptr;
 };

@@ -19,6 +19,11 @@ struct FrameRenderStats {
   double prepare_ms = 0.0;
   double graph_build_ms = 0.0;
   double graph_execute_ms = 0.0;
+  // Whether the composition's cached graph was reused, and whether its
+  // static plan was built or used this frame.
+  bool graph_cache_hit = false;
+  bool static_plan_built = false;
+  bool static_plan_used = false;
   std::uint32_t nodes_executed = 0;
   std::uint32_t layers_drawn = 0;
   std::uint32_t render_pass_count = 0;

@@ -9,6 +9,7 @@
 #include "core/components/effect/impls/transform.h"
 #include "core/composition/entity_manager.h"
 #include "render/frame_renderer.h"
+#include "render/passes/execute_graph.h"
 #include "render_fixture.h"
 
 namespace quorble::render::testing {
@@ -153,6 +154,65 @@ TEST_F(FrameRendererTest, AnAdjustmentLayerWithALayerCountAdjustsOnlyTheNearestL
   EXPECT_TRUE(near(pixel_at(image, 140, 45), {0, 0, 0, 255}, 2));
 }
 
+TEST_F(FrameRendererTest, TheBackgroundGoesBehindWhatAnAdjustmentLayerReplaced) {
+  auto& c = composition_of(1, 160, 90);
+  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -40, 0);
+  add_shifting_adjustment(c, 0, false);
+  FrameRenderer frames(*renderer);
+  const auto outcome = render(frames, request_for(1));
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  const auto image = read_composition();
+  // The shift moved only the layers: the strip it uncovered shows the
+  // opaque background, not transparency.
+  EXPECT_TRUE(near(pixel_at(image, 10, 45), {0, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 40, 45), {0, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 120, 45), {255, 0, 0, 255}, 2));
+}
+
+TEST_F(FrameRendererTest, TheGraphIsKeptAcrossFramesAsItsScopeAllows) {
+  auto& c = composition_of(1, 64, 64);
+  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}));
+  FrameRenderer frames(*renderer);
+  const auto stats = [&] {
+    const auto outcome = render(frames, request_for(1));
+    EXPECT_TRUE(outcome);
+    return outcome ? std::get<RenderedFrame>(*outcome).diagnostics.frame_stats
+                   : FrameRenderStats{};
+  };
+  EXPECT_FALSE(stats().graph_cache_hit);
+  EXPECT_TRUE(stats().graph_cache_hit);
+
+  // A track matte keeps only the static plan, rebuilt when the
+  // composition changes and finished into a graph every frame.
+  const auto matte = layer(c, "Matte", rect(10, 10, {1, 1, 1, 1}));
+  const auto box = c.scene_graph.layer_order.back();
+  core::LayerMetadata meta = *c.get_layer(box);
+  meta.mask_layer = "Matte";
+  ASSERT_TRUE(c.set_layer(box, meta));
+  const FrameRenderStats first = stats(), second = stats();
+  EXPECT_TRUE(first.static_plan_built && first.static_plan_used);
+  EXPECT_TRUE(!second.static_plan_built && second.static_plan_used);
+  EXPECT_FALSE(second.graph_cache_hit);
+  (void)matte;
+}
+
+TEST(TrackMatteOutputHashTest, EveryPlacementInputChangesTheIdentity) {
+  core::Mat4 moved = core::Mat4::identity();
+  moved.at(0, 3) = 3.0f;
+  const Bounds b{-10, -10, 10, 10}, wider{-12, -10, 10, 10};
+  const std::uint64_t base = track_matte_output_hash(1, 2, 0, core::Mat4::identity(), b, b);
+  EXPECT_EQ(base, track_matte_output_hash(1, 2, 0, core::Mat4::identity(), b, b));
+  const std::vector<std::pair<const char*, std::uint64_t>> changed = {
+      {"layer image", track_matte_output_hash(9, 2, 0, core::Mat4::identity(), b, b)},
+      {"matte image", track_matte_output_hash(1, 9, 0, core::Mat4::identity(), b, b)},
+      {"mode", track_matte_output_hash(1, 2, 1, core::Mat4::identity(), b, b)},
+      {"matte moved", track_matte_output_hash(1, 2, 0, moved, b, b)},
+      {"layer bounds", track_matte_output_hash(1, 2, 0, core::Mat4::identity(), wider, b)},
+      {"matte bounds", track_matte_output_hash(1, 2, 0, core::Mat4::identity(), b, wider)},
+  };
+  for (const auto& [what, hash] : changed) EXPECT_NE(hash, base) << what;
+}
+
 TEST_F(FrameRendererTest, TransparentBackgroundAndPreviewScale) {
   auto& c = composition_of(1, 160, 90);
   layer(c, "Box", rect(40, 40, {0, 0, 1, 1}));
@@ -189,17 +249,22 @@ TEST_F(FrameRendererTest, ACompositionThatContainsItselfFailsInsteadOfRecursing)
   layer(a, "To B", precomp(2, 64, 64));
   layer(b, "Back to A", precomp(1, 64, 64));
   FrameRenderer frames(*renderer);
-  FrameRequest r = request_for(1);
-  const auto lenient = render(frames, r);
-  ASSERT_TRUE(lenient) << lenient.error().to_string();
-  const auto& issues = std::get<RenderedFrame>(*lenient).diagnostics.issues;
-  ASSERT_EQ(issues.size(), 1u);
-  EXPECT_NE(issues[0].message.find("composition 1 forms a cycle"), std::string::npos)
-      << issues[0].message;
-  r.strict_missing_resources = true;
-  const auto strict = render(frames, r);
-  ASSERT_FALSE(strict);
-  EXPECT_EQ(strict.error().code, RenderFailureCode::MissingRequiredResource);
+  const auto outcome = render(frames, request_for(1));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().code, RenderFailureCode::InvalidGraph);
+  EXPECT_NE(outcome.error().detail.find("composition 1 forms a cycle"), std::string::npos)
+      << outcome.error().detail;
+}
+
+TEST_F(FrameRendererTest, APrecompositionOfAMissingCompositionFailsTheFrame) {
+  auto& a = composition_of(1, 64, 64);
+  layer(a, "Nowhere", precomp(9, 64, 64));
+  FrameRenderer frames(*renderer);
+  const auto outcome = render(frames, request_for(1));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().code, RenderFailureCode::MissingRequiredResource);
+  EXPECT_NE(outcome.error().detail.find("references missing composition 9"), std::string::npos)
+      << outcome.error().detail;
 }
 
 TEST_F(FrameRendererTest, MismatchedPreparedFrameFailsAndRestoresTheCacheSwitch) {
