@@ -155,7 +155,7 @@ void expect_same_coverage(const FlatPath& flat, FillRule rule, const std::string
     ASSERT_TRUE(tess.tessellate_flat_reference(flat, rule, reference).has_value());
     if (sweep_must_take_it) {
         SweepTriangulator sweep;
-        ASSERT_TRUE(sweep.triangulate(flat, rule, ours));
+        ASSERT_EQ(sweep.triangulate(flat, rule, ours), SweepOutcome::Done);
         expect_sound_triangles(ours);
     } else {
         ASSERT_TRUE(tess.tessellate_flat(flat, rule, ours).has_value());
@@ -294,20 +294,37 @@ TEST(FillSweep, TouchingAndCollinearContoursMatchTheReference) {
     }
 }
 
-// Self-crossing paths take the crossing-resolving route; what the fill
-// tessellator returns still covers what the rule defines.
+// The sweep finds every crossing itself (checked against a test of every
+// pair of edges) and hands the path on; what the fill tessellator returns
+// still covers what the rule defines.
 TEST(FillSweep, RandomSelfIntersectingPolygonsMatchTheReference) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> coord(-100.0f, 100.0f);
-    for (int round = 0; round < 30; ++round) {
-        std::vector<Point2> pts(std::size_t(4 + round));
+    int crossing = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::vector<Point2> pts(std::size_t(4 + round % 30));
         for (Point2& p : pts) {
             p = {coord(rng), coord(rng)};
         }
+        // Every other round, a simple outline around the random polygon: a
+        // crossing inside a hole, deep in the sweep line.
+        std::vector<std::vector<Point2>> contours{pts};
+        if (round % 2 == 1) {
+            contours.push_back({{-200, -200}, {200, -200}, {200, 200}, {-200, 200}});
+        }
+        const FlatPath flat = polygons(contours);
+        const bool crosses = crosses_itself(flat);
+        crossing += crosses ? 1 : 0;
         for (FillRule rule : kRules) {
-            expect_same_coverage(polygons({pts}), rule, "random " + std::to_string(round), false);
+            const std::string name = "random " + std::to_string(round);
+            SweepTriangulator sweep;
+            FillMesh mesh;
+            const SweepOutcome outcome = sweep.triangulate(flat, rule, mesh);
+            EXPECT_EQ(outcome == SweepOutcome::Crossing, crosses) << name;
+            expect_same_coverage(flat, rule, name, !crosses);
         }
     }
+    EXPECT_GT(crossing, 40);
 }
 
 TEST(FillSweep, GlyphOutlinesMatchTheReference) {
@@ -337,35 +354,89 @@ TEST(FillSweep, GlyphOutlinesMatchTheReference) {
     EXPECT_GT(glyphs, 300);
 }
 
-// Inputs that must neither crash nor hang, and that stay refused as before.
+// Inputs that must neither crash nor hang: degenerate outlines are filled
+// (with nothing where they enclose nothing), and only what the caps name is
+// refused.
 TEST(FillSweep, DegenerateAndHostileInput) {
-    FillTessellator tess;
-    FillMesh mesh;
-    // A million collinear points out along a line and back: zero area.
-    {
+    auto line_out_and_back = [](int n, float dx, float dy) {
         TessPath p;
         p.move_to({0, 0});
-        for (int i = 1; i < 500000; ++i) {
-            p.line_to({float(i) * 0.001f, float(i) * 0.0005f});
+        for (int i = 1; i < n; ++i) {
+            p.line_to({float(i) * dx, float(i) * dy});
         }
-        for (int i = 500000; i-- > 0;) {
-            p.line_to({float(i) * 0.001f, float(i) * 0.0005f});
+        for (int i = n; i-- > 0;) {
+            p.line_to({float(i) * dx, float(i) * dy});
         }
         p.close();
-        const auto r = tess.tessellate(p, {}, mesh);
-        if (r) {
-            EXPECT_TRUE(mesh.indices.empty());
-        } else {
-            EXPECT_EQ(r.error().kind, GeometryErrorKind::TooComplex);
+        return p;
+    };
+    // A square whose every corner repeats many times, with a spike out of
+    // each corner and one into the square.
+    TessPath repeated;
+    repeated.move_to({0, 0});
+    for (Point2 c : {Point2{10, 0}, Point2{10, 10}, Point2{0, 10}, Point2{0, 0}}) {
+        for (int i = 0; i < 100000; ++i) {
+            repeated.line_to(c);
+        }
+        repeated.line_to({c.x * 3 - 10, c.y * 3 - 10});
+        repeated.line_to(c);
+        repeated.line_to({c.x * 0.5f + 2.5f, c.y * 0.5f + 2.5f});
+        repeated.line_to(c);
+    }
+    repeated.close();
+    // A comb with very many teeth keeps thousands of edges on the sweep line
+    // for thousands of vertices.
+    TessPath comb;
+    comb.move_to({0, 0});
+    for (int t = 0; t < 20000; ++t) {
+        comb.line_to({float(2 * t) + 1, 0});
+        comb.line_to({float(2 * t) + 1, 100});
+        comb.line_to({float(2 * t) + 2, 100});
+        comb.line_to({float(2 * t) + 2, 0});
+    }
+    comb.line_to({40001, 0});
+    comb.line_to({40001, 101});
+    comb.line_to({0, 101});
+    comb.close();
+
+    const struct {
+        std::string name;
+        TessPath path;
+        bool empty;           // encloses nothing
+        bool may_be_refused;  // past a cap of work
+    } cases[] = {
+        {"million collinear points, diagonal", line_out_and_back(500000, 0.001f, 0.0005f), true,
+         false},
+        {"million collinear points, vertical", line_out_and_back(500000, 0.0f, 0.25f), true, false},
+        {"million collinear points, horizontal", line_out_and_back(500000, 0.25f, 0.0f), true,
+         false},
+        {"repeated corners and spikes", repeated, false, false},
+        {"comb", comb, false, true},
+    };
+    FillTessellator tess;
+    FillMesh mesh;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (FillRule rule : kRules) {
+            const auto r = tess.tessellate(c.path, {0.1f, rule}, mesh);
+            if (!r) {
+                EXPECT_TRUE(c.may_be_refused);
+                EXPECT_EQ(r.error().kind, GeometryErrorKind::TooComplex);
+                EXPECT_TRUE(mesh.indices.empty());
+                continue;
+            }
+            EXPECT_EQ(mesh.indices.empty(), c.empty);
+            expect_sound_triangles(mesh);
         }
     }
     // All points the same; two points; non-finite.
     {
         const FlatPath same = polygons({{{3, 3}, {3, 3}, {3, 3}, {3, 3}}});
         SweepTriangulator sweep;
-        EXPECT_TRUE(sweep.triangulate(same, FillRule::NonZero, mesh));
+        EXPECT_EQ(sweep.triangulate(same, FillRule::NonZero, mesh), SweepOutcome::Done);
         EXPECT_TRUE(mesh.indices.empty());
-        EXPECT_TRUE(sweep.triangulate(polygons({{{0, 0}, {1, 1}}}), FillRule::NonZero, mesh));
+        EXPECT_EQ(sweep.triangulate(polygons({{{0, 0}, {1, 1}}}), FillRule::NonZero, mesh),
+                  SweepOutcome::Done);
         EXPECT_TRUE(mesh.indices.empty());
         FlatPath bad = polygons({{{0, 0}, {1, 0}, {1, 1}}});
         bad.points[1].x = std::numeric_limits<float>::quiet_NaN();
@@ -374,12 +445,6 @@ TEST(FillSweep, DegenerateAndHostileInput) {
         EXPECT_EQ(r.error().kind, GeometryErrorKind::NonFiniteCoordinate);
     }
 }
-
-}  // namespace
-}  // namespace quorble::render::geometry
-
-namespace quorble::render::geometry {
-namespace {
 
 // A closed ring of 1000 alternating lines and gently bumped cubics: a
 // detailed outline that never crosses itself.

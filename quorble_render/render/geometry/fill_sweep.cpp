@@ -1,6 +1,7 @@
 #include "render/geometry/fill_sweep.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "render/geometry/fill_tessellator.h"
@@ -21,6 +22,13 @@ double cross(Point2 o, Point2 a, Point2 b) {
 
 // Sweep order: by y, then by x.
 bool before(Point2 a, Point2 b) { return a.y < b.y || (a.y == b.y && a.x < b.x); }
+
+// A float's bits as an unsigned integer in the float's order (-0 taken as
+// +0, which compares equal to it).
+std::uint32_t ordered_bits(float f) {
+    const std::uint32_t b = std::bit_cast<std::uint32_t>(f + 0.0f);
+    return (b & 0x80000000u) != 0 ? ~b : b | 0x80000000u;
+}
 
 // A triangle whose corner sine at the newest chain vertex is below this is a
 // sliver left by rounding: it covers nothing and is dropped, whatever its
@@ -188,7 +196,16 @@ std::int32_t SweepTriangulator::region_split(std::int32_t r, Point2 p, std::uint
     return new_region(fresh);
 }
 
-bool SweepTriangulator::triangulate(const FlatPath& flat, FillRule rule, FillMesh& out) {
+// Whether two edges cross at a point inside both. Edges that only touch, at
+// an end point or along a collinear stretch, do not: the sweep handles
+// those at the vertex where they meet.
+bool SweepTriangulator::crosses(const Edge& l, const Edge& r) const {
+    const auto sign = [](double v) { return (v > 0.0) - (v < 0.0); };
+    return sign(cross(l.upper, l.lower, r.upper)) * sign(cross(l.upper, l.lower, r.lower)) < 0 &&
+           sign(cross(r.upper, r.lower, l.upper)) * sign(cross(r.upper, r.lower, l.lower)) < 0;
+}
+
+SweepOutcome SweepTriangulator::triangulate(const FlatPath& flat, FillRule rule, FillMesh& out) {
     out.clear();
     out_ = &out;
     failed_ = false;
@@ -204,15 +221,17 @@ bool SweepTriangulator::triangulate(const FlatPath& flat, FillRule rule, FillMes
         for (std::uint32_t i = sp.begin; i < sp.end; ++i) {
             next_[i] = i + 1 < sp.end ? i + 1 : sp.begin;
             prev_[i] = i > sp.begin ? i - 1 : sp.end - 1;
-            events_.push_back(Event{flat.points[i].y, flat.points[i].x, i});
+            const Point2 p = flat.points[i];
+            events_.push_back(
+                Event{std::uint64_t{ordered_bits(p.y)} << 32 | ordered_bits(p.x), i});
         }
     }
     std::sort(events_.begin(), events_.end(), [](const Event& l, const Event& r) {
-        return l.y < r.y || (l.y == r.y && (l.x < r.x || (l.x == r.x && l.point < r.point)));
+        return l.key < r.key || (l.key == r.key && l.point < r.point);
     });
     group_begin_.clear();
     for (std::uint32_t k = 0; k < events_.size(); ++k) {
-        if (k == 0 || events_[k].x != events_[k - 1].x || events_[k].y != events_[k - 1].y) {
+        if (k == 0 || events_[k].key != events_[k - 1].key) {
             group_begin_.push_back(k);
         }
     }
@@ -229,19 +248,21 @@ bool SweepTriangulator::triangulate(const FlatPath& flat, FillRule rule, FillMes
         free_chains_.push_back(static_cast<std::int32_t>(c));
     }
 
-    const auto fail = [&] {
+    const auto stop = [&](SweepOutcome why) {
         out.clear();
         out_ = nullptr;
-        return false;
+        return why;
     };
+    const auto fail = [&] { return stop(SweepOutcome::Crossing); };
+    std::uint64_t work = 0;
 
     for (std::uint32_t g = 0; g + 1 < group_begin_.size(); ++g) {
-        const Point2 v{events_[group_begin_[g]].x, events_[group_begin_[g]].y};
+        const Point2 v = flat.points[events_[group_begin_[g]].point];
 
         starting_.clear();
         auto add_starting = [&](Point2 lower, int dir) {
-            starting_.push_back(Starting{
-                lower, dir, std::atan2(double(lower.y) - v.y, double(lower.x) - v.x)});
+            starting_.push_back(
+                Starting{lower, dir, double(lower.x) - v.x, double(lower.y) - v.y});
         };
         for (std::uint32_t k = group_begin_[g]; k < group_begin_[g + 1]; ++k) {
             const std::uint32_t p = events_[k].point;
@@ -275,8 +296,12 @@ bool SweepTriangulator::triangulate(const FlatPath& flat, FillRule rule, FillMes
             return fail();
         }
 
+        // Every direction lies in the half-turn from +x (excluded: below
+        // the vertex in sweep order) counter-clockwise to -x, so the sign of
+        // the cross product orders them by angle; larger is further left.
         std::sort(starting_.begin(), starting_.end(), [](const Starting& l, const Starting& r) {
-            return l.angle > r.angle || (l.angle == r.angle && l.dir < r.dir);
+            const double turn = r.dx * l.dy - r.dy * l.dx;
+            return turn > 0.0 || (turn == 0.0 && l.dir < r.dir);
         });
 
         const int w_left = lo > 0 ? active_[lo - 1].winding : 0;
@@ -307,6 +332,7 @@ bool SweepTriangulator::triangulate(const FlatPath& flat, FillRule rule, FillMes
         std::int32_t left_region = -1;
         if (in_left && (a > 0 || b > 0)) {
             for (std::size_t i = lo; i-- > 0;) {
+                ++work;
                 if (active_[i].boundary) {
                     left_region = active_[i].region;
                     break;
@@ -371,16 +397,27 @@ bool SweepTriangulator::triangulate(const FlatPath& flat, FillRule rule, FillMes
         if (failed_) {
             return fail();
         }
+        work += active_.size() - lo;
+        if (work > kMaxSweepLineWork) {
+            return stop(SweepOutcome::TooComplex);
+        }
         active_.erase(active_.begin() + static_cast<std::ptrdiff_t>(lo),
                       active_.begin() + static_cast<std::ptrdiff_t>(hi));
         active_.insert(active_.begin() + static_cast<std::ptrdiff_t>(lo), scratch_.begin(),
                        scratch_.end());
+        // Edges that became neighbours: the new ones at either end of their
+        // run, or the two that closed up over a vertex where edges only end.
+        const std::size_t end = lo + scratch_.size();
+        if ((lo > 0 && lo < active_.size() && crosses(active_[lo - 1], active_[lo])) ||
+            (end > lo && end < active_.size() && crosses(active_[end - 1], active_[end]))) {
+            return fail();
+        }
     }
     if (!active_.empty() || failed_) {
         return fail();
     }
     out_ = nullptr;
-    return true;
+    return SweepOutcome::Done;
 }
 
 }  // namespace quorble::render::geometry

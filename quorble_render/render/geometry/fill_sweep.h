@@ -8,8 +8,11 @@
 // at a vertex, vertices lying on another edge and collinear overlapping
 // edges are handled; both fill rules decide per region between edges.
 //
-// Crossing edges are not resolved here: the caller detects them first and
-// sends such paths elsewhere.
+// Crossing edges are not resolved here, only found: the sweep checks every
+// pair of edges that become neighbours on the sweep line, which finds the
+// first crossing before the sweep reaches it (edges that cross must be
+// neighbours just above their crossing). The caller sends such paths to a
+// tessellator that splits edges at their crossings.
 
 #include <cstdint>
 #include <vector>
@@ -21,14 +24,28 @@ namespace quorble::render::geometry {
 enum class FillRule : std::uint8_t;
 struct FillMesh;
 
+// The sweep line is a sorted array: cheap for the few dozen edges a shape or
+// a line of text keeps on it, but each vertex moves the edges right of it.
+// A path that keeps thousands of edges on the line for thousands of
+// vertices (a comb, a long waveform) is refused past this many edge moves
+// (a few hundred milliseconds) rather than left to run unbounded.
+inline constexpr std::uint64_t kMaxSweepLineWork = std::uint64_t{1} << 26;
+
+enum class SweepOutcome : std::uint8_t {
+    Done,
+    // Two edges cross, or rounding of nearly touching edges made the sweep
+    // inconsistent: a crossing-resolving tessellator has to take the path.
+    Crossing,
+    // Past kMaxSweepLineWork.
+    TooComplex,
+};
+
 class SweepTriangulator {
 public:
     // Triangulates `flat` (every sub-path of 3 or more points, closed) into
-    // `out` (cleared first). Coordinates must be finite. Returns false, with
-    // `out` empty, when the sweep meets an inconsistency that rounding of
-    // nearly touching edges can cause (the caller then falls back to a
-    // tessellator that resolves crossings).
-    bool triangulate(const FlatPath& flat, FillRule rule, FillMesh& out);
+    // `out` (cleared first). Coordinates must be finite. Unless the outcome
+    // is Done, `out` is left empty.
+    SweepOutcome triangulate(const FlatPath& flat, FillRule rule, FillMesh& out);
 
     // One y-monotone piece being triangulated: the vertices not yet cut off,
     // a reflex chain on one side above the newest vertex.
@@ -61,7 +78,7 @@ private:
     std::int32_t region_split(std::int32_t r, Point2 p, std::uint32_t event);
 
     struct Event {
-        float y, x;
+        std::uint64_t key;  // (y, x) as one integer in sweep order
         std::uint32_t point;
     };
     struct Edge {
@@ -75,8 +92,10 @@ private:
     struct Starting {
         Point2 lower;
         int dir;
-        double angle;  // of the edge below the vertex; larger is further left
+        double dx, dy;  // direction of the edge below the vertex
     };
+
+    bool crosses(const Edge& l, const Edge& r) const;
 
     FillMesh* out_ = nullptr;
     bool failed_ = false;

@@ -96,6 +96,9 @@ GeometryResult<std::size_t> FillTessellator::check_complexity(const FlatPath& fl
         for (std::uint32_t i = sp.begin; i < sp.end; ++i) {
             const Point2 a = flat.points[i];
             const Point2 b = flat.points[i + 1 < sp.end ? i + 1 : sp.begin];
+            if (a == b) {
+                continue;  // crosses nothing
+            }
             edges_.push_back({a, b, std::fmin(a.x, b.x), std::fmax(a.x, b.x), std::fmin(a.y, b.y),
                               std::fmax(a.y, b.y)});
         }
@@ -162,27 +165,40 @@ GeometryResult<void> FillTessellator::tessellate(const TessPath& path, const Fil
     return tessellate_flat(flat_, options.fill_rule, out);
 }
 
-GeometryResult<std::size_t> FillTessellator::check_path(const FlatPath& flat) {
+GeometryResult<void> FillTessellator::check_points(const FlatPath& flat) {
+    if (flat.points.size() > kMaxFlattenedPoints) {
+        return tl::unexpected(GeometryError{
+            GeometryErrorKind::TooComplex,
+            fmt::format("fill path has more than {} points", kMaxFlattenedPoints)});
+    }
     for (const Point2& p : flat.points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
             return tl::unexpected(GeometryError{GeometryErrorKind::NonFiniteCoordinate,
                                                 "path point is not a finite number"});
         }
     }
-    return check_complexity(flat);
+    return {};
 }
 
 GeometryResult<void> FillTessellator::tessellate_flat(const FlatPath& flat, FillRule rule,
                                                       FillMesh& out) {
     out.clear();
-    auto crossings = check_path(flat);
-    if (!crossings) {
-        return tl::unexpected(std::move(crossings.error()));
+    if (auto ok = check_points(flat); !ok) {
+        return ok;
     }
-    // Our sweep gives up (leaving `out` empty) on the rare path where
-    // rounding makes nearly touching edges look crossed; libGLU then takes it.
-    if (*crossings == 0 && sweep_.triangulate(flat, rule, out)) {
+    switch (sweep_.triangulate(flat, rule, out)) {
+    case SweepOutcome::Done:
         return {};
+    case SweepOutcome::TooComplex:
+        return tl::unexpected(GeometryError{GeometryErrorKind::TooComplex,
+                                            "fill needs too many edge comparisons"});
+    case SweepOutcome::Crossing:
+        // Crossing edges, or the rare path where rounding makes nearly
+        // touching edges look crossed: libGLU splits them.
+        break;
+    }
+    if (auto crossings = check_complexity(flat); !crossings) {
+        return tl::unexpected(std::move(crossings.error()));
     }
     return tessellate_glu(flat, rule, out);
 }
@@ -190,7 +206,10 @@ GeometryResult<void> FillTessellator::tessellate_flat(const FlatPath& flat, Fill
 GeometryResult<void> FillTessellator::tessellate_flat_reference(const FlatPath& flat,
                                                                 FillRule rule, FillMesh& out) {
     out.clear();
-    if (auto crossings = check_path(flat); !crossings) {
+    if (auto ok = check_points(flat); !ok) {
+        return ok;
+    }
+    if (auto crossings = check_complexity(flat); !crossings) {
         return tl::unexpected(std::move(crossings.error()));
     }
     return tessellate_glu(flat, rule, out);

@@ -1,9 +1,9 @@
 #pragma once
 
-// Fill tessellation of a flattened path. A path whose edges do not cross
-// (nearly every outline, glyph and shape) goes through our own sweep-line
-// triangulator, fast enough to redo every frame; a path that crosses itself
-// goes to libGLU's tessellator (pure CPU, no GL context), which resolves the
+// Fill tessellation of a flattened path. Every fill first goes through our
+// own sweep-line triangulator, fast enough to redo every frame; it finds
+// crossing edges on the way, and a path that crosses itself then goes to
+// libGLU's tessellator (pure CPU, no GL context), which resolves the
 // crossings through its combine callback.
 
 #include <cstdint>
@@ -41,11 +41,11 @@ inline constexpr std::size_t kMaxFillVertices = std::size_t{1} << 22;
 // libGLU's sweep keeps its active edges in a linked list and pays for every
 // crossing with a list walk, so its time grows with (edges + crossings) ×
 // active edges: a 1000-edge star with 250,000 crossings takes 15 s. Before
-// triangulating, the same x-sweep is run cheaply over the edges; a path
-// with more crossings, or whose sweep needs more edge comparisons, than
-// these caps is refused as too complex (a few hundred milliseconds of GLU
-// work at most). Outlines, glyphs and ordinary self-intersecting shapes stay
-// far below both.
+// a crossing path goes to libGLU, an x-sweep over its edges counts the
+// crossings cheaply; a path with more crossings, or whose count needs more
+// edge comparisons, than these caps is refused as too complex (a few
+// hundred milliseconds of GLU work at most). Ordinary self-intersecting
+// shapes stay far below both.
 inline constexpr std::size_t kMaxFillCrossings = 8192;
 inline constexpr std::uint64_t kMaxFillSweepWork = std::uint64_t{1} << 24;
 
@@ -71,9 +71,10 @@ public:
     struct State;  // GLU callback state; public only for the C callbacks
 
 private:
-    // Refuses non-finite and too complex paths; otherwise the number of
-    // proper crossings between edges.
-    GeometryResult<std::size_t> check_path(const FlatPath& flat);
+    // Refuses non-finite coordinates and paths past kMaxFlattenedPoints.
+    static GeometryResult<void> check_points(const FlatPath& flat);
+    // Refuses a path too complex for libGLU; otherwise the number of proper
+    // crossings between edges.
     GeometryResult<std::size_t> check_complexity(const FlatPath& flat);
     GeometryResult<void> tessellate_glu(const FlatPath& flat, FillRule rule, FillMesh& out);
 
