@@ -12,6 +12,13 @@ namespace {
 
 // The kernel is renormalised over the taps that fall inside the texture, so
 // edges do not darken; half a kernel reaches at most 63 texels.
+//
+// When the input has the target's size (every pass but a resampling one),
+// the taps sit exactly on texel centres: they are fetched directly, the
+// loop runs over the taps inside the texture only, and each weight serves
+// the two taps at the same distance. On a software rasteriser a filtered
+// sample and an exp() per tap cost many times the fetch; the result is the
+// same sum. A resampling pass keeps the filtered taps.
 constexpr std::string_view kBlurFragment = R"glsl(#version 450
 layout(set = 0, binding = 0) uniform texture2D input_texture;
 layout(set = 0, binding = 1) uniform sampler input_sampler;
@@ -32,6 +39,36 @@ void main() {
   }
   int half_taps = int(min(63.0, ceil(u.radius)));
   float sigma = u.radius / 2.0;
+  ivec2 size = ivec2(u.texture_size);
+  if (textureSize(sampler2D(input_texture, input_sampler), 0) == size) {
+    ivec2 p = clamp(ivec2(uv * u.texture_size), ivec2(0), size - 1);
+    ivec2 axis = ivec2(AXIS);
+    int along = p.x * axis.x + p.y * axis.y;
+    int before = min(half_taps, along);
+    int after = min(half_taps, size.x * axis.x + size.y * axis.y - 1 - along);
+    vec4 sum = texelFetch(sampler2D(input_texture, input_sampler), p, 0);
+    float total = 1.0;
+    float k = -1.0 / (2.0 * sigma * sigma);
+    int both = min(before, after);
+    for (int i = 1; i <= both; ++i) {
+      float w = exp(float(i * i) * k);
+      sum += (texelFetch(sampler2D(input_texture, input_sampler), p - axis * i, 0) +
+              texelFetch(sampler2D(input_texture, input_sampler), p + axis * i, 0)) * w;
+      total += 2.0 * w;
+    }
+    for (int i = both + 1; i <= before; ++i) {
+      float w = exp(float(i * i) * k);
+      sum += texelFetch(sampler2D(input_texture, input_sampler), p - axis * i, 0) * w;
+      total += w;
+    }
+    for (int i = both + 1; i <= after; ++i) {
+      float w = exp(float(i * i) * k);
+      sum += texelFetch(sampler2D(input_texture, input_sampler), p + axis * i, 0) * w;
+      total += w;
+    }
+    out_color = sum / total;
+    return;
+  }
   vec2 step = AXIS / u.texture_size;
   vec4 sum = vec4(0.0);
   float total = 0.0;
