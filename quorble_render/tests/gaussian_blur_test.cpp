@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/distort.h"
@@ -92,6 +93,58 @@ TEST_F(BlurPassTest, RadiusZeroCopiesThrough) {
   const auto image = blur(32, 32, 0.0f);
   EXPECT_EQ(image.pixel(16, 16)[3], 255);
   EXPECT_EQ(image.pixel(4, 4)[3], 0);
+}
+
+// One pass of the blur computed on the CPU: taps at whole texels along one
+// axis, weights exp(-d^2 / 2 sigma^2) with sigma = radius / 2, renormalised
+// over the taps inside the image, the result stored as 8-bit.
+std::vector<std::uint8_t> cpu_blur_pass(const std::vector<std::uint8_t>& in, int w, int h,
+                                        float radius, bool vertical) {
+  std::vector<std::uint8_t> out(in.size());
+  const int half = std::min(63, int(std::ceil(radius)));
+  const double sigma = radius / 2.0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int ch = 0; ch < 4; ++ch) {
+        double sum = 0, total = 0;
+        for (int i = -half; i <= half; ++i) {
+          const int sx = vertical ? x : x + i, sy = vertical ? y + i : y;
+          if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+          const double wt = std::exp(-double(i) * i / (2 * sigma * sigma));
+          sum += wt * in[(std::size_t(sy) * w + sx) * 4 + ch] / 255.0;
+          total += wt;
+        }
+        out[(std::size_t(y) * w + x) * 4 + ch] = std::uint8_t(std::lround(sum / total * 255.0));
+      }
+  return out;
+}
+
+// Against the CPU passes on a noisy image whose sides differ, so a swapped
+// axis, a lost or doubled tap, or weights renormalised wrongly at the edges
+// all show.
+TEST_F(BlurPassTest, MatchesTheKernelComputedOnTheCpu) {
+  constexpr int kW = 53, kH = 31;
+  std::mt19937 rng(5);
+  std::vector<std::uint8_t> pixels(std::size_t{kW} * kH * 4);
+  for (auto& p : pixels) p = std::uint8_t(rng() & 0xff);
+  const auto input = texture_of(kW, kH, pixels);
+  GaussianBlurShaders shaders;
+  ASSERT_TRUE(shaders.init(context->device, gpu::TextureFormat::Rgba8Unorm, "Test"));
+  for (float radius : {1.0f, 3.5f, 20.0f, 40.0f, 63.0f}) {
+    auto e = encoder();
+    const EffectContext ctx = effect_context(e, view_of(input), kW, kH);
+    auto out = apply_separable_gaussian_blur_at_size(ctx, shaders, view_of(input), kW, kH, "Test",
+                                                     radius);
+    ASSERT_TRUE(out.has_value()) << radius;
+    submit(e);
+    const RgbaImage got = read(*out);
+    renderer->pool.return_texture(std::move(*out));
+    const auto want = cpu_blur_pass(cpu_blur_pass(pixels, kW, kH, radius, false), kW, kH, radius, true);
+    int worst = 0;
+    for (std::size_t i = 0; i < want.size(); ++i)
+      worst = std::max(worst, std::abs(int(got.pixels[i]) - int(want[i])));
+    EXPECT_LE(worst, 1) << "radius " << radius;
+  }
 }
 
 TEST(BlurHandlerBounds, GrowByThreeRadiiUnlessInsideOnly) {
