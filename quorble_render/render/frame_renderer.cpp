@@ -18,6 +18,8 @@
 #include "core/project/asset_registry.h"
 #include "render/adjustment_layer.h"
 #include "render/adjustment_scope.h"
+#include "render/cache/preview_cache/preview_cache.h"
+#include "render/frame_cache_reuse.h"
 #include "render/image_loader.h"
 #include "render/impls/content_prepare.h"
 #include "render/impls/media_prepare.h"
@@ -328,6 +330,15 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
   }
   prepared_this_frame_ = false;
 
+  // A frame under a cache key the preview cache holds is copied from there
+  // instead of rendered; a caller expecting that builds the snapshot
+  // without layer data and spends nothing on layers.
+  preview_cache::PreviewCache* cache = preview_cache_enabled && request.cache_key ? preview_cache.get() : nullptr;
+  if (cache && cache->has_frame_index(request.cache_key->frame_index) &&
+      take_frame_from_preview_cache(renderer_, *cache, encoder, request.cache_key->frame_index,
+                                    request.cache_key->world_hash))
+    return finish_frame(request, snapshot);
+
   EvaluatedLayerSet collected;
   const EvaluatedLayerSet* layers = nullptr;
   if (snapshot.layer_data && !snapshot.layer_data->layer_infos.empty()) {
@@ -365,6 +376,16 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
     }
     return CancelledFrame{render_diagnostics(renderer_, request, snapshot)};
   }
+  // Frames with a missing input (media still loading) are never reused;
+  // nor are frames stored while the cache is short of memory.
+  if (cache && cache->memory_pressure == 0 && !renderer_.visual_input_unresolved)
+    offer_frame_to_preview_cache(renderer_, *cache, encoder, request.cache_key->frame_index,
+                                 request.cache_key->world_hash);
+  return finish_frame(request, snapshot);
+}
+
+tl::expected<RenderOutcome, RenderFailure> FrameRenderer::finish_frame(
+    const FrameRequest& request, const EvaluationSnapshot& snapshot) {
   RenderDiagnostics diagnostics = render_diagnostics(renderer_, request, snapshot);
   if (auto policy = enforce_missing_resource_policy(request, diagnostics.issues); !policy)
     return tl::unexpected(policy.error());

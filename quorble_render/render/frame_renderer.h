@@ -26,6 +26,10 @@
 
 namespace quorble::render {
 
+namespace preview_cache {
+class PreviewCache;
+}  // namespace preview_cache
+
 struct PreparedFrame {
   std::uint64_t revision = 0;
   double request_time = 0.0;
@@ -78,6 +82,9 @@ class FrameRenderer : private GraphExecutionHost {
   bool preview_cache_enabled = true;
   // The renderer-wide cancellation flag (read with acquire ordering).
   std::shared_ptr<std::atomic<bool>> cancel;
+  // Frames requested under a cache key are taken from here when it holds
+  // them and stored here once rendered; none: every frame is rendered.
+  std::shared_ptr<preview_cache::PreviewCache> preview_cache;
 
  private:
   struct PreparedLayer {
@@ -90,6 +97,9 @@ class FrameRenderer : private GraphExecutionHost {
   using LayerKey = std::pair<std::uint32_t, core::EntityId>;  // (composition, layer)
 
   bool cancelled(const FrameRequest& request) const;
+  // The rendered frame's diagnostics under the missing-resource policy.
+  tl::expected<RenderOutcome, RenderFailure> finish_frame(const FrameRequest& request,
+                                                          const EvaluationSnapshot& snapshot);
   // Geometry and media of each layer, kept while its content version holds.
   void prepare_layers(const core::Composition& composition, const EvaluatedLayerSet& layers);
 

@@ -6,8 +6,10 @@
 #include "core/components/content/content.h"
 #include "core/components/content/precomposition.h"
 #include "core/components/content/shape.h"
+#include "core/components/effect/impls/stylize.h"
 #include "core/components/effect/impls/transform.h"
 #include "core/composition/entity_manager.h"
+#include "render/cache/preview_cache/preview_cache.h"
 #include "render/frame_renderer.h"
 #include "render/passes/execute_graph.h"
 #include "render_fixture.h"
@@ -211,6 +213,57 @@ TEST(TrackMatteOutputHashTest, EveryPlacementInputChangesTheIdentity) {
       {"matte bounds", track_matte_output_hash(1, 2, 0, core::Mat4::identity(), b, wider)},
   };
   for (const auto& [what, hash] : changed) EXPECT_NE(hash, base) << what;
+}
+
+TEST_F(FrameRendererTest, FramesUnderACacheKeyAreStoredAndReusedFromThePreviewCache) {
+  auto& c = composition_of(1, 64, 64);
+  const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -16, 0);
+  FrameRenderer frames(*renderer);
+  frames.preview_cache = std::make_shared<preview_cache::PreviewCache>(16, std::nullopt, 1);
+  FrameRequest r = request_for(1);
+  r.cache_key = FrameCacheKey{77, 0};
+  const auto from_cache = [&](const FrameRequest& request) {
+    const auto outcome = render(frames, request);
+    EXPECT_TRUE(outcome) << outcome.error().to_string();
+    return outcome && std::get<RenderedFrame>(*outcome).diagnostics.from_preview_cache;
+  };
+  EXPECT_FALSE(from_cache(r));
+  EXPECT_TRUE(frames.preview_cache->has_frame(0, 77));
+
+  // The box moves, but the key still names the stored frame: it is copied
+  // in, not rendered.
+  core::Transform moved;
+  moved.position_x = 16;
+  c.set_transform(box, moved);
+  EXPECT_TRUE(from_cache(r));
+  EXPECT_TRUE(near(pixel_at(read_composition(), 16, 32), {255, 0, 0, 255}, 2));
+
+  // Another hash under the same index, or a bypassing request, renders.
+  FrameRequest other = r;
+  other.cache_key = FrameCacheKey{78, 0};
+  EXPECT_FALSE(from_cache(other));
+  EXPECT_TRUE(near(pixel_at(read_composition(), 48, 32), {255, 0, 0, 255}, 2));
+  FrameRequest bypass = r;
+  bypass.cache_key = FrameCacheKey{79, 0};
+  bypass.bypass_preview_cache = true;
+  EXPECT_FALSE(from_cache(bypass));
+  EXPECT_FALSE(frames.preview_cache->has_frame(0, 79));
+  EXPECT_TRUE(frames.preview_cache_enabled);
+}
+
+TEST_F(FrameRendererTest, AFrameWithAMissingInputIsNotStoredInThePreviewCache) {
+  auto& c = composition_of(1, 64, 64);
+  // No handler draws this effect kind yet: the frame is incomplete.
+  const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}));
+  c.add_effect(box, core::Effect(core::VignetteEffect{}));
+  FrameRenderer frames(*renderer);
+  frames.preview_cache = std::make_shared<preview_cache::PreviewCache>(16, std::nullopt, 1);
+  FrameRequest r = request_for(1);
+  r.cache_key = FrameCacheKey{5, 0};
+  const auto outcome = render(frames, r);
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  EXPECT_FALSE(std::get<RenderedFrame>(*outcome).diagnostics.issues.empty());
+  EXPECT_FALSE(frames.preview_cache->has_frame(0, 5));
 }
 
 TEST_F(FrameRendererTest, TransparentBackgroundAndPreviewScale) {
