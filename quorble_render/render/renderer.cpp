@@ -156,6 +156,63 @@ gpu::Result<gpu::BindGroup> Renderer::common_bind_group(const std::string& label
   return context->device.create_bind_group(desc);
 }
 
+namespace {
+
+// The texels of a (width x height) frame texture that the layer's triangles
+// can touch: the box of every drawn vertex as the layer shader projects it,
+// a texel of margin around it, grown to a multiple of 64 texels so a shape
+// that changes size a little reuses its pooled texture. The whole frame when
+// a vertex is not finite or lies behind the projection.
+struct TexelRect {
+  std::uint32_t x0, y0, x1, y1;
+};
+TexelRect drawn_texels(const RenderData& data, std::uint32_t width, std::uint32_t height) {
+  const TexelRect whole{0, 0, width, height};
+  float lo_x = INFINITY, lo_y = INFINITY, hi_x = -INFINITY, hi_y = -INFINITY;
+  const std::size_t n = std::min(data.draws.size(), data.instances.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto [first, count] = data.draws[i];
+    if (count == 0 || std::uint64_t{first} + count > data.indices.size()) continue;
+    const auto& m = data.instances[i].model_matrix;  // columns; column 2 unused
+    for (std::uint32_t k = first; k < first + count; ++k) {
+      const std::uint32_t v = data.indices[k];
+      if (v >= data.vertices.size()) return whole;
+      const float px = data.vertices[v].position[0], py = data.vertices[v].position[1];
+      const float qw = m[3] * px + m[7] * py + m[15];
+      if (!(qw > 0.0f)) return whole;
+      const float x = (m[0] * px + m[4] * py + m[12]) / qw;
+      const float y = (m[1] * px + m[5] * py + m[13]) / qw;
+      if (!std::isfinite(x) || !std::isfinite(y)) return whole;
+      lo_x = std::min(lo_x, x);
+      hi_x = std::max(hi_x, x);
+      lo_y = std::min(lo_y, y);
+      hi_y = std::max(hi_y, y);
+    }
+  }
+  if (!(lo_x <= hi_x)) return {0, 0, 1, 1};  // nothing drawn
+  // Normalised device x runs left to right, y bottom to top (row 0 is +1).
+  const auto texel = [](float ndc, float size, bool down) {
+    const float t = (down ? 1.0f - ndc : ndc + 1.0f) * 0.5f * size;
+    return std::clamp(t, -1.0f, size + 1.0f);
+  };
+  const float fw = float(width), fh = float(height);
+  const auto span = [](float a, float b, std::uint32_t size) {
+    constexpr std::uint32_t kStep = 64;
+    std::uint32_t from = std::uint32_t(std::clamp(std::floor(a) - 1.0f, 0.0f, float(size)));
+    std::uint32_t to = std::uint32_t(std::clamp(std::ceil(b) + 1.0f, 0.0f, float(size)));
+    to = std::max(to, from + 1);
+    const std::uint32_t want = std::min(size, (to - from + kStep - 1) / kStep * kStep);
+    to = std::min(size, from + want);
+    from = to - want;
+    return std::pair{from, to};
+  };
+  const auto [x0, x1] = span(texel(lo_x, fw, false), texel(hi_x, fw, false), width);
+  const auto [y0, y1] = span(texel(hi_y, fh, true), texel(lo_y, fh, true), height);
+  return {x0, y0, x1, y1};
+}
+
+}  // namespace
+
 gpu::Result<LayerTexture> Renderer::render_layer_to_texture(gpu::CommandEncoder& encoder,
                                                             const RenderData& data,
                                                             const gpu::BindGroup* image) {
@@ -165,14 +222,28 @@ gpu::Result<LayerTexture> Renderer::render_layer_to_texture(gpu::CommandEncoder&
   };
   const std::uint32_t usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::TextureBinding |
                               gpu::TextureUsage::RenderAttachment;
-  auto texture = pool.get_texture(context->device, scale(projection_size[0]), scale(projection_size[1]),
+  // Only the part of the frame the layer draws on gets a texture: every
+  // later pass (effects, compositing) then works on that part alone instead
+  // of a mostly transparent frame.
+  const std::uint32_t frame_w = scale(projection_size[0]), frame_h = scale(projection_size[1]);
+  // A frame past the device's size limit is drawn whole, scaled by the pool
+  // into the largest texture it can make, as before.
+  const std::uint32_t limit = context->device.limits().max_texture_dimension_2d;
+  const TexelRect r = frame_w > limit || frame_h > limit ? TexelRect{0, 0, frame_w, frame_h}
+                                                         : drawn_texels(data, frame_w, frame_h);
+  auto texture = pool.get_texture(context->device, r.x1 - r.x0, r.y1 - r.y0,
                                   gpu::TextureFormat::Rgba8Unorm, usage, 1, "Layer Content Texture");
   if (!texture) return tl::make_unexpected(texture.error());
   auto view = texture->create_view();
   if (!view) return tl::make_unexpected(view.error());
   const float w = float(projection_size[0]);
   const float h = float(projection_size[1]);
-  LayerTexture out{*texture, *view, {-w / 2, -h / 2, w / 2, h / 2}};
+  const float to_x = w / float(frame_w), to_y = h / float(frame_h);
+  LayerTexture out{*texture,
+                   *view,
+                   {-w / 2 + float(r.x0) * to_x, h / 2 - float(r.y1) * to_y,
+                    -w / 2 + float(r.x1) * to_x, h / 2 - float(r.y0) * to_y}};
+  const bool offset_viewport = !(r.x0 == 0 && r.y0 == 0 && r.x1 == frame_w && r.y1 == frame_h);
 
   std::optional<gpu::TextureView> msaa_view;
   gpu::Texture msaa_texture;
@@ -221,6 +292,10 @@ gpu::Result<LayerTexture> Renderer::render_layer_to_texture(gpu::CommandEncoder&
     ++frame_counters.render_passes;
     const bool drawable = vertices->ok && indices->ok && instances->ok;
     const bool textured = data.texture_key.has_value();
+    if (offset_viewport) {
+      // The frame's viewport, shifted so the drawn part lands in the texture.
+      (void)pass->set_viewport(-float(r.x0), -float(r.y0), float(frame_w), float(frame_h));
+    }
     if (drawable && (!textured || image)) {
       const auto& pipeline = textured ? resources.pipelines.image_pipeline : resources.pipelines.render_pipeline;
       if (auto s = pass->set_pipeline(pipeline); !s) return tl::make_unexpected(s.error());

@@ -405,6 +405,54 @@ TEST_F(CompositeTest, MultisampledLayerRasterResolvesIntoTheLayerTexture) {
   EXPECT_EQ(layer->bounds, (Bounds{-4, -4, 4, 4}));
 }
 
+// A layer's texture covers only the part of the frame it draws on, and the
+// composited frame is what a whole-frame texture would give: the rectangle
+// exactly where the layer puts it, nothing elsewhere.
+TEST_F(CompositeTest, LayerTextureCoversOnlyWhatTheLayerDraws) {
+  constexpr std::uint32_t kW = 256, kH = 128;
+  const struct {
+    const char* name;
+    float cx, cy, w, h;  // layer pixels, y up, origin at the frame's centre
+    bool trimmed;
+  } cases[] = {
+      {"small quad off the centre", 60, 30, 20, 10, true},
+      {"quad over the frame's corner", -120, -60, 40, 30, true},
+      {"quad larger than the frame", 0, 0, 300, 200, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(kW, kH);
+    fill_composition(std::vector<std::uint8_t>(std::size_t{kW} * kH * 4, 0));
+    TexturedQuad quad = centered_textured_quad(c.w, c.h);
+    for (Vertex& v : quad.vertices) {
+      v.position[0] += c.cx;
+      v.position[1] += c.cy;
+    }
+    RenderData data;
+    append_batch(data, quad.vertices, quad.indices,
+                 InstanceRaw::solid(frame_projection(kW, kH), core::Color{0, 0, 1, 1}, 1.0f));
+    auto e = encoder();
+    auto layer = renderer->render_layer_to_texture(e, data);
+    ASSERT_TRUE(layer) << layer.error().message;
+    EXPECT_EQ(layer->texture.width() < kW || layer->texture.height() < kH, c.trimmed);
+    const auto id = composition.create_entity("Layer");
+    const std::vector<NormalBatchEntry> entries{
+        {id, 0, layer->view, 0, core::Mat4::identity(), layer->bounds, 1.0f}};
+    renderer->composite_normal_layers_batched(composition, e, entries);
+    submit(e);
+    const auto image = read_composition();
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < kH; ++y)
+      for (std::uint32_t x = 0; x < kW; ++x) {
+        const float px = float(x) + 0.5f - kW / 2.0f, py = kH / 2.0f - float(y) - 0.5f;
+        const bool inside = std::fabs(px - c.cx) < c.w / 2 && std::fabs(py - c.cy) < c.h / 2;
+        const Rgba8 want = inside ? Rgba8{0, 0, 255, 255} : Rgba8{0, 0, 0, 0};
+        wrong += near(pixel_at(image, x, y), want, 0) ? 0 : 1;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(SlotLayout, RegionsOfTheFirst256SlotsAndTheGrownLayout) {
   SlotLayout l;
   EXPECT_EQ(l.quad_offset(255), 48960u);
