@@ -179,7 +179,7 @@ void frame_bench(benchmark::State& state, bool cold) {
   FrameScene scene;
   FrameRenderer frames(*g.renderer);
   for (auto _ : state) {
-    if (cold) g.renderer->clear_runtime_caches();
+    if (cold) g.renderer->clear_runtime_caches_preserve_preview_disk();
     auto snapshot = must(EvaluationSnapshotBuilder::build(scene.lookup, scene.request), "snapshot");
     auto prepared = frames.prepare(scene.lookup, scene.request, snapshot);
     auto e = must(g.context->device.create_command_encoder("Bench Frame"), "encoder");

@@ -67,7 +67,7 @@ tl::expected<void, ExportError> BackgroundPreviewRenderer::replace_project(
   if (project.assets) project.assets->refresh_runtime_availability_all();
   clear_caches(project);
   auto& renderer = *context_->renderer;
-  renderer.clear_runtime_caches();
+  renderer.clear_runtime_caches_preserve_preview_disk();
   context_->systems = new_headless_system_manager();
   renderer.update_config(config);
   apply_render_settings(*context_, render_width, render_height, quality_percent);

@@ -124,31 +124,34 @@ std::optional<LayerTexture> apply_adjustment_layer(Renderer& renderer,
                                                    const core::Composition& composition,
                                                    gpu::CommandEncoder& encoder,
                                                    const AdjustmentApply& request,
-                                                   const EffectRunner& run) {
+                                                   const EffectPassLookup& lookup) {
   std::vector<const core::Effect*> active;
   for (const auto& e : request.effects)
     if (is_active_adjustment_effect(e, request.time)) active.push_back(&e);
-  if (active.empty() || !(request.opacity > 0.001f) || !renderer.composition_target ||
-      !renderer.resources.composition || !request.source)
+  if (active.empty() || !(request.opacity > 0.001f) || !renderer.composition_target || !request.source)
     return std::nullopt;
-  const auto& comp = *renderer.resources.composition;
+  // The snapshot takes the source's size: the composition texture, or a
+  // nested composition's own target.
+  const std::uint32_t width = request.source.width();
+  const std::uint32_t height = request.source.height();
   const auto& device = renderer.context->device;
   auto snapshot = renderer.pool.get_texture(
-      device, comp.width, comp.height, gpu::TextureFormat::Rgba8Unorm,
+      device, width, height, gpu::TextureFormat::Rgba8Unorm,
       gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment,
       1, "Adjustment Layer Snapshot");
-  if (!snapshot || snapshot->width() != request.source.width() ||
-      snapshot->height() != request.source.height())
+  if (!snapshot) return std::nullopt;
+  if (!encoder.copy_texture_to_texture({request.source, 0, {}}, {*snapshot, 0, {}}, {width, height, 1})) {
+    renderer.pool.return_texture(std::move(*snapshot));
     return std::nullopt;
-  if (!encoder.copy_texture_to_texture({request.source, 0, {}}, {*snapshot, 0, {}},
-                                       {comp.width, comp.height, 1}))
-    return std::nullopt;
+  }
   ++renderer.frame_counters.texture_copies;
   std::vector<gpu::Texture> working{*snapshot};
   const float w = float(renderer.projection_size[0]);
   const float h = float(renderer.projection_size[1]);
   const Bounds bounds{-w / 2, -h / 2, w / 2, h / 2};
   const core::CompositionContext ectx(composition, request.time);
+  const TextureProvider provider =
+      create_texture_provider(renderer, composition, request.layer, {}, nullptr, request.time, 0, lookup);
   std::map<std::string_view, std::size_t> seen;
   for (const core::Effect* effect : active) {
     // Evaluated at the frame time under its instance key, "Type[n]" with n
@@ -158,6 +161,8 @@ std::optional<LayerTexture> apply_adjustment_layer(Renderer& renderer,
     const std::string key = fmt::format("{}[{}]", type, seen[type]++);
     copy.evaluate_all(ectx, request.layer, key, request.time);
     copy.update(request.time);
+    const EffectPass* pass = lookup ? lookup(type) : nullptr;
+    if (!pass || !pass->apply) continue;
     auto view = working.back().create_view();
     if (!view) break;
     EffectContext ctx;
@@ -169,13 +174,23 @@ std::optional<LayerTexture> apply_adjustment_layer(Renderer& renderer,
     ctx.sampler = renderer.resources.pipelines.effect_sampler;
     ctx.logical_width = renderer.projection_size[0];
     ctx.logical_height = renderer.projection_size[1];
-    ctx.output_width = comp.width;
-    ctx.output_height = comp.height;
+    ctx.output_width = width;
+    ctx.output_height = height;
     ctx.sample_count = renderer.sample_count;
     ctx.time = request.time;
-    if (!run) continue;
+    ctx.layer_bounds = bounds;
+    ctx.previous_bounds = bounds;
+    ctx.input_bounds = bounds;
+    ctx.quad_vertices = &renderer.resources.buffers.fullscreen_quad_buffer;
+    ctx.layer = request.layer;
+    ctx.composition = &composition;
+    ctx.instance_key = key;
+    ctx.frame_rate = double(composition.config.frame_rate);
+    ctx.layer_position = request.layer_position;
+    ctx.motion_blur_samples = request.motion_blur_samples;
+    ctx.texture_provider = &provider;
     ++renderer.frame_counters.effect_apply_calls;
-    if (auto out = run(ctx, copy)) working.push_back(std::move(*out));
+    if (auto out = pass->apply(ctx, copy)) working.push_back(std::move(*out));
   }
   const auto region = inverse_plane(plane_of(core::evaluate_global_transform_at(ectx, request.layer, request.time)), 1e-8f);
   auto current_view = working.back().create_view();
@@ -187,7 +202,7 @@ std::optional<LayerTexture> apply_adjustment_layer(Renderer& renderer,
   LayerTexture result{working.back(), *current_view, bounds};
   for (std::size_t i = working.size() - 1; i-- > 0;) renderer.pool.return_texture(std::move(working[i]));
   const std::uint64_t version = composition.compute_layer_texture_version_hash_ctx(ectx, request.layer, request.time);
-  renderer.texture_cache.insert_processed_texture(request.layer, version, result.texture, result.view, bounds);
+  renderer.render_cache.texture_cache.insert_processed_texture(request.layer, version, result.texture, result.view, bounds);
   return result;
 }
 

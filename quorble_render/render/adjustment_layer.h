@@ -12,6 +12,7 @@
 
 #include "core/components/effect/impls/transform_matrix.h"
 #include "core/types/entity.h"
+#include "render/effect_pipeline.h"
 #include "render/effects/effect_context.h"
 #include "render/renderer.h"
 
@@ -46,10 +47,6 @@ struct OriginalInput {
   std::optional<AdjustmentMatte> matte;
 };
 
-// Runs one effect through its GPU handler; none when the kind has no
-// handler or the handler drew nothing.
-using EffectRunner = std::function<std::optional<gpu::Texture>(const EffectContext&, const core::Effect&)>;
-
 // Whether an adjustment layer's effect takes part: enabled, and a time
 // effect or not a visual no-op.
 bool is_active_adjustment_effect(const core::Effect& effect, double time);
@@ -63,6 +60,10 @@ struct AdjustmentApply {
   gpu::Texture source;
   bool replace = false;
   std::optional<AdjustmentMatte> matte;
+  // The adjustment layer's motion-blur transforms, passed on to its effects.
+  std::span<const core::MotionBlurSample> motion_blur_samples;
+  // The translation of its global transform, for kinds that ask for it.
+  std::optional<std::array<float, 2>> layer_position;
 };
 
 // Lays `input` over the composition target with the adjustment composite:
@@ -75,13 +76,14 @@ void blend_fullscreen_texture_with_region(Renderer& renderer, gpu::CommandEncode
                                           const std::optional<OriginalInput>& original);
 
 // Applies the adjustment layer's active effects to a snapshot of the source
-// and blends the result back, inside the layer's plane. Returns the final
-// adjusted texture (none when nothing was drawn).
+// and blends the result back, inside the layer's plane. An effect whose kind
+// has no handler is passed over. Returns the final adjusted texture (none
+// when nothing was drawn).
 std::optional<LayerTexture> apply_adjustment_layer(Renderer& renderer,
                                                    const core::Composition& composition,
                                                    gpu::CommandEncoder& encoder,
                                                    const AdjustmentApply& request,
-                                                   const EffectRunner& run);
+                                                   const EffectPassLookup& lookup);
 
 // The scope's layers back to front under the compositor's batching rule:
 // consecutive normal layers share one pass, others are drawn alone.

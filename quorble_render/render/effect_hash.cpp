@@ -1,10 +1,12 @@
 #include "render/effect_hash.h"
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "core/base/hash.h"
+#include "core/base/numeric.h"
 #include "core/base/text.h"
 #include "core/components/effect/effect.h"
 #include "core/composition/composition.h"
@@ -12,6 +14,7 @@
 #include "core/property/address.h"
 #include "core/property/path.h"
 #include "core/systems/property/evaluate_at.h"
+#include "render/effect_statistics.h"
 
 namespace quorble::render {
 
@@ -56,6 +59,11 @@ void write_reference(core::Hasher& h, const core::Composition& composition, core
   h.write_u64(composition.compute_layer_full_version_hash_inner(*layer, visiting, time));
 }
 
+std::uint64_t elapsed_ns(std::chrono::steady_clock::time_point since) {
+  const auto d = std::chrono::steady_clock::now() - since;
+  return std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+}
+
 }  // namespace
 
 std::string normalise_layer_reference(std::string_view text) {
@@ -94,6 +102,9 @@ std::uint64_t compute_effect_hash(const core::Composition& composition,
     scope = own;
     effect_offset = 0;
   }
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
+  std::uint64_t effect_ns = 0;
   core::Hasher h;
   h.write_u64((std::uint64_t{entity.index()} << 32) | entity.version());
   h.write_u64(input_version);
@@ -104,7 +115,9 @@ std::uint64_t compute_effect_hash(const core::Composition& composition,
     const auto prefix = core::processing_effect_property_scope(context, entity, scope, p);
     const std::optional<std::string_view> prefix_view =
         prefix ? std::optional<std::string_view>(*prefix) : std::nullopt;
+    const auto effect_started = Clock::now();
     effect.compute_evaluated_hash(context, entity, h, prefix_view, time);
+    effect_ns += elapsed_ns(effect_started);
     needs_transform = needs_transform || effect.static_data().needs_global_transform;
     switch (effect.kind()) {
       case core::EffectKind::Particle: {
@@ -126,8 +139,8 @@ std::uint64_t compute_effect_hash(const core::Composition& composition,
       default: {
         if (!inputs.temporal) break;
         for (double t : effect.get_time_dependencies(context, entity, time)) {
-          const auto offset = static_cast<std::int64_t>(std::round((t - time) * 1000.0));
-          if (auto it = inputs.temporal->find({entity, offset}); it != inputs.temporal->end())
+          if (auto it = inputs.temporal->find({entity, temporal_offset_ms(t - time)});
+              it != inputs.temporal->end())
             h.write_u64(it->second.version);
         }
         break;
@@ -136,7 +149,13 @@ std::uint64_t compute_effect_hash(const core::Composition& composition,
   }
   if (needs_transform)
     for (float f : global_transform.columns) h.write_u32(std::bit_cast<std::uint32_t>(f));
-  return h.finish();
+  const std::uint64_t digest = h.finish();
+  count_effect_hash(elapsed_ns(started), effects.size(), effect_ns);
+  return digest;
+}
+
+std::int64_t temporal_offset_ms(double seconds) {
+  return core::saturating_cast<std::int64_t>(std::round(seconds * 1000.0));
 }
 
 }  // namespace quorble::render

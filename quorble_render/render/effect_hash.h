@@ -59,6 +59,10 @@ std::uint64_t compute_effect_hash(const core::Composition& composition,
                                   std::uint64_t input_version, double time,
                                   const EffectInputs& inputs, const core::Mat4& global_transform);
 
+// A time offset from the frame in whole milliseconds (half away from zero,
+// saturating): the key of temporal inputs.
+std::int64_t temporal_offset_ms(double seconds);
+
 // A layer reference as typed: surrounding whitespace trimmed, then one pair
 // of matching quotes dropped and trimmed again.
 std::string normalise_layer_reference(std::string_view text);

@@ -4,12 +4,15 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "core/base/numeric.h"
 #include "core/components/effect/effect.h"
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
+#include "core/evaluation/transforms.h"
 #include "core/property/path.h"
+#include "render/effect_statistics.h"
 #include "render/pool.h"
 
 namespace quorble::render {
@@ -63,28 +66,52 @@ std::optional<ProcessedLayerTexture> apply_effects(Renderer& renderer,
   bool particle = false;
   for (const auto& e : request.effects) particle = particle || e.kind() == core::EffectKind::Particle;
   if (!particle) {
-    if (auto hit = renderer.texture_cache.get_processed_texture(request.layer, hash))
+    if (auto hit = renderer.render_cache.texture_cache.get_processed_texture(request.layer, hash)) {
+      count_effect_cache_hit();
       return ProcessedLayerTexture{hit->texture, hit->view, hash, hit->bounds};
+    }
   }
+  (void)count_effect_cache_miss();
 
   Bounds bounds = request.input.bounds;
   auto first = renderer.expand_layer_to_padded_aabb(encoder, request.input, bounds);
   if (!first) return std::nullopt;
-  std::vector<gpu::Texture> kept{first->texture};
+  // What the stack made (returned to the pool at the end, all but the
+  // result) and whether each is ours to return: a picture from the texture
+  // provider belongs to the texture cache or to another stack's result.
+  std::vector<std::pair<gpu::Texture, bool>> kept{{first->texture, true}};
   gpu::Texture current = first->texture;
   const bool unresolved_before = renderer.visual_input_unresolved;
+  const Bounds input_bounds = request.input.bounds;
+  const double fps = double(composition.config.frame_rate);
 
   for (std::size_t i = 0; i < request.effects.size(); ++i) {
     const core::Effect& effect = request.effects[i];
     const std::size_t p = i + offset;
-    if (skipped_kind(effect.kind()) || time_kind(effect.kind())) continue;
+    if (skipped_kind(effect.kind())) continue;
+    const bool timed = time_kind(effect.kind());
+    if (timed && effect.is_enabled().base()) {
+      // The layer at the remapped time through the effects before this one.
+      const double remapped = effect.apply_time_remap(ctx, request.layer, request.time, fps);
+      if (std::fabs(remapped - request.time) > 0.000001) {
+        const TextureProvider provider =
+            create_texture_provider(renderer, composition, request.layer, scope, request.inputs.temporal,
+                                    request.time, p, lookup);
+        if (auto got = provider(request.layer, remapped); got && got->view && got->texture) {
+          bounds = got->bounds;
+          current = got->texture;
+          kept.emplace_back(got->texture, false);
+        }
+      }
+      continue;
+    }
     core::Effect copy = effect;
     const auto prefix = core::processing_effect_property_scope(ctx, request.layer, scope, p);
     copy.evaluate_all(ctx, request.layer,
                       prefix ? std::optional<std::string_view>(*prefix) : std::nullopt, request.time);
     if (!copy.is_enabled().base()) continue;
     copy.update(request.time);
-    if (copy.is_visual_noop()) continue;
+    if (!timed && copy.is_visual_noop()) continue;
     const EffectPass* pass = lookup ? lookup(copy.static_data().type_name) : nullptr;
     if (!pass) {
       std::string names;
@@ -96,6 +123,7 @@ std::optional<ProcessedLayerTexture> apply_effects(Renderer& renderer,
     }
     // Grow the working texture, snapped to a grid of whole output texels,
     // when the effect draws past the current bounds.
+    const Bounds previous_bounds = bounds;
     if (pass->allocation_output_aabb) {
       const Bounds a = pass->allocation_output_aabb(copy, bounds, request.time);
       if (a[0] < bounds[0] - 0.5f || a[1] < bounds[1] - 0.5f || a[2] > bounds[2] + 0.5f ||
@@ -109,7 +137,7 @@ std::optional<ProcessedLayerTexture> apply_effects(Renderer& renderer,
         auto grown = renderer.expand_layer_to_padded_aabb(encoder, {current, *current_view, bounds}, snapped);
         if (grown && ((snapped[2] - snapped[0]) > (bounds[2] - bounds[0]) + 0.5f ||
                       (snapped[3] - snapped[1]) > (bounds[3] - bounds[1]) + 0.5f)) {
-          kept.push_back(grown->texture);
+          kept.emplace_back(grown->texture, true);
           current = grown->texture;
           bounds = snapped;
         }
@@ -133,19 +161,42 @@ std::optional<ProcessedLayerTexture> apply_effects(Renderer& renderer,
     ectx.output_height = oh;
     ectx.sample_count = renderer.sample_count;
     ectx.time = request.time;
+    ectx.layer_bounds = bounds;
+    ectx.previous_bounds = previous_bounds;
+    ectx.input_bounds = input_bounds;
+    ectx.quad_vertices = &renderer.resources.buffers.fullscreen_quad_buffer;
+    ectx.layer = request.layer;
+    ectx.composition = &composition;
+    ectx.global_transform = request.global_transform;
+    ectx.base_version = request.base_version;
+    ectx.frame_rate = fps;
+    ectx.layer_position = request.layer_position;
+    // n counts the effects of the same type before p in the scope.
+    std::size_t same = 0;
+    if (p < scope.size()) {
+      for (std::size_t j = 0; j < p; ++j)
+        same += scope[j]->static_data().type_name == copy.static_data().type_name;
+    } else {
+      same = p;
+    }
+    ectx.instance_key = fmt::format("{}[{}]", copy.static_data().type_name, same);
+    const TextureProvider provider = create_texture_provider(
+        renderer, composition, request.layer, scope, request.inputs.temporal, request.time, p, lookup);
+    ectx.texture_provider = &provider;
     ++renderer.frame_counters.effect_apply_calls;
     if (auto out = pass->apply(ectx, copy)) {
-      kept.push_back(*out);
+      kept.emplace_back(*out, true);
       current = *out;
     }
   }
-  for (std::size_t i = 0; i + 1 < kept.size(); ++i) renderer.pool.return_texture(std::move(kept[i]));
+  for (std::size_t i = 0; i + 1 < kept.size(); ++i)
+    if (kept[i].second && kept[i].first != current) renderer.pool.return_texture(std::move(kept[i].first));
   auto view = current.create_view();
   if (!view) return std::nullopt;
   // Pictures made while an input of the frame was missing are drawn but
   // never cached.
   if (!particle && !renderer.visual_input_unresolved && !unresolved_before)
-    renderer.texture_cache.insert_processed_texture(request.layer, hash, current, *view, bounds);
+    renderer.render_cache.texture_cache.insert_processed_texture(request.layer, hash, current, *view, bounds);
   return ProcessedLayerTexture{current, *view, hash, bounds};
 }
 
@@ -153,41 +204,65 @@ std::optional<ProcessedLayerTexture> apply_effects(Renderer& renderer,
 
 namespace quorble::render {
 
+namespace {
+
+gpu::Result<LayerContentResult> transparent_fallback(Renderer& renderer, gpu::CommandEncoder& encoder,
+                                                     std::uint64_t version) {
+  auto texture = renderer.context->device.create_texture(
+      {.label = "Transparent Layer Fallback",
+       .size = {1, 1, 1},
+       .format = gpu::TextureFormat::Rgba8Unorm,
+       .usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::TextureBinding |
+                gpu::TextureUsage::RenderAttachment});
+  if (!texture) return tl::make_unexpected(texture.error());
+  auto view = texture->create_view();
+  if (!view) return tl::make_unexpected(view.error());
+  gpu::RenderPassColorAttachment a{*view};
+  auto pass = encoder.begin_render_pass({"Transparent Layer Fallback Clear", {a}});
+  if (!pass) return tl::make_unexpected(pass.error());
+  pass->end();
+  ++renderer.frame_counters.render_passes;
+  return LayerContentResult{*texture, *view, version, Bounds{0, 0, 0, 0}};
+}
+
+}  // namespace
+
 gpu::Result<LayerContentResult> render_layer_content(Renderer& renderer,
                                                      const core::Composition& composition,
                                                      gpu::CommandEncoder& encoder,
                                                      const LayerContentRequest& request,
                                                      const EffectPassLookup& lookup) {
-  const core::CompositionContext ctx(composition, request.time);
-  const std::uint64_t version = composition.compute_layer_content_version_hash_ctx(ctx, request.layer, request.time);
-  if (!request.data) {
-    auto texture = renderer.context->device.create_texture(
-        {.label = "Transparent Layer Fallback",
-         .size = {1, 1, 1},
-         .format = gpu::TextureFormat::Rgba8Unorm,
-         .usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::TextureBinding |
-                  gpu::TextureUsage::RenderAttachment});
-    if (!texture) return tl::make_unexpected(texture.error());
-    auto view = texture->create_view();
-    if (!view) return tl::make_unexpected(view.error());
-    gpu::RenderPassColorAttachment a{*view};
-    auto pass = encoder.begin_render_pass({"Transparent Layer Fallback Clear", {a}});
-    if (!pass) return tl::make_unexpected(pass.error());
-    pass->end();
-    ++renderer.frame_counters.render_passes;
-    return LayerContentResult{*texture, *view, version, Bounds{0, 0, 0, 0}};
+  const std::uint64_t version =
+      request.content_version
+          ? *request.content_version
+          : composition.compute_layer_content_version_hash_ctx(core::CompositionContext(composition, request.time),
+                                                               request.layer, request.time);
+  const RenderData* data = request.data;
+  if (!data && request.prepare_on_demand) {
+    renderer.generate_render_data_on_demand(composition, request.layer, version, request.time);
+    data = renderer.layer_render_data.get({request.layer, version});
+  }
+  if (!data) return transparent_fallback(renderer, encoder, version);
+  // Image and video data sample their media texture; without it there is
+  // nothing to draw (the loaders reported why).
+  const gpu::BindGroup* image = request.image;
+  std::optional<CachedImage> media;
+  if (data->texture_key && !image) {
+    media = renderer.render_cache.get_image(*data->texture_key);
+    if (!media) return transparent_fallback(renderer, encoder, version);
+    image = &media->bind_group;
   }
   LayerTexture content;
-  if (auto hit = renderer.texture_cache.get_content_texture(request.layer, version)) {
+  if (auto hit = renderer.render_cache.texture_cache.get_content_texture(request.layer, version)) {
     content = {hit->texture, hit->view, hit->bounds};
   } else {
-    auto drawn = renderer.render_layer_to_texture(encoder, *request.data, request.image);
+    auto drawn = renderer.render_layer_to_texture(encoder, *data, image);
     if (!drawn) return tl::make_unexpected(drawn.error());
     content = *drawn;
     // A picture drawn with a missing input is shown but not kept.
     if (!renderer.visual_input_unresolved)
-      renderer.texture_cache.insert_content_texture(request.layer, version, content.texture, content.view,
-                                                    content.bounds);
+      renderer.render_cache.texture_cache.insert_content_texture(request.layer, version, content.texture,
+                                                                 content.view, content.bounds);
   }
   if (!request.effects.empty()) {
     ApplyEffectsRequest apply;
@@ -198,10 +273,101 @@ gpu::Result<LayerContentResult> render_layer_content(Renderer& renderer,
     apply.global_transform = request.global_transform;
     apply.input = content;
     apply.inputs = request.inputs;
+    apply.layer_position = request.layer_position;
     if (auto processed = apply_effects(renderer, composition, encoder, apply, lookup))
       return LayerContentResult{processed->texture, processed->view, processed->effect_hash, processed->bounds};
   }
   return LayerContentResult{content.texture, content.view, version, content.bounds};
+}
+
+TextureProvider create_texture_provider(Renderer& renderer, const core::Composition& composition,
+                                        core::EntityId layer,
+                                        std::span<const core::Effect* const> scope,
+                                        const TemporalInputMap* temporal, double frame_time,
+                                        std::size_t scope_position, EffectPassLookup lookup) {
+  return [&renderer, &composition, layer, scope, temporal, frame_time, scope_position,
+          lookup = std::move(lookup)](core::EntityId requested,
+                                      double t) -> std::optional<ProvidedLayerTexture> {
+    auto& textures = renderer.render_cache.texture_cache;
+    if (temporal && requested != layer) {
+      if (const auto it = temporal->find({requested, temporal_offset_ms(t - frame_time)}); it != temporal->end()) {
+        const LayerInputEntry& entry = it->second;
+        auto hit = textures.get_processed_texture(requested, entry.version);
+        if (!hit) hit = textures.get_content_texture(requested, entry.version);
+        if (hit) return ProvidedLayerTexture{entry.transform, entry.bounds, entry.view, hit->texture, entry.version};
+      }
+    }
+    // An effect cannot read the very picture it is making.
+    if (requested == layer && std::fabs(t - frame_time) < 0.000001) return std::nullopt;
+    if (requested != layer) renderer.layer_reference_pairs.insert({layer, requested});
+
+    std::vector<core::Effect> effects;
+    if (requested == layer) {
+      for (std::size_t i = 0; i < std::min(scope_position, scope.size()); ++i) effects.push_back(*scope[i]);
+    } else if (auto all = composition.get_effects(requested)) {
+      effects = std::move(*all);
+    }
+    {
+      // Time effects chain their remapping, then leave the list.
+      const core::CompositionContext remap_ctx(composition, t);
+      const double fps = double(composition.config.frame_rate);
+      std::vector<core::Effect> rest;
+      for (auto& e : effects) {
+        if (!time_kind(e.kind())) {
+          rest.push_back(std::move(e));
+          continue;
+        }
+        if (e.is_enabled().base()) t = e.apply_time_remap(remap_ctx, requested, t, fps);
+      }
+      effects = std::move(rest);
+    }
+
+    const core::CompositionContext ctx(composition, t);
+    const std::uint64_t content_version = composition.compute_layer_content_version_hash_ctx(ctx, requested, t);
+    const core::Mat4 transform = core::evaluate_global_transform_at(ctx, requested, t);
+    const std::uint64_t input_version =
+        effect_cache_input_version(composition, requested, effects, content_version, t);
+    if (effects.empty()) {
+      if (auto hit = textures.get_content_texture(requested, content_version))
+        return ProvidedLayerTexture{transform, hit->bounds, hit->view, hit->texture, content_version};
+    } else {
+      bool particle = false;
+      for (const auto& e : effects) particle = particle || e.kind() == core::EffectKind::Particle;
+      const std::uint64_t hash = compute_effect_hash(composition, ctx, requested, effects, 0, {}, input_version,
+                                                     t, EffectInputs{nullptr, temporal}, transform);
+      if (!particle) {
+        if (auto hit = textures.get_processed_texture(requested, hash))
+          return ProvidedLayerTexture{transform, hit->bounds, hit->view, hit->texture, hash};
+      }
+    }
+
+    const std::pair<core::EntityId, std::uint64_t> key{
+        requested, core::saturating_cast<std::uint64_t>(std::round(t * 1000.0))};
+    auto& stack = renderer.recursive_render_stack;
+    if (std::find(stack.begin(), stack.end(), key) != stack.end()) {
+      spdlog::warn("Infinite recursion detected for layer {} at time {}. Skipping.", requested.to_string(), t);
+      return std::nullopt;
+    }
+    stack.push_back(key);
+    struct Pop {
+      std::vector<std::pair<core::EntityId, std::uint64_t>>& stack;
+      ~Pop() { stack.pop_back(); }
+    } pop{stack};
+    renderer.generate_render_data_on_demand(composition, requested, content_version, t);
+    auto encoder = renderer.context->device.create_command_encoder("Internal Recursive Render");
+    if (!encoder) return std::nullopt;
+    LayerContentRequest request;
+    request.layer = requested;
+    request.effects = effects;
+    request.time = t;
+    request.global_transform = transform;
+    request.inputs = EffectInputs{nullptr, temporal};
+    auto result = render_layer_content(renderer, composition, *encoder, request, lookup);
+    auto commands = encoder->finish();
+    if (!commands || !renderer.context->queue.submit(*commands)) return std::nullopt;
+    if (!result || !result->view) return std::nullopt;
+    return ProvidedLayerTexture{transform, result->bounds, result->view, result->texture, result->version};
+  };
 }
 
 }  // namespace quorble::render

@@ -6,6 +6,7 @@
 // the result is cached under the effect hash so an unchanged layer costs
 // no GPU work.
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <span>
@@ -43,6 +44,8 @@ struct ApplyEffectsRequest {
   std::span<const core::Effect* const> scope;
   std::size_t effect_offset = 0;
   EffectInputs inputs;
+  // Translation of the global transform, for kinds that ask for it.
+  std::optional<std::array<float, 2>> layer_position;
 };
 
 struct ProcessedLayerTexture {
@@ -52,13 +55,27 @@ struct ProcessedLayerTexture {
   Bounds bounds{};
 };
 
-// Time effects (remapping the layer's own time) are not run here yet: they
-// need the on-demand layer rendering of the frame pipeline.
+// Time effects (time remap, posterize time, freeze frame) replace the
+// working picture with the layer rendered at their remapped time through the
+// effects before them, got through the texture provider.
 std::optional<ProcessedLayerTexture> apply_effects(Renderer& renderer,
                                                    const core::Composition& composition,
                                                    gpu::CommandEncoder& encoder,
                                                    const ApplyEffectsRequest& request,
                                                    const EffectPassLookup& lookup);
+
+// The provider effects running on `layer` (at scope position
+// `scope_position` of `scope`, at `frame_time`) read other layers through,
+// or the same layer at another time. It serves pre-rendered temporal inputs
+// and cached results first and otherwise renders the requested layer on
+// demand; the renderer's recursion stack stops a request for a layer and
+// time already being rendered. The renderer, composition, scope and inputs
+// must outlive it.
+TextureProvider create_texture_provider(Renderer& renderer, const core::Composition& composition,
+                                        core::EntityId layer,
+                                        std::span<const core::Effect* const> scope,
+                                        const TemporalInputMap* temporal, double frame_time,
+                                        std::size_t scope_position, EffectPassLookup lookup);
 
 }  // namespace quorble::render
 
@@ -66,14 +83,21 @@ namespace quorble::render {
 
 struct LayerContentRequest {
   core::EntityId layer{};
-  // The layer's prepared drawing at the time; null when it has none.
+  // The layer's prepared drawing at the time; null: the renderer's prepared
+  // data of the layer's content version, prepared on demand when missing.
   const RenderData* data = nullptr;
+  // Off for callers whose prepare pass already ran: no data then means
+  // nothing to draw.
+  bool prepare_on_demand = true;
+  // The layer's content version at `time`, when the caller knows it.
+  std::optional<std::uint64_t> content_version;
   // The media texture image and video data sample.
   const gpu::BindGroup* image = nullptr;
   std::span<const core::Effect> effects;
   double time = 0.0;
   core::Mat4 global_transform = core::Mat4::identity();
   EffectInputs inputs;
+  std::optional<std::array<float, 2>> layer_position;
 };
 
 struct LayerContentResult {
@@ -84,8 +108,8 @@ struct LayerContentResult {
 };
 
 // A layer's content texture (from the texture cache by content version, or
-// drawn and cached), then its effects. A layer with nothing to draw gets a
-// transparent 1 x 1 texture.
+// drawn and cached), then its effects. A layer whose drawing cannot be
+// prepared gets a transparent 1 x 1 texture.
 gpu::Result<LayerContentResult> render_layer_content(Renderer& renderer,
                                                      const core::Composition& composition,
                                                      gpu::CommandEncoder& encoder,

@@ -20,6 +20,7 @@
 #include "render/adjustment_scope.h"
 #include "render/cache/preview_cache/preview_cache.h"
 #include "render/frame_cache_reuse.h"
+#include "render/composition_hooks.h"
 #include "render/image_loader.h"
 #include "render/impls/content_prepare.h"
 #include "render/impls/media_prepare.h"
@@ -30,49 +31,24 @@ namespace quorble::render {
 
 namespace {
 
-// Answers the preparations' composition questions from the composition
-// being rendered.
-class CompositionHooks final : public PrepareHooks {
- public:
-  CompositionHooks(const core::Composition& composition, double time)
-      : composition_(composition), context_(composition, time) {}
-
-  const core::EvaluationContext& evaluation_context() const override { return context_; }
-  Bounds layer_local_bounds(core::EntityId layer, double time) const override {
-    return core::layer_local_aabb_at(context_, layer, time);
-  }
-  Mat4 global_transform_at(core::EntityId layer, double time) const override {
-    return composition_.compute_global_matrix_at(layer, time);
-  }
-  std::optional<std::array<std::uint32_t, 2>> composition_size() const override {
-    return std::array<std::uint32_t, 2>{composition_.config.width, composition_.config.height};
-  }
-  const core::ProjectAssetManager* asset_registry() const override {
-    return composition_.asset_manager.get();
-  }
-  double layer_start_time(core::EntityId layer) const override {
-    const auto* meta = composition_.get_layer(layer);
-    return meta ? meta->start_time : 0.0;
-  }
-
- private:
-  const core::Composition& composition_;
-  core::CompositionContext context_;
-};
-
 constexpr float kOpacityThreshold = 0.001f;
 
 // An adjustment layer applies its effects to what lies below it: the whole
 // composition so far, or, with a layer count N, only the N layers directly
 // below, re-composited from their retained outputs into a target of their
 // own while the rest is laid down unadjusted first. `below` runs front to
-// back; `base` is the composition's first buffer slot.
-void draw_adjustment_layer(Renderer& renderer, const EffectHandlerRegistry& registry,
+// back; `base` is the composition's first buffer slot. The target is the
+// renderer's current one: the composition texture or a nested
+// composition's own.
+void draw_adjustment_layer(Renderer& renderer, const EffectPassLookup& lookup,
                            const core::Composition& composition, core::EntityId layer,
                            const LayerRenderInfo& info, std::span<const core::EntityId> below,
                            const std::map<core::EntityId, LayerRenderInfo>& infos,
                            const LayerOutputs& outputs, std::uint32_t base,
-                           const gpu::Color& background, gpu::CommandEncoder& encoder) {
+                           gpu::CommandEncoder& encoder) {
+  if (!renderer.composition_target) return;
+  const gpu::Texture target = renderer.composition_target->texture();
+  if (!target) return;
   bool composite_original = true;
   std::uint32_t affected = 0;
   if (const auto content = composition.get_content_at(layer, info.time)) {
@@ -81,41 +57,54 @@ void draw_adjustment_layer(Renderer& renderer, const EffectHandlerRegistry& regi
       affected = adjustment->affected_layer_count.base();
     }
   }
+  // Its track matte, from the matte layer's output in this frame.
+  std::optional<AdjustmentMatte> matte;
+  if (info.matte && *info.matte != layer) {
+    const auto out = outputs.find(*info.matte);
+    if (out == outputs.end()) {
+      renderer.mark_visual_input_unresolved(
+          fmt::format("adjustment mask LayerOutput missing: {}", info.matte->to_string()));
+    } else {
+      matte = AdjustmentMatte{out->second.texture, out->second.transform, out->second.bounds,
+                              info.mask_mode,
+                              composition.layer_projection_matrix_at(
+                                  *info.matte, renderer.projection_size[0],
+                                  renderer.projection_size[1], out->second.time)};
+    }
+  }
+  const std::vector<core::MotionBlurSample> samples = composition.sample_motion_blur_transforms(
+      layer, info.motion_blur_samples, info.time, info.shutter_angle);
   AdjustmentApply request;
   request.layer = layer;
   request.effects = info.effects;
   request.opacity = info.opacity;
   request.time = info.time;
   request.composite_original = composite_original;
-  const EffectRunner run = [&registry](const EffectContext& ctx, const core::Effect& effect)
-      -> std::optional<gpu::Texture> {
-    const EffectRenderHandler* handler = registry.find(effect.static_data().type_name);
-    return handler ? handler->apply(ctx, effect) : std::nullopt;
-  };
-  if (!renderer.resources.composition) return;
+  request.matte = matte;
+  request.motion_blur_samples = samples;
+  request.layer_position = info.layer_position;
   if (affected == 0) {
-    request.source = renderer.resources.composition->texture;
+    request.source = target;
     request.replace = !composite_original;
-    (void)apply_adjustment_layer(renderer, composition, encoder, request, run);
+    (void)apply_adjustment_layer(renderer, composition, encoder, request, lookup);
     return;
   }
   auto [outer, scoped] = split_stack_scoped_layers(below, affected, outputs, infos);
   if (scoped.empty()) return;
   for (auto* list : {&outer, &scoped})
     for (auto& record : *list) record.slot += base;
-  (void)renderer.clear_composition(encoder, background);
+  (void)renderer.clear_composition(encoder, {0, 0, 0, 0});
   composite_scoped_layers(renderer, composition, encoder, outer);
   if (composite_original) composite_scoped_layers(renderer, composition, encoder, scoped);
-  const auto& comp = *renderer.resources.composition;
-  auto target = renderer.pool.get_texture(
-      renderer.context->device, comp.width, comp.height, gpu::TextureFormat::Rgba8Unorm,
+  auto scope_target = renderer.pool.get_texture(
+      renderer.context->device, target.width(), target.height(), gpu::TextureFormat::Rgba8Unorm,
       gpu::TextureUsage::CopySrc | gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding |
           gpu::TextureUsage::RenderAttachment,
       1, "Adjustment Scoped Target");
-  if (!target) return;
-  auto view = target->create_view();
+  if (!scope_target) return;
+  auto view = scope_target->create_view();
   if (!view) {
-    renderer.pool.return_texture(std::move(*target));
+    renderer.pool.return_texture(std::move(*scope_target));
     return;
   }
   const std::optional<gpu::TextureView> previous = renderer.composition_target;
@@ -123,10 +112,10 @@ void draw_adjustment_layer(Renderer& renderer, const EffectHandlerRegistry& regi
   (void)clear_texture_view(renderer, encoder, *view);
   composite_scoped_layers(renderer, composition, encoder, scoped);
   renderer.composition_target = previous;
-  request.source = *target;
+  request.source = *scope_target;
   request.replace = false;
-  (void)apply_adjustment_layer(renderer, composition, encoder, request, run);
-  renderer.pool.return_texture(std::move(*target));
+  (void)apply_adjustment_layer(renderer, composition, encoder, request, lookup);
+  renderer.pool.return_texture(std::move(*scope_target));
 }
 
 }  // namespace
@@ -190,7 +179,7 @@ void FrameRenderer::prepare_layers(const core::Composition& composition,
     // A layer whose image aged out of the image cache is prepared (and its
     // image loaded) again; otherwise it would silently stop drawing.
     const bool image_gone = slot.data && slot.data->texture_key &&
-                            !render_cache_.get_image(*slot.data->texture_key);
+                            !renderer_.render_cache.get_image(*slot.data->texture_key);
     if (slot.prepared && slot.content_version == info.content_version && !image_gone) continue;
     slot = {};
     slot.content_version = info.content_version;
@@ -204,8 +193,8 @@ void FrameRenderer::prepare_layers(const core::Composition& composition,
     const CompositionHooks hooks(composition, info.time);
     PrepareContext ctx;
     ctx.composition = &composition;
-    ctx.render_cache = &render_cache_;
-    ctx.geometry = &tessellator_;
+    ctx.render_cache = &renderer_.render_cache;
+    ctx.geometry = &renderer_.geometry_generator;
     ctx.device = &renderer_.context->device;
     ctx.queue = &renderer_.context->queue;
     ctx.time = info.time;
@@ -214,7 +203,7 @@ void FrameRenderer::prepare_layers(const core::Composition& composition,
     ctx.hooks = &hooks;
     slot.data = render::prepare(*content, ctx, layer, projection);
     if (!slot.data || !slot.data->texture_key) continue;
-    if (render_cache_.get_image(*slot.data->texture_key)) continue;
+    if (renderer_.render_cache.get_image(*slot.data->texture_key)) continue;
     // The image is loaded once per source version, then the layer prepared
     // again at the image's real size.
     const auto* image = content->get_if<core::ImageContent>();
@@ -237,7 +226,7 @@ void FrameRenderer::prepare_layers(const core::Composition& composition,
       continue;
     }
     const gpu::Extent3d size = loaded->texture.size();
-    render_cache_.insert_image(*slot.data->texture_key,
+    renderer_.render_cache.insert_image(*slot.data->texture_key,
                                {loaded->texture, loaded->bind_group, size.width, size.height});
     slot.data = render::prepare(*content, ctx, layer, projection);
   }
@@ -260,29 +249,35 @@ void FrameRenderer::draw_adjustment_layer(const core::Composition& composition,
                                           const LayerInfos& infos, const LayerOutputs& outputs,
                                           std::uint32_t slot_base, const gpu::Color& background,
                                           gpu::CommandEncoder& encoder) {
-  render::draw_adjustment_layer(renderer_, registry_, composition, layer, info, below, infos,
-                                outputs, slot_base, background, encoder);
+  (void)background;  // layers are drawn onto transparency beneath adjustment layers
+  render::draw_adjustment_layer(renderer_, lookup_, composition, layer, info, below, infos,
+                                outputs, slot_base, encoder);
 }
 
 std::optional<LayerContentResult> FrameRenderer::layer_content(const core::Composition& composition,
                                                                core::EntityId layer, double time,
                                                                gpu::CommandEncoder& encoder) {
   const auto prepared = prepared_.find({composition.id, layer});
-  const RenderData* data = nullptr;
-  const gpu::BindGroup* image = nullptr;
-  std::optional<CachedImage> cached;
-  if (prepared != prepared_.end() && prepared->second.data) {
-    data = &*prepared->second.data;
-    if (data->texture_key) {
-      cached = render_cache_.get_image(*data->texture_key);
-      if (cached) image = &cached->bind_group;
-      else data = nullptr;
-    }
-  }
+  const core::CompositionContext ctx(composition, time);
+  const std::uint64_t version = composition.compute_layer_content_version_hash_ctx(ctx, layer, time);
   LayerContentRequest request;
   request.layer = layer;
-  request.data = data;
-  request.image = image;
+  request.content_version = version;
+  std::optional<CachedImage> cached;
+  if (prepared != prepared_.end() && prepared->second.content_version != version) {
+    // Another time than the frame prepared (a time effect's input): that
+    // drawing is prepared on demand.
+  } else if (prepared != prepared_.end() && prepared->second.data) {
+    request.data = &*prepared->second.data;
+    request.prepare_on_demand = false;
+    if (request.data->texture_key) {
+      cached = renderer_.render_cache.get_image(*request.data->texture_key);
+      if (cached) request.image = &cached->bind_group;
+      else request.data = nullptr;
+    }
+  } else {
+    request.prepare_on_demand = false;
+  }
   request.time = time;
   request.global_transform = composition.compute_global_matrix_at(layer, time);
   auto result = render_layer_content(renderer_, composition, encoder, request, lookup_);

@@ -20,9 +20,8 @@
 
 #include "render/effects/handler_registry.h"
 #include "render/frame.h"
-#include "render/geometry/geometry_generator.h"
 #include "render/passes/execute_graph.h"
-#include "render/prepare/render_cache.h"
+#include "render/renderer.h"
 
 namespace quorble::render {
 
@@ -75,7 +74,7 @@ class FrameRenderer : private GraphExecutionHost {
                                                      gpu::CommandEncoder& encoder);
 
   const EffectHandlerRegistry& effects() const { return registry_; }
-  RenderCache& render_cache() { return render_cache_; }
+  RenderCache& render_cache() { return renderer_.render_cache; }
 
   // Whether frames may come from and go to the preview cache; a request
   // that bypasses it turns this off for exactly one frame.
@@ -119,8 +118,6 @@ class FrameRenderer : private GraphExecutionHost {
   Renderer& renderer_;
   EffectHandlerRegistry registry_;
   EffectPassLookup lookup_;
-  RenderCache render_cache_;
-  geometry::GeometryGenerator tessellator_;
   std::map<LayerKey, PreparedLayer> prepared_;
   bool prepared_this_frame_ = false;
   // The request being executed, for its cancellation flag.

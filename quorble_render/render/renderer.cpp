@@ -1,13 +1,20 @@
 #include "render/renderer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "core/base/numeric.h"
 #include "core/composition/composition.h"
+#include "core/components/content/content.h"
+#include "render/cache/preview_cache/preview_cache.h"
+#include "render/composition_hooks.h"
+#include "render/impls/content_prepare.h"
 #include "render/prepare/instance.h"
 #include "render/prepare/vertex.h"
 
@@ -77,19 +84,74 @@ bool Renderer::update_config(const core::CompositionConfig& config) {
     spdlog::warn("multisample switch failed: {}", swapped.error());
     return false;
   }
-  clear_runtime_caches();
+  clear_runtime_caches_preserve_preview_disk();
   return true;
 }
 
-void Renderer::clear_runtime_caches() {
+void Renderer::clear_runtime_caches_preserve_preview_disk() {
   spdlog::info("Clearing renderer runtime caches while preserving preview disk cache");
-  texture_cache.clear();
+  render_cache.clear_runtime_caches_preserve_preview_disk();
+  layer_render_data.clear();
   pool.clear();
   resources.pool.clear();
 }
 
+bool Renderer::preview_l2_has_capacity() {
+  const auto& p = render_cache.preview_cache();
+  const std::uint64_t used = p.ram.used_bytes;
+  const std::uint64_t with_margin =
+      used > UINT64_MAX - preview_cache::kRamHeadroom ? UINT64_MAX : used + preview_cache::kRamHeadroom;
+  return with_margin < p.l2_budget_bytes;
+}
+
+bool Renderer::has_preview_cached_frame(std::uint32_t frame_index, std::uint64_t frame_hash) {
+  return render_cache.preview_cache().has_frame(frame_index, frame_hash);
+}
+
+void Renderer::reset_preview_disk_preload_queue() {
+  render_cache.preview_cache().reset_disk_preload_queue();
+}
+
+std::uint64_t Renderer::preview_disk_preload_inflight_count() {
+  return render_cache.preview_cache().pending_restores.size();
+}
+
+std::optional<std::uint32_t> Renderer::preview_disk_preload_min_inflight_frame() {
+  const auto& inflight = render_cache.preview_cache().pending_restores;
+  if (inflight.empty()) return std::nullopt;
+  return inflight.begin()->first;  // ordered by frame index first
+}
+
+std::set<std::uint32_t> Renderer::get_preview_disk_cached_frames_matching(
+    const std::map<std::uint32_t, std::uint64_t>& expected) {
+  return render_cache.preview_cache().get_disk_cached_frames_matching(expected);
+}
+
+std::uint64_t Renderer::advance_background_preview_disk_write_generation() {
+  return render_cache.preview_cache().advance_background_disk_write_generation();
+}
+
+void Renderer::demote_all_preview_runtime_frames_to_disk() {
+  auto& p = render_cache.preview_cache();
+  const auto& device = context->device;
+  auto encoder = device.create_command_encoder("preview runtime cache demote");
+  if (!encoder) {
+    spdlog::warn("preview demote: {}", encoder.error().message);
+    return;
+  }
+  p.stage_l1_to_pending(device, *encoder, 0, false);
+  if (auto commands = encoder->finish(); commands) {
+    if (auto s = context->queue.submit(*commands); !s)
+      spdlog::warn("preview demote: {}", s.error().message);
+  }
+  p.background_writes_paused.store(false, std::memory_order_release);
+  p.flush_pending_evictions(device, 0.0);
+  p.flush_pending_disk_writes_for_persistence(std::chrono::seconds(1));
+  p.demote_all_ram_frames_to_disk_sync();
+}
+
 void Renderer::set_vram_limit(std::uint64_t bytes) {
-  texture_cache.set_max_bytes(bytes);
+  render_cache.texture_cache.set_max_bytes(bytes);
   constexpr std::uint64_t kMin = 67108864;
   constexpr std::uint64_t kMax = 268435456;
   pool.max_pooled_texture_bytes = std::clamp(bytes / 8, kMin, kMax);
@@ -101,6 +163,7 @@ tl::expected<void, std::string> Renderer::begin_frame(std::uint32_t layer_count,
                                                       double time) {
   pool.advance_frame();
   frame_counters = {};
+  layer_reference_pairs.clear();
   unresolved_visual_inputs.clear();
   visual_input_unresolved = false;
   frame_time = time;
@@ -115,6 +178,53 @@ void Renderer::mark_visual_input_unresolved(const std::string& message) {
   if (std::find(unresolved_visual_inputs.begin(), unresolved_visual_inputs.end(), message) ==
       unresolved_visual_inputs.end())
     unresolved_visual_inputs.push_back(message);
+}
+
+void Renderer::generate_render_data_on_demand(const core::Composition& composition,
+                                              core::EntityId layer, std::uint64_t content_version,
+                                              double time) {
+  const LayerVersion key{layer, content_version};
+  if (layer_render_data.contains(key)) return;
+  const float w = float(projection_size[0]);
+  const float h = float(projection_size[1]);
+  const auto content = composition.get_content_at(layer, time);
+  const auto nothing_to_draw = [&] {
+    RenderData empty;
+    empty.aabb = {-w / 2, -h / 2, w / 2, h / 2};
+    empty.transform = composition.compute_global_matrix_at(layer, time);
+    layer_render_data.insert(key, std::move(empty));
+  };
+  if (!content) return nothing_to_draw();
+  const CompositionHooks hooks(composition, time);
+  PrepareContext ctx;
+  ctx.composition = &composition;
+  ctx.render_cache = &render_cache;
+  ctx.geometry = &geometry_generator;
+  ctx.device = &context->device;
+  ctx.queue = &context->queue;
+  ctx.time = time;
+  ctx.render_width = projection_size[0];
+  ctx.render_height = projection_size[1];
+  ctx.hooks = &hooks;
+  auto data = prepare(*content, ctx, layer, frame_projection(projection_size[0], projection_size[1]));
+  if (!data) {
+    switch (content->kind()) {
+      case core::ContentKind::Audio:
+      case core::ContentKind::Adjustment:
+      case core::ContentKind::Null:
+        return nothing_to_draw();
+      default:
+        break;
+    }
+    static constexpr std::array<const char*, 11> kNames{"Shape", "Path",     "Solid",      "Text",
+                                                        "Image", "Video",    "Audio",      "Particle",
+                                                        "Adjustment", "Precomposition", "Null"};
+    mark_visual_input_unresolved(fmt::format("content prepare failed: composition={}, entity={}, content={}",
+                                             composition.id, layer.to_string(),
+                                             kNames[std::size_t(content->kind())]));
+    return;
+  }
+  layer_render_data.insert(key, std::move(*data));
 }
 
 gpu::Result<void> Renderer::clear_composition(gpu::CommandEncoder& encoder, const gpu::Color& color) {
@@ -368,7 +478,7 @@ tl::expected<RgbaImage, std::string> Renderer::capture_composition() {
 
 std::optional<tl::expected<RgbaImage, std::string>> Renderer::capture_cached_layer_content(
     core::EntityId layer, std::uint64_t version) {
-  const auto entry = texture_cache.get_content_texture(layer, version);
+  const auto entry = render_cache.texture_cache.get_content_texture(layer, version);
   if (!entry) return std::nullopt;
   return capture_texture_to_image(context->device, context->queue, entry->texture,
                                   entry->texture.width(), entry->texture.height());

@@ -9,20 +9,26 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/components/effect/impls/transform_matrix.h"
 #include "core/types/entity.h"
 #include "core/types/enums.h"
+#include "render/cache/lru_map.h"
 #include "render/cache/texture_cache.h"
 #include "render/capture.h"
 #include "render/frame_stats.h"
 #include "render/gpu_context.h"
 #include "render/gpu_resource_manager.h"
+#include "render/geometry/geometry_generator.h"
 #include "render/pool.h"
+#include "render/prepare/render_cache.h"
 #include "render/prepare/render_data.h"
 
 namespace quorble::core {
@@ -106,8 +112,24 @@ class Renderer {
   // The texture cache's limit becomes `bytes`; the idle scratch-texture
   // budget an eighth of it, within 64 MiB..256 MiB.
   void set_vram_limit(std::uint64_t bytes);
-  // Drops cached layer textures and idle scratch objects.
-  void clear_runtime_caches();
+  // Drops every runtime cache (layer and effect textures, images, geometry,
+  // prepared render data, the preview cache's GPU and RAM tiers, idle
+  // scratch objects); the preview cache's disk tier stays.
+  void clear_runtime_caches_preserve_preview_disk();
+
+  // ---- preview cache (made on first use)
+  // The RAM tier keeps a 32 MiB margin, so no work starts that it would
+  // evict at once.
+  bool preview_l2_has_capacity();
+  bool has_preview_cached_frame(std::uint32_t frame_index, std::uint64_t frame_hash);
+  void reset_preview_disk_preload_queue();
+  std::uint64_t preview_disk_preload_inflight_count();
+  std::optional<std::uint32_t> preview_disk_preload_min_inflight_frame();
+  std::set<std::uint32_t> get_preview_disk_cached_frames_matching(
+      const std::map<std::uint32_t, std::uint64_t>& expected);
+  // Every GPU-tier frame is read back and every RAM frame written to disk.
+  void demote_all_preview_runtime_frames_to_disk();
+  std::uint64_t advance_background_preview_disk_write_generation();
 
   // ---- frame
   // Starts a frame of `layer_count` layers: advances the pool's frame, grows
@@ -117,6 +139,13 @@ class Renderer {
                                               std::uint32_t width, std::uint32_t height,
                                               double time);
   void mark_visual_input_unresolved(const std::string& message);
+  // Prepares the layer's drawing at `time` under (layer, content version)
+  // in `layer_render_data` unless it is there already. A layer without
+  // content gets an empty full-frame record; audio, adjustment and null
+  // content that prepare nothing likewise; any other content that fails is
+  // reported as an unresolved input and gets no record.
+  void generate_render_data_on_demand(const core::Composition& composition, core::EntityId layer,
+                                      std::uint64_t content_version, double time);
   // Clears the composition target.
   gpu::Result<void> clear_composition(gpu::CommandEncoder& encoder, const gpu::Color& color);
 
@@ -168,10 +197,23 @@ class Renderer {
   std::optional<tl::expected<RgbaImage, std::string>> capture_cached_layer_content(
       core::EntityId layer, std::uint64_t version);
 
+  static constexpr std::size_t kLayerRenderDataCapacity = 2048;
+  using LayerVersion = std::pair<core::EntityId, std::uint64_t>;  // (layer, content version)
+
   std::shared_ptr<GpuContext> context;
   GpuResourceManager resources;
+  // Geometry, images and video frames, layer and effect textures, preview
+  // frames.
+  RenderCache render_cache = RenderCache::with_capacity(1024);
+  geometry::GeometryGenerator geometry_generator;
+  // Prepared drawing of each layer version.
+  LruMap<LayerVersion, RenderData> layer_render_data{kLayerRenderDataCapacity};
+  // (requesting layer, requested layer) pairs effects read this frame.
+  std::set<std::pair<core::EntityId, core::EntityId>> layer_reference_pairs;
   ResourcePool pool;
-  TextureCache texture_cache{1024};
+  // Layers being rendered on demand (layer, time in whole ms), innermost
+  // last: a request already on it would recurse forever.
+  std::vector<std::pair<core::EntityId, std::uint64_t>> recursive_render_stack;
 
   double frame_time = 0.0;
   std::array<std::uint32_t, 2> projection_size{1920, 1080};

@@ -7,7 +7,9 @@
 #include "core/components/content/precomposition.h"
 #include "core/components/content/shape.h"
 #include "core/components/effect/impls/stylize.h"
+#include "core/components/effect/impls/time_text_control.h"
 #include "core/components/effect/impls/transform.h"
+#include "core/components/effect/impls/transition.h"
 #include "core/composition/entity_manager.h"
 #include "render/cache/preview_cache/preview_cache.h"
 #include "render/frame_renderer.h"
@@ -113,15 +115,15 @@ TEST_F(FrameRendererTest, ALayerLandsWhereItsTransformPutsIt) {
 // An adjustment layer whose effect moves what lies below it 80 pixels to
 // the right.
 core::EntityId add_shifting_adjustment(core::Composition& c, std::uint32_t affected,
-                                       bool composite_original) {
+                                       bool composite_original, float shift = 80) {
   core::AdjustmentContent content;
   content.composite_original = core::Property<float>(composite_original ? 1.0f : 0.0f);
   content.affected_layer_count = core::Property<std::uint32_t>(affected);
   const auto id = c.create_entity("Adjust");
   c.set_content(id, core::Content(content));
-  core::TransformEffect shift;
-  shift.position = core::Vec3Property(core::Vec3{80, 0, 0});
-  c.add_effect(id, core::Effect(std::move(shift)));
+  core::TransformEffect move;
+  move.position = core::Vec3Property(core::Vec3{shift, 0, 0});
+  c.add_effect(id, core::Effect(std::move(move)));
   return id;
 }
 
@@ -264,6 +266,76 @@ TEST_F(FrameRendererTest, AFrameWithAMissingInputIsNotStoredInThePreviewCache) {
   ASSERT_TRUE(outcome) << outcome.error().to_string();
   EXPECT_FALSE(std::get<RenderedFrame>(*outcome).diagnostics.issues.empty());
   EXPECT_FALSE(frames.preview_cache->has_frame(0, 5));
+}
+
+TEST_F(FrameRendererTest, AnAdjustmentLayerActsOnlyWhereItsTrackMatteLets) {
+  auto& c = composition_of(1, 160, 90);
+  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -40, 0);
+  // The matte covers the right half of the frame and is not drawn itself.
+  const auto matte = layer(c, "Right Half", rect(80, 90, {1, 1, 1, 1}), 40, 0);
+  core::LayerMetadata hidden = *c.get_layer(matte);
+  hidden.visible = false;
+  ASSERT_TRUE(c.set_layer(matte, hidden));
+  const auto adjust = add_shifting_adjustment(c, 0, false);
+  core::MaskEffect mask;
+  mask.source.set_base(core::MaskSource{"Right Half"});
+  c.add_effect(adjust, core::Effect(mask));
+  FrameRenderer frames(*renderer);
+  const auto outcome = render(frames, request_for(1));
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  EXPECT_TRUE(std::get<RenderedFrame>(*outcome).diagnostics.issues.empty());
+  const auto image = read_composition();
+  // Left of the matte the box stays unadjusted; its shifted copy lands
+  // inside it.
+  EXPECT_TRUE(near(pixel_at(image, 40, 45), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 120, 45), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 80 + 20, 45), {0, 0, 0, 255}, 2));
+}
+
+TEST_F(FrameRendererTest, AnAdjustmentLayerInsideANestedCompositionAdjustsItsLayers) {
+  auto& child = composition_of(2, 80, 80);
+  layer(child, "Inner", rect(20, 20, {0, 1, 0, 1}), -20, 0);
+  add_shifting_adjustment(child, 0, false, 40);
+  auto& parent = composition_of(1, 160, 90);
+  layer(parent, "Nested", precomp(2, 80, 80), -40, 0);
+  FrameRenderer frames(*renderer);
+  const auto outcome = render(frames, request_for(1));
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  const auto image = read_composition();
+  // The child spans x 0..80 of the parent; its box moved from 20 to 60.
+  EXPECT_TRUE(near(pixel_at(image, 20, 45), {0, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(image, 60, 45), {0, 255, 0, 255}, 2));
+}
+
+TEST_F(FrameRendererTest, TimeEffectsShowTheLayerAtTheirRemappedTime) {
+  struct Case {
+    const char* what;
+    bool enabled;
+    float freeze_at;
+    Rgba8 expected;
+  };
+  for (const Case k : {Case{"frozen at the start", true, 0.0f, {255, 0, 0, 255}},
+                       Case{"frozen at the frame's own time", true, 1.0f, {0, 0, 255, 255}},
+                       Case{"switched off", false, 0.0f, {0, 0, 255, 255}}}) {
+    project.clear();
+    auto& c = composition_of(1, 160, 90);
+    core::ShapeContent shape = *rect(40, 40, {1, 0, 0, 1}).get_if<core::ShapeContent>();
+    ASSERT_TRUE(shape.fill_color.add_keyframe(ColorValue::make_solid({1, 0, 0, 1}), 0.0));
+    ASSERT_TRUE(shape.fill_color.add_keyframe(ColorValue::make_solid({0, 0, 1, 1}), 1.0));
+    const auto id = layer(c, "Changing", core::Content(shape));
+    core::FreezeFrameEffect freeze;
+    freeze.freeze_time = core::Property<float>(k.freeze_at);
+    core::Effect effect(freeze);
+    effect.is_enabled() = core::Property<bool>(k.enabled);
+    c.add_effect(id, std::move(effect));
+    c.current_time = 1.0;
+    FrameRenderer frames(*renderer);
+    const auto outcome = render(frames, request_for(1));
+    ASSERT_TRUE(outcome) << k.what << ": " << outcome.error().to_string();
+    EXPECT_TRUE(std::get<RenderedFrame>(*outcome).diagnostics.issues.empty()) << k.what;
+    EXPECT_TRUE(near(pixel_at(read_composition(), 80, 45), k.expected, 2)) << k.what;
+    EXPECT_TRUE(renderer->recursive_render_stack.empty());
+  }
 }
 
 TEST_F(FrameRendererTest, TransparentBackgroundAndPreviewScale) {

@@ -264,7 +264,7 @@ TEST(RenderCacheImages, ClearingRuntimeCachesEmptiesImagesAndGeometry) {
   CachedGeometry geometry;
   geometry.fill_indices = {0, 1, 2};
   cache.insert_geometry(9, geometry);
-  cache.clear_runtime_caches();
+  cache.clear_runtime_caches_preserve_preview_disk();
   EXPECT_EQ(cache.image_count(), 0u);
   EXPECT_EQ(cache.geometry_size(), 0u);
   EXPECT_EQ(cache.geometry_bytes(), 0u);

@@ -1,6 +1,7 @@
 // Adjustment layers: effects applied to what lies below, inside the area the
 // adjustment layer covers, replacing or laid over the target.
 #include "core/components/effect/effect.h"
+#include "core/components/effect/impls/distort.h"
 #include "core/components/effect/impls/transform.h"
 #include "render/adjustment_layer.h"
 #include "render/effects/transform.h"
@@ -14,7 +15,10 @@ class AdjustmentTest : public RendererTest {
   void SetUp() override {
     RendererTest::SetUp();
     ASSERT_TRUE(transform.init(context->device, gpu::TextureFormat::Rgba8Unorm));
-    run = [this](const EffectContext& ctx, const core::Effect& e) { return transform.apply(ctx, e); };
+    pass.apply = [this](const EffectContext& ctx, const core::Effect& e) { return transform.apply(ctx, e); };
+    run = [this](std::string_view name) -> const EffectPass* {
+      return name == core::effect_static_data(core::EffectKind::Transform).type_name ? &pass : nullptr;
+    };
   }
 
   // A 4 x 1 composition of red, green, blue, white.
@@ -34,7 +38,8 @@ class AdjustmentTest : public RendererTest {
   }
 
   TransformHandler transform;
-  EffectRunner run;
+  EffectPass pass;
+  EffectPassLookup run;
 };
 
 TEST_F(AdjustmentTest, ReplacesTheCompositionWithTheAdjustedSnapshot) {
@@ -55,7 +60,7 @@ TEST_F(AdjustmentTest, ReplacesTheCompositionWithTheAdjustedSnapshot) {
   EXPECT_TRUE(near(pixel_at(image, 1, 0), {255, 0, 0, 255}, 0));
   EXPECT_TRUE(near(pixel_at(image, 3, 0), {0, 0, 255, 255}, 0));
   EXPECT_EQ(renderer->frame_counters.effect_apply_calls, 1u);
-  EXPECT_EQ(renderer->texture_cache.processed_count(), 1u);
+  EXPECT_EQ(renderer->render_cache.texture_cache.processed_count(), 1u);
 }
 
 TEST_F(AdjustmentTest, AdjustsOnlyTheHalfOfTheFrameItCovers) {
@@ -88,6 +93,23 @@ TEST_F(AdjustmentTest, OverTheOriginalAtHalfOpacity) {
   // Green under half of the shifted red: (128, 128, 0, 255).
   EXPECT_TRUE(near(pixel_at(image, 1, 0), {128, 128, 0, 255}, 1));
   EXPECT_TRUE(near(pixel_at(image, 0, 0), {255, 0, 0, 255}, 0));
+}
+
+TEST_F(AdjustmentTest, AnEffectWithoutAHandlerIsPassedOverUncounted) {
+  fill();
+  const auto layer = composition.create_entity("Adjust");
+  core::BlurEffect blur;  // the lookup here knows only the transform
+  blur.radius.set_base(3.0f);
+  std::vector<core::Effect> effects;
+  effects.push_back(core::Effect(blur));
+  for (auto& e : shift_right(1)) effects.push_back(std::move(e));
+  AdjustmentApply request{layer, effects, 1.0f, 0.0, false, renderer->resources.composition->texture, true};
+  auto e = encoder();
+  ASSERT_TRUE(apply_adjustment_layer(*renderer, composition, e, request, run));
+  submit(e);
+  EXPECT_EQ(renderer->frame_counters.effect_apply_calls, 1u);
+  EXPECT_FALSE(renderer->visual_input_unresolved);
+  EXPECT_TRUE(near(pixel_at(read_composition(), 1, 0), {255, 0, 0, 255}, 0));
 }
 
 TEST_F(AdjustmentTest, WithoutAnActiveEffectNothingIsDrawn) {

@@ -1,6 +1,10 @@
 // A layer's effects run in stack order over its content: the working
 // texture grows where an effect reaches past the layer, results are cached
 // by effect hash, and a kind without a handler is reported, not cached.
+#include "core/components/content/audio.h"
+#include "core/components/content/content.h"
+#include "core/components/content/image.h"
+#include "core/components/content/solid.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/transform.h"
 #include "render/effect_pipeline.h"
@@ -78,7 +82,7 @@ TEST_F(EffectPipelineTest, MissingHandlerIsReportedAndNotCached) {
   EXPECT_TRUE(renderer->visual_input_unresolved);
   ASSERT_EQ(renderer->unresolved_visual_inputs.size(), 1u);
   EXPECT_NE(renderer->unresolved_visual_inputs[0].find("effect handler missing:"), std::string::npos);
-  EXPECT_EQ(renderer->texture_cache.processed_count(), 0u);
+  EXPECT_EQ(renderer->render_cache.texture_cache.processed_count(), 0u);
 }
 
 TEST_F(EffectPipelineTest, LayerContentIsDrawnOnceThenServedFromTheCache) {
@@ -99,14 +103,69 @@ TEST_F(EffectPipelineTest, LayerContentIsDrawnOnceThenServedFromTheCache) {
   EXPECT_EQ(renderer->frame_counters.draw_calls, draws);
   EXPECT_EQ(second->texture, first->texture);
   EXPECT_TRUE(near(pixel_at(read(first->texture), 2, 1), {0, 0, 255, 255}, 0));
-  // Nothing prepared: a transparent 1 x 1 stand-in.
-  request.data = nullptr;
-  auto e2 = encoder();
-  auto none = render_layer_content(*renderer, composition, e2, request, nullptr);
-  ASSERT_TRUE(none);
-  submit(e2);
-  EXPECT_EQ(none->texture.width(), 1u);
-  EXPECT_EQ(none->bounds, (Bounds{0, 0, 0, 0}));
+}
+
+TEST_F(EffectPipelineTest, ContentThatCannotBePreparedDrawsATransparentStandIn) {
+  // An image whose asset cannot be resolved fails its preparation and is
+  // reported once however often it is drawn; audio prepares nothing and is
+  // never reported.
+  core::ImageContent image;
+  image.asset_id = core::Property<std::string>(std::string("99"));
+  const auto pictured = composition.create_entity("Missing Picture");
+  composition.set_content(pictured, core::Content(image));
+  const auto sound = composition.create_entity("Sound");
+  composition.set_content(sound, core::Content(core::AudioContent{}));
+  for (int round = 0; round < 2; ++round) {
+    LayerContentRequest request;
+    request.layer = pictured;
+    auto e = encoder();
+    auto none = render_layer_content(*renderer, composition, e, request, nullptr);
+    ASSERT_TRUE(none) << none.error().message;
+    request.layer = sound;
+    auto silent = render_layer_content(*renderer, composition, e, request, nullptr);
+    ASSERT_TRUE(silent) << silent.error().message;
+    submit(e);
+    EXPECT_EQ(none->texture.width(), 1u);
+    EXPECT_EQ(none->bounds, (Bounds{0, 0, 0, 0}));
+  }
+  ASSERT_EQ(renderer->unresolved_visual_inputs.size(), 1u);
+  EXPECT_EQ(renderer->unresolved_visual_inputs[0],
+            "content prepare failed: composition=" + std::to_string(composition.id) +
+                ", entity=" + pictured.to_string() + ", content=Image");
+}
+
+TEST_F(EffectPipelineTest, LayersReadingEachOtherStopAtTheRecursionGuard) {
+  // Each layer's effect reads the other layer through the provider: the
+  // first layer is rendered on demand once more, then the guard refuses.
+  core::SolidContent solid;
+  const auto other = composition.create_entity("Other");
+  composition.set_content(other, core::Content(solid));
+  composition.set_content(layer, core::Content(solid));
+  core::TransformEffect t;
+  t.position = core::Vec3Property(core::Vec3{1, 0, 0});
+  composition.add_effect(other, core::Effect(std::move(t)));
+  std::vector<std::pair<core::EntityId, bool>> reads;  // (reader, got a picture)
+  std::size_t self_reads = 0;
+  EffectPass reader;
+  reader.apply = [&](const EffectContext& ctx, const core::Effect&) -> std::optional<gpu::Texture> {
+    if ((*ctx.texture_provider)(ctx.layer, ctx.time)) ++self_reads;
+    const auto partner = ctx.layer == layer ? other : layer;
+    reads.emplace_back(ctx.layer, (*ctx.texture_provider)(partner, ctx.time).has_value());
+    return std::nullopt;
+  };
+  const EffectPassLookup lookup = [&](std::string_view) -> const EffectPass* { return &reader; };
+  const auto out = run(lookup);
+  ASSERT_TRUE(out);
+  // layer -> other (on demand) -> layer (on demand) -> other: refused.
+  // Reads are recorded innermost first.
+  ASSERT_EQ(reads.size(), 3u);
+  EXPECT_EQ(reads[0], std::make_pair(layer, false));
+  EXPECT_EQ(reads[1], std::make_pair(other, true));
+  EXPECT_EQ(reads[2], std::make_pair(layer, true));
+  EXPECT_EQ(self_reads, 0u);
+  EXPECT_TRUE(renderer->recursive_render_stack.empty());
+  EXPECT_EQ(renderer->layer_reference_pairs,
+            (std::set<std::pair<core::EntityId, core::EntityId>>{{layer, other}, {other, layer}}));
 }
 
 }  // namespace

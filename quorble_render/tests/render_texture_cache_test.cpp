@@ -71,7 +71,7 @@ TEST_F(TextureCacheTest, ResizeAndClear) {
 
 TEST_F(TextureCacheTest, CapturesACachedContentTextureOrNothing) {
   const auto t = texture_of(2, 1, {1, 2, 3, 4, 5, 6, 7, 8});
-  renderer->texture_cache.insert_content_texture(core::EntityId(3, 1), 9, t, view_of(t), {});
+  renderer->render_cache.texture_cache.insert_content_texture(core::EntityId(3, 1), 9, t, view_of(t), {});
   const auto captured = renderer->capture_cached_layer_content(core::EntityId(3, 1), 9);
   ASSERT_TRUE(captured.has_value());
   ASSERT_TRUE(*captured) << captured->error();

@@ -7,11 +7,37 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
 
+#include "core/components/effect/impls/transform_matrix.h"
+#include "core/types/entity.h"
 #include "render/gpu/gpu.h"
 #include "render/pool.h"
 
+namespace quorble::core {
+class Composition;
+struct MotionBlurSample;
+}  // namespace quorble::core
+
 namespace quorble::render {
+
+// Another layer's picture (or this layer's at another time) handed to an
+// effect: where it lies, its texture and the version it was made from.
+struct ProvidedLayerTexture {
+  core::Mat4 transform = core::Mat4::identity();
+  std::array<float, 4> bounds{};
+  gpu::TextureView view;
+  gpu::Texture texture;
+  std::uint64_t version = 0;
+};
+
+// (layer, time in seconds) -> its picture, or none (unknown layer, the
+// requesting layer at the frame's own time, or a request that would recurse).
+using TextureProvider =
+    std::function<std::optional<ProvidedLayerTexture>(core::EntityId, double)>;
 
 struct EffectContext {
   const gpu::Device* device = nullptr;
@@ -35,6 +61,25 @@ struct EffectContext {
   // The renderer's shared full-target quad (six 32-byte vertices: clip
   // position, then texture coordinate); null when there is none.
   const gpu::Buffer* quad_vertices = nullptr;
+
+  // The layer the effect runs on and where it stands.
+  core::EntityId layer{};
+  const core::Composition* composition = nullptr;
+  // "Type[n]", n counting earlier effects of the same type in the stack.
+  std::string instance_key;
+  core::Mat4 global_transform = core::Mat4::identity();
+  // Bounds before this effect grew them, and those the stack started from.
+  std::array<float, 4> previous_bounds{};
+  std::array<float, 4> input_bounds{};
+  std::uint64_t base_version = 0;
+  double frame_rate = 0.0;
+  // The translation of the layer's global transform, given only to kinds
+  // that ask for it.
+  std::optional<std::array<float, 2>> layer_position;
+  // An adjustment layer's motion-blur transforms at the frame time.
+  std::span<const core::MotionBlurSample> motion_blur_samples;
+  // Other layers' pictures; null where none can be had.
+  const TextureProvider* texture_provider = nullptr;
 };
 
 }  // namespace quorble::render

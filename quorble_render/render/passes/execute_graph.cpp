@@ -487,10 +487,6 @@ tl::expected<void, ExecutionError> final_composition_node(const NodeExecutionCon
     }
     flush();
     if (info->is_adjustment) {
-      // Nested compositions draw into a target of their own size, which the
-      // adjustment passes (built on the composition texture) cannot read:
-      // there adjustment layers are left out.
-      if (ctx.nested) continue;
       const auto at = std::find(ctx.visible_order.begin(), ctx.visible_order.end(), layer);
       if (at == ctx.visible_order.end()) continue;
       const auto below = ctx.visible_order.subspan(std::size_t(at - ctx.visible_order.begin()) + 1);

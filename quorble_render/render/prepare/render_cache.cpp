@@ -1,11 +1,32 @@
 #include "render/prepare/render_cache.h"
 
+#include <chrono>
 #include <utility>
+
+#include "render/cache/preview_cache/preview_cache.h"
+#include "render/pool.h"
 
 namespace quorble::render {
 
-RenderCache::RenderCache(std::size_t geometry_budget_bytes)
-    : geometry_budget_(geometry_budget_bytes) {}
+RenderCache::RenderCache(std::size_t geometry_budget_bytes, std::size_t texture_entries)
+    : texture_cache(texture_entries), geometry_budget_(geometry_budget_bytes) {}
+
+RenderCache RenderCache::with_capacity(std::size_t texture_entries) {
+  return RenderCache(kGeometryBudgetBytes, texture_entries);
+}
+
+RenderCache::RenderCache(RenderCache&&) noexcept = default;
+RenderCache& RenderCache::operator=(RenderCache&&) noexcept = default;
+RenderCache::~RenderCache() = default;
+
+preview_cache::PreviewCache& RenderCache::preview_cache() {
+  if (!preview_) preview_ = preview_cache::PreviewCache::create(kPreviewFrames);
+  return *preview_;
+}
+
+void RenderCache::adopt_preview_cache(std::unique_ptr<preview_cache::PreviewCache> cache) {
+  preview_ = std::move(cache);
+}
 
 std::size_t RenderCache::geometry_entry_bytes(const CachedGeometry& g) {
   // A list node, a hash-map node and the slot itself: an estimate, so that
@@ -79,10 +100,53 @@ bool RenderCache::remove_image(std::string_view key) {
   return images_.remove(std::string(key)).has_value();
 }
 
-void RenderCache::clear_runtime_caches() {
+void RenderCache::clear_runtime_caches_preserve_preview_disk() {
+  texture_cache.clear();
   while (images_.pop_oldest()) {
   }
   clear_geometry();
+  if (preview_) preview_->clear_memory();
+}
+
+RenderCacheStats RenderCache::stats() const {
+  RenderCacheStats s;
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  s.captured_at_ms = ms > 0 ? static_cast<unsigned __int128>(ms) : 0;
+  s.geometry_entries = geometry_index_.size();
+  s.content_textures = texture_cache.content_count();
+  s.processed_textures = texture_cache.processed_count();
+  s.image_textures = images_.size();
+  s.content_bytes = texture_cache.content_bytes();
+  s.processed_bytes = texture_cache.processed_bytes();
+  s.texture_cache_limit = texture_cache.max_bytes();
+  if (const auto* p = preview_.get()) {
+    p->l1.for_each([&](const std::uint32_t&, const preview_cache::L1Entry& e) {
+      const auto size = e.texture.size();
+      s.preview_gpu_bytes += texture_byte_estimate(size.width, size.height, e.texture.format(), 1) *
+                             size.depth_or_array_layers;
+    });
+    s.preview_gpu_frames = p->l1.size();
+    s.preview_ram_used = p->ram.used_bytes;
+    s.preview_ram_budget = p->l2_budget_bytes;
+    s.preview_disk_indexed_frames = p->disk_entries;
+    s.preview_disk_used = p->disk_bytes;
+    s.preview_disk_budget = p->disk_budget_bytes;
+    s.preview_gpu_hits = p->l1_hits;
+    s.preview_ram_hits = p->l2_hits;
+    s.preview_disk_hits = p->disk_hits;
+    s.preview_total_hits = p->l1_hits + p->l2_hits + p->disk_hits;
+    s.preview_misses = p->misses;
+    s.preview_evictions = p->evictions;
+    const auto& m = p->shared->metrics;
+    s.worker_metrics = {m.queued.load(std::memory_order_relaxed), m.dropped.load(std::memory_order_relaxed),
+                        m.failed.load(std::memory_order_relaxed), m.abandoned.load(std::memory_order_relaxed)};
+    s.preview_gpu_capacity = p->l1_limit;
+    s.preview_memory_pressure = p->memory_pressure != 0;
+    s.workers_flag = p->shared->running.load(std::memory_order_acquire);
+  }
+  s.gpu_bytes_in_use = s.content_bytes + s.processed_bytes + s.preview_gpu_bytes;
+  return s;
 }
 
 }  // namespace quorble::render

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <list>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,10 +22,49 @@
 
 #include "core/text/font_file.h"
 #include "render/cache/lru_map.h"
+#include "render/cache/texture_cache.h"
 #include "render/geometry/geometry_generator.h"
 #include "render/gpu/gpu.h"
 
 namespace quorble::render {
+
+namespace preview_cache {
+class PreviewCache;
+}  // namespace preview_cache
+
+// What the cache statistics panel shows: entry counts and byte totals of
+// every render cache and the preview cache's tiers, read without changing
+// anything.
+struct RenderCacheStats {
+  // Milliseconds since the Unix epoch; 0 when the clock reads earlier.
+  unsigned __int128 captured_at_ms = 0;
+  std::uint64_t geometry_entries = 0;
+  std::uint64_t content_textures = 0;
+  std::uint64_t processed_textures = 0;
+  std::uint64_t image_textures = 0;
+  std::uint64_t content_bytes = 0;
+  std::uint64_t processed_bytes = 0;
+  std::uint64_t preview_gpu_bytes = 0;
+  std::uint64_t gpu_bytes_in_use = 0;
+  std::uint64_t texture_cache_limit = 0;
+  std::uint64_t preview_gpu_frames = 0;
+  std::uint64_t preview_ram_used = 0;
+  std::uint64_t preview_ram_budget = 0;
+  std::uint64_t preview_disk_indexed_frames = 0;
+  std::uint64_t preview_disk_used = 0;
+  std::uint64_t preview_disk_budget = 0;
+  std::uint64_t preview_gpu_hits = 0;
+  std::uint64_t preview_ram_hits = 0;
+  std::uint64_t preview_disk_hits = 0;
+  std::uint64_t preview_total_hits = 0;
+  std::uint64_t preview_misses = 0;
+  std::uint64_t preview_evictions = 0;
+  // queued, dropped, failed, abandoned
+  std::array<std::uint64_t, 4> worker_metrics{};
+  std::uint32_t preview_gpu_capacity = 0;
+  bool preview_memory_pressure = false;
+  bool workers_flag = false;
+};
 
 // Fill and stroke meshes of one shape, each index list relative to its own
 // vertex list.
@@ -47,7 +88,32 @@ class RenderCache {
   // 64 MiB holds tens of thousands of glyph meshes.
   static constexpr std::size_t kGeometryBudgetBytes = std::size_t{64} << 20;
 
-  explicit RenderCache(std::size_t geometry_budget_bytes = kGeometryBudgetBytes);
+  explicit RenderCache(std::size_t geometry_budget_bytes = kGeometryBudgetBytes,
+                       std::size_t texture_entries = 1024);
+  // The renderer's caches with `texture_entries` for the texture cache.
+  static RenderCache with_capacity(std::size_t texture_entries);
+  RenderCache(RenderCache&&) noexcept;
+  RenderCache& operator=(RenderCache&&) noexcept;
+  ~RenderCache();
+
+  // Layer contents and effect results by version (byte-limited).
+  TextureCache texture_cache;
+
+  // ---- preview frames ---------------------------------------------------------
+  // The preview frame cache (100,000 frames per tier at most). It is made on
+  // first use: its workers and disk folder cost nothing for a renderer that
+  // never previews. `adopt_preview_cache` installs one made elsewhere (a
+  // test's folder).
+  preview_cache::PreviewCache& preview_cache();
+  preview_cache::PreviewCache* preview_cache_if_made() { return preview_.get(); }
+  const preview_cache::PreviewCache* preview_cache_if_made() const { return preview_.get(); }
+  void adopt_preview_cache(std::unique_ptr<preview_cache::PreviewCache> cache);
+  static constexpr std::size_t kPreviewFrames = 100000;
+
+  // Empties the texture cache, the images and the geometry, then the
+  // preview cache's GPU and RAM tiers; its disk tier stays.
+  void clear_runtime_caches_preserve_preview_disk();
+  RenderCacheStats stats() const;
 
   // ---- geometry (LRU within a byte budget) -----------------------------------
   // A copy of the entry, which becomes the most recently used; none on a
@@ -77,9 +143,6 @@ class RenderCache {
   bool remove_image(std::string_view key);
   std::size_t image_count() const { return images_.size(); }
 
-  // Drops every image and every geometry entry (font bytes stay: they are
-  // files, not results).
-  void clear_runtime_caches();
 
   // ---- font files -------------------------------------------------------------
   // File path (without "?index=") to its bytes; text layout reads and
@@ -104,6 +167,7 @@ class RenderCache {
 
   LruMap<std::string, CachedImage> images_{kImageCapacity};
   FontCache fonts_;
+  std::unique_ptr<preview_cache::PreviewCache> preview_;
 };
 
 }  // namespace quorble::render
