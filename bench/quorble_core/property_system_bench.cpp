@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -110,6 +111,25 @@ void BM_PropertySystemFrameUpdate(benchmark::State& state) {
     frame();
     g_counting = false;
     ++frames;
+  }
+  if (expressions) {
+    // The expressions must really run: every layer's opacity is the
+    // expression's value over its keyframed value.
+    comp.current_time = 1.0;
+    comp.evaluator.reset_stats();
+    manager.update_all(comp, 1.0);
+    const CompositionContext ctx(comp, 1.0);
+    int applied = 0;
+    for (EntityId layer : comp.scene_graph.layer_order) {
+      float keyframed = 0.0f;
+      ctx.view_float_property(layer, "opacity",
+                              [&](const Property<float>& p) { keyframed = p.evaluate(1.0); });
+      const auto v = evaluate_property_by_name_with_id_if_present(
+          ctx, layer, "opacity", PropertyId::from_str("opacity"), 1.0, 0.0f);
+      const float expected = std::sin(2.0f) * 0.5f + keyframed * 0.5f;
+      if (v && std::fabs(*v - expected) < 1e-4f) ++applied;
+    }
+    if (applied != kLayers) state.SkipWithError("the expressions were not applied");
   }
   state.counters["allocations_per_frame"] =
       static_cast<double>(g_allocations.load()) / static_cast<double>(frames);

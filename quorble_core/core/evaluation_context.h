@@ -27,9 +27,10 @@ class EvaluationContext {
   // particle content.
   virtual bool first_content_is_particle(EntityId layer) const = 0;
 
-  // The evaluator that answers for properties by address, expressions
-  // applied.
-  virtual const PropertyEvaluationSystem& property_evaluation() const = 0;
+  // The evaluator that answers for properties by address in contexts that
+  // are not a composition's (a composition's own layers are evaluated by
+  // `Evaluable` itself). By default every property is missing.
+  virtual const PropertyEvaluationSystem& property_evaluation() const;
 
   // The context of one composition's own layers, when this is one.
   virtual const CompositionContext* as_composition_context() const noexcept { return nullptr; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/components/content/content.h"
@@ -179,11 +180,96 @@ TEST_F(CompositionContextTest, TextAndWholeNumbersReadTheirTracks) {
     p.set_base(2.6f);
   });
 
+  // Texts are read at the time asked, never snapped.
   const CompositionContext ctx(comp, 0.0);
-  EXPECT_EQ(Evaluable<std::string>::evaluate(ctx, target("text"), 1.96), "World");  // frame 20
-  EXPECT_EQ(Evaluable<std::string>::evaluate(ctx.with_continuous_time(), target("text"), 1.96),
-            "Hello");
+  EXPECT_EQ(Evaluable<std::string>::evaluate(ctx, target("text"), 1.96), "Hello");
+  EXPECT_EQ(Evaluable<std::string>::evaluate(ctx, target("text"), 2.0), "World");
   EXPECT_EQ(Evaluable<std::uint32_t>::evaluate(ctx, target("opacity"), 0.0), 3u);
+}
+
+TEST_F(CompositionContextTest, WholeNumbersAreRoundedAndSaturated) {
+  struct Case {
+    float stored;
+    std::uint32_t read;
+  };
+  const Case cases[] = {
+      {2.5f, 3u}, {-2.5f, 0u}, {5e9f, 4294967295u}, {16777217.0f, 16777216u},
+  };
+  const CompositionContext ctx(comp, 0.0);
+  for (const Case& c : cases) {
+    comp.access_float_property_by_name(layer, "opacity", [&](Property<float>& p) {
+      p.clear_keyframes();
+      p.set_base(c.stored);
+    });
+    EXPECT_EQ(evaluate_at_name<std::uint32_t>(ctx, layer, "opacity", 0.0), c.read) << c.stored;
+  }
+}
+
+TEST_F(CompositionContextTest, TypedViewsHandOverOnlyTheirOwnKind) {
+  comp.set_content(layer, Content::create_default(ContentKind::Text));
+  const CompositionContext ctx(comp, 0.0);
+  const auto id = [](std::string_view n) { return PropertyId::from_str(n); };
+
+  // A number offered as an integer is rounded; a text is not an integer.
+  comp.access_float_property_by_name(layer, "font_size", [](Property<float>& p) { p.set_base(11.6f); });
+  std::uint32_t size = 0;
+  EXPECT_TRUE(ctx.view_u32_property(layer, id("font_size"), "font_size",
+                                    [&](const Property<std::uint32_t>& p) { size = p.base(); }));
+  EXPECT_EQ(size, 12u);
+  EXPECT_FALSE(ctx.view_u32_property(layer, id("text"), "text", [](const auto&) {}));
+
+  // Texts only through the text view; a number is no text.
+  int texts = 0;
+  EXPECT_TRUE(ctx.view_string_property(layer, id("Content.text"), "Content.text",
+                                       [&](const Property<std::string>&) { ++texts; }));
+  EXPECT_FALSE(ctx.view_string_property(layer, id("opacity"), "opacity",
+                                        [&](const Property<std::string>&) { ++texts; }));
+  EXPECT_EQ(texts, 1);
+
+  // Colours and paints each through their own view.
+  EXPECT_TRUE(ctx.view_color_value_property(layer, id("fill_color"), "fill_color",
+                                            [](const Property<ColorValue>&) {}));
+  EXPECT_FALSE(ctx.view_color_property(layer, id("fill_color"), "fill_color",
+                                       [](const Property<Color>&) {}));
+  EXPECT_FALSE(ctx.view_color_value_property(layer, id("opacity"), "opacity",
+                                             [](const Property<ColorValue>&) {}));
+}
+
+TEST_F(CompositionContextTest, PlainColourFieldsOfEffectsRefuseGradients) {
+  comp.set_content(layer, Content::create_default(ContentKind::Shape));
+  comp.add_effect(layer, Effect::create_default(EffectKind::Threshold));
+  const CompositionContext ctx(comp, 0.0);
+  struct Case {
+    EntityId entity;
+    const char* name;
+    bool allows;
+  };
+  const Case cases[] = {
+      {layer, "Threshold.low_color", false},
+      {layer, "Threshold[0].high_color", false},
+      {layer, "fill_color", true},   // a content's paint
+      {layer, "no_such_paint", true},
+      {EntityId(99, 1), "fill_color", true},  // no such layer
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ctx.color_value_allows_gradient(c.entity, c.name), c.allows) << c.name;
+  }
+}
+
+TEST_F(CompositionContextTest, UniqueNamesCountEveryLiveEntity) {
+  const EntityId solo = comp.create_entity("Solo");
+  // The store keeps names as given (the composition would number a
+  // repeated one).
+  comp.entity_manager.create_entity("Twin", comp.scene_graph.layer_order);
+  const EntityId outside = comp.entity_manager.create_entity("Twin", comp.scene_graph.layer_order);
+  // Out of the layer order, the entity still counts.
+  auto& order = comp.scene_graph.layer_order;
+  order.erase(std::remove(order.begin(), order.end(), outside), order.end());
+  const CompositionContext ctx(comp, 0.0);
+  EXPECT_EQ(ctx.find_unique_entity_by_name("Solo"), solo);
+  EXPECT_EQ(ctx.find_unique_entity_by_name("L"), layer);
+  EXPECT_EQ(ctx.find_unique_entity_by_name("Twin"), std::nullopt);
+  EXPECT_EQ(ctx.find_unique_entity_by_name("Nobody"), std::nullopt);
 }
 
 TEST_F(CompositionContextTest, LayerQueries) {

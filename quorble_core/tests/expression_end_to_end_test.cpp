@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <cmath>
+#include <sstream>
+
 #include "core/components/content/content.h"
 #include "core/composition/composition.h"
 #include "core/property/address.h"
@@ -8,6 +14,7 @@
 #include "core/evaluation/composition_context.h"
 #include "core/systems/dependency_system.h"
 #include "core/systems/property/evaluate.h"
+#include "core/systems/manager.h"
 #include "core/systems/property/expression/engine.h"
 
 namespace quorble::core::expression {
@@ -81,8 +88,60 @@ TEST_F(ExpressionEndToEndTest, TextsAndPaintsShowTheirExpressionsValues) {
   // A failing expression leaves the keyframed value in place.
   comp.set_expression(title, "text", "Layer(\"Nobody\").name");
   EXPECT_EQ(text(), "kept");
-  comp.set_expression(a, "fill_color", "value * 2");
+  comp.set_expression(a, "fill_color", "Layer(\"Nobody\").LayerTransform.opacity");
   EXPECT_EQ(fill(), keyframed);
+}
+
+// Collects what the by-name evaluation logs while it lives.
+class EvaluationLog {
+ public:
+  EvaluationLog() {
+    constexpr const char* kLogger = "quorble_core::core::systems::property::evaluate";
+    logger_ = spdlog::get(kLogger);
+    if (!logger_) {
+      logger_ = spdlog::default_logger()->clone(kLogger);
+      spdlog::register_logger(logger_);
+    }
+    logger_->sinks().push_back(std::make_shared<spdlog::sinks::ostream_sink_mt>(text_));
+  }
+  ~EvaluationLog() { logger_->sinks().pop_back(); }
+  std::string text() const { return text_.str(); }
+
+ private:
+  std::ostringstream text_;
+  std::shared_ptr<spdlog::logger> logger_;
+};
+
+TEST_F(ExpressionEndToEndTest, LayersReadingEachOtherAreCutWithAWarning) {
+  const EvaluationLog log;
+  comp.set_expression(a, "opacity", "Layer(\"B\").LayerTransform.opacity + 0.25");
+  // A runs its expression, which reads B, whose expression reads A again:
+  // that inner read answers A's keyframed 0.5 without the expression, so B
+  // is 0.25 and A 0.5.
+  EXPECT_FLOAT_EQ(opacity(a, 0.5), 0.5f);
+  EXPECT_TRUE(comp.evaluator.evaluation_stack.empty());
+  EXPECT_NE(log.text().find("Circular dependency detected in evaluate_property_by_name for EntityId("),
+            std::string::npos);
+
+  // The dependency system records both links, and the frame update ends.
+  SystemManager manager = new_standard_system_manager();
+  comp.current_time = 0.5;
+  manager.update_all(comp, 0.5);
+  const auto& links = comp.dependency_manager.property_dependencies;
+  ASSERT_TRUE(links.contains(LayerPropertyName{a, "opacity"}));
+  ASSERT_TRUE(links.contains(LayerPropertyName{b, "opacity"}));
+  EXPECT_TRUE(std::isfinite(opacity(b, 0.5)));
+}
+
+TEST_F(ExpressionEndToEndTest, TheFrameUpdateFilesExpressionValuesForLaterReaders) {
+  SystemManager manager = new_standard_system_manager();
+  comp.current_time = 0.5;
+  manager.update_all(comp, 0.5);
+  // Readers after the update find B's expression value in the frame's
+  // results, keyed as by-name evaluation keys them.
+  const std::size_t filed = comp.evaluator.property_cache.f32_results.size();
+  EXPECT_FLOAT_EQ(opacity(b, 0.5), 0.25f);
+  EXPECT_EQ(comp.evaluator.property_cache.f32_results.size(), filed);
 }
 
 }  // namespace

@@ -163,6 +163,37 @@ TEST_F(PropertySystemTest, FillsTheFrameWithPlannedValuesAndKeepsThePlanForValue
   EXPECT_EQ(system.plan()->tasks.size(), 2u);
 }
 
+TEST_F(PropertySystemTest, MovingAKeyframeKeepsThePlanWhileTheFirstKeyframeRebuildsIt) {
+  comp.config.frame_rate = 10;
+  keyframe_opacity(comp, layer, 0.0f, 1.0f);
+  PropertySystem system;
+  comp.current_time = 0.5;
+  system.update(comp, 0.0);
+  ASSERT_EQ(system.plans_built(), 1u);
+
+  // The second keyframe moves from 1 s to 0.5 s, as the keyframe move
+  // command rewrites a track: the value at 0.5 s follows, the plan stays.
+  const PropertyAddress opacity = comp.require_property_address(layer, "opacity");
+  comp.access_scalar_keyframe_track_mut_address(opacity, [](Property<float>& track) {
+    std::vector<PropertyKeyframe<float>> keys(track.keyframes().begin(), track.keyframes().end());
+    keys.back().time = 0.5;
+    return track.set_keyframes(std::move(keys));
+  });
+  system.update(comp, 0.0);
+  EXPECT_EQ(system.plans_built(), 1u);
+  EXPECT_FLOAT_EQ(comp.get_transform(layer)->opacity, 1.0f);
+
+  // The same accessor giving rotation its first keyframe changes what is
+  // animated: the plan is rebuilt and evaluates rotation too.
+  const PropertyAddress rotation = comp.require_property_address(layer, "rotation_z");
+  comp.access_scalar_keyframe_track_mut_address(rotation, [](Property<float>& track) {
+    return track.set_keyframes({PropertyKeyframe<float>{0.0, 45.0f}});
+  });
+  system.update(comp, 0.0);
+  EXPECT_EQ(system.plans_built(), 2u);
+  EXPECT_EQ(system.plan()->tasks.size(), 2u);
+}
+
 TEST_F(PropertySystemTest, AnotherCompositionWithEqualCountersGetsItsOwnPlanAndLinks) {
   ReadingEngine engine;
   const ScopedExpressionEngine installed(&engine);

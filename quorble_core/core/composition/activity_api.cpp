@@ -81,7 +81,7 @@ std::optional<EntityId> Composition::find_entity_by_name_at(std::string_view nam
     if (!answer) answer = it->second.front();
   } else if (const auto first = index.first_entity_by_name.find(key);
              first != index.first_entity_by_name.end()) {
-    answer = first->second;
+    answer = first->second.first;
   }
   evaluator.layer_name_lookups.insert(t, true, key, answer);
   return answer;

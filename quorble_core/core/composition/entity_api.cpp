@@ -119,7 +119,8 @@ const LayerLookupIndex& Composition::layer_lookup_index() const {
     }
   }
   entity_manager.store.entities.for_each([&](EntityId id, const Entity& entity) {
-    index.first_entity_by_name.try_emplace(entity.name, id);
+    StoreNameEntry& entry = index.first_entity_by_name.try_emplace(entity.name, StoreNameEntry{id, 0}).first->second;
+    ++entry.count;
   });
   index.built_at = now;
   return index;

@@ -144,12 +144,17 @@ void Composition::access_scalar_keyframe_track_mut_address(const PropertyAddress
   LayerComponent& c = (*entity_manager.store.stack(layer))[claim->index];
   std::string field = claim->field;
   if (c.effect() != nullptr) field = c.effect()->normalize_property_name(field);
+  const bool had_keyframes = has_keyframes(layer, name);
   bool acted = false;
   c.access_property_f32(field, [&](Property<float>& track) { acted = fn(track); });
   if (!acted) return;
-  increment_local_version(layer, version_kind_of(c));
+  // Moving or retiming keyframes changes values, not which properties are
+  // animated: the structure counter stays, so the property plan is kept.
+  // A track that gained its first keyframe or lost its last one changes
+  // that set, and the plan is rebuilt.
+  increment_local_version_for_value_change(layer, version_kind_of(c));
   increment_property_version_for_address(address);
-  invalidate_render_graph();
+  if (has_keyframes(layer, name) != had_keyframes) ++animated_properties_version;
 }
 
 }  // namespace quorble::core

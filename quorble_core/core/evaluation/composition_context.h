@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/base/function_ref.h"
+#include "core/component/property_value.h"
 #include "core/evaluation_context.h"
 #include "core/property/id.h"
 #include "core/property/property.h"
@@ -56,6 +57,9 @@ class CompositionContext final : public EvaluationContext {
   // inside its span; no metadata counts as active), else the topmost, else
   // the first of the store when none is in the layer order.
   std::optional<EntityId> find_entity_by_name_at(std::string_view name, double time) const;
+  // The live entity bearing the name when exactly one does, in the layer
+  // order or not.
+  std::optional<EntityId> find_unique_entity_by_name(std::string_view name) const;
   std::optional<std::size_t> entity_layer_order_index(EntityId layer) const;
   // The layer `offset` places below (positive) or above (negative) it.
   std::optional<EntityId> find_entity_by_relative_index(EntityId layer, std::int64_t offset) const;
@@ -71,6 +75,14 @@ class CompositionContext final : public EvaluationContext {
   // "name.r" ... "name_a" of a colour or paint (solid colour, else the
   // gradient's start colour).
   std::optional<ChannelInfo> get_color_channel_info(EntityId layer, std::string_view name) const;
+  // Whether the paint property may hold a gradient: false only for the
+  // fields an effect edits as a plain colour. Unknown names answer true.
+  bool color_value_allows_gradient(EntityId layer, std::string_view name) const;
+  // The named property's value at the first character of the layer's first
+  // text content, when the text overrides it there.
+  std::optional<PropertyValue> first_text_character_property_value(EntityId layer,
+                                                                   std::string_view name,
+                                                                   double time) const;
 
   // ---- typed property views -------------------------------------------------------
   // Each finds the component of the layer's stack that owns the name, calls
@@ -87,16 +99,29 @@ class CompositionContext final : public EvaluationContext {
   void view_float_property(EntityId layer, std::string_view name,
                            FunctionRef<void(const Property<float>&)> fn) const;
   // The rest answer whether `fn` ran.
+  //
+  // Integers: fields whose metadata says integer or number (a number
+  // handed over rounded).
+  bool view_u32_property(EntityId layer, PropertyId id, std::string_view name,
+                         FunctionRef<void(const Property<std::uint32_t>&)> fn) const;
+  // A name no component's scope reaches is offered to every component as
+  // it is.
   bool view_vec2_property(EntityId layer, PropertyId id, std::string_view name,
                           FunctionRef<void(const Property<Vec2>&)> fn) const;
   // Only the layer transform and Transform effects hold 3-D vectors.
   bool view_vec3_property(EntityId layer, PropertyId id, std::string_view name,
                           FunctionRef<void(const Vec3Property&)> fn) const;
+  bool view_color_property(EntityId layer, PropertyId id, std::string_view name,
+                           FunctionRef<void(const Property<Color>&)> fn) const;
+  bool view_color_value_property(EntityId layer, PropertyId id, std::string_view name,
+                                 FunctionRef<void(const Property<ColorValue>&)> fn) const;
+  // Only fields whose metadata says text.
+  bool view_string_property(EntityId layer, PropertyId id, std::string_view name,
+                            FunctionRef<void(const Property<std::string>&)> fn) const;
 
   double frame_rate() const override { return frame_rate_; }
   bool layer_has_expressions(EntityId layer) const override;
   bool first_content_is_particle(EntityId layer) const override;
-  const PropertyEvaluationSystem& property_evaluation() const override;
   const CompositionContext* as_composition_context() const noexcept override { return this; }
 
  private:

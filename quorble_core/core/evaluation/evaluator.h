@@ -95,13 +95,20 @@ struct PropertyLocation {
   std::string field;
 };
 
+// The live entities of the store bearing one name: the first in slot order
+// and how many there are.
+struct StoreNameEntry {
+  EntityId first;
+  std::size_t count = 0;
+};
+
 // For each layer name, the layers of the layer order bearing it (top
-// first) and the first entity of the store (slot order) bearing it; and
-// each ordered layer's index. Rebuilt when global_version moves.
+// first) and the entities of the store bearing it; and each ordered
+// layer's index. Rebuilt when global_version moves.
 struct LayerLookupIndex {
   std::optional<std::uint64_t> built_at;
   std::unordered_map<std::string, std::vector<EntityId>> ordered_by_name;
-  std::unordered_map<std::string, EntityId> first_entity_by_name;
+  std::unordered_map<std::string, StoreNameEntry> first_entity_by_name;
   std::unordered_map<EntityId, std::size_t> order_index;
   void clear() {
     built_at.reset();

@@ -11,6 +11,9 @@
 #include <limits>
 #include <vector>
 
+#include "core/component_macros/property_info.h"
+#include "core/components/content/content.h"
+#include "core/components/content/text.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/transform.h"
 #include "core/components/layer_component.h"
@@ -169,10 +172,17 @@ std::optional<EntityId> CompositionContext::find_entity_by_name_at(std::string_v
     if (!answer) answer = it->second.front();
   } else if (const auto first = index.first_entity_by_name.find(key);
              first != index.first_entity_by_name.end()) {
-    answer = first->second;
+    answer = first->second.first;
   }
   comp.evaluator.layer_name_lookups.insert(time, false, key, answer);
   return answer;
+}
+
+std::optional<EntityId> CompositionContext::find_unique_entity_by_name(std::string_view name) const {
+  const LayerLookupIndex& index = composition_->layer_lookup_index();
+  const auto it = index.first_entity_by_name.find(std::string(name));
+  if (it == index.first_entity_by_name.end() || it->second.count != 1) return std::nullopt;
+  return it->second.first;
 }
 
 std::optional<std::size_t> CompositionContext::entity_layer_order_index(EntityId layer) const {
@@ -267,6 +277,47 @@ std::optional<ChannelInfo> CompositionContext::get_color_channel_info(EntityId l
   return info;
 }
 
+bool CompositionContext::color_value_allows_gradient(EntityId layer,
+                                                     std::string_view name) const {
+  const ComponentStack* stack = composition_->entity_manager.store.stack(layer);
+  if (stack == nullptr) return true;
+  bool allows = true;
+  locate(*composition_, layer, PropertyId::from_str(name), name, *stack,
+         [&](const LayerComponent& c, std::string_view field) {
+           return with_local_name(c, field, [&](std::string_view f) {
+             const auto metadata = c.get_property_metadata(f);
+             if (!metadata || metadata->value_type != PropertyValueType::ColorValue) return false;
+             // Only effects describe their fields' editors; a paint of a
+             // content, transform, mask or motion blur takes gradients.
+             allows = true;
+             if (const Effect* effect = c.effect()) {
+               for (const ComponentPropertyInfo& info : effect->properties()) {
+                 if (info.name != f) continue;
+                 allows = info.kind != EditorKind::ColorSolid &&
+                          info.kind != EditorKind::ColorSolidOpaque;
+                 break;
+               }
+             }
+             return true;
+           });
+         });
+  return allows;
+}
+
+std::optional<PropertyValue> CompositionContext::first_text_character_property_value(
+    EntityId layer, std::string_view name, double time) const {
+  const ComponentStack* stack = composition_->entity_manager.store.stack(layer);
+  if (stack == nullptr) return std::nullopt;
+  for (const LayerComponent& c : *stack) {
+    const Content* content = c.content();
+    if (content == nullptr) continue;
+    if (const auto* text = content->get_if<TextContent>()) {
+      return text->first_character_property_value(name, time);
+    }
+  }
+  return std::nullopt;
+}
+
 // ---- views --------------------------------------------------------------------------
 
 void CompositionContext::view_float_property_with_id(
@@ -309,6 +360,67 @@ void CompositionContext::view_float_property_with_id(
 void CompositionContext::view_float_property(EntityId layer, std::string_view name,
                                              FunctionRef<void(const Property<float>&)> fn) const {
   view_float_property_with_id(layer, PropertyId::from_str(name), name, fn);
+}
+
+bool CompositionContext::view_u32_property(
+    EntityId layer, PropertyId id, std::string_view name,
+    FunctionRef<void(const Property<std::uint32_t>&)> fn) const {
+  const ComponentStack* stack = composition_->entity_manager.store.stack(layer);
+  if (stack == nullptr) return false;
+  bool served = false;
+  locate(*composition_, layer, id, name, *stack, [&](const LayerComponent& c, std::string_view field) {
+    return with_local_name(c, field, [&](std::string_view f) {
+      const auto metadata = c.get_property_metadata(f);
+      if (!metadata || (metadata->value_type != PropertyValueType::Enum &&
+                        metadata->value_type != PropertyValueType::Float)) {
+        return false;
+      }
+      served = c.view_property_u32(f, fn) || served;
+      return true;
+    });
+  });
+  return served;
+}
+
+bool CompositionContext::view_color_property(EntityId layer, PropertyId id, std::string_view name,
+                                             FunctionRef<void(const Property<Color>&)> fn) const {
+  const ComponentStack* stack = composition_->entity_manager.store.stack(layer);
+  if (stack == nullptr) return false;
+  return locate(*composition_, layer, id, name, *stack,
+                [&](const LayerComponent& c, std::string_view field) {
+                  return with_local_name(
+                      c, field, [&](std::string_view f) { return c.view_property_color(f, fn); });
+                });
+}
+
+bool CompositionContext::view_color_value_property(
+    EntityId layer, PropertyId id, std::string_view name,
+    FunctionRef<void(const Property<ColorValue>&)> fn) const {
+  const ComponentStack* stack = composition_->entity_manager.store.stack(layer);
+  if (stack == nullptr) return false;
+  return locate(*composition_, layer, id, name, *stack,
+                [&](const LayerComponent& c, std::string_view field) {
+                  return with_local_name(c, field, [&](std::string_view f) {
+                    return c.view_property_color_value(f, fn);
+                  });
+                });
+}
+
+bool CompositionContext::view_string_property(
+    EntityId layer, PropertyId id, std::string_view name,
+    FunctionRef<void(const Property<std::string>&)> fn) const {
+  const ComponentStack* stack = composition_->entity_manager.store.stack(layer);
+  if (stack == nullptr) return false;
+  bool served = false;
+  locate(*composition_, layer, id, name, *stack, [&](const LayerComponent& c, std::string_view field) {
+    return with_local_name(c, field, [&](std::string_view f) {
+      const auto metadata = c.get_property_metadata(f);
+      if (!metadata || metadata->value_type != PropertyValueType::String) return false;
+      served = c.view_property_string(f, fn) || served;
+      return true;
+    });
+  });
+  return served;
 }
 
 bool CompositionContext::view_vec2_property(EntityId layer, PropertyId id, std::string_view name,

@@ -1,6 +1,7 @@
 #include "core/property/vec3_compound.h"
 
 #include <cmath>
+#include <deque>
 
 #include "core/systems/property/evaluate_vec3.h"
 
@@ -23,6 +24,54 @@ Property<float> combined_channel_track(const Vec3Property& p, Axis a) {
   Property<float> track = p.make_synthetic(a);
   track.set_expression(combined_channel_expression(p, a));
   return track;
+}
+
+// The combined state's channel tracks handed to read-only visitors. Every
+// frame reads the transform channels of every animated layer this way, so
+// each nesting level (a visitor may run an expression that reads another
+// channel) owns one scratch track that keeps its keyframe storage; reading
+// the same channels frame after frame allocates nothing. A deque keeps the
+// outer levels' tracks in place while inner levels add theirs.
+class ChannelScratch {
+ public:
+  class Lease {
+   public:
+    explicit Lease(ChannelScratch& owner) : owner_(owner) {
+      if (owner_.depth_ == owner_.tracks_.size()) owner_.tracks_.emplace_back(0.0f);
+      track_ = &owner_.tracks_[owner_.depth_++];
+    }
+    ~Lease() { --owner_.depth_; }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Property<float>& track() { return *track_; }
+
+   private:
+    ChannelScratch& owner_;
+    Property<float>* track_;
+  };
+
+ private:
+  std::deque<Property<float>> tracks_;
+  std::size_t depth_ = 0;
+};
+
+// The same track combined_channel_track builds, written into `out`.
+void fill_combined_channel_track(const Vec3Property& p, Axis a, Property<float>& out) {
+  out.clear_keyframes();
+  out.set_base(Vec3Property::component(p.combined().base(), a));
+  for (const auto& k : p.combined().keyframes()) {
+    out.add_keyframe_internal(Vec3Property::component(k.value, a), k.interpolation, k.time,
+                              k.ease_in, k.ease_out);
+  }
+  static const std::optional<std::string> kNone;
+  const std::optional<std::string>* expression = &kNone;
+  if (a == Axis::Z) {
+    expression = &p.expression_z();
+  } else if (const auto& track = p.split_track(a); track && track->expression()) {
+    expression = &track->expression();
+  }
+  // Replaced only when it differs, so an unchanged text is not copied.
+  if (out.expression() != *expression) out.set_expression(*expression);
 }
 
 }  // namespace
@@ -71,8 +120,10 @@ bool cp_view_f32(const Vec3Property& p, std::string_view suffix,
     if (const auto& track = p.split_track(*a)) visitor(*track);
     return true;
   }
-  const Property<float> track = combined_channel_track(p, *a);
-  visitor(track);
+  thread_local ChannelScratch scratch;
+  ChannelScratch::Lease lease(scratch);
+  fill_combined_channel_track(p, *a, lease.track());
+  visitor(lease.track());
   return true;
 }
 

@@ -116,31 +116,6 @@ std::string_view strip_channel(std::string_view name, std::string_view letters) 
   return ends_with_channel(name, letters) ? name.substr(0, name.size() - 2) : name;
 }
 
-std::optional<PropertyValue> first_text_character_value(const CompositionContext& ctx,
-                                                        EntityId entity, std::string_view name,
-                                                        double time) {
-  const ComponentStack* stack = ctx.composition().entity_manager.store.stack(entity);
-  if (stack == nullptr) return std::nullopt;
-  for (const LayerComponent& c : *stack) {
-    const Content* content = c.content();
-    if (content == nullptr) continue;
-    if (const auto* text = content->get_if<TextContent>()) {
-      return text->first_character_property_value(name, time);
-    }
-  }
-  return std::nullopt;
-}
-
-bool layer_has_text_content(const CompositionContext& ctx, EntityId entity) {
-  const ComponentStack* stack = ctx.composition().entity_manager.store.stack(entity);
-  if (stack == nullptr) return false;
-  for (const LayerComponent& c : *stack) {
-    const Content* content = c.content();
-    if (content != nullptr && content->get_if<TextContent>() != nullptr) return true;
-  }
-  return false;
-}
-
 // Whether a vector channel's parent keeps its dimensions apart.
 bool dimensions_split(const CompositionContext& ctx, EntityId entity,
                       const ChannelParentInfo& info) {
@@ -217,8 +192,8 @@ std::optional<float> evaluate_property_by_name_with_id_if_present(
   }
   if (!w.found) return std::nullopt;
 
-  if (layer_has_text_content(ctx, entity)) {
-    if (const auto first = first_text_character_value(ctx, entity, w.matched_name, time)) {
+  {
+    if (const auto first = ctx.first_text_character_property_value(entity, w.matched_name, time)) {
       if (const float* f = std::get_if<float>(&*first)) {
         w.result = *f;
       } else if (const bool* b = std::get_if<bool>(&*first)) {
@@ -306,8 +281,7 @@ std::optional<float> evaluate_property_by_name_with_id_if_present(
     return w.result;
   }
   if (evaluator.is_evaluating(entity, w.matched_id)) {
-    evaluate_log().warn("Circular dependency detected in evaluate_property_by_name for EntityId({}v{}).{}",
-                        entity.index(), entity.version(), w.matched_name);
+    warn_circular_dependency("evaluate_property_by_name", entity, w.matched_name);
     results.insert_or_assign(key, w.result);
     return w.result;
   }
@@ -354,6 +328,20 @@ std::optional<float> evaluate_property_by_name_with_id_if_present(
   evaluator.evaluation_stack.pop_back();
   results.insert_or_assign(key, w.result);
   return w.result;
+}
+
+void warn_circular_dependency(std::string_view operation, EntityId entity, std::string_view name) {
+  evaluate_log().warn("Circular dependency detected in {} for EntityId({}v{}).{}", operation,
+                      entity.index(), entity.version(), name);
+}
+
+std::optional<std::string> get_current_property_value_string(const CompositionContext& ctx,
+                                                             EntityId entity,
+                                                             std::string_view name) {
+  std::optional<std::string> text;
+  ctx.view_string_property(entity, PropertyId::from_str(name), name,
+                           [&](const Property<std::string>& p) { text = p.base(); });
+  return text;
 }
 
 std::optional<float> view_float_property_base(const CompositionContext& ctx, EntityId entity,

@@ -43,5 +43,15 @@ std::optional<float> view_float_property_base(const CompositionContext& ctx, Ent
 // itself finds nothing.
 std::optional<float> get_current_property_value(const CompositionContext& ctx, EntityId entity,
                                                 std::string_view name);
+// The stored base text of a text property (keyframes and expression
+// ignored); nothing when no component holds a text property of that name.
+std::optional<std::string> get_current_property_value_string(const CompositionContext& ctx,
+                                                             EntityId entity,
+                                                             std::string_view name);
+
+// Logs that `name` of `entity` was met again while its expression was being
+// evaluated (`operation` names the evaluation that met it); the property
+// then answers without its expression.
+void warn_circular_dependency(std::string_view operation, EntityId entity, std::string_view name);
 
 }  // namespace quorble::core
