@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "core/components/content/content.h"
@@ -11,6 +15,7 @@
 #include "core/evaluation/composition_context.h"
 #include "core/property/vec3_property.h"
 #include "core/systems/property/evaluate_at.h"
+#include "core/systems/property/expression_engine.h"
 #include "core/types/color.h"
 #include "core/types/vec.h"
 
@@ -284,6 +289,105 @@ TEST_F(CompositionContextTest, LayerQueries) {
   comp.set_content(layer, Content::create_default(ContentKind::Particle));
   EXPECT_TRUE(ctx.first_content_is_particle(layer));
   EXPECT_FALSE(ctx.first_content_is_particle(EntityId(99, 1)));
+}
+
+// Paints: every expression gives a red-to-blue linear gradient. Texts: the
+// expression reads its own property again and appends "!".
+class PaintAndTextEngine final : public ExpressionEngine {
+ public:
+  tl::expected<float, std::string> evaluate_with_stack(std::string_view, const EvaluationContext&,
+                                                       EntityId, std::string_view, double, float,
+                                                       std::span<const ExpressionStackEntry>) const override {
+    return tl::unexpected(std::string("numbers unused"));
+  }
+  tl::expected<Vec2, std::string> evaluate_vec2_with_base_value(std::string_view, const EvaluationContext&,
+                                                                EntityId, double, std::string_view,
+                                                                const Vec2&) const override {
+    return tl::unexpected(std::string("unused"));
+  }
+  tl::expected<Vec3, std::string> evaluate_vec3_with_base_value(std::string_view, const EvaluationContext&,
+                                                                EntityId, double, std::string_view,
+                                                                const Vec3&) const override {
+    return tl::unexpected(std::string("unused"));
+  }
+  tl::expected<ColorValue, std::string> evaluate_color_value_with_base_value(
+      std::string_view, const EvaluationContext&, EntityId, double, std::string_view,
+      const ColorValue&) const override {
+    ColorValue v = ColorValue::make_solid(Color{1.0f, 0.0f, 0.0f, 1.0f});
+    v.style = ColorStyle::Linear;
+    v.gradient_end = Color{0.0f, 0.0f, 1.0f, 1.0f};
+    return v;
+  }
+  tl::expected<std::string, std::string> evaluate_string(std::string_view, const EvaluationContext& ctx,
+                                                         EntityId layer, double time, std::string_view name,
+                                                         std::string_view) const override {
+    ++text_runs;
+    const PropertyTarget self{layer, require_property_address(layer, name, std::nullopt)};
+    return Evaluable<std::string>::evaluate(ctx, self, time) + "!";
+  }
+  tl::expected<ExpressionPropertyReference, std::string> resolve_property_reference(
+      std::string_view, const EvaluationContext&, EntityId, double) const override {
+    return tl::unexpected(std::string("no reference"));
+  }
+  std::optional<IndexedColorReference> split_indexed_color_reference_path(std::string_view) const override {
+    return std::nullopt;
+  }
+  std::vector<ExpressionDependency> detect_dependencies(std::string_view, EntityId, std::string_view,
+                                                        const EvaluationContext&) const override {
+    return {};
+  }
+  bool uses_layer_index(std::string_view) const override { return false; }
+
+  mutable int text_runs = 0;
+};
+
+TEST_F(CompositionContextTest, PaintExpressionsKeepGradientsOnlyWhereAllowed) {
+  PaintAndTextEngine engine;
+  const ScopedExpressionEngine installed(&engine);
+  comp.set_content(layer, Content::create_default(ContentKind::Shape));
+  comp.add_effect(layer, Effect::create_default(EffectKind::Threshold));
+  comp.set_expression(layer, "fill_color", "gradient");
+  comp.set_expression(layer, "Threshold[0].low_color", "gradient");
+  const CompositionContext ctx(comp, 0.0);
+
+  const ColorValue fill = Evaluable<ColorValue>::evaluate(ctx, target("fill_color"), 0.0);
+  EXPECT_EQ(fill.style, ColorStyle::Linear);
+  // A plain-colour field keeps the gradient's start colour as a solid.
+  const ColorValue low = Evaluable<ColorValue>::evaluate(ctx, target("Threshold[0].low_color"), 0.0);
+  EXPECT_EQ(low, ColorValue::make_solid(Color{1.0f, 0.0f, 0.0f, 1.0f}));
+  // A colour read of a gradient paint is its start colour.
+  EXPECT_EQ(Evaluable<Color>::evaluate(ctx, target("fill_color"), 0.0), (Color{1.0f, 0.0f, 0.0f, 1.0f}));
+}
+
+TEST_F(CompositionContextTest, TextExpressionsAreMemoisedAndASelfReadIsCutWithAWarning) {
+  PaintAndTextEngine engine;
+  const ScopedExpressionEngine installed(&engine);
+  std::ostringstream log;
+  constexpr const char* kLogger = "quorble_core::core::systems::property::evaluate";
+  auto logger = spdlog::get(kLogger);
+  if (!logger) {
+    logger = spdlog::default_logger()->clone(kLogger);
+    spdlog::register_logger(logger);
+  }
+  logger->sinks().push_back(std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+
+  comp.set_content(layer, Content::create_default(ContentKind::Text));
+  comp.access_string_property_by_name(layer, "text", [](Property<std::string>& p) { p.set_base("Hi"); });
+  comp.set_expression(layer, "text", "self");
+  const CompositionContext ctx(comp, 0.0);
+  // The inner read meets the text on the evaluation stack and answers it
+  // without the expression; the outer expression then appends once.
+  EXPECT_EQ(Evaluable<std::string>::evaluate(ctx, target("text"), 0.0), "Hi!");
+  EXPECT_NE(log.str().find("Circular dependency detected in evaluate_string_property_by_name for EntityId("),
+            std::string::npos);
+  EXPECT_TRUE(comp.evaluator.evaluation_stack.empty());
+  // The same time and version come from the memo; another time runs again.
+  const int runs = engine.text_runs;
+  EXPECT_EQ(Evaluable<std::string>::evaluate(ctx, target("text"), 0.0), "Hi!");
+  EXPECT_EQ(engine.text_runs, runs);
+  EXPECT_EQ(Evaluable<std::string>::evaluate(ctx, target("text"), 1.0), "Hi!");
+  EXPECT_EQ(engine.text_runs, runs + 1);
+  logger->sinks().pop_back();
 }
 
 }  // namespace
