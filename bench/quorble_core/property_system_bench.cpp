@@ -3,7 +3,10 @@
 // effect fields, one in ten driven by a short expression), a by-name read
 // answered from the frame's cache, and the render-graph build of the same
 // composition. The frame update reports the heap allocations it makes per
-// frame in the steady state (goal: none).
+// frame in the steady state (goal: none). The timeline loops every 300
+// frames; a jump back to the start replays the active-layer timeline,
+// whose map re-creates one node per layer, and the figure averages that
+// over the loop.
 
 #include <benchmark/benchmark.h>
 
