@@ -24,7 +24,12 @@ preview_cache::PreviewCache& RenderCache::preview_cache() {
   return *preview_;
 }
 
-void RenderCache::adopt_preview_cache(std::unique_ptr<preview_cache::PreviewCache> cache) {
+std::shared_ptr<preview_cache::PreviewCache> RenderCache::shared_preview_cache() {
+  (void)preview_cache();
+  return preview_;
+}
+
+void RenderCache::adopt_preview_cache(std::shared_ptr<preview_cache::PreviewCache> cache) {
   preview_ = std::move(cache);
 }
 

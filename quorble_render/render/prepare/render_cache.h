@@ -103,11 +103,13 @@ class RenderCache {
   // The preview frame cache (100,000 frames per tier at most). It is made on
   // first use: its workers and disk folder cost nothing for a renderer that
   // never previews. `adopt_preview_cache` installs one made elsewhere (a
-  // test's folder).
+  // test's folder); `shared_preview_cache` hands it to the frame renderer,
+  // so frames and the renderer's questions reach the same cache.
   preview_cache::PreviewCache& preview_cache();
+  std::shared_ptr<preview_cache::PreviewCache> shared_preview_cache();
   preview_cache::PreviewCache* preview_cache_if_made() { return preview_.get(); }
   const preview_cache::PreviewCache* preview_cache_if_made() const { return preview_.get(); }
-  void adopt_preview_cache(std::unique_ptr<preview_cache::PreviewCache> cache);
+  void adopt_preview_cache(std::shared_ptr<preview_cache::PreviewCache> cache);
   static constexpr std::size_t kPreviewFrames = 100000;
 
   // Empties the texture cache, the images and the geometry, then the
@@ -167,7 +169,7 @@ class RenderCache {
 
   LruMap<std::string, CachedImage> images_{kImageCapacity};
   FontCache fonts_;
-  std::unique_ptr<preview_cache::PreviewCache> preview_;
+  std::shared_ptr<preview_cache::PreviewCache> preview_;
 };
 
 }  // namespace quorble::render
