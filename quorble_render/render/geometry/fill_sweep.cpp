@@ -196,6 +196,36 @@ std::int32_t SweepTriangulator::region_split(std::int32_t r, Point2 p, std::uint
     return new_region(fresh);
 }
 
+// Events by key, equal keys by point: a stable radix sort, a byte at a time
+// from the lowest, over events pushed in point order. A byte that every key
+// shares (most of the exponent bytes of nearby coordinates) costs one
+// counting pass and no move.
+void SweepTriangulator::sort_events() {
+    if (events_.size() < 64) {
+        std::sort(events_.begin(), events_.end(), [](const Event& l, const Event& r) {
+            return l.key < r.key || (l.key == r.key && l.point < r.point);
+        });
+        return;
+    }
+    sorted_.resize(events_.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::uint32_t count[257] = {};
+        for (const Event& e : events_) {
+            ++count[((e.key >> shift) & 0xff) + 1];
+        }
+        if (count[((events_[0].key >> shift) & 0xff) + 1] == events_.size()) {
+            continue;
+        }
+        for (int b = 0; b < 256; ++b) {
+            count[b + 1] += count[b];
+        }
+        for (const Event& e : events_) {
+            sorted_[count[(e.key >> shift) & 0xff]++] = e;
+        }
+        events_.swap(sorted_);
+    }
+}
+
 // Whether two edges cross at a point inside both. Edges that only touch, at
 // an end point or along a collinear stretch, do not: the sweep handles
 // those at the vertex where they meet.
@@ -226,9 +256,7 @@ SweepOutcome SweepTriangulator::triangulate(const FlatPath& flat, FillRule rule,
                 Event{std::uint64_t{ordered_bits(p.y)} << 32 | ordered_bits(p.x), i});
         }
     }
-    std::sort(events_.begin(), events_.end(), [](const Event& l, const Event& r) {
-        return l.key < r.key || (l.key == r.key && l.point < r.point);
-    });
+    sort_events();
     group_begin_.clear();
     for (std::uint32_t k = 0; k < events_.size(); ++k) {
         if (k == 0 || events_[k].key != events_[k - 1].key) {

@@ -96,10 +96,12 @@ private:
     };
 
     bool crosses(const Edge& l, const Edge& r) const;
+    void sort_events();
 
     FillMesh* out_ = nullptr;
     bool failed_ = false;
     std::vector<Event> events_;
+    std::vector<Event> sorted_;
     std::vector<std::uint32_t> group_begin_;
     std::vector<std::uint32_t> next_, prev_;
     std::vector<std::uint32_t> ending_;
