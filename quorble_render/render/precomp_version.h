@@ -6,8 +6,10 @@
 // new key and the old output ages out.
 
 #include <cstdint>
+#include <functional>
 
 namespace quorble::core {
+class Composition;
 class Project;
 }  // namespace quorble::core
 
@@ -19,5 +21,9 @@ namespace quorble::render {
 // content version; the time is the nested time.
 std::uint64_t precomp_timed_version(const core::Project& project, std::uint32_t composition_id,
                                     std::uint64_t base_version, double time);
+// The same over compositions found by id (null: missing).
+std::uint64_t precomp_timed_version(
+    const std::function<const core::Composition*(std::uint32_t)>& find,
+    std::uint32_t composition_id, std::uint64_t base_version, double time);
 
 }  // namespace quorble::render

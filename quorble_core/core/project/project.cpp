@@ -223,33 +223,29 @@ void Project::set_duration_loader(DurationLoader loader) {
   for (auto& [id, composition] : compositions) composition.duration_loader = shared;
 }
 
-std::uint64_t Project::compute_frame_version_hash(std::uint32_t id, double t) const {
-  Hasher hasher;
-  std::vector<std::uint32_t> path;
-  hash_visit(id, t, hasher, path, 0);
-  return hasher.finish();
-}
+namespace {
 
-void Project::hash_visit(std::uint32_t id, double t, Hasher& hasher,
-                         std::vector<std::uint32_t>& path, std::size_t depth) const {
+void hash_visit(const CompositionFinder& find, std::uint32_t id, double t, Hasher& hasher,
+                std::vector<std::uint32_t>& path, std::size_t depth,
+                std::vector<std::vector<EntityId>>& scratch) {
   if (std::ranges::find(path, id) != path.end()) {
     hasher.write_u32(id);
     return;
   }
   path.push_back(id);
-  const auto found = compositions.find(id);
-  if (found == compositions.end()) {
+  const Composition* found = find(id);
+  if (found == nullptr) {
     // The id stays on the path: a later visit of the same missing id feeds
     // the same four bytes.
     hasher.write_u32(id);
     return;
   }
-  const Composition& c = found->second;
+  const Composition& c = *found;
   hasher.write_u64(c.compute_frame_version_hash(t));
   const double ts = snap_to_frame(t, static_cast<double>(c.config.frame_rate));
 
-  if (hash_scratch_.size() <= depth) hash_scratch_.resize(depth + 1);
-  std::vector<EntityId> active = std::move(hash_scratch_[depth]);
+  if (scratch.size() <= depth) scratch.resize(depth + 1);
+  std::vector<EntityId> active = std::move(scratch[depth]);
   c.fill_active_layer_ids_at(active, t);
   for (const EntityId layer : active) {
     const std::optional<Content> content = c.get_content_at(layer, t);
@@ -257,17 +253,33 @@ void Project::hash_visit(std::uint32_t id, double t, Hasher& hasher,
     const auto* precomp = content->get_if<PrecompositionContent>();
     if (precomp == nullptr) continue;
     const std::uint32_t child = precomp->composition_id.base();
-    const auto child_it = compositions.find(child);
-    const double d = child_it == compositions.end() ? 0.0 : child_it->second.config.duration;
+    const Composition* child_composition = find(child);
+    const double d = child_composition == nullptr ? 0.0 : child_composition->config.duration;
     const LayerMetadata* meta = c.get_layer(layer);
     const double s = meta != nullptr ? meta->start_time : 0.0;
     const double local = PrecompositionContent::nested_time(ts, s, precomp->time_offset.base(),
                                                             precomp->time_stretch.base(),
                                                             precomp->loop_enabled.base(), d);
-    hash_visit(child, local, hasher, path, depth + 1);
+    hash_visit(find, child, local, hasher, path, depth + 1, scratch);
   }
-  hash_scratch_[depth] = std::move(active);
+  scratch[depth] = std::move(active);
   std::erase(path, id);
+}
+
+}  // namespace
+
+std::uint64_t compute_frame_version_hash(const CompositionFinder& find, std::uint32_t id, double t,
+                                         std::vector<std::vector<EntityId>>* scratch) {
+  std::vector<std::vector<EntityId>> local;
+  Hasher hasher;
+  std::vector<std::uint32_t> path;
+  hash_visit(find, id, t, hasher, path, 0, scratch != nullptr ? *scratch : local);
+  return hasher.finish();
+}
+
+std::uint64_t Project::compute_frame_version_hash(std::uint32_t id, double t) const {
+  return core::compute_frame_version_hash([this](std::uint32_t c) { return composition(c); }, id, t,
+                                          &hash_scratch_);
 }
 
 }  // namespace quorble::core

@@ -66,6 +66,13 @@ struct ProjectError {
   std::string message;
 };
 
+// Project::compute_frame_version_hash over compositions found through
+// `find` (null: missing), for callers that hold compositions by id without a
+// Project. `scratch` keeps the active-layer lists between calls.
+using CompositionFinder = std::function<const Composition*(std::uint32_t)>;
+std::uint64_t compute_frame_version_hash(const CompositionFinder& find, std::uint32_t id, double t,
+                                         std::vector<std::vector<EntityId>>* scratch = nullptr);
+
 class Project {
  public:
   // An empty project with a fresh registry; no composition.
@@ -130,8 +137,6 @@ class Project {
 
  private:
   std::uint32_t take_composition_id();
-  void hash_visit(std::uint32_t id, double t, Hasher& hasher,
-                  std::vector<std::uint32_t>& path, std::size_t depth) const;
 
   // Reused lists of active layers, one per nesting depth, so that hashing a
   // frame allocates nothing once warm.
