@@ -21,7 +21,6 @@
 #include "render/cache/preview_cache/preview_cache.h"
 #include "render/frame_cache_reuse.h"
 #include "render/composition_hooks.h"
-#include "render/image_loader.h"
 #include "render/impls/content_prepare.h"
 #include "render/impls/media_prepare.h"
 #include "render/init.h"
@@ -130,6 +129,36 @@ bool FrameRenderer::cancelled(const FrameRequest& request) const {
   return request.cancelled() || (cancel && cancel->load(std::memory_order_acquire));
 }
 
+void FrameRenderer::open_frame_cycle() {
+  // A frame prepared but never executed still sweeps what it did not use.
+  close_frame_cycle();
+  media_.begin_cycle();
+  frame_cycle_open_ = true;
+}
+
+void FrameRenderer::close_frame_cycle() {
+  if (!frame_cycle_open_) return;
+  frame_cycle_open_ = false;
+  media_.end_cycle();
+}
+
+std::optional<gpu::BindGroup> FrameRenderer::video_texture(std::uint32_t composition_id,
+                                                           core::EntityId layer,
+                                                           const std::string& key) {
+  if (!key.starts_with("video:")) return std::nullopt;
+  auto group = media_.video_frame_fallback(composition_id, layer, key);
+  if (!group) {
+    group = media_.ensure_video_frame(composition_id, layer, key);
+    if (group && renderer_.render_cache.get_image(key)) return group;
+    // A source that failed has been reported as such already.
+    if (!group && !media_.video_frame_requested(composition_id, layer, key)) return group;
+  }
+  // An earlier frame stands in, or nothing is shown yet: the frame is drawn
+  // but neither it nor anything drawn from it is kept.
+  renderer_.mark_visual_input_unresolved("video frame not decoded yet: " + key);
+  return group;
+}
+
 tl::expected<PreparedFrame, RenderFailure> FrameRenderer::prepare(
     const CompositionLookup& project, const FrameRequest& request,
     const EvaluationSnapshot& snapshot) {
@@ -164,8 +193,11 @@ tl::expected<PreparedFrame, RenderFailure> FrameRenderer::prepare(
                                               begun.error()));
   if (!snapshot.layer_data) return prepared;
   prepared_this_frame_ = true;
-  if (core::Composition* composition = project(snapshot.composition_id))
+  if (core::Composition* composition = project(snapshot.composition_id)) {
+    open_frame_cycle();
+    load_composition_media(media_, project, *composition, composition->current_time);
     prepare_layers(*composition, *snapshot.layer_data);
+  }
   return prepared;
 }
 
@@ -204,6 +236,8 @@ void FrameRenderer::prepare_layers(const core::Composition& composition,
     slot.data = render::prepare(*content, ctx, layer, projection);
     if (!slot.data || !slot.data->texture_key) continue;
     if (renderer_.render_cache.get_image(*slot.data->texture_key)) continue;
+    // Video frames come from the decoders; the layer pass waits for none.
+    if (slot.data->texture_key->starts_with("video:")) continue;
     // The image is loaded once per source version, then the layer prepared
     // again at the image's real size.
     const auto* image = content->get_if<core::ImageContent>();
@@ -216,18 +250,15 @@ void FrameRenderer::prepare_layers(const core::Composition& composition,
       slot.prepared = false;
       continue;
     }
-    auto loaded = create_texture_from_image_file(
-        renderer_.context->device, renderer_.context->queue, *asset->file_path,
-        renderer_.resources.pipelines.image_bind_group_layout);
-    if (!loaded) {
-      renderer_.mark_visual_input_unresolved("image " + *asset->file_path +
-                                             " could not be loaded: " + loaded.error());
+    if (!media_.load_versioned_image_texture(*asset)) {
+      // The loader reports a source only the first time it fails; every
+      // frame drawn without the image says so.
+      renderer_.mark_visual_input_unresolved(
+          fmt::format("media.decode_failed: asset_id={}, asset_version={}, backend=image",
+                      asset->id, asset->version));
       slot.prepared = false;
       continue;
     }
-    const gpu::Extent3d size = loaded->texture.size();
-    renderer_.render_cache.insert_image(*slot.data->texture_key,
-                               {loaded->texture, loaded->bind_group, size.width, size.height});
     slot.data = render::prepare(*content, ctx, layer, projection);
   }
 }
@@ -239,6 +270,9 @@ bool FrameRenderer::cancelled() const {
 
 EvaluatedLayerSet FrameRenderer::prepare_nested(core::Composition& child) {
   EvaluatedLayerSet layers = EvaluationSnapshotBuilder::collect_layer_data(child);
+  // Joins the frame's marking cycle: the parent's decoders stay marked.
+  const MediaTextures::Cycle cycle(media_);
+  load_composition_media(media_, project, child, child.current_time);
   prepare_layers(child, layers);
   return layers;
 }
@@ -264,6 +298,7 @@ std::optional<LayerContentResult> FrameRenderer::layer_content(const core::Compo
   request.layer = layer;
   request.content_version = version;
   std::optional<CachedImage> cached;
+  std::optional<gpu::BindGroup> frame;
   if (prepared != prepared_.end() && prepared->second.content_version != version) {
     // Another time than the frame prepared (a time effect's input): that
     // drawing is prepared on demand.
@@ -272,8 +307,12 @@ std::optional<LayerContentResult> FrameRenderer::layer_content(const core::Compo
     request.prepare_on_demand = false;
     if (request.data->texture_key) {
       cached = renderer_.render_cache.get_image(*request.data->texture_key);
-      if (cached) request.image = &cached->bind_group;
-      else request.data = nullptr;
+      if (cached)
+        request.image = &cached->bind_group;
+      else if ((frame = video_texture(composition.id, layer, *request.data->texture_key)))
+        request.image = &*frame;
+      else
+        request.data = nullptr;
     }
   } else {
     request.prepare_on_demand = false;
@@ -298,7 +337,10 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
   struct Restore {
     FrameRenderer& self;
     bool enabled;
-    ~Restore() { self.preview_cache_enabled = enabled; }
+    ~Restore() {
+      self.preview_cache_enabled = enabled;
+      self.close_frame_cycle();
+    }
   } restore{*this, prepared.preview_cache_was_enabled};
 
   if (auto valid = validate_snapshot(request, snapshot); !valid)
@@ -340,6 +382,10 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
     layers = &*snapshot.layer_data;
   } else {
     collected = EvaluationSnapshotBuilder::collect_layer_data(*composition);
+    if (!frame_cycle_open_) {
+      open_frame_cycle();
+      load_composition_media(media_, project, *composition, composition->current_time);
+    }
     prepare_layers(*composition, collected);
     layers = &collected;
   }

@@ -20,6 +20,7 @@
 
 #include "render/effects/handler_registry.h"
 #include "render/frame.h"
+#include "render/media_textures.h"
 #include "render/passes/execute_graph.h"
 #include "render/renderer.h"
 
@@ -75,6 +76,7 @@ class FrameRenderer : private GraphExecutionHost {
 
   const EffectHandlerRegistry& effects() const { return registry_; }
   RenderCache& render_cache() { return renderer_.render_cache; }
+  MediaTextures& media() { return media_; }
 
   // Whether frames may come from and go to the preview cache; a request
   // that bypasses it turns this off for exactly one frame.
@@ -96,6 +98,12 @@ class FrameRenderer : private GraphExecutionHost {
   using LayerKey = std::pair<std::uint32_t, core::EntityId>;  // (composition, layer)
 
   bool cancelled(const FrameRequest& request) const;
+  void open_frame_cycle();
+  void close_frame_cycle();
+  // The texture of a video key that is not uploaded: the earlier frame shown
+  // in its place (reported as unresolved), else the decoder polled once.
+  std::optional<gpu::BindGroup> video_texture(std::uint32_t composition_id, core::EntityId layer,
+                                              const std::string& key);
   // The rendered frame's diagnostics under the missing-resource policy.
   tl::expected<RenderOutcome, RenderFailure> finish_frame(const FrameRequest& request,
                                                           const EvaluationSnapshot& snapshot);
@@ -118,6 +126,10 @@ class FrameRenderer : private GraphExecutionHost {
   Renderer& renderer_;
   EffectHandlerRegistry registry_;
   EffectPassLookup lookup_;
+  MediaTextures media_{renderer_, renderer_.render_cache};
+  // The frame's media marking cycle, opened by prepare and swept when the
+  // frame is executed (or when the next frame is prepared instead).
+  bool frame_cycle_open_ = false;
   std::map<LayerKey, PreparedLayer> prepared_;
   bool prepared_this_frame_ = false;
   // The request being executed, for its cancellation flag.

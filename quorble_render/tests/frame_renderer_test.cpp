@@ -368,6 +368,32 @@ TEST_F(FrameRendererTest, PrecompositionDrawsItsChild) {
   EXPECT_TRUE(near(pixel_at(image, 120, 45), {0, 0, 0, 255}, 2));
 }
 
+TEST_F(FrameRendererTest, ANestedPictureIsReusedUntilSomethingInsideItChanges) {
+  // With an effect on the precomposition layer the picture also passes
+  // through the effect pipeline, whose cached results must follow it.
+  for (const bool with_effect : {false, true}) {
+    project.clear();
+    auto& child = composition_of(2, 80, 80);
+    const auto inner = layer(child, "Inner", rect(20, 20, {0, 1, 0, 1}));
+    auto& parent = composition_of(1, 160, 90);
+    const auto nested = layer(parent, "Nested", precomp(2, 80, 80), -40, 0);
+    if (with_effect) parent.add_effect(nested, core::Effect(core::TransformEffect{}));
+    FrameRenderer frames(*renderer);
+    const auto drawn = [&] {
+      const auto outcome = render(frames, request_for(1));
+      EXPECT_TRUE(outcome) << outcome.error().to_string();
+      return renderer->frame_stats.layers_drawn;
+    };
+    // The nested layer and its child's layer.
+    EXPECT_EQ(drawn(), 2u) << with_effect;
+    EXPECT_EQ(drawn(), 1u) << with_effect;
+    EXPECT_TRUE(near(pixel_at(read_composition(), 40, 45), {0, 255, 0, 255}, 2)) << with_effect;
+    child.set_content(inner, rect(20, 20, {1, 0, 0, 1}));
+    EXPECT_EQ(drawn(), 2u) << with_effect;
+    EXPECT_TRUE(near(pixel_at(read_composition(), 40, 45), {255, 0, 0, 255}, 2)) << with_effect;
+  }
+}
+
 TEST_F(FrameRendererTest, ACompositionThatContainsItselfFailsInsteadOfRecursing) {
   auto& a = composition_of(1, 64, 64);
   auto& b = composition_of(2, 64, 64);

@@ -21,6 +21,7 @@
 #include "core/property/path.h"
 #include "render/init.h"
 #include "render/passes/graph_cache_scope.h"
+#include "render/precomp_version.h"
 #include "render/renderer.h"
 
 namespace quorble::render {
@@ -136,9 +137,27 @@ tl::expected<void, ExecutionError> nested_content(const NodeExecutionContext& ct
 
   const std::uint32_t cw = std::max(child->config.width, 1u);
   const std::uint32_t ch = std::max(child->config.height, 1u);
+  const float hw = float(cw) / 2.0f, hh = float(ch) / 2.0f;
+  const Bounds bounds{-hw, -hh, hw, hh};
+  const std::uint32_t tw = scaled(cw, renderer.preview_scale_percent);
+  const std::uint32_t th = scaled(ch, renderer.preview_scale_percent);
+  // The picture's identity: the layer's content, the child's time and every
+  // composition below the layer at that time. While it holds, the picture
+  // drawn before is shown again without drawing the child.
+  const std::uint64_t version = precomp_timed_version(
+      [&host](std::uint32_t id) -> const core::Composition* { return host.project(id); },
+      child_id, content_hash, child_time);
+  const auto key = std::pair{ctx.composition.id, layer};
+  if (const auto kept = host.nested_pictures.find(key);
+      kept != host.nested_pictures.end() && kept->second.version == version &&
+      kept->second.texture.width() == tw && kept->second.texture.height() == th) {
+    outputs.insert_or_assign(node, NodeOutput{placed(ctx.composition, layer, t), bounds, version,
+                                              t, kept->second.texture, kept->second.view});
+    return {};
+  }
+
   auto texture = renderer.pool.get_texture(
-      renderer.context->device, scaled(cw, renderer.preview_scale_percent),
-      scaled(ch, renderer.preview_scale_percent), gpu::TextureFormat::Rgba8Unorm,
+      renderer.context->device, tw, th, gpu::TextureFormat::Rgba8Unorm,
       gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding |
           gpu::TextureUsage::CopySrc | gpu::TextureUsage::CopyDst,
       1, "Nested Composition Texture");
@@ -187,17 +206,12 @@ tl::expected<void, ExecutionError> nested_content(const NodeExecutionContext& ct
     }
   }
 
-  // The picture's identity: the layer's content, the child's time and the
-  // child's own state.
-  core::SipHasher13 hasher(0, 0);
-  hasher.write_str("precomposition-output");
-  hasher.write_u64(content_hash);
-  hasher.write_f64(child_time);
-  hasher.write_u64(child->version_tracker.global_version());
-  hasher.write_u64(child->structure_version);
-  const float hw = float(cw) / 2.0f, hh = float(ch) / 2.0f;
-  outputs.insert_or_assign(node, NodeOutput{placed(ctx.composition, layer, t),
-                                            Bounds{-hw, -hh, hw, hh}, hasher.finish(), t,
+  // A picture drawn while an input of the frame is missing is shown once,
+  // never kept.
+  if (!renderer.visual_input_unresolved)
+    host.nested_pictures.insert_or_assign(
+        key, GraphExecutionHost::NestedPicture{version, *texture, *view});
+  outputs.insert_or_assign(node, NodeOutput{placed(ctx.composition, layer, t), bounds, version, t,
                                             *texture, *view});
   return {};
 }

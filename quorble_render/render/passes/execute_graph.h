@@ -87,6 +87,15 @@ class GraphExecutionHost {
   std::optional<std::string> node_error;
   // Scratch kept between frames.
   std::vector<core::EntityId> visible_scratch;
+  // The picture of each precomposition layer's nested composition, by
+  // (parent composition, layer), with the timed version it was drawn at;
+  // kept between frames.
+  struct NestedPicture {
+    std::uint64_t version = 0;
+    gpu::Texture texture;
+    gpu::TextureView view;
+  };
+  std::map<std::pair<std::uint32_t, core::EntityId>, NestedPicture> nested_pictures;
 };
 
 // Everything a node's execution reads besides the graph and the outputs.
