@@ -134,6 +134,35 @@ TEST_F(EffectPipelineTest, ContentThatCannotBePreparedDrawsATransparentStandIn) 
                 ", entity=" + pictured.to_string() + ", content=Image");
 }
 
+TEST_F(EffectPipelineTest, HandlersLearnTheirInstanceKeyAndWhereTheLayerStands) {
+  // Two effects of one type are keyed Transform[0] and Transform[1].
+  core::TransformEffect t;
+  t.position = core::Vec3Property(core::Vec3{0, 1, 0});
+  effects.push_back(core::Effect(std::move(t)));
+  std::vector<std::string> keys;
+  std::vector<std::optional<std::array<float, 2>>> positions;
+  EffectPass recorder;
+  recorder.apply = [&](const EffectContext& ctx, const core::Effect&) -> std::optional<gpu::Texture> {
+    keys.push_back(ctx.instance_key);
+    positions.push_back(ctx.layer_position);
+    EXPECT_EQ(ctx.layer, layer);
+    EXPECT_EQ(ctx.input_bounds, (std::array<float, 4>{-2, -1, 2, 1}));
+    EXPECT_NE(ctx.texture_provider, nullptr);
+    return std::nullopt;
+  };
+  const EffectPassLookup lookup = [&](std::string_view) -> const EffectPass* { return &recorder; };
+  ApplyEffectsRequest request;
+  request.layer = layer;
+  request.effects = effects;
+  request.input = {input, view_of(input), {-2, -1, 2, 1}};
+  request.layer_position = std::array<float, 2>{3, 4};
+  auto e = encoder();
+  ASSERT_TRUE(apply_effects(*renderer, composition, e, request, lookup));
+  submit(e);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Transform[0]", "Transform[1]"}));
+  for (const auto& p : positions) EXPECT_EQ(p, (std::array<float, 2>{3, 4}));
+}
+
 TEST_F(EffectPipelineTest, LayersReadingEachOtherStopAtTheRecursionGuard) {
   // Each layer's effect reads the other layer through the provider: the
   // first layer is rendered on demand once more, then the guard refuses.

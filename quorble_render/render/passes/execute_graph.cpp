@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -386,6 +387,10 @@ tl::expected<void, ExecutionError> effect_output_node(const NodeExecutionContext
   apply.global_transform = copy.static_data().needs_global_transform
                                ? ctx.composition.compute_global_matrix_at(layer, t_in)
                                : core::Mat4::identity();
+  if (copy.static_data().needs_global_transform) {
+    const core::Mat4& m = apply.global_transform;
+    apply.layer_position = std::array<float, 2>{m.at(0, 3), m.at(1, 3)};
+  }
   apply.input = LayerTexture{in.texture, in.view, in.bounds};
   apply.inputs = EffectInputs{layer_refs.empty() ? nullptr : &layer_refs,
                               time_refs.empty() ? nullptr : &time_refs};
