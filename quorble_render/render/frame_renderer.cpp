@@ -366,12 +366,23 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
     renderer_.unresolved_visual_inputs.clear();
   }
   prepared_this_frame_ = false;
+  const bool measuring = visual_bounds.pending && visual_bounds.pending->matches(*composition);
+  if (measuring) visual_bounds.frame_layers.clear();
 
   // A frame under a cache key the preview cache holds is copied from there
   // instead of rendered; a caller expecting that builds the snapshot
   // without layer data and spends nothing on layers.
-  preview_cache::PreviewCache* cache = preview_cache_enabled && request.cache_key ? preview_cache.get() : nullptr;
-  if (cache && cache->has_frame_index(request.cache_key->frame_index) &&
+  // The renderer's preview cache serves once the application has made it.
+  preview_cache::PreviewCache* cache = preview_cache_enabled && request.cache_key
+                                           ? renderer_.render_cache.preview_cache_if_made()
+                                           : nullptr;
+  // Unless the viewport still waits for a layer's measurement, or the
+  // measured frame had a missing input.
+  const MeasuredFrame* measured = measuring ? visual_bounds.frames.peek(*visual_bounds.pending) : nullptr;
+  const bool measure = (!visual_bounds.requested_layers.empty() &&
+                        visual_bounds.needs_frame(*composition)) ||
+                       (measured && !measured->inputs_resolved);
+  if (cache && !measure && cache->has_frame_index(request.cache_key->frame_index) &&
       take_frame_from_preview_cache(renderer_, *cache, encoder, request.cache_key->frame_index,
                                     request.cache_key->world_hash))
     return finish_frame(request, snapshot);

@@ -26,10 +26,6 @@
 
 namespace quorble::render {
 
-namespace preview_cache {
-class PreviewCache;
-}  // namespace preview_cache
-
 struct PreparedFrame {
   std::uint64_t revision = 0;
   double request_time = 0.0;
@@ -77,15 +73,15 @@ class FrameRenderer : private GraphExecutionHost {
   const EffectHandlerRegistry& effects() const { return registry_; }
   RenderCache& render_cache() { return renderer_.render_cache; }
   MediaTextures& media() { return media_; }
+  // The viewport's requests for layers' visible bounds and what was
+  // measured.
+  VisualBounds& visual_bounds_state() { return visual_bounds; }
 
   // Whether frames may come from and go to the preview cache; a request
   // that bypasses it turns this off for exactly one frame.
   bool preview_cache_enabled = true;
   // The renderer-wide cancellation flag (read with acquire ordering).
   std::shared_ptr<std::atomic<bool>> cancel;
-  // Frames requested under a cache key are taken from here when it holds
-  // them and stored here once rendered; none: every frame is rendered.
-  std::shared_ptr<preview_cache::PreviewCache> preview_cache;
 
  private:
   struct PreparedLayer {

@@ -221,7 +221,9 @@ TEST_F(FrameRendererTest, FramesUnderACacheKeyAreStoredAndReusedFromThePreviewCa
   auto& c = composition_of(1, 64, 64);
   const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -16, 0);
   FrameRenderer frames(*renderer);
-  frames.preview_cache = std::make_shared<preview_cache::PreviewCache>(16, std::nullopt, 1);
+  renderer->render_cache.adopt_preview_cache(
+      std::make_unique<preview_cache::PreviewCache>(16, std::nullopt, 1));
+  auto* cache = renderer->render_cache.preview_cache_if_made();
   FrameRequest r = request_for(1);
   r.cache_key = FrameCacheKey{77, 0};
   const auto from_cache = [&](const FrameRequest& request) {
@@ -230,7 +232,7 @@ TEST_F(FrameRendererTest, FramesUnderACacheKeyAreStoredAndReusedFromThePreviewCa
     return outcome && std::get<RenderedFrame>(*outcome).diagnostics.from_preview_cache;
   };
   EXPECT_FALSE(from_cache(r));
-  EXPECT_TRUE(frames.preview_cache->has_frame(0, 77));
+  EXPECT_TRUE(cache->has_frame(0, 77));
 
   // The box moves, but the key still names the stored frame: it is copied
   // in, not rendered.
@@ -249,7 +251,7 @@ TEST_F(FrameRendererTest, FramesUnderACacheKeyAreStoredAndReusedFromThePreviewCa
   bypass.cache_key = FrameCacheKey{79, 0};
   bypass.bypass_preview_cache = true;
   EXPECT_FALSE(from_cache(bypass));
-  EXPECT_FALSE(frames.preview_cache->has_frame(0, 79));
+  EXPECT_FALSE(cache->has_frame(0, 79));
   EXPECT_TRUE(frames.preview_cache_enabled);
 }
 
@@ -259,13 +261,15 @@ TEST_F(FrameRendererTest, AFrameWithAMissingInputIsNotStoredInThePreviewCache) {
   const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}));
   c.add_effect(box, core::Effect(core::VignetteEffect{}));
   FrameRenderer frames(*renderer);
-  frames.preview_cache = std::make_shared<preview_cache::PreviewCache>(16, std::nullopt, 1);
+  renderer->render_cache.adopt_preview_cache(
+      std::make_unique<preview_cache::PreviewCache>(16, std::nullopt, 1));
+  auto* cache = renderer->render_cache.preview_cache_if_made();
   FrameRequest r = request_for(1);
   r.cache_key = FrameCacheKey{5, 0};
   const auto outcome = render(frames, r);
   ASSERT_TRUE(outcome) << outcome.error().to_string();
   EXPECT_FALSE(std::get<RenderedFrame>(*outcome).diagnostics.issues.empty());
-  EXPECT_FALSE(frames.preview_cache->has_frame(0, 5));
+  EXPECT_FALSE(cache->has_frame(0, 5));
 }
 
 TEST_F(FrameRendererTest, AnAdjustmentLayerActsOnlyWhereItsTrackMatteLets) {

@@ -424,6 +424,18 @@ Result<RenderPass> CommandEncoder::begin_render_pass(const RenderPassDescriptor&
   return pass;
 }
 
+Result<ComputePass> CommandEncoder::begin_compute_pass(std::string_view label) {
+  auto ok = impl->note(usable(*impl, "begin_compute_pass"));
+  (void)label;
+  if (!ok) return tl::unexpected(ok.error());
+  // The pass keeps the encoder's other commands out until it ends.
+  impl->pass = PassState{};
+  impl->pass.open = true;
+  ComputePass pass;
+  pass.encoder_ = impl;
+  return pass;
+}
+
 Result<void> CommandEncoder::copy_buffer_to_buffer(const Buffer& source, uint64_t source_offset,
                                                    const Buffer& destination, uint64_t destination_offset,
                                                    uint64_t size) {
@@ -680,6 +692,78 @@ Result<void> RenderPass::draw_indexed(uint32_t index_count, uint32_t instance_co
       return ok;
     if (index_count == 0 || instance_count == 0) return {};
     vkCmdDrawIndexed(e.commands->cb, index_count, instance_count, first_index, base_vertex, first_instance);
+    return {};
+  }());
+}
+
+ComputePass::ComputePass(ComputePass&& other) noexcept
+    : encoder_(std::move(other.encoder_)), pipeline_(std::move(other.pipeline_)) {}
+
+ComputePass& ComputePass::operator=(ComputePass&& other) noexcept {
+  if (this != &other) {
+    end();
+    encoder_ = std::move(other.encoder_);
+    pipeline_ = std::move(other.pipeline_);
+  }
+  return *this;
+}
+
+ComputePass::~ComputePass() { end(); }
+
+void ComputePass::end() {
+  if (!encoder_) return;
+  auto& e = *encoder_;
+  if (e.commands && e.pass.open) full_barrier(e.commands->cb);
+  e.pass = PassState{};
+  encoder_.reset();
+  pipeline_.reset();
+}
+
+Result<void> ComputePass::set_pipeline(const ComputePipeline& pipeline) {
+  if (!encoder_) return invalid("set_pipeline: the compute pass has ended");
+  auto& e = *encoder_;
+  return e.note([&]() -> Result<void> {
+    if (!e.commands || !e.pass.open) return invalid("set_pipeline: the compute pass has ended");
+    if (!pipeline) return invalid("set_pipeline: the pipeline is empty");
+    vkCmdBindPipeline(e.commands->cb, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.impl->pipeline);
+    pipeline_ = pipeline.impl;
+    e.use(pipeline.impl);
+    return {};
+  }());
+}
+
+Result<void> ComputePass::set_bind_group(uint32_t index, const BindGroup& group) {
+  if (!encoder_) return invalid("set_bind_group: the compute pass has ended");
+  auto& e = *encoder_;
+  return e.note([&]() -> Result<void> {
+    if (!e.commands || !e.pass.open) return invalid("set_bind_group: the compute pass has ended");
+    if (!group) return invalid("set_bind_group: the bind group is empty");
+    if (!pipeline_) return invalid("set_bind_group: no pipeline is set");
+    const auto& groups = pipeline_->layout->groups;
+    if (index >= groups.size() || !same_layout(*groups[index], *group.impl->layout))
+      return invalid("set_bind_group: bind group \"{}\" does not match group {} of pipeline \"{}\"",
+                     group.impl->label, index, pipeline_->label);
+    if (!group.impl->dynamic_ranges.empty())
+      return invalid("set_bind_group: bind group \"{}\" takes dynamic offsets", group.impl->label);
+    vkCmdBindDescriptorSets(e.commands->cb, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline_->layout->layout, index, 1,
+                            &group.impl->set, 0, nullptr);
+    e.use(group.impl);
+    for (const auto& b : group.impl->buffers) e.commands->buffers.push_back(b);
+    return {};
+  }());
+}
+
+Result<void> ComputePass::dispatch_workgroups(uint32_t x, uint32_t y, uint32_t z) {
+  if (!encoder_) return invalid("dispatch_workgroups: the compute pass has ended");
+  auto& e = *encoder_;
+  return e.note([&]() -> Result<void> {
+    if (!e.commands || !e.pass.open) return invalid("dispatch_workgroups: the compute pass has ended");
+    if (!pipeline_) return invalid("dispatch_workgroups: no pipeline is set");
+    const uint32_t most = e.device->limits.max_compute_workgroups_per_dimension;
+    if (x > most || y > most || z > most)
+      return invalid("dispatch_workgroups: {}x{}x{} exceeds the device's {} per dimension", x, y, z, most);
+    if (x == 0 || y == 0 || z == 0) return {};
+    vkCmdDispatch(e.commands->cb, x, y, z);
     return {};
   }());
 }

@@ -286,6 +286,7 @@ VkShaderStageFlags to_vk_stages(ShaderStageFlags stages) {
   VkShaderStageFlags out = 0;
   if (stages & ShaderStage::Vertex) out |= VK_SHADER_STAGE_VERTEX_BIT;
   if (stages & ShaderStage::Fragment) out |= VK_SHADER_STAGE_FRAGMENT_BIT;
+  if (stages & ShaderStage::Compute) out |= VK_SHADER_STAGE_COMPUTE_BIT;
   return out;
 }
 

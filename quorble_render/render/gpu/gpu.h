@@ -118,6 +118,7 @@ using TextureUsageFlags = uint32_t;
 struct ShaderStage {
   static constexpr uint32_t Vertex = 1u << 0;
   static constexpr uint32_t Fragment = 1u << 1;
+  static constexpr uint32_t Compute = 1u << 2;
 };
 using ShaderStageFlags = uint32_t;
 
@@ -222,6 +223,7 @@ struct BindGroupLayoutImpl;
 struct BindGroupImpl;
 struct PipelineLayoutImpl;
 struct RenderPipelineImpl;
+struct ComputePipelineImpl;
 struct QuerySetImpl;
 struct CommandBufferImpl;
 struct EncoderImpl;
@@ -495,7 +497,7 @@ class PipelineLayout {
 // ---------------------------------------------------------------------------
 // Pipelines
 
-enum class ShaderStageKind { Vertex, Fragment };
+enum class ShaderStageKind { Vertex, Fragment, Compute };
 
 // GLSL 450 text compiled to SPIR-V with shaderc. One module is one stage
 // whose entry point is `main`. Clip space is y-up, as in WebGPU.
@@ -644,6 +646,20 @@ class RenderPipeline {
   std::shared_ptr<detail::RenderPipelineImpl> impl;
 };
 
+// A compute stage module (entry point `main`) on a pipeline layout.
+struct ComputePipelineDescriptor {
+  std::string label;
+  PipelineLayout layout;
+  ShaderModule module;
+};
+
+class ComputePipeline {
+ public:
+  const std::string& label() const;
+  explicit operator bool() const { return impl != nullptr; }
+  std::shared_ptr<detail::ComputePipelineImpl> impl;
+};
+
 // ---------------------------------------------------------------------------
 // Commands
 
@@ -738,10 +754,34 @@ class RenderPass {
   std::shared_ptr<detail::EncoderImpl> encoder_;
 };
 
+// Dispatches of compute work; storage writes are visible to every later
+// pass and copy of the encoder.
+class ComputePass {
+ public:
+  ComputePass() = default;
+  ComputePass(ComputePass&& other) noexcept;
+  ComputePass& operator=(ComputePass&& other) noexcept;
+  ComputePass(const ComputePass&) = delete;
+  ComputePass& operator=(const ComputePass&) = delete;
+  ~ComputePass();  // ends the pass if `end` was not called
+
+  Result<void> set_pipeline(const ComputePipeline& pipeline);
+  // After the pipeline, whose layout the group must match.
+  Result<void> set_bind_group(uint32_t index, const BindGroup& group);
+  Result<void> dispatch_workgroups(uint32_t x, uint32_t y = 1, uint32_t z = 1);
+  void end();
+
+ private:
+  friend class CommandEncoder;
+  std::shared_ptr<detail::EncoderImpl> encoder_;
+  std::shared_ptr<detail::ComputePipelineImpl> pipeline_;
+};
+
 class CommandEncoder {
  public:
   // Only one pass may be open at a time; encoder commands fail while it is.
   Result<RenderPass> begin_render_pass(const RenderPassDescriptor& desc);
+  Result<ComputePass> begin_compute_pass(std::string_view label);
   Result<void> copy_buffer_to_buffer(const Buffer& source, uint64_t source_offset,
                                      const Buffer& destination, uint64_t destination_offset,
                                      uint64_t size);
@@ -826,6 +866,7 @@ class Device {
   Result<PipelineLayout> create_pipeline_layout(const PipelineLayoutDescriptor& desc) const;
   Result<ShaderModule> create_shader_module(const ShaderModuleDescriptor& desc) const;
   Result<RenderPipeline> create_render_pipeline(const RenderPipelineDescriptor& desc) const;
+  Result<ComputePipeline> create_compute_pipeline(const ComputePipelineDescriptor& desc) const;
   Result<QuerySet> create_query_set(const QuerySetDescriptor& desc) const;
   Result<CommandEncoder> create_command_encoder(std::string_view label = {}) const;
 

@@ -21,6 +21,10 @@ RenderPipelineImpl::~RenderPipelineImpl() {
   if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(device->device, pipeline, nullptr);
 }
 
+ComputePipelineImpl::~ComputePipelineImpl() {
+  if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(device->device, pipeline, nullptr);
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -98,8 +102,9 @@ Result<std::vector<uint32_t>> compile_glsl(DeviceImpl& dev, const ShaderModuleDe
   shaderc_compile_options_set_source_language(options, shaderc_source_language_glsl);
   shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_2);
   shaderc_compile_options_set_warnings_as_errors(options);
-  const shaderc_shader_kind kind =
-      desc.stage == ShaderStageKind::Vertex ? shaderc_vertex_shader : shaderc_fragment_shader;
+  const shaderc_shader_kind kind = desc.stage == ShaderStageKind::Vertex     ? shaderc_vertex_shader
+                                   : desc.stage == ShaderStageKind::Fragment ? shaderc_fragment_shader
+                                                                             : shaderc_compute_shader;
   shaderc_compilation_result_t result = shaderc_compile_into_spv(
       compiler, desc.glsl.data(), desc.glsl.size(), kind, name.c_str(), "main", options);
   shaderc_compile_options_release(options);
@@ -301,5 +306,34 @@ Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescri
 }
 
 const std::string& RenderPipeline::label() const { return impl->label; }
+
+Result<ComputePipeline> Device::create_compute_pipeline(const ComputePipelineDescriptor& desc) const {
+  auto& dev = *impl->device;
+  const std::string_view label = desc.label;
+  if (!desc.layout) return invalid("create_compute_pipeline \"{}\": the layout is empty", label);
+  if (!desc.module || desc.module.stage() != ShaderStageKind::Compute)
+    return invalid("create_compute_pipeline \"{}\": the module is not a compute stage", label);
+  VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
+  info.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+  info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+  info.stage.module = desc.module.impl->module;
+  info.stage.pName = "main";
+  info.layout = desc.layout.impl->layout;
+  auto pipe = std::make_shared<ComputePipelineImpl>();
+  pipe->device = impl->device;
+  pipe->layout = desc.layout.impl;
+  pipe->label = desc.label;
+  VkResult r = vkCreateComputePipelines(dev.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipe->pipeline);
+  if (r != VK_SUCCESS) {
+    pipe->pipeline = VK_NULL_HANDLE;
+    return vk_fail(fmt::format("creating compute pipeline \"{}\"", label), r);
+  }
+  dev.set_name(VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<uint64_t>(pipe->pipeline), desc.label);
+  ComputePipeline out;
+  out.impl = std::move(pipe);
+  return out;
+}
+
+const std::string& ComputePipeline::label() const { return impl->label; }
 
 }  // namespace quorble::render::gpu

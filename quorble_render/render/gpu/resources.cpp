@@ -754,7 +754,7 @@ Result<BindGroupLayout> Device::create_bind_group_layout(const BindGroupLayoutDe
     if (kinds != 1)
       return invalid("create_bind_group_layout \"{}\": binding {} must be exactly one of buffer, "
                      "texture or sampler", desc.label, e.binding);
-    if (e.visibility == 0 || (e.visibility & ~(ShaderStage::Vertex | ShaderStage::Fragment)))
+    if (e.visibility == 0 || (e.visibility & ~(ShaderStage::Vertex | ShaderStage::Fragment | ShaderStage::Compute)))
       return invalid("create_bind_group_layout \"{}\": binding {} has no valid visibility", desc.label,
                      e.binding);
     if (e.buffer && e.buffer->has_dynamic_offset) ++dynamic;

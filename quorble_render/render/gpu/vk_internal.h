@@ -315,6 +315,14 @@ struct RenderPipelineImpl {
   ~RenderPipelineImpl();
 };
 
+struct ComputePipelineImpl {
+  std::shared_ptr<DeviceImpl> device;
+  std::shared_ptr<PipelineLayoutImpl> layout;
+  std::string label;
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  ~ComputePipelineImpl();
+};
+
 struct QuerySetImpl {
   std::shared_ptr<DeviceImpl> device;
   std::string label;

@@ -733,6 +733,66 @@ void put_background_behind(Renderer& renderer, const core::Composition& composit
   renderer.pool.return_texture(std::move(*snapshot));
 }
 
+// The requested layers' visible bounds, measured from their output textures
+// and kept under the pending frame's key. A layer texture the texture cache
+// keeps is measured once for as long as it is kept.
+void measure_visual_bounds(Renderer& renderer, VisualBounds& state,
+                           const core::Composition& composition, const NodeOutputMap& outputs,
+                           gpu::CommandEncoder& encoder) {
+  if (!state.pending || !state.pending->matches(composition)) return;
+  const FrameKey key = *state.pending;
+  LayerBoundsMap layers;
+  if (auto earlier = state.frames.remove(key)) layers = std::move(earlier->layers);
+  for (const core::EntityId layer : state.requested_layers) {
+    if (auto drawn = state.frame_layers.extract(layer)) {
+      layers[layer] = std::move(drawn.mapped());
+      continue;
+    }
+    const NodeOutput* out = output_of(outputs, LayerOutputNode{layer, 0});
+    if (!out || !out->texture) {
+      layers[layer] = std::nullopt;
+      continue;
+    }
+    auto kept = renderer.render_cache.texture_cache.get_processed_texture(layer, out->version_hash);
+    if (!kept) kept = renderer.render_cache.texture_cache.get_content_texture(layer, out->version_hash);
+    const bool is_kept = kept && kept->texture == out->texture;
+    const std::uint32_t w = out->texture.width(), h = out->texture.height();
+    const ImageKey image_key{layer, out->version_hash, w, h, composition.id};
+    std::shared_ptr<MeasuredImage> image;
+    if (is_kept)
+      if (auto* found = state.images.get(image_key)) image = *found;
+    if (!image) {
+      if (!state.measurement) {
+        auto made = Measurement::create(renderer.context->device);
+        if (!made) {
+          graph_log().warn("visible bounds cannot be measured: {}", made.error());
+          return;
+        }
+        state.measurement = std::move(*made);
+      }
+      auto buffer = state.measurement->encode(renderer.context->device, encoder, out->view, w, h);
+      if (!buffer) {
+        layers[layer] = std::nullopt;
+        continue;
+      }
+      image = std::make_shared<MeasuredImage>(
+          MeasuredImage{*buffer, std::make_shared<PixelBoundsSlot>()});
+      if (is_kept) state.images.insert(image_key, image);
+    }
+    layers[layer] = LayerVisualBounds{out->bounds, out->transform, image->buffer,
+                                      image->pixel_bounds, w, h, false};
+  }
+  trim_frame(layers, state.requested_layers);
+  // All cached frames together keep at most this many layer entries.
+  const auto total = [&] {
+    std::size_t n = layers.size();
+    state.frames.for_each([&](const FrameKey&, const MeasuredFrame& f) { n += f.layers.size(); });
+    return n;
+  };
+  while (total() > kFrameLayerLimit && !state.frames.empty()) state.frames.pop_oldest();
+  state.frames.insert(key, MeasuredFrame{std::move(layers), !renderer.visual_input_unresolved});
+}
+
 }  // namespace
 
 std::uint64_t track_matte_output_hash(std::uint64_t input_hash, std::uint64_t matte_hash,
@@ -872,6 +932,7 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
   if (result && defer_background)
     put_background_behind(renderer, composition, encoder, clear,
                           slot_base + std::uint32_t(layer_infos.size()));
+  if (result) measure_visual_bounds(renderer, host.visual_bounds, composition, outputs, encoder);
 
   // Node images nobody else holds go back to the pool for reuse.
   for (auto& [node, out] : outputs)

@@ -26,6 +26,7 @@
 #include "render/effect_pipeline.h"
 #include "render/frame.h"
 #include "render/surface_error.h"
+#include "render/visual_bounds.h"
 
 namespace quorble::render {
 
@@ -96,6 +97,8 @@ class GraphExecutionHost {
     gpu::TextureView view;
   };
   std::map<std::pair<std::uint32_t, core::EntityId>, NestedPicture> nested_pictures;
+  // What the viewport asked to have measured, and the measurements.
+  VisualBounds visual_bounds;
 };
 
 // Everything a node's execution reads besides the graph and the outputs.
