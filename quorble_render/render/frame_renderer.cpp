@@ -132,26 +132,26 @@ bool FrameRenderer::cancelled(const FrameRequest& request) const {
 void FrameRenderer::open_frame_cycle() {
   // A frame prepared but never executed still sweeps what it did not use.
   close_frame_cycle();
-  media_.begin_cycle();
+  renderer_.media.begin_cycle();
   frame_cycle_open_ = true;
 }
 
 void FrameRenderer::close_frame_cycle() {
   if (!frame_cycle_open_) return;
   frame_cycle_open_ = false;
-  media_.end_cycle();
+  renderer_.media.end_cycle();
 }
 
 std::optional<gpu::BindGroup> FrameRenderer::video_texture(std::uint32_t composition_id,
                                                            core::EntityId layer,
                                                            const std::string& key) {
   if (!key.starts_with("video:")) return std::nullopt;
-  auto group = media_.video_frame_fallback(composition_id, layer, key);
+  auto group = renderer_.media.video_frame_fallback(composition_id, layer, key);
   if (!group) {
-    group = media_.ensure_video_frame(composition_id, layer, key);
+    group = renderer_.media.ensure_video_frame(composition_id, layer, key);
     if (group && renderer_.render_cache.get_image(key)) return group;
     // A source that failed has been reported as such already.
-    if (!group && !media_.video_frame_requested(composition_id, layer, key)) return group;
+    if (!group && !renderer_.media.video_frame_requested(composition_id, layer, key)) return group;
   }
   // An earlier frame stands in, or nothing is shown yet: the frame is drawn
   // but neither it nor anything drawn from it is kept.
@@ -195,7 +195,7 @@ tl::expected<PreparedFrame, RenderFailure> FrameRenderer::prepare(
   prepared_this_frame_ = true;
   if (core::Composition* composition = project(snapshot.composition_id)) {
     open_frame_cycle();
-    load_composition_media(media_, project, *composition, composition->current_time);
+    load_composition_media(renderer_.media, project, *composition, composition->current_time);
     prepare_layers(*composition, *snapshot.layer_data);
   }
   return prepared;
@@ -250,7 +250,7 @@ void FrameRenderer::prepare_layers(const core::Composition& composition,
       slot.prepared = false;
       continue;
     }
-    if (!media_.load_versioned_image_texture(*asset)) {
+    if (!renderer_.media.load_versioned_image_texture(*asset)) {
       // The loader reports a source only the first time it fails; every
       // frame drawn without the image says so.
       renderer_.mark_visual_input_unresolved(
@@ -271,8 +271,8 @@ bool FrameRenderer::cancelled() const {
 EvaluatedLayerSet FrameRenderer::prepare_nested(core::Composition& child) {
   EvaluatedLayerSet layers = EvaluationSnapshotBuilder::collect_layer_data(child);
   // Joins the frame's marking cycle: the parent's decoders stay marked.
-  const MediaTextures::Cycle cycle(media_);
-  load_composition_media(media_, project, child, child.current_time);
+  const MediaTextures::Cycle cycle(renderer_.media);
+  load_composition_media(renderer_.media, project, child, child.current_time);
   prepare_layers(child, layers);
   return layers;
 }
@@ -395,7 +395,7 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
     collected = EvaluationSnapshotBuilder::collect_layer_data(*composition);
     if (!frame_cycle_open_) {
       open_frame_cycle();
-      load_composition_media(media_, project, *composition, composition->current_time);
+      load_composition_media(renderer_.media, project, *composition, composition->current_time);
     }
     prepare_layers(*composition, collected);
     layers = &collected;

@@ -20,7 +20,6 @@
 
 #include "render/effects/handler_registry.h"
 #include "render/frame.h"
-#include "render/media_textures.h"
 #include "render/passes/execute_graph.h"
 #include "render/renderer.h"
 
@@ -72,7 +71,7 @@ class FrameRenderer : private GraphExecutionHost {
 
   const EffectHandlerRegistry& effects() const { return registry_; }
   RenderCache& render_cache() { return renderer_.render_cache; }
-  MediaTextures& media() { return media_; }
+  MediaTextures& media() { return renderer_.media; }
   // The viewport's requests for layers' visible bounds and what was
   // measured.
   VisualBounds& visual_bounds_state() { return visual_bounds; }
@@ -122,7 +121,6 @@ class FrameRenderer : private GraphExecutionHost {
   Renderer& renderer_;
   EffectHandlerRegistry registry_;
   EffectPassLookup lookup_;
-  MediaTextures media_{renderer_, renderer_.render_cache};
   // The frame's media marking cycle, opened by prepare and swept when the
   // frame is executed (or when the next frame is prepared instead).
   bool frame_cycle_open_ = false;

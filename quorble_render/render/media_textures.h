@@ -1,6 +1,7 @@
 #pragma once
 
-// Image and video sources as textures for the layers that show them. One
+// Image and video sources as textures for the layers that show them; the
+// renderer owns one, so clearing its runtime caches stops the decoders. One
 // streaming decoder runs per video source and playback setting; a layer
 // posts a request for the sample it shows and polls once, never waiting. A
 // decoded frame is uploaded into the render cache's image map under its

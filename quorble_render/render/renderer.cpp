@@ -91,6 +91,8 @@ bool Renderer::update_config(const core::CompositionConfig& config) {
 void Renderer::clear_runtime_caches_preserve_preview_disk() {
   spdlog::info("Clearing renderer runtime caches while preserving preview disk cache");
   render_cache.clear_runtime_caches_preserve_preview_disk();
+  // Stops every decoder; failed sources are tried again.
+  media.clear();
   layer_render_data.clear();
   pool.clear();
   resources.pool.clear();

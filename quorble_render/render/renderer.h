@@ -26,6 +26,7 @@
 #include "render/frame_stats.h"
 #include "render/gpu_context.h"
 #include "render/gpu_resource_manager.h"
+#include "render/media_textures.h"
 #include "render/geometry/geometry_generator.h"
 #include "render/pool.h"
 #include "render/prepare/render_cache.h"
@@ -205,6 +206,9 @@ class Renderer {
   // Geometry, images and video frames, layer and effect textures, preview
   // frames.
   RenderCache render_cache = RenderCache::with_capacity(1024);
+  // Image and video sources as textures in the render cache's image map,
+  // with the video decoders that feed it.
+  MediaTextures media{*this, render_cache};
   geometry::GeometryGenerator geometry_generator;
   // Prepared drawing of each layer version.
   LruMap<LayerVersion, RenderData> layer_render_data{kLayerRenderDataCapacity};

@@ -347,7 +347,8 @@ TEST_F(MediaTextureTest, ASourceThatCannotBeDecodedIsReportedAndRememberedUntilA
   EXPECT_EQ(messages(), std::vector{first});
   EXPECT_EQ(messages(), std::vector{later});
   EXPECT_EQ(frames.media().decoder_count(), 0u);
-  frames.media().clear();
+  // Clearing the runtime caches tries the source again.
+  renderer->clear_runtime_caches_preserve_preview_disk();
   EXPECT_EQ(messages(), std::vector{first});
 }
 
