@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/composition/version_tracker.h"
-#include "core/evaluation/evaluator.h"
+#include "core/composition/evaluator.h"
 #include "core/systems/property/property_cache_version.h"
 #include "core/systems/property/property_name_aliases.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/composition/version_tracker.h"
-#include "core/evaluation/evaluator.h"
+#include "core/composition/evaluator.h"
 #include "core/systems/property/property_cache_version.h"
 
 namespace quorble::core {

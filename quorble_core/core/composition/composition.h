@@ -10,6 +10,14 @@
 // The operations are split by concern over composition.cpp (settings,
 // copy, cache resets), entity_api.cpp (layers and component stacks),
 // versioning.cpp (version bumps) and property_api.cpp (properties by name).
+//
+// The seam with evaluation is one-way: core/evaluation reads the
+// composition, and nothing in core/composition includes core/evaluation.
+// The composition owns the evaluation's state (evaluator.h,
+// dependency_manager.h here) and declares the reads that need a value at a
+// time (transforms, content and effects at a time, hit tests, version
+// hashes, remapped time); those members are defined in
+// core/evaluation/composition_*_api.cpp, on top of the evaluation context.
 
 #include <array>
 #include <cstdint>
@@ -35,8 +43,8 @@
 #include "core/composition/lru_map.h"
 #include "core/composition/scene_graph.h"
 #include "core/composition/version_tracker.h"
-#include "core/evaluation/dependency_manager.h"
-#include "core/evaluation/evaluator.h"
+#include "core/composition/dependency_manager.h"
+#include "core/composition/evaluator.h"
 
 namespace quorble::core {
 

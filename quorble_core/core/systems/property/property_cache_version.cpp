@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/composition/version_tracker.h"
-#include "core/evaluation/evaluator.h"
+#include "core/composition/evaluator.h"
 #include "core/property/address.h"
 #include "core/systems/property/property_name_aliases.h"
 

@@ -1,4 +1,4 @@
-#include "core/evaluation/dependency_manager.h"
+#include "core/composition/dependency_manager.h"
 
 #include <algorithm>
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/composition/version_tracker.h"
-#include "core/evaluation/active_layers.h"
-#include "core/evaluation/float_result_map.h"
+#include "core/composition/active_layers.h"
+#include "core/composition/float_result_map.h"
 #include "core/property/id.h"
 #include "core/types/entity.h"
 

@@ -1,4 +1,4 @@
-#include "core/evaluation/evaluator.h"
+#include "core/composition/evaluator.h"
 
 #include <algorithm>
 

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -39,16 +38,19 @@ class ActiveLayerTimeline {
 
   void advance_to(double t);
 
-  // Order index -> layer, ascending (top layer first).
-  const std::map<std::size_t, EntityId>& active() const { return active_; }
+  // (order index, layer), ascending by order index (top layer first).
+  const std::vector<std::pair<std::size_t, EntityId>>& active() const { return active_; }
   bool any_solo() const { return any_solo_; }
 
  private:
   void replay_from_start();
 
-  std::map<std::size_t, EntityId> always_active_;
+  // Sorted by order index. Vectors, not maps: playback that loops jumps back
+  // to the start, and a replay then reuses their storage instead of
+  // allocating one node per layer.
+  std::vector<std::pair<std::size_t, EntityId>> always_active_;
   std::vector<ActiveLayerEvent> events_;
-  std::map<std::size_t, EntityId> active_;
+  std::vector<std::pair<std::size_t, EntityId>> active_;
   std::size_t next_event_ = 0;
   std::optional<double> last_time_;
   bool any_solo_ = false;

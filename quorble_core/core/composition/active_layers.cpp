@@ -1,17 +1,41 @@
-#include "core/evaluation/active_layers.h"
+#include "core/composition/active_layers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <compare>
 
 namespace quorble::core {
+namespace {
+
+using ActiveList = std::vector<std::pair<std::size_t, EntityId>>;
+
+ActiveList::iterator position_of(ActiveList& list, std::size_t order_index) {
+  return std::lower_bound(list.begin(), list.end(), order_index,
+                          [](const auto& entry, std::size_t i) { return entry.first < i; });
+}
+
+// Sets the layer at that order index, replacing any there.
+void put(ActiveList& list, std::size_t order_index, EntityId layer) {
+  const auto it = position_of(list, order_index);
+  if (it != list.end() && it->first == order_index) {
+    it->second = layer;
+  } else {
+    list.insert(it, {order_index, layer});
+  }
+}
+
+}  // namespace
 
 ActiveLayerTimeline::ActiveLayerTimeline(const std::vector<ActiveLayerEntry>& entries,
                                          bool any_solo)
     : any_solo_(any_solo) {
   for (const ActiveLayerEntry& entry : entries) {
     if (!entry.span) {
-      always_active_.emplace(entry.order_index, entry.layer);
+      // The first entry of an order index is kept, as a map's emplace did.
+      const auto it = position_of(always_active_, entry.order_index);
+      if (it == always_active_.end() || it->first != entry.order_index) {
+        always_active_.insert(it, {entry.order_index, entry.layer});
+      }
       continue;
     }
     const auto [start, end] = *entry.span;
@@ -48,9 +72,10 @@ void ActiveLayerTimeline::advance_to(double t) {
   while (next_event_ < events_.size() && t >= events_[next_event_].time) {
     const ActiveLayerEvent& event = events_[next_event_++];
     if (event.is_start) {
-      active_[event.order_index] = event.layer;
-    } else {
-      active_.erase(event.order_index);
+      put(active_, event.order_index, event.layer);
+    } else if (const auto it = position_of(active_, event.order_index);
+               it != active_.end() && it->first == event.order_index) {
+      active_.erase(it);
     }
   }
   last_time_ = t;
