@@ -234,7 +234,17 @@ void FrameRenderer::prepare_layers(const core::Composition& composition,
     ctx.render_height = h;
     ctx.hooks = &hooks;
     slot.data = render::prepare(*content, ctx, layer, projection);
-    if (!slot.data || !slot.data->texture_key) continue;
+    if (!slot.data) {
+      // A layer that should draw but cannot (a missing image file, say)
+      // leaves the frame incomplete and is tried again next frame.
+      if (auto message = prepare_failure_message(*content, composition.id, layer,
+                                                 hooks.asset_registry())) {
+        renderer_.mark_visual_input_unresolved(*message);
+        slot.prepared = false;
+      }
+      continue;
+    }
+    if (!slot.data->texture_key) continue;
     if (renderer_.render_cache.get_image(*slot.data->texture_key)) continue;
     // Video frames come from the decoders; the layer pass waits for none.
     if (slot.data->texture_key->starts_with("video:")) continue;

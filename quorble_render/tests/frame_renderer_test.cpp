@@ -2,6 +2,9 @@
 // headless device, read back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
 #include "core/components/content/adjustment.h"
 #include "core/components/content/content.h"
 #include "core/components/content/precomposition.h"
@@ -10,7 +13,9 @@
 #include "core/components/effect/impls/time_text_control.h"
 #include "core/components/effect/impls/transform.h"
 #include "core/components/effect/impls/transition.h"
+#include "core/components/content/image.h"
 #include "core/composition/entity_manager.h"
+#include "core/project/asset_registry.h"
 #include "render/cache/preview_cache/preview_cache.h"
 #include "render/frame_renderer.h"
 #include "render/passes/execute_graph.h"
@@ -196,8 +201,87 @@ TEST_F(FrameRendererTest, TheGraphIsKeptAcrossFramesAsItsScopeAllows) {
   const FrameRenderStats first = stats(), second = stats();
   EXPECT_TRUE(first.static_plan_built && first.static_plan_used);
   EXPECT_TRUE(!second.static_plan_built && second.static_plan_used);
-  EXPECT_FALSE(second.graph_cache_hit);
+  // The plan is reused, yet the frame's graph is put together from it.
+  EXPECT_TRUE(second.graph_cache_hit);
+  EXPECT_TRUE(first.graph_rebuilt && second.graph_rebuilt);
   (void)matte;
+}
+
+TEST_F(FrameRendererTest, GraphStatisticsTellABuiltFrameFromAReusedOne) {
+  auto& c = composition_of(1, 64, 64);
+  const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -10, 0);
+  layer(c, "Other", rect(10, 10, {0, 0, 1, 1}), 10, 0);
+  c.add_effect(box, core::Effect(core::VignetteEffect{}));
+  FrameRenderer frames(*renderer);
+  std::vector<FrameRenderStats> seen;
+  for (int frame = 0; frame < 2; ++frame) {
+    const auto outcome = render(frames, request_for(1));
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    seen.push_back(std::get<RenderedFrame>(*outcome).diagnostics.frame_stats);
+  }
+  for (std::size_t frame = 0; frame < seen.size(); ++frame) {
+    const FrameRenderStats& s = seen[frame];
+    SCOPED_TRACE(frame);
+    EXPECT_TRUE(s.graph_cache_checked);
+    EXPECT_TRUE(s.graph_cacheable);
+    EXPECT_EQ(s.graph_cache_hit, frame == 1);
+    EXPECT_EQ(s.graph_rebuilt, frame == 0);
+    EXPECT_FALSE(s.static_plan_used);
+    // Two layers, one of them with an effect: counted per frame, not summed.
+    EXPECT_EQ(s.content_node_count, 2u);
+    EXPECT_EQ(s.effect_node_count, 1u);
+    EXPECT_EQ(s.output_node_count, 2u);
+    EXPECT_EQ(s.graph_sort_ms == 0.0, frame == 1);
+    for (const double ms : {s.graph_build_ms, s.graph_clear_ms, s.graph_content_ms,
+                            s.graph_effect_ms, s.graph_output_ms, s.graph_composite_ms,
+                            s.graph_cleanup_ms})
+      EXPECT_GE(ms, 0.0);
+    EXPECT_GT(s.graph_content_ms + s.graph_output_ms + s.graph_composite_ms, 0.0);
+  }
+}
+
+// Cancels the frame from inside its first node.
+class CancellingHost : public GraphExecutionHost {
+ public:
+  int contents_drawn = 0;
+
+  std::optional<LayerContentResult> layer_content(const core::Composition&, core::EntityId, double,
+                                                  gpu::CommandEncoder&) override {
+    ++contents_drawn;
+    cancel_now_ = true;
+    return std::nullopt;
+  }
+  EvaluatedLayerSet prepare_nested(core::Composition&) override { return {}; }
+  void draw_adjustment_layer(const core::Composition&, core::EntityId, const LayerRenderInfo&,
+                             std::span<const core::EntityId>, const LayerInfos&,
+                             const LayerOutputs&, std::uint32_t, const gpu::Color&,
+                             gpu::CommandEncoder&) override {}
+  const EffectPassLookup& effect_lookup() const override { return lookup_; }
+  bool cancelled() const override { return cancel_now_; }
+
+ private:
+  bool cancel_now_ = false;
+  EffectPassLookup lookup_ = [](std::string_view) -> const EffectPass* { return nullptr; };
+};
+
+TEST_F(FrameRendererTest, ACancelSeenBetweenNodesStopsTheFrameBeforeTheNextNode) {
+  auto& c = composition_of(1, 64, 64);
+  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -10, 0);
+  layer(c, "Other", rect(10, 10, {0, 0, 1, 1}), 10, 0);
+  CancellingHost host;
+  renderer->frame_stats = {};
+  auto e = encoder();
+  const auto result = ExecuteGraphPass::execute_with_clear_color(
+      *renderer, host, c, e, LayerInfos{}, gpu::Color{0, 0, 0, 1}, false);
+  submit(e);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), RenderSurfaceError::Cancelled);
+  // The node that raised the flag finished; nothing after it ran.
+  EXPECT_EQ(host.contents_drawn, 1);
+  EXPECT_EQ(renderer->frame_stats.content_node_count, 1u);
+  EXPECT_EQ(renderer->frame_stats.output_node_count, 0u);
+  EXPECT_EQ(renderer->frame_stats.graph_composite_ms, 0.0);
+  EXPECT_FALSE(host.node_error);
 }
 
 TEST(TrackMatteOutputHashTest, EveryPlacementInputChangesTheIdentity) {
@@ -270,6 +354,63 @@ TEST_F(FrameRendererTest, AFrameWithAMissingInputIsNotStoredInThePreviewCache) {
   ASSERT_TRUE(outcome) << outcome.error().to_string();
   EXPECT_FALSE(std::get<RenderedFrame>(*outcome).diagnostics.issues.empty());
   EXPECT_FALSE(cache->has_frame(0, 5));
+}
+
+// An image layer that cannot be drawn leaves the frame incomplete with the
+// reason, keeps it out of the preview cache, fails it under the strict
+// policy, and is tried again on the next frame.
+TEST_F(FrameRendererTest, AnImageLayerThatCannotBeDrawnIsReportedNotSkipped) {
+  const std::string missing =
+      (std::filesystem::temp_directory_path() / "quorble-no-such-image-4f1c.png").string();
+  struct Case {
+    std::string what;
+    std::string asset_ref;
+    std::string expected;  // with {} for the layer
+  };
+  const std::vector<Case> cases{
+      {"source file gone", "7", "media.source_missing: asset_id=7, asset_version=3"},
+      {"unknown asset", "8", "prepare pass failed: composition=1, entity={}, content=Image"},
+      {"no asset id", "seven", "prepare pass failed: composition=1, entity={}, content=Image"},
+  };
+  for (const Case& k : cases) {
+    project.clear();
+    auto& c = composition_of(1, 64, 64);
+    const auto registry = std::make_shared<core::ProjectAssetManager>();
+    core::ProjectAsset asset;
+    asset.id = 7;
+    asset.version = 3;
+    asset.file_path = missing;
+    asset.metadata = core::ImageMetadata{16, 16};
+    registry->insert(asset);
+    c.asset_manager = registry;
+    core::ImageContent image;
+    image.asset_id = core::Property<std::string>(k.asset_ref);
+    const auto id = layer(c, "Picture", core::Content(image));
+    std::string expected = k.expected;
+    if (const auto at = expected.find("{}"); at != std::string::npos)
+      expected.replace(at, 2, id.to_string());
+
+    FrameRenderer frames(*renderer);
+    renderer->render_cache.adopt_preview_cache(
+        std::make_unique<preview_cache::PreviewCache>(16, std::nullopt, 1));
+    auto* cache = renderer->render_cache.preview_cache_if_made();
+    FrameRequest r = request_for(1);
+    r.cache_key = FrameCacheKey{9, 0};
+    for (int frame = 0; frame < 2; ++frame) {
+      const auto outcome = render(frames, r);
+      ASSERT_TRUE(outcome) << k.what << ": " << outcome.error().to_string();
+      const auto& issues = std::get<RenderedFrame>(*outcome).diagnostics.issues;
+      ASSERT_EQ(issues.size(), 1u) << k.what << " frame " << frame;
+      EXPECT_EQ(issues[0].message, expected) << k.what << " frame " << frame;
+    }
+    EXPECT_FALSE(cache->has_frame(0, 9)) << k.what;
+
+    FrameRequest strict = r;
+    strict.strict_missing_resources = true;
+    const auto failed = render(frames, strict);
+    ASSERT_FALSE(failed) << k.what;
+    EXPECT_EQ(failed.error().code, RenderFailureCode::MissingRequiredResource) << k.what;
+  }
 }
 
 TEST_F(FrameRendererTest, AnAdjustmentLayerActsOnlyWhereItsTrackMatteLets) {

@@ -18,6 +18,7 @@
 #include "render/prepare/render_data.h"
 
 namespace quorble::core {
+class Content;
 class ProjectAssetManager;
 struct ProjectAsset;
 struct SolidContent;
@@ -39,6 +40,17 @@ RenderData prepare_solid_with(const core::SolidContent& content, const PrepareCo
 // file path.
 std::optional<core::ProjectAsset> resolve_media_asset(std::string_view asset_id,
                                                       const core::ProjectAssetManager& registry);
+
+// Why a content gave nothing to draw, as an unresolved-input message; none
+// for the kinds that never draw (audio, adjustment, null). An image or video
+// naming a known asset whose source cannot be used says so with the
+// source's state ("media.source_missing: asset_id=4, asset_version=1");
+// anything else is "prepare pass failed: composition=.., entity=..,
+// content=Image".
+std::optional<std::string> prepare_failure_message(const core::Content& content,
+                                                   std::uint32_t composition_id,
+                                                   core::EntityId layer,
+                                                   const core::ProjectAssetManager* registry);
 
 // One textured quad of width x height centred on the origin, drawn with
 // the default instance, sampling `texture_key`; the layer's transform at

@@ -619,18 +619,56 @@ core::RenderGraph build_graph(const core::Composition& composition,
   return graph;
 }
 
+// Positions of the node kinds in RenderNodeId, for per-kind totals.
+constexpr std::size_t kLayerContentKind = 0;
+constexpr std::size_t kEffectOutputKind = 1;
+constexpr std::size_t kLayerOutputKind = 2;
+constexpr std::size_t kFinalCompositionKind = 3;
+static_assert(std::is_same_v<std::variant_alternative_t<kLayerContentKind, RenderNodeId>, LayerContentNode>);
+static_assert(std::is_same_v<std::variant_alternative_t<kEffectOutputKind, RenderNodeId>, EffectOutputNode>);
+static_assert(std::is_same_v<std::variant_alternative_t<kLayerOutputKind, RenderNodeId>, LayerOutputNode>);
+static_assert(
+    std::is_same_v<std::variant_alternative_t<kFinalCompositionKind, RenderNodeId>, FinalCompositionNode>);
+
+// The performance detail lines go out at most once a second across all
+// renderers; whoever moves the stamp forward logs.
+bool perf_log_due() {
+  static std::atomic<std::int64_t> last_ns{std::numeric_limits<std::int64_t>::min()};
+  const std::int64_t now = Clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+  std::int64_t last = last_ns.load(std::memory_order_relaxed);
+  if (last != std::numeric_limits<std::int64_t>::min() && now - last < 1'000'000'000) return false;
+  return last_ns.compare_exchange_strong(last, now, std::memory_order_relaxed);
+}
+
 struct AcquiredGraph {
   std::shared_ptr<const core::RenderGraph> graph;
+  bool cacheable = false;
+  // The cached graph or static plan served this frame.
   bool reused = false;
   bool plan_built = false;
   bool plan_used = false;
+  double build_ms = 0.0;
+  double sort_ms = 0.0;
 };
+
+// Sorts a freshly made graph, recording how long putting it together and
+// sorting took.
+tl::expected<void, core::GraphError> sort_timed(core::RenderGraph& graph, Clock::time_point started,
+                                               AcquiredGraph& out) {
+  const auto sorting = Clock::now();
+  out.build_ms = std::chrono::duration<double, std::milli>(sorting - started).count();
+  auto sorted = graph.topological_sort();
+  out.sort_ms = ms_since(sorting);
+  if (!sorted) return tl::unexpected(sorted.error());
+  return {};
+}
 
 // The composition's graph for this frame: reused, finished from the static
 // plan, or built, as the cache scope allows. Fails on a dependency cycle.
 tl::expected<AcquiredGraph, core::GraphError> acquire_graph(const core::Composition& composition,
                                                            std::span<const core::EntityId> visible,
                                                            double frame_time) {
+  const auto started = Clock::now();
   const std::uint64_t version = composition.version_tracker.global_version();
   const std::uint64_t revision = composition.structure_version;
   auto& cache = composition.render_graph_cache;
@@ -645,6 +683,7 @@ tl::expected<AcquiredGraph, core::GraphError> acquire_graph(const core::Composit
       cache->layers && std::equal(cache->layers->begin(), cache->layers->end(), visible.begin(),
                                   visible.end());
   AcquiredGraph out;
+  out.cacheable = scope != RenderGraphCacheScope::Uncached;
   if (scope == RenderGraphCacheScope::StaticPlanOnly) {
     std::shared_ptr<const core::RenderGraphStaticPlan> plan =
         same_order ? cache->static_plan : nullptr;
@@ -653,10 +692,12 @@ tl::expected<AcquiredGraph, core::GraphError> acquire_graph(const core::Composit
       cache->layers.emplace(visible.begin(), visible.end());
       cache->static_plan = plan;
       out.plan_built = true;
+    } else {
+      out.reused = true;
     }
     auto graph = std::make_shared<core::RenderGraph>(
         finish_plan(*plan, composition, visible, frame_time));
-    if (auto sorted = graph->topological_sort(); !sorted) return tl::unexpected(sorted.error());
+    if (auto sorted = sort_timed(*graph, started, out); !sorted) return tl::unexpected(sorted.error());
     out.graph = std::move(graph);
     out.plan_used = true;
     return out;
@@ -666,11 +707,12 @@ tl::expected<AcquiredGraph, core::GraphError> acquire_graph(const core::Composit
     if (cache->graph) {
       out.graph = cache->graph;
       out.reused = true;
+      out.build_ms = ms_since(started);
       return out;
     }
   }
   auto graph = std::make_shared<core::RenderGraph>(build_graph(composition, visible, frame_time));
-  if (auto sorted = graph->topological_sort(); !sorted) return tl::unexpected(sorted.error());
+  if (auto sorted = sort_timed(*graph, started, out); !sorted) return tl::unexpected(sorted.error());
   if (scope != RenderGraphCacheScope::Uncached) {
     cache->graph = graph;
     if (scope == RenderGraphCacheScope::VisibleLayerOrder)
@@ -839,7 +881,6 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
 
   std::vector<core::EntityId> visible = std::move(host.visible_scratch);
   composition.fill_visible_layer_order(visible);
-  const auto graph_started = Clock::now();
   auto acquired = acquire_graph(composition, visible, renderer.frame_time);
   if (!acquired) {
     graph_log().error("RenderGraph Cycle Detected: {}", acquired.error().message);
@@ -849,10 +890,14 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
   }
   const RenderGraph& graph = *acquired->graph;
   if (!nested) {
-    stats.graph_build_ms = ms_since(graph_started);
+    stats.graph_build_ms = acquired->build_ms;
+    stats.graph_sort_ms = acquired->sort_ms;
+    stats.graph_cache_checked = true;
+    stats.graph_cacheable = acquired->cacheable;
     stats.graph_cache_hit = acquired->reused;
     stats.static_plan_built = acquired->plan_built;
     stats.static_plan_used = acquired->plan_used;
+    stats.graph_rebuilt = !acquired->reused || acquired->plan_used;
   }
 
   // Nodes the frame needs: the outputs of the layers that show and what
@@ -891,10 +936,13 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
     return tl::unexpected(RenderSurfaceError::OutOfMemory);
   }
 
+  const auto clearing = Clock::now();
   if (!renderer.clear_composition(encoder, defer_background ? gpu::Color{0, 0, 0, 0} : clear)) {
     host.visible_scratch = std::move(visible);
     return tl::unexpected(RenderSurfaceError::ExecutionFailed);
   }
+  const double clear_ms = ms_since(clearing);
+  if (!nested) stats.graph_clear_ms = clear_ms;
 
   const NodeExecutionContext ctx{encoder, layer_infos, composition, host, visible,
                                  slot_base,  clear,       nested};
@@ -902,7 +950,13 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
   const auto order = acquired->graph->cached_order;
   tl::expected<void, RenderSurfaceError> result;
   std::uint32_t executed = 0;
+  // Nodes executed and encoding time per kind: content, effect, output,
+  // final composition.
+  std::array<std::uint32_t, 4> kind_count{};
+  std::array<Clock::duration, 4> kind_time{};
+  const auto nodes_started = Clock::now();
   for (const RenderNodeId& node : order ? *order : std::vector<RenderNodeId>{}) {
+    // Between nodes: a cancelled frame stops before doing more work.
     if (host.cancelled()) {
       result = tl::unexpected(RenderSurfaceError::Cancelled);
       break;
@@ -917,10 +971,19 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
       if (!layer_infos.contains(layer)) continue;
     }
     if (!needed.contains(node)) continue;
-    if (std::holds_alternative<LayerContentNode>(node)) ++renderer.frame_counters.content;
-    if (std::holds_alternative<EffectOutputNode>(node)) ++renderer.frame_counters.effect;
-    if (std::holds_alternative<LayerOutputNode>(node)) ++renderer.frame_counters.output;
+    const std::size_t kind = node.index();
+    if (std::holds_alternative<LayerContentNode>(node)) {
+      ++renderer.frame_counters.content;
+      ++stats.content_node_count;
+    } else if (std::holds_alternative<EffectOutputNode>(node)) {
+      ++renderer.frame_counters.effect;
+      ++stats.effect_node_count;
+    } else if (std::holds_alternative<LayerOutputNode>(node)) {
+      ++renderer.frame_counters.output;
+      ++stats.output_node_count;
+    }
     ++executed;
+    const auto node_started = Clock::now();
     if (auto ran = execute_node(ctx, node, graph, outputs, renderer); !ran) {
       graph_log().error("Node Execution Failed: {} -> {}", core::render_node_debug_text(node),
                         ran.error().debug_string());
@@ -928,20 +991,50 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
       result = tl::unexpected(surface_error(ran.error()));
       break;
     }
+    if (kind < kind_time.size()) {
+      kind_time[kind] += Clock::now() - node_started;
+      ++kind_count[kind];
+    }
   }
+  const double nodes_ms = ms_since(nodes_started);
   if (result && defer_background)
     put_background_behind(renderer, composition, encoder, clear,
                           slot_base + std::uint32_t(layer_infos.size()));
   if (result) measure_visual_bounds(renderer, host.visual_bounds, composition, outputs, encoder);
 
-  // Node images nobody else holds go back to the pool for reuse.
+  // Node images nobody else holds go back to the pool for reuse; a frame
+  // that stopped early drops them instead.
+  const auto cleaning = Clock::now();
   for (auto& [node, out] : outputs)
-    if (out.texture && out.texture.use_count() == 1) renderer.pool.return_texture(std::move(out.texture));
+    if (result && out.texture && out.texture.use_count() == 1)
+      renderer.pool.return_texture(std::move(out.texture));
   outputs.clear();
+  const double cleanup_ms = ms_since(cleaning);
   if (visible.capacity() > host.visible_scratch.capacity()) host.visible_scratch = std::move(visible);
+  if (!result) return result;
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   if (!nested) {
     stats.nodes_executed = executed;
+    stats.graph_content_ms += ms(kind_time[kLayerContentKind]);
+    stats.graph_effect_ms += ms(kind_time[kEffectOutputKind]);
+    stats.graph_output_ms += ms(kind_time[kLayerOutputKind]);
+    stats.graph_composite_ms += ms(kind_time[kFinalCompositionKind]);
+    stats.graph_cleanup_ms += cleanup_ms;
     stats.graph_execute_ms = ms_since(entered);
+  }
+  if (perf_log_due() && graph_log().should_log(spdlog::level::debug)) {
+    graph_log().debug(
+        "#[PERF] execute_graph detail: build={:.2}ms, sort={:.2}ms, clear={:.2}ms, nodes={:.2}ms, "
+        "total={:.2}ms",
+        acquired->build_ms, acquired->sort_ms, clear_ms, nodes_ms,
+        ms_since(entered));
+    graph_log().debug("[PERF]   nodes breakdown: {} total ({} content, {} effect, {} output)",
+                      order ? order->size() : 0, kind_count[kLayerContentKind],
+                      kind_count[kEffectOutputKind], kind_count[kLayerOutputKind]);
+    graph_log().debug(
+        "[PERF]   node timing: content={:.2}ms, effect={:.2}ms, output={:.2}ms, composite={:.2}ms",
+        ms(kind_time[kLayerContentKind]), ms(kind_time[kEffectOutputKind]),
+        ms(kind_time[kLayerOutputKind]), ms(kind_time[kFinalCompositionKind]));
   }
   return result;
 }
