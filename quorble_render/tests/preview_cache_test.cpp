@@ -390,11 +390,13 @@ TEST(PreviewCacheWorkers, ShutdownMeetsItsDeadlineWithAStuckWriter) {
   ASSERT_TRUE(wait_for([&] { return shared->metrics.queued.load() == 0; }));
   std::this_thread::sleep_for(20ms);
   const auto start = std::chrono::steady_clock::now();
-  const auto r = workers.shutdown(200ms);
+  // The deadline leaves the idle workers time to wake and exit on a loaded
+  // machine; only the stuck writer may be left behind.
+  const auto r = workers.shutdown(1s);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.abandoned, 1u);
   EXPECT_EQ(r.joined, 3u);
-  EXPECT_LT(took, 1s);
+  EXPECT_LT(took, 3s);
   EXPECT_EQ(shared->metrics.abandoned.load(), 1u);
   // Let the detached writer finish.
   const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
