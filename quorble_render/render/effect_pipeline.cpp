@@ -245,12 +245,17 @@ gpu::Result<LayerContentResult> render_layer_content(Renderer& renderer,
   if (!data) return transparent_fallback(renderer, encoder, version);
   // Image and video data sample their media texture; without it there is
   // nothing to draw (the loaders reported why).
+  // A video frame not uploaded yet is asked of the decoders (an earlier
+  // frame may stand in, reported as such).
   const gpu::BindGroup* image = request.image;
-  std::optional<CachedImage> media;
+  std::optional<gpu::BindGroup> media;
   if (data->texture_key && !image) {
-    media = renderer.render_cache.get_image(*data->texture_key);
+    if (auto cached = renderer.render_cache.get_image(*data->texture_key))
+      media = cached->bind_group;
+    else if (data->texture_key->starts_with("video:"))
+      media = renderer.ensure_video_frame(composition.id, request.layer, *data->texture_key);
     if (!media) return transparent_fallback(renderer, encoder, version);
-    image = &media->bind_group;
+    image = &*media;
   }
   LayerTexture content;
   if (auto hit = renderer.render_cache.texture_cache.get_content_texture(request.layer, version)) {

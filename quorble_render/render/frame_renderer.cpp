@@ -142,23 +142,6 @@ void FrameRenderer::close_frame_cycle() {
   renderer_.media.end_cycle();
 }
 
-std::optional<gpu::BindGroup> FrameRenderer::video_texture(std::uint32_t composition_id,
-                                                           core::EntityId layer,
-                                                           const std::string& key) {
-  if (!key.starts_with("video:")) return std::nullopt;
-  auto group = renderer_.media.video_frame_fallback(composition_id, layer, key);
-  if (!group) {
-    group = renderer_.media.ensure_video_frame(composition_id, layer, key);
-    if (group && renderer_.render_cache.get_image(key)) return group;
-    // A source that failed has been reported as such already.
-    if (!group && !renderer_.media.video_frame_requested(composition_id, layer, key)) return group;
-  }
-  // An earlier frame stands in, or nothing is shown yet: the frame is drawn
-  // but neither it nor anything drawn from it is kept.
-  renderer_.mark_visual_input_unresolved("video frame not decoded yet: " + key);
-  return group;
-}
-
 tl::expected<PreparedFrame, RenderFailure> FrameRenderer::prepare(
     const CompositionLookup& project, const FrameRequest& request,
     const EvaluationSnapshot& snapshot) {
@@ -250,22 +233,7 @@ void FrameRenderer::prepare_layers(const core::Composition& composition,
     if (slot.data->texture_key->starts_with("video:")) continue;
     // The image is loaded once per source version, then the layer prepared
     // again at the image's real size.
-    const auto* image = content->get_if<core::ImageContent>();
-    const auto* registry = hooks.asset_registry();
-    const auto asset = image && registry
-                           ? resolve_media_asset(image->asset_id.base(), *registry)
-                           : std::nullopt;
-    if (!asset || !asset->file_path) {
-      renderer_.mark_visual_input_unresolved("media not available: " + *slot.data->texture_key);
-      slot.prepared = false;
-      continue;
-    }
-    if (!renderer_.media.load_versioned_image_texture(*asset)) {
-      // The loader reports a source only the first time it fails; every
-      // frame drawn without the image says so.
-      renderer_.mark_visual_input_unresolved(
-          fmt::format("media.decode_failed: asset_id={}, asset_version={}, backend=image",
-                      asset->id, asset->version));
+    if (!renderer_.load_image(composition, *content, *slot.data->texture_key)) {
       slot.prepared = false;
       continue;
     }
@@ -319,7 +287,7 @@ std::optional<LayerContentResult> FrameRenderer::layer_content(const core::Compo
       cached = renderer_.render_cache.get_image(*request.data->texture_key);
       if (cached)
         request.image = &cached->bind_group;
-      else if ((frame = video_texture(composition.id, layer, *request.data->texture_key)))
+      else if ((frame = renderer_.ensure_video_frame(composition.id, layer, *request.data->texture_key)))
         request.image = &*frame;
       else
         request.data = nullptr;

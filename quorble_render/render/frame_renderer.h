@@ -95,10 +95,6 @@ class FrameRenderer : private GraphExecutionHost {
   bool cancelled(const FrameRequest& request) const;
   void open_frame_cycle();
   void close_frame_cycle();
-  // The texture of a video key that is not uploaded: the earlier frame shown
-  // in its place (reported as unresolved), else the decoder polled once.
-  std::optional<gpu::BindGroup> video_texture(std::uint32_t composition_id, core::EntityId layer,
-                                              const std::string& key);
   // The rendered frame's diagnostics under the missing-resource policy.
   tl::expected<RenderOutcome, RenderFailure> finish_frame(const FrameRequest& request,
                                                           const EvaluationSnapshot& snapshot);

@@ -12,9 +12,12 @@
 #include "core/base/numeric.h"
 #include "core/composition/composition.h"
 #include "core/components/content/content.h"
+#include "core/components/content/image.h"
+#include "core/project/asset_registry.h"
 #include "render/cache/preview_cache/preview_cache.h"
 #include "render/composition_hooks.h"
 #include "render/impls/content_prepare.h"
+#include "render/impls/media_prepare.h"
 #include "render/prepare/instance.h"
 #include "render/prepare/vertex.h"
 
@@ -208,7 +211,14 @@ void Renderer::generate_render_data_on_demand(const core::Composition& compositi
   ctx.render_width = projection_size[0];
   ctx.render_height = projection_size[1];
   ctx.hooks = &hooks;
-  auto data = prepare(*content, ctx, layer, frame_projection(projection_size[0], projection_size[1]));
+  const auto projection = frame_projection(projection_size[0], projection_size[1]);
+  auto data = prepare(*content, ctx, layer, projection);
+  // An image not loaded yet was prepared at a stand-in size: load it the
+  // way the frame does, then prepare again at its real size.
+  if (data && data->texture_key && !data->texture_key->starts_with("video:") &&
+      !render_cache.get_image(*data->texture_key) &&
+      load_image(composition, *content, *data->texture_key))
+    data = prepare(*content, ctx, layer, projection);
   if (!data) {
     switch (content->kind()) {
       case core::ContentKind::Audio:
@@ -226,7 +236,49 @@ void Renderer::generate_render_data_on_demand(const core::Composition& compositi
                                              kNames[std::size_t(content->kind())]));
     return;
   }
+  const std::optional<std::string> texture_key = data->texture_key;
   layer_render_data.insert(key, std::move(*data));
+  if (texture_key && texture_key->starts_with("video:"))
+    (void)ensure_video_frame(composition.id, layer, *texture_key);
+}
+
+std::optional<gpu::BindGroup> Renderer::ensure_video_frame(std::uint32_t composition_id,
+                                                           core::EntityId layer,
+                                                           std::string_view key) {
+  if (!key.starts_with("video:")) return std::nullopt;
+  if (auto cached = render_cache.get_image(key)) return cached->bind_group;
+  auto group = media.video_frame_fallback(composition_id, layer, key);
+  if (!group) {
+    group = media.ensure_video_frame(composition_id, layer, key);
+    if (group && render_cache.get_image(key)) return group;
+    // A source that failed has been reported as such already.
+    if (!group && !media.video_frame_requested(composition_id, layer, key)) return group;
+  }
+  // An earlier frame stands in, or nothing is shown yet: the frame is drawn
+  // but neither it nor anything drawn from it is kept.
+  mark_visual_input_unresolved("video frame not decoded yet: " + std::string(key));
+  return group;
+}
+
+bool Renderer::load_image(const core::Composition& composition, const core::Content& content,
+                          std::string_view key) {
+  const auto* image = content.get_if<core::ImageContent>();
+  const auto* registry = composition.asset_manager.get();
+  const auto asset =
+      image && registry ? resolve_media_asset(image->asset_id.base(), *registry) : std::nullopt;
+  if (!asset || !asset->file_path) {
+    mark_visual_input_unresolved("media not available: " + std::string(key));
+    return false;
+  }
+  if (!media.load_versioned_image_texture(*asset)) {
+    // The loader reports a source only the first time it fails; every
+    // frame drawn without the image says so.
+    mark_visual_input_unresolved(
+        fmt::format("media.decode_failed: asset_id={}, asset_version={}, backend=image",
+                    asset->id, asset->version));
+    return false;
+  }
+  return true;
 }
 
 gpu::Result<void> Renderer::clear_composition(gpu::CommandEncoder& encoder, const gpu::Color& color) {

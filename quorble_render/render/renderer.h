@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,7 @@
 
 namespace quorble::core {
 class Composition;
+class Content;
 struct CompositionConfig;
 struct MotionBlurSample;
 }  // namespace quorble::core
@@ -145,8 +147,21 @@ class Renderer {
   // content gets an empty full-frame record; audio, adjustment and null
   // content that prepare nothing likewise; any other content that fails is
   // reported as an unresolved input and gets no record.
+  // An image not loaded yet is loaded and the layer prepared again at its
+  // real size; a video frame is asked of the decoders under its key.
   void generate_render_data_on_demand(const core::Composition& composition, core::EntityId layer,
                                       std::uint64_t content_version, double time);
+  // The texture under a "video:" key: the uploaded frame, else the earlier
+  // frame shown in its place, else the decoder polled once. Anything but
+  // the exact frame is reported as an unresolved input (a failed source was
+  // reported by its loader); none for other keys or no frame yet.
+  std::optional<gpu::BindGroup> ensure_video_frame(std::uint32_t composition_id,
+                                                   core::EntityId layer, std::string_view key);
+  // Loads the image an image content shows into the image map, as the
+  // frame's preparation does; false, reported as an unresolved input, when
+  // it cannot be loaded.
+  bool load_image(const core::Composition& composition, const core::Content& content,
+                  std::string_view key);
   // Clears the composition target.
   gpu::Result<void> clear_composition(gpu::CommandEncoder& encoder, const gpu::Color& color);
 

@@ -15,6 +15,7 @@
 #include "core/components/content/precomposition.h"
 #include "core/components/content/shape.h"
 #include "core/components/content/video.h"
+#include "core/components/effect/impls/time_text_control.h"
 #include "core/media/child_process.h"
 #include "core/project/asset_registry.h"
 #include "render/frame_renderer.h"
@@ -361,6 +362,55 @@ TEST_F(MediaTextureTest, MissingSourcesLoadNothingAndReportNothingFromTheLoaders
   EXPECT_EQ(frames.media().decoder_count(), 0u);
   for (const auto& issue : frame.diagnostics.issues)
     EXPECT_EQ(issue.message.find("media.decode_failed"), std::string::npos) << issue.message;
+}
+
+TEST_F(MediaTextureTest, AFrozenVideoShowsTheFrameOfItsFreezeTime) {
+  struct Case {
+    double time;
+    float freeze_at;
+    Rgba8 expected;
+  };
+  add_video(3, Clip::get().video);
+  for (const Case& k : {Case{0.5, 1.5f, kBlue}, Case{1.5, 0.3f, kRed}}) {
+    project.clear();
+    auto& c = composition_of(1, 64, 48);
+    const auto id = layer(c, "Clip", video(3));
+    core::FreezeFrameEffect freeze;
+    freeze.freeze_time = core::Property<float>(k.freeze_at);
+    c.add_effect(id, core::Effect(freeze));
+    FrameRenderer frames(*renderer);
+    const auto issues = render_settled(frames, 1, k.time);
+    EXPECT_TRUE(issues.empty()) << "t=" << k.time << "\n" << joined(issues);
+    EXPECT_TRUE(near(pixel_at(read_composition(), 32, 24), k.expected, 12))
+        << "t=" << k.time << " frozen at " << k.freeze_at;
+  }
+}
+
+TEST_F(MediaTextureTest, AnImagePreparedOnDemandIsLoadedOrReported) {
+  const fs::path missing = Clip::get().dir / "missing.png";
+  struct Case {
+    fs::path path;
+    bool loads;
+  };
+  for (const Case& k : {Case{Clip::get().image, true}, Case{missing, false}}) {
+    project.clear();
+    renderer->clear_runtime_caches_preserve_preview_disk();
+    add_image(7, 3, k.path);
+    auto& c = composition_of(1, 64, 48);
+    core::ImageContent image;
+    image.asset_id.set_base("7");
+    const auto id = layer(c, "Still", core::Content(image));
+    FrameRenderer frames(*renderer);
+    ASSERT_TRUE(renderer->begin_frame(1, 64, 48, 0.5));
+    // No frame prepared this layer: an effect asks for it at another time.
+    renderer->generate_render_data_on_demand(c, id, 42, 0.5);
+    const auto cached = frames.render_cache().get_image("image:v2:7:3:0");
+    EXPECT_EQ(bool(cached), k.loads) << k.path;
+    EXPECT_EQ(renderer->visual_input_unresolved, !k.loads) << k.path;
+    if (cached) {
+      EXPECT_EQ(cached->width, 16u);
+    }
+  }
 }
 
 TEST_F(MediaTextureTest, ImagesAreKeyedByAssetVersionAndSource) {
