@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  cmake ninja-build ccache pkg-config g++ git
+  cmake ninja-build ccache pkg-config g++ git lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # core libraries
