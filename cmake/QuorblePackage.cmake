@@ -22,6 +22,10 @@ function(quorble_package name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${dir})
   target_link_libraries(${name} PUBLIC ${P_DEPS})
+  # Tracking where each variable lives through optimised code costs about a
+  # seventh of every library file's compile time; backtraces keep file and
+  # line, a debugger shows more locals as optimised out.
+  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-fno-var-tracking-assignments>")
 
   file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
   if(test_srcs)
