@@ -11,6 +11,7 @@
 
 #include "core/base/text.h"
 #include "core/components/effect/effect.h"
+#include "core/components/effect/expression_control.h"
 #include "core/components/effect/impls/distort.h"
 #include "core/components/effect/impls/transition.h"
 #include "core/components/mask.h"
@@ -54,18 +55,12 @@ spdlog::logger& graph_log() {
 }
 
 bool forms_stage(const Effect& effect) {
-  if (!effect.is_enabled().base()) return false;
+  if (!effect.is_enabled().base() || is_expression_control(effect.kind())) return false;
   switch (effect.kind()) {
     case EffectKind::Blend:
     case EffectKind::Mask:
     case EffectKind::TextAnimator:
     case EffectKind::TextSelector:
-    case EffectKind::ScalarControl:
-    case EffectKind::VectorControl:
-    case EffectKind::ColorControl:
-    case EffectKind::CheckboxControl:
-    case EffectKind::AngleControl:
-    case EffectKind::TextControl:
       return false;
     default:
       return true;

@@ -37,14 +37,6 @@ core::Content rect(float w, float h, core::Color color) {
   return core::Content(c);
 }
 
-core::Content precomp(std::uint32_t id, float w, float h) {
-  core::PrecompositionContent c;
-  c.composition_id = core::Property<std::uint32_t>(id);
-  c.width = core::Property<float>(w);
-  c.height = core::Property<float>(h);
-  return core::Content(c);
-}
-
 class FrameRendererTest : public RendererTest {
  protected:
   std::map<std::uint32_t, core::Composition> project;

@@ -87,14 +87,6 @@ core::Content video(std::uint64_t asset, float speed = 1.0f, float offset = 0.0f
   return core::Content(c);
 }
 
-core::Content precomp(std::uint32_t id, float w, float h) {
-  core::PrecompositionContent c;
-  c.composition_id = core::Property<std::uint32_t>(id);
-  c.width = core::Property<float>(w);
-  c.height = core::Property<float>(h);
-  return core::Content(c);
-}
-
 class MediaTextureTest : public RendererTest {
  protected:
   void SetUp() override {

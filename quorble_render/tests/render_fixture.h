@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/components/content/content.h"
+#include "core/components/content/precomposition.h"
 #include "core/composition/composition.h"
 #include "render/capture.h"
 #include "render/effects/effect_context.h"
@@ -17,6 +19,15 @@
 #include "render/renderer.h"
 
 namespace quorble::render::testing {
+
+// A precomposition layer's content showing composition `id` at w x h.
+inline core::Content precomp(std::uint32_t id, float w, float h) {
+  core::PrecompositionContent c;
+  c.composition_id = core::Property<std::uint32_t>(id);
+  c.width = core::Property<float>(w);
+  c.height = core::Property<float>(h);
+  return core::Content(c);
+}
 
 struct Rgba8 {
   int r, g, b, a;

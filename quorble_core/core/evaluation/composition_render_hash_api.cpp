@@ -9,6 +9,7 @@
 #include "core/components/content/content.h"
 #include "core/components/content/particle.h"
 #include "core/components/content/shape.h"
+#include "core/components/effect/expression_control.h"
 #include "core/components/content/video.h"
 #include "core/components/effect/effect.h"
 #include "core/composition/composition.h"
@@ -46,13 +47,8 @@ bool is_unmemoised_kind(const Content* content) {
 // Expression controls only feed expressions, and blend and mask effects are
 // applied by the compositor, not to the layer's texture.
 bool is_outside_effect_hash(EffectKind kind) {
+  if (is_expression_control(kind)) return true;
   switch (kind) {
-    case EffectKind::ScalarControl:
-    case EffectKind::VectorControl:
-    case EffectKind::ColorControl:
-    case EffectKind::CheckboxControl:
-    case EffectKind::AngleControl:
-    case EffectKind::TextControl:
     case EffectKind::Blend:
     case EffectKind::Mask:
       return true;

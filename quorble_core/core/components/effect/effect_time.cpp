@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/components/effect/effect_visit.h"
+#include "core/components/effect/expression_control.h"
 #include "core/base/numeric.h"
 #include "core/evaluation_context.h"
 #include "core/property/eval_at.h"
@@ -197,14 +198,8 @@ std::vector<double> Effect::get_time_dependencies(const EvaluationContext& ctx, 
 }
 
 bool Effect::is_visual_noop() const {
+  if (is_expression_control(kind_)) return true;
   switch (kind_) {
-    case EffectKind::ScalarControl:
-    case EffectKind::VectorControl:
-    case EffectKind::ColorControl:
-    case EffectKind::CheckboxControl:
-    case EffectKind::AngleControl:
-    case EffectKind::TextControl:
-      return true;
     case EffectKind::Blur: return small(get_if<BlurEffect>()->radius.base());
     case EffectKind::Invert: return small(get_if<InvertEffect>()->strength.base());
     case EffectKind::Sepia: return small(get_if<SepiaEffect>()->intensity.base());
