@@ -103,7 +103,7 @@ tl::expected<std::shared_ptr<GpuContext>, std::string> GpuContext::create(SDL_Wi
   const gpu::TextureFormat format = select_surface_format(caps.formats);
   const std::uint32_t max_side = device->limits().max_texture_dimension_2d;
   const auto [cw, ch] = clamp_surface_size(window_w, window_h, max_side);
-  if ((window_w != 0 && cw != window_w) || (window_h != 0 && ch != window_h))
+  if (cw != window_w || ch != window_h)
     spdlog::warn("Window size {}x{} exceeds GPU surface limit {}. Clamped to {}x{}.", window_w,
                  window_h, max_side, cw, ch);
 

@@ -1,12 +1,19 @@
 #include "render/image_loader.h"
 
+#include <fcntl.h>
 #include <librsvg/rsvg.h>
 #include <stb_image.h>
 #include <stb_image_resize.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
+
+#include <fmt/format.h>
 
 #include "render/pool.h"
 
@@ -24,9 +31,61 @@ bool is_svg(const std::filesystem::path& path) {
   return ext == "svg";
 }
 
+// Image files come from outside (paths stored in projects): only regular
+// files up to this size are read, through the descriptor that was checked,
+// and opening never waits on a pipe or device.
+constexpr std::uint64_t kMaxImageFileBytes = 512ull * 1024 * 1024;
+// Decoded raster images above this many pixels (16384 x 16384, 1 GiB of
+// RGBA) are refused before their pixels are allocated; anything shown is
+// scaled to the GPU's 8192-texel limit anyway.
+constexpr std::uint64_t kMaxDecodedPixels = 1ull << 28;
+
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+tl::expected<std::vector<std::uint8_t>, std::string> read_image_bytes(const std::filesystem::path& path) {
+  auto failed = [&](const std::string& why) {
+    return tl::make_unexpected("Failed to read image " + path.string() + ": " + why);
+  };
+  const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+  if (file.fd < 0) return failed(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return failed(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return failed("not a regular file");
+  if (st.st_size < 0 || std::uint64_t(st.st_size) > kMaxImageFileBytes)
+    return failed("file larger than 512 MiB");
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(std::size_t(st.st_size));
+  std::uint8_t buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed(std::strerror(errno));
+    }
+    if (n == 0) break;
+    // The file may grow while it is read; the cap holds for what is read.
+    if (bytes.size() + std::size_t(n) > kMaxImageFileBytes) return failed("file larger than 512 MiB");
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  return bytes;
+}
+
 tl::expected<DecodedImage, std::string> rasterise_svg(const std::filesystem::path& path) {
+  auto bytes = read_image_bytes(path);
+  if (!bytes) return tl::make_unexpected(bytes.error());
   GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
+  // Parsed from the bytes read, with the file as base so relative
+  // references inside the drawing still resolve.
+  GFile* base = g_file_new_for_path(path.c_str());
+  GInputStream* stream = g_memory_input_stream_new_from_data(bytes->data(), gssize(bytes->size()), nullptr);
+  RsvgHandle* handle = rsvg_handle_new_from_stream_sync(stream, base, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
+  g_object_unref(stream);
+  g_object_unref(base);
   if (!handle) {
     std::string message = error ? error->message : "Failed to read SVG";
     if (error) g_error_free(error);
@@ -105,8 +164,16 @@ void unpremultiply(std::span<std::uint8_t> rgba) {
 
 tl::expected<DecodedImage, std::string> decode_image_file(const std::filesystem::path& path) {
   if (is_svg(path)) return rasterise_svg(path);
+  auto bytes = read_image_bytes(path);
+  if (!bytes) return tl::make_unexpected(bytes.error());
+  if (bytes->size() > std::size_t(INT32_MAX)) return tl::make_unexpected(std::string("Failed to decode image: file too large"));
+  const auto* data = bytes->data();
+  const int size = int(bytes->size());
   int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  if (stbi_info_from_memory(data, size, &w, &h, &channels) &&
+      std::uint64_t(w) * std::uint64_t(h) > kMaxDecodedPixels)
+    return tl::make_unexpected(fmt::format("Failed to decode image: {}x{} pixels is too large", w, h));
+  stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
   if (!pixels) {
     const char* reason = stbi_failure_reason();
     return tl::make_unexpected(std::string("Failed to decode image: ") + (reason ? reason : "unknown error"));

@@ -31,6 +31,8 @@ gpu::Result<gpu::BindGroupLayout> make_layout(const gpu::Device& device, std::st
 
 struct PipelineSpec {
   std::string label;
+  // The pipeline layout's label; "<label> Layout" when empty.
+  std::string layout_label;
   std::vector<gpu::BindGroupLayout> layouts;
   Source source;
   std::string_view vertex_entry;
@@ -43,7 +45,8 @@ struct PipelineSpec {
 };
 
 gpu::Result<gpu::RenderPipeline> make_pipeline(const gpu::Device& device, const PipelineSpec& spec) {
-  auto layout = device.create_pipeline_layout({spec.label + " Layout", spec.layouts});
+  auto layout = device.create_pipeline_layout(
+      {spec.layout_label.empty() ? spec.label + " Layout" : spec.layout_label, spec.layouts});
   if (!layout) return tl::make_unexpected(layout.error());
   auto vs = shaders::compile_entry(device, spec.source, spec.vertex_entry, spec.edge_aa);
   if (!vs) return tl::make_unexpected(vs.error());
@@ -116,6 +119,7 @@ gpu::Result<MsaaVariant> init_msaa_variant(const GpuContext& context, std::uint3
   v.image_pipeline = *image;
   const std::vector<gpu::VertexBufferLayout> composite_buffers{composite_vertex_layout()};
   PipelineSpec spec{.label = "Composite Pipeline",
+                    .layout_label = "Common Pipeline Layout",
                     .layouts = {layouts.common_bind_group_layout},
                     .source = Source::Common,
                     .vertex_entry = "composite_vs",
@@ -136,6 +140,7 @@ gpu::Result<MsaaVariant> init_msaa_variant(const GpuContext& context, std::uint3
   QUORBLE_TRY(additive, make_pipeline(device, spec));
   v.additive_pipeline = *additive;
   QUORBLE_TRY(blend, make_pipeline(device, {.label = "Blend Mode Pipeline",
+                                            .layout_label = "Blend Pipeline Layout",
                                             .layouts = {layouts.blend_bind_group_layout},
                                             .source = Source::BlendMode,
                                             .vertex_entry = "blend_vs",
@@ -145,6 +150,7 @@ gpu::Result<MsaaVariant> init_msaa_variant(const GpuContext& context, std::uint3
                                             .edge_aa = edge_aa}));
   v.blend_pipeline = *blend;
   QUORBLE_TRY(mask, make_pipeline(device, {.label = "Mask Mode Pipeline",
+                                           .layout_label = "Mask Pipeline Layout",
                                            .layouts = {layouts.mask_bind_group_layout},
                                            .source = Source::MaskComposite,
                                            .vertex_entry = "mask_vs",
@@ -195,6 +201,7 @@ gpu::Result<BuiltinPipelines> init_all_pipelines(const GpuContext& context,
 
   const std::vector<gpu::VertexBufferLayout> composite_buffers{composite_vertex_layout()};
   QUORBLE_TRY(passthrough, make_pipeline(device, {.label = "Passthrough Pipeline",
+                                                  .layout_label = "Common Pipeline Layout",
                                                   .layouts = {*common},
                                                   .source = Source::Common,
                                                   .vertex_entry = "fullscreen_vs",
@@ -215,6 +222,7 @@ gpu::Result<BuiltinPipelines> init_all_pipelines(const GpuContext& context,
                            texture_entry(4)}));
   out.adjustment_bind_group_layout = *adjustment_layout;
   PipelineSpec adjust{.label = "Adjustment Blend Pipeline",
+                      .layout_label = "Adjustment Pipeline Layout",
                       .layouts = {*adjustment_layout},
                       .source = Source::AdjustmentBlend,
                       .vertex_entry = "vs_main",

@@ -2,6 +2,7 @@
 // exactly once when drawn, raster files decoded, oversized images fitted to
 // the device.
 #include <stb_image_write.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <random>
@@ -76,6 +77,28 @@ TEST_F(ImageLoaderTest, RasterFilesDecodeAndNamesWithoutExtensionAreNotSvg) {
   EXPECT_FALSE(decode_image_file(bare));
   EXPECT_FALSE(decode_image_file(dir / "missing.png"));
   EXPECT_FALSE(decode_image_file(write("broken.svg", "<svg")));
+}
+
+TEST_F(ImageLoaderTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+  // A pipe would block a plain open until a writer came; a folder and a
+  // header promising 20000 x 20000 pixels (1.6 GB decoded) are refused
+  // before anything large is allocated.
+  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "pipe.svg").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir / "folder.png");
+  const auto huge = write("huge.ppm", "P6\n20000 20000\n255\n");
+  const struct {
+    std::filesystem::path path;
+    const char* reason;
+  } cases[] = {{dir / "pipe.png", "not a regular file"},
+               {dir / "pipe.svg", "not a regular file"},
+               {dir / "folder.png", "not a regular file"},
+               {huge, "20000x20000 pixels is too large"}};
+  for (const auto& c : cases) {
+    const auto decoded = decode_image_file(c.path);
+    ASSERT_FALSE(decoded) << c.path;
+    EXPECT_NE(decoded.error().find(c.reason), std::string::npos) << decoded.error();
+  }
 }
 
 TEST_F(ImageLoaderTest, ImagesBeyondTheDeviceLimitAreScaledDown) {
