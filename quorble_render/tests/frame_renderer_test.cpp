@@ -505,6 +505,28 @@ TEST_F(FrameRendererTest, PrecompositionDrawsItsChild) {
   EXPECT_TRUE(near(pixel_at(image, 120, 45), {0, 0, 0, 255}, 2));
 }
 
+TEST_F(FrameRendererTest, ANestedCompositionShowsTheParentsFrameNotTheInstantBetweenFrames) {
+  // At 25 frames per second 1.004 s lies in frame 25, which starts at
+  // 1.0 s: a child layer that starts at 1.002 s is not on yet.
+  auto& child = composition_of(2, 80, 80);
+  const auto late = layer(child, "Late", rect(20, 20, {0, 1, 0, 1}));
+  core::LayerMetadata meta = *child.get_layer(late);
+  meta.start_time = 1.002;
+  meta.duration = 10.0;
+  ASSERT_TRUE(child.set_layer(late, meta));
+  auto& parent = composition_of(1, 160, 90);
+  parent.config.frame_rate = 25;
+  layer(parent, "Nested", precomp(2, 80, 80), -40, 0);
+  FrameRenderer frames(*renderer);
+  for (const auto& [time, shown] : {std::pair{1.004, false}, std::pair{1.036, true}}) {
+    parent.current_time = time;
+    const auto outcome = render(frames, request_for(1));
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    const Rgba8 want = shown ? Rgba8{0, 255, 0, 255} : Rgba8{0, 0, 0, 255};
+    EXPECT_TRUE(near(pixel_at(read_composition(), 40, 45), want, 2)) << time;
+  }
+}
+
 TEST_F(FrameRendererTest, ANestedPictureIsReusedUntilSomethingInsideItChanges) {
   // With an effect on the precomposition layer the picture also passes
   // through the effect pipeline, whose cached results must follow it.

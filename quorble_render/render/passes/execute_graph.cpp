@@ -132,8 +132,12 @@ tl::expected<void, ExecutionError> nested_content(const NodeExecutionContext& ct
   const auto* precomp = content ? content->get_if<core::PrecompositionContent>() : nullptr;
   const auto* meta = ctx.composition.get_layer(layer);
   const double start = meta ? meta->start_time : 0.0;
+  // The child sees the parent's frame, not the instant between frames the
+  // request named: two requests for one parent frame show one child frame.
+  const double frame = core::PrecompositionContent::round_to_parent_frame(
+      t, double(effective_frame_rate(ctx.composition.config.frame_rate)));
   const double child_time = core::PrecompositionContent::nested_time(
-      t, start, precomp->time_offset.base(), precomp->time_stretch.base(),
+      frame, start, precomp->time_offset.base(), precomp->time_stretch.base(),
       precomp->loop_enabled.base(), child->config.duration);
 
   const std::uint32_t cw = std::max(child->config.width, 1u);
