@@ -158,7 +158,6 @@ tl::expected<PreparedFrame, RenderFailure> FrameRenderer::prepare(
                          snapshot.composition_id, snapshot.frame_index,
                          preview_cache_enabled};
   if (cancelled(request)) return prepared;
-  if (request.bypass_preview_cache) preview_cache_enabled = false;
 
   renderer_.preview_scale_percent =
       request.full_resolution != 0 ? 100u : std::clamp(request.preview_scale_percent, 25u, 100u);
@@ -174,6 +173,10 @@ tl::expected<PreparedFrame, RenderFailure> FrameRenderer::prepare(
       !begun)
     return tl::unexpected(RenderFailure::make(RenderFailureCode::OutOfMemory, request,
                                               begun.error()));
+  // Only once nothing here can fail: a failed prepare is never followed by
+  // the execute that turns the switch back on, and would leave the preview
+  // cache off for every later frame.
+  if (request.bypass_preview_cache) preview_cache_enabled = false;
   if (!snapshot.layer_data) return prepared;
   prepared_this_frame_ = true;
   if (core::Composition* composition = project(snapshot.composition_id)) {

@@ -160,10 +160,14 @@ std::optional<gpu::Texture> AlphaDistanceField::generate(const EffectContext& co
   };
   auto a = take("Alpha Distance A");
   auto b = take("Alpha Distance B");
-  if (!a || !b) return std::nullopt;
-  auto view_a = a->create_view();
-  auto view_b = b->create_view();
-  if (!view_a || !view_b) return std::nullopt;
+  std::optional<gpu::TextureView> view_a, view_b;
+  if (a) view_a = a->create_view().value_or(gpu::TextureView{});
+  if (b) view_b = b->create_view().value_or(gpu::TextureView{});
+  if (!view_a || !*view_a || !view_b || !*view_b) {
+    if (a) context.pool->return_texture(std::move(*a));
+    if (b) context.pool->return_texture(std::move(*b));
+    return std::nullopt;
+  }
 
   const float fw = float(w), fh = float(h);
   draw_pass(context, seed_, context.input, *view_a, {fw, fh, 0, 0}, "Alpha Boundary Seed Pass");

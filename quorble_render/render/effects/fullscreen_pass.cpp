@@ -48,7 +48,8 @@ FullscreenEffectPipeline build_fullscreen_effect_pipeline(const gpu::Device& dev
 std::optional<gpu::Texture> run_fullscreen_effect(const EffectContext& context,
                                                   const FullscreenEffectPipeline& pipeline,
                                                   const std::string& name,
-                                                  std::span<const std::byte> uniforms) {
+                                                  std::span<const std::byte> uniforms,
+                                                  std::string_view bind_group_suffix) {
   if (!pipeline || !context.device || !context.encoder || !context.pool) return std::nullopt;
   auto texture = context.pool->get_texture(
       *context.device, std::max(context.output_width, 1u), std::max(context.output_height, 1u),
@@ -56,18 +57,24 @@ std::optional<gpu::Texture> run_fullscreen_effect(const EffectContext& context,
       gpu::TextureUsage::CopySrc | gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment,
       1, name + " Output");
   if (!texture) return std::nullopt;
+  // A pass that cannot be recorded hands its output back for the next one.
+  const auto give_back = [&] {
+    context.pool->return_texture(std::move(*texture));
+    return std::nullopt;
+  };
   auto view = texture->create_view();
-  if (!view) return std::nullopt;
+  if (!view) return give_back();
   auto buffer = context.device->create_buffer_init(
       {name + " Uniforms", uniforms, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
-  if (!buffer) return std::nullopt;
-  auto group = create_simple_bind_group(*context.device, pipeline.layout, name + " Bind Group",
+  if (!buffer) return give_back();
+  auto group = create_simple_bind_group(*context.device, pipeline.layout,
+                                        name + std::string(bind_group_suffix),
                                         context.input, context.sampler, *buffer);
-  if (!group) return std::nullopt;
+  if (!group) return give_back();
   gpu::RenderPassColorAttachment a{*view};
   a.clear_value = {0, 0, 0, 0};
   auto pass = context.encoder->begin_render_pass({name + " Pass", {a}});
-  if (!pass) return std::nullopt;
+  if (!pass) return give_back();
   (void)pass->set_pipeline(pipeline.pipeline);
   (void)pass->set_bind_group(0, *group);
   (void)pass->draw(3, 1);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "render/effects/effect_context.h"
 
@@ -27,11 +28,13 @@ FullscreenEffectPipeline build_fullscreen_effect_pipeline(const gpu::Device& dev
                                                           const std::string& pipeline_label,
                                                           std::string_view fragment);
 
-// Records the pass ("<name> Pass") into "<name> Output"; nothing when a GPU
-// object cannot be made.
+// Records the pass ("<name> Pass") into "<name> Output" with the bind
+// group "<name><bind_group_suffix>"; nothing when a GPU object cannot be
+// made.
 std::optional<gpu::Texture> run_fullscreen_effect(const EffectContext& context,
                                                   const FullscreenEffectPipeline& pipeline,
                                                   const std::string& name,
-                                                  std::span<const std::byte> uniforms);
+                                                  std::span<const std::byte> uniforms,
+                                                  std::string_view bind_group_suffix = " Bind Group");
 
 }  // namespace quorble::render

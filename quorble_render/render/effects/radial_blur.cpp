@@ -83,7 +83,8 @@ std::optional<gpu::Texture> RadialBlurHandler::apply(const EffectApplyContext& c
   if (!blur) return std::nullopt;
   const RadialBlurUniforms u =
       uniforms_for(*blur, context.time, context.logical_width, context.logical_height);
-  return run_fullscreen_effect(context, pipeline_, "Radial Blur", std::as_bytes(std::span(&u, 1)));
+  return run_fullscreen_effect(context, pipeline_, "Radial Blur", std::as_bytes(std::span(&u, 1)),
+                               " BG");
 }
 
 float RadialBlurHandler::required_padding(const core::Effect& effect, const core::Composition*,
