@@ -33,6 +33,11 @@ constexpr std::uint32_t kWidth = 320, kHeight = 180, kBlock = 4;
 // Each channel of each 4 x 4 block mean within this of the reference: the
 // rasteriser is deterministic, so only a change of what is drawn exceeds it.
 constexpr int kTolerance = 8;
+// At half scale, edges that fall between texels are filtered where the full
+// frame has them sharp (the nested picture's corner moves a block mean by
+// 18); a layer missing, moved by a pixel or coloured wrongly moves it by far
+// more.
+constexpr int kHalfScaleTolerance = 24;
 
 core::Content shape(core::ShapeType type, float w, float h, ColorValue fill, float stroke = 0,
                     Color stroke_color = {1, 1, 1, 1}) {
@@ -51,16 +56,18 @@ core::Content rect(float w, float h, Color fill, float stroke = 0) {
   return shape(core::ShapeType{core::ShapeType::Rect{}}, w, h, ColorValue::make_solid(fill), stroke);
 }
 
-std::vector<int> block_means(const std::uint8_t* pixels, std::uint32_t w, std::uint32_t h) {
+// The mean of each channel of each block x block square, row by row.
+std::vector<int> block_means(const std::uint8_t* pixels, std::uint32_t w, std::uint32_t h,
+                             std::uint32_t block) {
   std::vector<int> out;
-  for (std::uint32_t by = 0; by < h / kBlock; ++by)
-    for (std::uint32_t bx = 0; bx < w / kBlock; ++bx)
+  for (std::uint32_t by = 0; by < h / block; ++by)
+    for (std::uint32_t bx = 0; bx < w / block; ++bx)
       for (int c = 0; c < 4; ++c) {
         int sum = 0;
-        for (std::uint32_t y = 0; y < kBlock; ++y)
-          for (std::uint32_t x = 0; x < kBlock; ++x)
-            sum += pixels[((by * kBlock + y) * w + bx * kBlock + x) * 4 + c];
-        out.push_back(sum / int(kBlock * kBlock));
+        for (std::uint32_t y = 0; y < block; ++y)
+          for (std::uint32_t x = 0; x < block; ++x)
+            sum += pixels[((by * block + y) * w + bx * block + x) * 4 + c];
+        out.push_back(sum / int(block * block));
       }
   return out;
 }
@@ -189,42 +196,55 @@ TEST_F(FrameReferenceTest, WholeCompositionMatchesTheReference) {
     const auto it = project.find(id);
     return it == project.end() ? nullptr : &it->second;
   };
-  FrameRequest request;
-  request.composition_id = 1;
-  request.logical_width = request.render_width = kWidth;
-  request.logical_height = request.render_height = kHeight;
+  // Full size, then half the preview scale into a half-size target: each
+  // rendered block then covers a reference block of twice the side.
   FrameRenderer frames(*renderer);
-  auto snapshot = EvaluationSnapshotBuilder::build(lookup, request);
-  ASSERT_TRUE(snapshot) << snapshot.error().to_string();
-  auto prepared = frames.prepare(lookup, request, *snapshot);
-  ASSERT_TRUE(prepared) << prepared.error().to_string();
-  auto e = encoder();
-  auto outcome = frames.execute(lookup, request, *snapshot, *prepared, e);
-  submit(e);
-  ASSERT_TRUE(outcome) << outcome.error().to_string();
-  const auto& frame = std::get<RenderedFrame>(*outcome);
-  EXPECT_TRUE(frame.diagnostics.issues.empty()) << frame.diagnostics.issues[0].message;
-
-  const RgbaImage rendered = read_composition();
-  ASSERT_EQ(rendered.width, kWidth);
   const auto reference = std::filesystem::path(QUORBLE_TEST_DATA_DIR) / "frame_reference.png";
-  const auto actual = std::filesystem::path(QUORBLE_TEST_DATA_DIR) / "frame_reference.actual.png";
   int rw = 0, rh = 0, rc = 0;
   stbi_uc* stored = stbi_load(reference.c_str(), &rw, &rh, &rc, 4);
-  int worst = 256;
-  if (stored && rw == int(kWidth) && rh == int(kHeight)) {
-    const auto want = block_means(stored, kWidth, kHeight);
-    const auto got = block_means(rendered.pixels.data(), kWidth, kHeight);
-    worst = 0;
-    for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
+  const bool usable = stored && rw == int(kWidth) && rh == int(kHeight);
+  for (const std::uint32_t scale : {100u, 50u}) {
+    FrameRequest request;
+    request.composition_id = 1;
+    request.logical_width = kWidth;
+    request.logical_height = kHeight;
+    request.render_width = kWidth * scale / 100;
+    request.render_height = kHeight * scale / 100;
+    request.preview_scale_percent = scale;
+    auto snapshot = EvaluationSnapshotBuilder::build(lookup, request);
+    ASSERT_TRUE(snapshot) << snapshot.error().to_string();
+    auto prepared = frames.prepare(lookup, request, *snapshot);
+    ASSERT_TRUE(prepared) << prepared.error().to_string();
+    auto e = encoder();
+    auto outcome = frames.execute(lookup, request, *snapshot, *prepared, e);
+    submit(e);
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    const auto& frame = std::get<RenderedFrame>(*outcome);
+    EXPECT_TRUE(frame.diagnostics.issues.empty()) << frame.diagnostics.issues[0].message;
+
+    const RgbaImage rendered = read_composition();
+    ASSERT_EQ(rendered.width, request.render_width);
+    const std::uint32_t factor = 100 / scale;
+    int worst = 256;
+    if (usable) {
+      const auto want = block_means(stored, kWidth, kHeight, kBlock * factor);
+      const auto got = block_means(rendered.pixels.data(), rendered.width, rendered.height, kBlock);
+      worst = 0;
+      for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
+    }
+    const auto actual = std::filesystem::path(QUORBLE_TEST_DATA_DIR) /
+                        (scale == 100 ? std::string("frame_reference.actual.png")
+                                      : "frame_reference.actual-" + std::to_string(scale) + ".png");
+    if (worst > (scale == 100 ? kTolerance : kHalfScaleTolerance)) {
+      stbi_write_png(actual.c_str(), int(rendered.width), int(rendered.height), 4,
+                     rendered.pixels.data(), int(rendered.width * 4));
+      ADD_FAILURE() << "rendered frame at scale " << scale << " differs from " << reference
+                    << " by up to " << worst << " per channel; wrote " << actual;
+    } else {
+      std::filesystem::remove(actual);
+    }
   }
   if (stored) stbi_image_free(stored);
-  if (worst > kTolerance) {
-    stbi_write_png(actual.c_str(), int(kWidth), int(kHeight), 4, rendered.pixels.data(), int(kWidth * 4));
-    FAIL() << "rendered frame differs from " << reference << " by up to " << worst
-           << " per channel; wrote " << actual;
-  }
-  std::filesystem::remove(actual);
 }
 
 }  // namespace
