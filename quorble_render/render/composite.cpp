@@ -321,7 +321,7 @@ gpu::Result<LayerTexture> Renderer::apply_track_matte(
   const std::uint32_t h = resources.composition->height;
   const std::uint32_t usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::TextureBinding |
                               gpu::TextureUsage::RenderAttachment;
-  auto make = [&](const char* label) -> gpu::Result<std::pair<gpu::Texture, gpu::TextureView>> {
+  auto make = [&](const std::string& label) -> gpu::Result<std::pair<gpu::Texture, gpu::TextureView>> {
     auto t = pool.get_texture(device, w, h, gpu::TextureFormat::Rgba8Unorm, usage, 1, label);
     if (!t) return tl::make_unexpected(t.error());
     auto v = t->create_view();
@@ -332,7 +332,8 @@ gpu::Result<LayerTexture> Renderer::apply_track_matte(
   if (!background) return tl::make_unexpected(background.error());
   auto mask = make("Mask Composition Tex");
   if (!mask) return tl::make_unexpected(mask.error());
-  auto output = make("LayerOutput Masked");
+  auto output =
+      make(fmt::format("LayerOutput Masked {} @ {:.3f}", entity_debug(layer), frame_time));
   if (!output) return tl::make_unexpected(output.error());
 
   // The two quads live in a buffer of their own: the layer's and the
@@ -347,7 +348,7 @@ gpu::Result<LayerTexture> Renderer::apply_track_matte(
   const bool drawable = quad_is_finite(quads[0]) && quad_is_finite(quads[1]) && b.layout.holds(slot);
   auto vb = pool.get_buffer_with_status(device, sizeof quads,
                                         gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst,
-                                        "TrackMatte Vertex Buffer");
+                                        "Mask Render VBuf");
   if (!vb) return tl::make_unexpected(vb.error());
   if (vb->second) ++frame_counters.buffers_created;
   const MaskBlendUniforms uniforms{0, 1.0f,
@@ -360,17 +361,17 @@ gpu::Result<LayerTexture> Renderer::apply_track_matte(
                                     std::as_bytes(std::span(&uniforms, 1)), true);
   {
     gpu::RenderPassColorAttachment a{background->second};
-    auto pass = encoder.begin_render_pass({"Mask Dummy BG", {a}});
+    auto pass = encoder.begin_render_pass({"Mask Dummy BG Clear", {a}});
     if (!pass) return tl::make_unexpected(pass.error());
     pass->end();
   }
   {
     gpu::RenderPassColorAttachment a{mask->second};
-    auto pass = encoder.begin_render_pass({"Mask Composition Tex", {a}});
+    auto pass = encoder.begin_render_pass({"Mask Layer Render Pass", {a}});
     if (!pass) return tl::make_unexpected(pass.error());
     ++frame_counters.render_passes;
     if (written) {
-      auto group = common_bind_group("Mask Matte BindGroup", matte_texture.view);
+      auto group = common_bind_group("Mask Render BindGroup", matte_texture.view);
       if (!group) return tl::make_unexpected(group.error());
       ++frame_counters.bind_groups_created;
       (void)pass->set_pipeline(p.composite_pipeline);
@@ -383,12 +384,11 @@ gpu::Result<LayerTexture> Renderer::apply_track_matte(
   }
   {
     gpu::RenderPassColorAttachment a{output->second};
-    auto pass = encoder.begin_render_pass(
-        {fmt::format("LayerOutput Masked {} @ {}", entity_debug(layer), frame_time), {a}});
+    auto pass = encoder.begin_render_pass({"TrackMatte Pass", {a}});
     if (!pass) return tl::make_unexpected(pass.error());
     ++frame_counters.render_passes;
     if (written) {
-      gpu::BindGroupDescriptor desc{"TrackMatte Pass", p.mask_bind_group_layout, {}};
+      gpu::BindGroupDescriptor desc{"Mask BindGroup", p.mask_bind_group_layout, {}};
       desc.entries.push_back({.binding = 0, .texture_view = layer_texture.view});
       desc.entries.push_back({.binding = 1, .sampler = p.effect_sampler});
       desc.entries.push_back({.binding = 2, .texture_view = background->second});
