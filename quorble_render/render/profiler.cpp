@@ -1,5 +1,6 @@
 #include "render/profiler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,7 +30,7 @@ void GpuProfiler::reset_frame() {
   next_query_ = 0;
 }
 
-void GpuProfiler::start_node(gpu::CommandEncoder& encoder, ProfilerNodeId node) {
+void GpuProfiler::start_node(gpu::CommandEncoder& encoder, const core::RenderNodeId& node) {
   if (!enabled_ || next_query_ + 2 >= capacity_) return;
   slots_[node] = {next_query_, next_query_ + 1};
   const std::uint32_t query = next_query_;
@@ -37,7 +38,7 @@ void GpuProfiler::start_node(gpu::CommandEncoder& encoder, ProfilerNodeId node) 
   (void)encoder.write_timestamp(queries_, query);
 }
 
-void GpuProfiler::end_node(gpu::CommandEncoder& encoder, ProfilerNodeId node) {
+void GpuProfiler::end_node(gpu::CommandEncoder& encoder, const core::RenderNodeId& node) {
   if (!enabled_) return;
   if (auto it = slots_.find(node); it != slots_.end())
     (void)encoder.write_timestamp(queries_, it->second.second);
@@ -45,17 +46,19 @@ void GpuProfiler::end_node(gpu::CommandEncoder& encoder, ProfilerNodeId node) {
 
 void GpuProfiler::resolve(gpu::CommandEncoder& encoder) {
   if (!enabled_ || next_query_ == 0) return;
-  (void)encoder.resolve_query_set(queries_, 0, next_query_, resolve_buffer_, 0);
-  if (!state_->mapping)
-    (void)encoder.copy_buffer_to_buffer(resolve_buffer_, 0, destination_buffer_, 0, std::uint64_t{next_query_} * 8);
+  if (!encoder.resolve_query_set(queries_, 0, next_query_, resolve_buffer_, 0)) return;
+  if (mapping()) return;
+  if (encoder.copy_buffer_to_buffer(resolve_buffer_, 0, destination_buffer_, 0,
+                                    std::uint64_t{next_query_} * 8))
+    copied_ = slots_;
 }
 
-std::map<ProfilerNodeId, double> GpuProfiler::durations(
-    const std::map<ProfilerNodeId, std::pair<std::uint32_t, std::uint32_t>>& slots,
-    std::span<const std::uint64_t> ticks, float period_ns) {
-  std::map<ProfilerNodeId, double> out;
+GpuProfiler::Results GpuProfiler::durations(const Slots& slots,
+                                            std::span<const std::uint64_t> ticks,
+                                            float period_ns) {
+  Results out;
   for (const auto& [node, pair] : slots) {
-    if (pair.second >= ticks.size()) continue;
+    if (pair.first >= ticks.size() || pair.second >= ticks.size()) continue;
     const std::uint64_t s = ticks[pair.first], e = ticks[pair.second];
     if (!(s < e)) continue;
     const double ms = double(period_ns) * double(e - s) / 1000000.0;
@@ -65,26 +68,28 @@ std::map<ProfilerNodeId, double> GpuProfiler::durations(
 }
 
 void GpuProfiler::start_mapping() {
-  if (!enabled_ || next_query_ == 0 || state_->mapping) return;
-  state_->mapping = true;
-  auto slots = slots_;
+  if (!enabled_ || next_query_ == 0 || mapping() || !copied_) return;
+  state_->mapping.store(true, std::memory_order_release);
+  auto slots = std::move(*copied_);
+  copied_.reset();
   auto state = state_;
   auto buffer = destination_buffer_;
   const float period = context_->timestamp_period;
-  auto requested = buffer.map_async(gpu::MapMode::Read, 0, 0, [state, slots, buffer, period](gpu::Result<void> r) {
-    if (r) {
-      std::vector<std::uint64_t> ticks(buffer.size() / 8);
-      if (auto range = buffer.mapped_range()) std::memcpy(ticks.data(), range->data(), ticks.size() * 8);
-      std::lock_guard lock(state->mutex);
-      state->results = durations(slots, ticks, period);
-      buffer.unmap();
-    }
-    state->mapping = false;
-  });
-  if (!requested) state_->mapping = false;
+  auto requested = buffer.map_async(
+      gpu::MapMode::Read, 0, 0, [state, slots = std::move(slots), buffer, period](gpu::Result<void> r) {
+        if (r) {
+          std::vector<std::uint64_t> ticks(buffer.size() / 8);
+          if (auto range = buffer.mapped_range()) std::memcpy(ticks.data(), range->data(), ticks.size() * 8);
+          std::lock_guard lock(state->mutex);
+          state->results = durations(slots, ticks, period);
+          buffer.unmap();
+        }
+        state->mapping.store(false, std::memory_order_release);
+      });
+  if (!requested) state_->mapping.store(false, std::memory_order_release);
 }
 
-std::map<ProfilerNodeId, double> GpuProfiler::get_latest_results() const {
+GpuProfiler::Results GpuProfiler::get_latest_results() const {
   std::lock_guard lock(state_->mutex);
   return state_->results;
 }

@@ -241,6 +241,10 @@ class Renderer {
   FrameCounters frame_counters;
   // What a frame render reports back with its diagnostics.
   FrameRenderStats frame_stats;
+  // Milliseconds per layer: the GPU times the profiler last read back for
+  // the layer's nodes plus this frame's encoding time of those nodes.
+  // Emptied at the start of every top-level frame.
+  std::map<core::EntityId, double> layer_gpu_times;
   bool headless = true;
   bool visual_input_unresolved = false;
   std::vector<std::string> unresolved_visual_inputs;

@@ -19,6 +19,7 @@
 #include "render/cache/preview_cache/preview_cache.h"
 #include "render/frame_renderer.h"
 #include "render/passes/execute_graph.h"
+#include "render/profiler.h"
 #include "render_fixture.h"
 
 namespace quorble::render::testing {
@@ -129,13 +130,18 @@ TEST_F(FrameRendererTest, AnAdjustmentLayerAdjustsEverythingBelowIt) {
   layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -40, 0);
   add_shifting_adjustment(c, 0, true);  // created last: on top
   FrameRenderer frames(*renderer);
-  const auto outcome = render(frames, request_for(1));
-  ASSERT_TRUE(outcome) << outcome.error().to_string();
-  const auto image = read_composition();
-  // The original stays under the moved copy.
-  EXPECT_TRUE(near(pixel_at(image, 40, 45), {255, 0, 0, 255}, 2));
-  EXPECT_TRUE(near(pixel_at(image, 120, 45), {255, 0, 0, 255}, 2));
-  EXPECT_TRUE(near(pixel_at(image, 80, 45), {0, 0, 0, 255}, 2));
+  // The second frame reuses the graph, whose stacking order then says what
+  // lies below the adjustment layer.
+  for (const bool reused : {false, true}) {
+    const auto outcome = render(frames, request_for(1));
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    EXPECT_EQ(std::get<RenderedFrame>(*outcome).diagnostics.frame_stats.graph_cache_hit, reused);
+    const auto image = read_composition();
+    // The original stays under the moved copy.
+    EXPECT_TRUE(near(pixel_at(image, 40, 45), {255, 0, 0, 255}, 2));
+    EXPECT_TRUE(near(pixel_at(image, 120, 45), {255, 0, 0, 255}, 2));
+    EXPECT_TRUE(near(pixel_at(image, 80, 45), {0, 0, 0, 255}, 2));
+  }
 }
 
 TEST_F(FrameRendererTest, AnAdjustmentLayerWithALayerCountAdjustsOnlyTheNearestLayers) {
@@ -168,6 +174,53 @@ TEST_F(FrameRendererTest, TheBackgroundGoesBehindWhatAnAdjustmentLayerReplaced) 
   EXPECT_TRUE(near(pixel_at(image, 10, 45), {0, 0, 0, 255}, 2));
   EXPECT_TRUE(near(pixel_at(image, 40, 45), {0, 0, 0, 255}, 2));
   EXPECT_TRUE(near(pixel_at(image, 120, 45), {255, 0, 0, 255}, 2));
+}
+
+TEST_F(FrameRendererTest, LayerTimesStartFromTheGpuTimesReadBackAfterAnEarlierFrame) {
+  renderer.reset();
+  auto timed = GpuContext::create_headless(64, 64, {.validation = true, .timestamps = true});
+  ASSERT_TRUE(timed) << timed.error();
+  context = *timed;
+  auto made = Renderer::create(context, 1);
+  ASSERT_TRUE(made) << made.error();
+  renderer = std::move(*made);
+  GpuProfiler& profiler = *renderer->resources.profiler;
+  if (!profiler.enabled()) GTEST_SKIP() << "the device has no timestamp queries inside encoders";
+
+  auto& c = composition_of(1, 64, 64);
+  const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -10, 0);
+  const auto other = layer(c, "Other", rect(20, 20, {0, 0, 1, 1}), 10, 0);
+  const auto layers_of = [](const std::map<core::EntityId, double>& times) {
+    std::vector<core::EntityId> ids;
+    for (const auto& [id, ms] : times) ids.push_back(id);
+    return ids;
+  };
+  const std::vector<core::EntityId> both = layers_of({{box, 0.0}, {other, 0.0}});
+  FrameRenderer frames(*renderer);
+  ASSERT_TRUE(render(frames, request_for(1)));
+  // Nothing was read back yet: each layer has its nodes' encoding time.
+  EXPECT_EQ(layers_of(renderer->layer_gpu_times), both);
+
+  // What the application does after submitting a frame.
+  profiler.start_mapping();
+  (void)context->device.poll(gpu::PollMode::Wait);
+  const auto gpu = profiler.get_latest_results();
+  ASSERT_FALSE(gpu.empty());
+  for (const auto& [node, ms] : gpu) {
+    const auto* content = std::get_if<core::LayerContentNode>(&node);
+    const auto* output = std::get_if<core::LayerOutputNode>(&node);
+    const core::EntityId id = content ? content->entity_id : output ? output->entity_id : box;
+    EXPECT_TRUE(std::holds_alternative<core::FinalCompositionNode>(node) || id == box ||
+                id == other)
+        << core::render_node_debug_text(node);
+  }
+  std::map<core::EntityId, double> read_back;
+  harvest_layer_gpu_times(gpu, read_back);
+  ASSERT_FALSE(read_back.empty());
+
+  ASSERT_TRUE(render(frames, request_for(1)));
+  EXPECT_EQ(layers_of(renderer->layer_gpu_times), both);
+  for (const auto& [id, ms] : read_back) EXPECT_GT(renderer->layer_gpu_times.at(id), ms);
 }
 
 TEST_F(FrameRendererTest, TheGraphIsKeptAcrossFramesAsItsScopeAllows) {

@@ -20,6 +20,7 @@
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
 #include "core/property/path.h"
+#include "render/adjustment_layer.h"
 #include "render/init.h"
 #include "render/passes/graph_cache_scope.h"
 #include "render/precomp_version.h"
@@ -69,6 +70,30 @@ const NodeOutput* first_input(const std::vector<RenderEdge>& edges, RenderEdgeTa
   for (const RenderEdge& e : edges)
     if (e.edge_kind.tag == tag) return output_of(outputs, e.dependency);
   return nullptr;
+}
+
+// The layer a content, effect or output node belongs to; none for the
+// final composition.
+std::optional<core::EntityId> layer_of(const RenderNodeId& node) {
+  return std::visit(
+      [](const auto& n) -> std::optional<core::EntityId> {
+        if constexpr (requires { n.entity_id; }) return n.entity_id;
+        else return std::nullopt;
+      },
+      node);
+}
+
+// The frame's first pass: the composition target cleared to `color`.
+gpu::Result<void> clear_composition_pass(Renderer& renderer, gpu::CommandEncoder& encoder,
+                                         const gpu::Color& color) {
+  if (!renderer.composition_target) return {};
+  gpu::RenderPassColorAttachment a{*renderer.composition_target};
+  a.clear_value = color;
+  auto pass = encoder.begin_render_pass({"Clear Composition Pass", {a}});
+  if (!pass) return tl::make_unexpected(pass.error());
+  ++renderer.frame_counters.render_passes;
+  pass->end();
+  return {};
 }
 
 const LayerRenderInfo* info_of(const NodeExecutionContext& ctx, core::EntityId layer) {
@@ -510,9 +535,14 @@ tl::expected<void, ExecutionError> final_composition_node(const NodeExecutionCon
     }
     flush();
     if (info->is_adjustment) {
-      const auto at = std::find(ctx.visible_order.begin(), ctx.visible_order.end(), layer);
-      if (at == ctx.visible_order.end()) continue;
-      const auto below = ctx.visible_order.subspan(std::size_t(at - ctx.visible_order.begin()) + 1);
+      // The layers drawn before this one lie beneath it; the graph's
+      // composite order is the visible order it was built for.
+      std::vector<core::EntityId> below;
+      for (auto it = draw_list.begin(); *it != e; ++it)
+        if (const auto* under = std::get_if<LayerOutputNode>(&(*it)->dependency);
+            under && under->time_offset_ms == 0)
+          below.push_back(under->entity_id);
+      std::reverse(below.begin(), below.end());
       ctx.host.draw_adjustment_layer(ctx.composition, layer, *info, below, ctx.layer_infos,
                                      by_layer, ctx.slot_base, ctx.background, ctx.encoder);
       continue;
@@ -669,8 +699,10 @@ tl::expected<void, core::GraphError> sort_timed(core::RenderGraph& graph, Clock:
 
 // The composition's graph for this frame: reused, finished from the static
 // plan, or built, as the cache scope allows. Fails on a dependency cycle.
+// `visible` (emptied scratch) receives the visible layer order, top first,
+// only where it is needed: to check an order-keyed cache and to build.
 tl::expected<AcquiredGraph, core::GraphError> acquire_graph(const core::Composition& composition,
-                                                           std::span<const core::EntityId> visible,
+                                                           std::vector<core::EntityId>& visible,
                                                            double frame_time) {
   const auto started = Clock::now();
   const std::uint64_t version = composition.version_tracker.global_version();
@@ -683,7 +715,11 @@ tl::expected<AcquiredGraph, core::GraphError> acquire_graph(const core::Composit
     cache->scope = std::uint8_t(render_graph_cache_scope(composition));
   }
   const auto scope = RenderGraphCacheScope(cache->scope);
-  const bool same_order =
+  visible.clear();
+  const bool order_keyed = scope == RenderGraphCacheScope::VisibleLayerOrder ||
+                           scope == RenderGraphCacheScope::StaticPlanOnly;
+  if (order_keyed) composition.fill_visible_layer_order(visible);
+  const bool same_order = order_keyed &&
       cache->layers && std::equal(cache->layers->begin(), cache->layers->end(), visible.begin(),
                                   visible.end());
   AcquiredGraph out;
@@ -715,6 +751,7 @@ tl::expected<AcquiredGraph, core::GraphError> acquire_graph(const core::Composit
       return out;
     }
   }
+  if (!order_keyed) composition.fill_visible_layer_order(visible);
   auto graph = std::make_shared<core::RenderGraph>(build_graph(composition, visible, frame_time));
   if (auto sorted = sort_timed(*graph, started, out); !sorted) return tl::unexpected(sorted.error());
   if (scope != RenderGraphCacheScope::Uncached) {
@@ -755,9 +792,8 @@ std::optional<std::string> error_text(const ExecutionError& error) {
 
 // The composited layers go over the background colour only now, so the
 // adjustment layers saw transparent pixels beneath them, not the colour.
-void put_background_behind(Renderer& renderer, const core::Composition& composition,
-                           gpu::CommandEncoder& encoder, const gpu::Color& clear,
-                           std::uint32_t slot) {
+void put_background_behind(Renderer& renderer, gpu::CommandEncoder& encoder,
+                           const gpu::Color& clear) {
   if (!renderer.resources.composition || !renderer.composition_target) return;
   const auto& comp = *renderer.resources.composition;
   auto snapshot = renderer.pool.get_texture(
@@ -771,10 +807,8 @@ void put_background_behind(Renderer& renderer, const core::Composition& composit
     encoder.copy_texture_to_texture({comp.texture}, {*snapshot}, {comp.width, comp.height, 1});
     ++renderer.frame_counters.texture_copies;
     (void)renderer.clear_composition(encoder, clear);
-    const float hw = float(renderer.projection_size[0]) / 2.0f;
-    const float hh = float(renderer.projection_size[1]) / 2.0f;
-    renderer.composite_layer_normal(composition, encoder, core::EntityId{}, slot, *view,
-                                    core::Mat4::identity(), Bounds{-hw, -hh, hw, hh}, 1.0f);
+    blend_fullscreen_texture_with_region(renderer, encoder, *view, "Composition Foreground", 1.0f,
+                                         false, std::nullopt, std::nullopt);
   }
   renderer.pool.return_texture(std::move(*snapshot));
 }
@@ -841,6 +875,14 @@ void measure_visual_bounds(Renderer& renderer, VisualBounds& state,
 
 }  // namespace
 
+void harvest_layer_gpu_times(const std::unordered_map<core::RenderNodeId, double,
+                                                      core::RenderNodeIdHash>& results,
+                             std::map<core::EntityId, double>& times) {
+  times.clear();
+  for (const auto& [node, ms] : results)
+    if (const auto layer = layer_of(node)) times[*layer] += ms;
+}
+
 std::uint64_t track_matte_output_hash(std::uint64_t input_hash, std::uint64_t matte_hash,
                                       std::uint8_t mode, const core::Mat4& relative,
                                       const Bounds& input_bounds, const Bounds& matte_bounds) {
@@ -882,9 +924,19 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
   if (host.cancelled()) return tl::unexpected(RenderSurfaceError::Cancelled);
   const auto entered = Clock::now();
   FrameRenderStats& stats = renderer.frame_stats;
+  GpuProfiler* profiler = renderer.resources.profiler ? &*renderer.resources.profiler : nullptr;
+  if (!nested) {
+    // The GPU times read back since the last frame (they trail by a frame
+    // or more) start this frame's per-layer times; this frame's queries
+    // start again at 0.
+    renderer.layer_gpu_times.clear();
+    if (profiler) {
+      harvest_layer_gpu_times(profiler->get_latest_results(), renderer.layer_gpu_times);
+      profiler->reset_frame();
+    }
+  }
 
   std::vector<core::EntityId> visible = std::move(host.visible_scratch);
-  composition.fill_visible_layer_order(visible);
   auto acquired = acquire_graph(composition, visible, renderer.frame_time);
   if (!acquired) {
     graph_log().error("RenderGraph Cycle Detected: {}", acquired.error().message);
@@ -934,22 +986,22 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
                                               info.opacity > kOpacityThreshold);
 
   const std::uint32_t slot_base = host.slots_used;
-  host.slots_used += std::uint32_t(layer_infos.size()) + (defer_background ? 1u : 0u);
+  host.slots_used += std::uint32_t(layer_infos.size());
   if (!ensure_slot_capacity(*renderer.context, renderer.resources.buffers, host.slots_used)) {
     host.visible_scratch = std::move(visible);
     return tl::unexpected(RenderSurfaceError::OutOfMemory);
   }
 
   const auto clearing = Clock::now();
-  if (!renderer.clear_composition(encoder, defer_background ? gpu::Color{0, 0, 0, 0} : clear)) {
+  if (!clear_composition_pass(renderer, encoder,
+                              defer_background ? gpu::Color{0, 0, 0, 0} : clear)) {
     host.visible_scratch = std::move(visible);
     return tl::unexpected(RenderSurfaceError::ExecutionFailed);
   }
   const double clear_ms = ms_since(clearing);
   if (!nested) stats.graph_clear_ms = clear_ms;
 
-  const NodeExecutionContext ctx{encoder, layer_infos, composition, host, visible,
-                                 slot_base,  clear,       nested};
+  const NodeExecutionContext ctx{encoder, layer_infos, composition, host, slot_base, clear, nested};
   NodeOutputMap outputs;
   const auto order = acquired->graph->cached_order;
   tl::expected<void, RenderSurfaceError> result;
@@ -988,6 +1040,7 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
     }
     ++executed;
     const auto node_started = Clock::now();
+    if (profiler) profiler->start_node(encoder, node);
     if (auto ran = execute_node(ctx, node, graph, outputs, renderer); !ran) {
       graph_log().error("Node Execution Failed: {} -> {}", core::render_node_debug_text(node),
                         ran.error().debug_string());
@@ -995,15 +1048,21 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
       result = tl::unexpected(surface_error(ran.error()));
       break;
     }
+    if (profiler) profiler->end_node(encoder, node);
+    const auto elapsed = Clock::now() - node_started;
     if (kind < kind_time.size()) {
-      kind_time[kind] += Clock::now() - node_started;
+      kind_time[kind] += elapsed;
       ++kind_count[kind];
     }
+    if (const auto layer = layer_of(node))
+      renderer.layer_gpu_times[*layer] += std::chrono::duration<double, std::milli>(elapsed).count();
   }
+  if (result && defer_background) put_background_behind(renderer, encoder, clear);
+  // This frame's timestamps go to the read-back buffer, unless an earlier
+  // read-back still holds it; the application starts the read-back after
+  // submitting.
+  if (result && !nested && profiler) profiler->resolve(encoder);
   const double nodes_ms = ms_since(nodes_started);
-  if (result && defer_background)
-    put_background_behind(renderer, composition, encoder, clear,
-                          slot_base + std::uint32_t(layer_infos.size()));
   if (result) measure_visual_bounds(renderer, host.visual_bounds, composition, outputs, encoder);
 
   // Node images nobody else holds go back to the pool for reuse; a frame

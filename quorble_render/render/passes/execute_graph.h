@@ -107,8 +107,6 @@ struct NodeExecutionContext {
   const LayerInfos& layer_infos;
   const core::Composition& composition;
   GraphExecutionHost& host;
-  // The visible layers, top first.
-  std::span<const core::EntityId> visible_order;
   // The composition's first per-layer buffer slot.
   std::uint32_t slot_base = 0;
   gpu::Color background{0, 0, 0, 0};
@@ -133,6 +131,13 @@ class ExecuteGraphPass {
                                                          NodeOutputMap& outputs,
                                                          Renderer& renderer);
 };
+
+// The per-layer GPU times of the nodes the profiler last read back: each
+// layer's content, effect and output nodes summed under its id; the final
+// composition's time belongs to no layer. `times` is emptied first.
+void harvest_layer_gpu_times(const std::unordered_map<core::RenderNodeId, double,
+                                                      core::RenderNodeIdHash>& results,
+                             std::map<core::EntityId, double>& times);
 
 // The identity of a layer cut by its track matte: both images, the mode,
 // where the matte lies relative to the layer and both rectangles, so a
