@@ -363,6 +363,9 @@ bool particle_debug_budgeted() {
     }
     return value;
   }();
+  // A spent budget is not decremented further, so the counter can never
+  // wrap around to positive in a long session.
+  if (budget.load(std::memory_order_relaxed) <= 0) return false;
   return budget.fetch_sub(1, std::memory_order_relaxed) > 0;
 }
 

@@ -2,8 +2,13 @@
 // headless device, read back.
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include "core/components/content/adjustment.h"
 #include "core/components/content/content.h"
@@ -14,6 +19,7 @@
 #include "core/components/effect/impls/transform.h"
 #include "core/components/effect/impls/transition.h"
 #include "core/components/content/image.h"
+#include "core/components/content/particle.h"
 #include "core/composition/entity_manager.h"
 #include "core/project/asset_registry.h"
 #include "render/cache/preview_cache/preview_cache.h"
@@ -221,6 +227,45 @@ TEST_F(FrameRendererTest, LayerTimesStartFromTheGpuTimesReadBackAfterAnEarlierFr
   ASSERT_TRUE(render(frames, request_for(1)));
   EXPECT_EQ(layers_of(renderer->layer_gpu_times), both);
   for (const auto& [id, ms] : read_back) EXPECT_GT(renderer->layer_gpu_times.at(id), ms);
+}
+
+TEST_F(FrameRendererTest, AParticleEffectNodeLogsTheLayersItReadsWhenTheDiagnosticIsOn) {
+  // Restores the switch whatever the test's outcome.
+  struct Switch {
+    Switch() { setenv("QUORBLE_DEBUG_PARTICLE_FLOW", "1", 1); }
+    ~Switch() { unsetenv("QUORBLE_DEBUG_PARTICLE_FLOW"); }
+  } on;
+  std::ostringstream log;
+  auto logger = spdlog::get("quorble_render::render::passes::execute_graph");
+  if (!logger) {
+    logger = spdlog::default_logger()->clone("quorble_render::render::passes::execute_graph");
+    spdlog::register_logger(logger);
+  }
+  logger->sinks().push_back(std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+  struct Detach {
+    std::shared_ptr<spdlog::logger> logger;
+    ~Detach() { logger->sinks().pop_back(); }
+  } detach{logger};
+
+  auto& c = composition_of(1, 64, 64);
+  const auto sprite = layer(c, "Sprite", rect(8, 8, {1, 1, 1, 1}));
+  core::LayerMetadata named = *c.get_layer(sprite);
+  named.name = "Sprite";
+  ASSERT_TRUE(c.set_layer(sprite, named));
+  // A particle layer draws its particles as its first effect.
+  core::ParticleContent particles;
+  particles.source_type = core::Property<std::uint32_t>(1u);
+  particles.source_layer = core::Property<std::string>("Sprite");
+  const auto emitter = layer(c, "Emitter", core::Content(particles));
+  FrameRenderer frames(*renderer);
+  ASSERT_TRUE(render(frames, request_for(1)));
+  EXPECT_NE(log.str().find(fmt::format(
+                "[ParticleFlow] exec stage=effect_input entity={} effect=0 time=0.000 "
+                "source_type=1 source_layer='Sprite' dep_texture_refs=1 missing_dep_outputs=0 "
+                "referenced_keys=Sprite\n",
+                emitter.to_string())),
+            std::string::npos)
+      << log.str();
 }
 
 TEST_F(FrameRendererTest, TheGraphIsKeptAcrossFramesAsItsScopeAllows) {

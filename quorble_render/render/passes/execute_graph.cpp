@@ -17,6 +17,7 @@
 #include "core/components/content/content.h"
 #include "core/components/content/precomposition.h"
 #include "core/components/effect/effect.h"
+#include "core/components/effect/impls/generate.h"
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
 #include "core/property/path.h"
@@ -46,7 +47,13 @@ spdlog::logger& graph_log() {
   static const std::shared_ptr<spdlog::logger> logger = [] {
     static constexpr const char* kTarget = "quorble_render::render::passes::execute_graph";
     if (auto existing = spdlog::get(kTarget)) return existing;
-    return spdlog::default_logger()->clone(kTarget);
+    // Registered, so whoever configures logging finds it by its target.
+    auto made = spdlog::default_logger()->clone(kTarget);
+    try {
+      spdlog::register_logger(made);
+    } catch (const spdlog::spdlog_ex&) {
+    }
+    return made;
   }();
   return *logger;
 }
@@ -372,6 +379,7 @@ tl::expected<void, ExecutionError> effect_output_node(const NodeExecutionContext
   // Images of other times and other layers the effect reads.
   LayerInputMap layer_refs;
   TemporalInputMap time_refs;
+  std::size_t layer_ref_edges = 0, missing_layer_refs = 0;
   for (const RenderEdge& e : edges) {
     if (e.edge_kind.tag == RenderEdgeTag::TimeShift) {
       if (std::holds_alternative<FinalCompositionNode>(e.dependency)) continue;
@@ -395,7 +403,9 @@ tl::expected<void, ExecutionError> effect_output_node(const NodeExecutionContext
                                  LayerInputEntry{ref->transform, ref->bounds, ref->view,
                                                  ref->version_hash});
     } else if (e.edge_kind.tag == RenderEdgeTag::LayerInput) {
+      ++layer_ref_edges;
       const NodeOutput* ref = output_of(outputs, e.dependency);
+      if (!ref) ++missing_layer_refs;
       std::optional<core::EntityId> source;
       if (const auto* n = std::get_if<EffectOutputNode>(&e.dependency)) source = n->entity_id;
       if (const auto* n = std::get_if<LayerOutputNode>(&e.dependency)) source = n->entity_id;
@@ -405,6 +415,20 @@ tl::expected<void, ExecutionError> effect_output_node(const NodeExecutionContext
             meta->name, LayerInputEntry{ref->transform, ref->bounds, ref->view, ref->version_hash});
     }
   }
+
+  // Every effect node spends a unit of the diagnostic budget while the
+  // switch is on, so a busy frame loop cannot flood the log.
+  if (core::particle_debug_budgeted())
+    if (const auto* particle = copy.get_if<core::ParticleEffect>()) {
+      std::vector<std::string_view> names;  // sorted: the map keeps them so
+      for (const auto& [name, entry] : layer_refs) names.push_back(name);
+      graph_log().warn(
+          "[ParticleFlow] exec stage=effect_input entity={} effect={} time={:.3f} source_type={} "
+          "source_layer='{}' dep_texture_refs={} missing_dep_outputs={} referenced_keys={}",
+          layer.to_string(), index, t_in, particle->source_type.base(),
+          particle->source_layer.base(), layer_ref_edges, missing_layer_refs,
+          names.empty() ? std::string("<none>") : fmt::format("{}", fmt::join(names, ",")));
+    }
 
   ApplyEffectsRequest apply;
   apply.layer = layer;
