@@ -1052,16 +1052,9 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
     }
     if (!needed.contains(node)) continue;
     const std::size_t kind = node.index();
-    if (std::holds_alternative<LayerContentNode>(node)) {
-      ++renderer.frame_counters.content;
-      ++stats.content_node_count;
-    } else if (std::holds_alternative<EffectOutputNode>(node)) {
-      ++renderer.frame_counters.effect;
-      ++stats.effect_node_count;
-    } else if (std::holds_alternative<LayerOutputNode>(node)) {
-      ++renderer.frame_counters.output;
-      ++stats.output_node_count;
-    }
+    if (std::holds_alternative<LayerContentNode>(node)) ++renderer.frame_counters.content;
+    else if (std::holds_alternative<EffectOutputNode>(node)) ++renderer.frame_counters.effect;
+    else if (std::holds_alternative<LayerOutputNode>(node)) ++renderer.frame_counters.output;
     ++executed;
     const auto node_started = Clock::now();
     if (profiler) profiler->start_node(encoder, node);
@@ -1078,6 +1071,10 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
       kind_time[kind] += elapsed;
       ++kind_count[kind];
     }
+    // The statistics count only nodes that completed.
+    if (std::holds_alternative<LayerContentNode>(node)) ++stats.content_node_count;
+    else if (std::holds_alternative<EffectOutputNode>(node)) ++stats.effect_node_count;
+    else if (std::holds_alternative<LayerOutputNode>(node)) ++stats.output_node_count;
     if (const auto layer = layer_of(node))
       renderer.layer_gpu_times[*layer] += std::chrono::duration<double, std::milli>(elapsed).count();
   }
