@@ -5,6 +5,7 @@
 #include "core/components/effect/impls/transform.h"
 #include "render/adjustment_layer.h"
 #include "render/effects/transform.h"
+#include "render/uniforms.h"
 #include "render_fixture.h"
 
 namespace quorble::render::testing {
@@ -145,6 +146,63 @@ TEST_F(AdjustmentTest, ScopedLayersBatchNormalOnesAndDrawOthersAlone) {
   EXPECT_EQ(renderer->frame_counters.normal_batch_flushes, 1u);
   EXPECT_EQ(renderer->frame_counters.render_passes, 2u);
   EXPECT_EQ(renderer->frame_counters.draw_calls, 6u);
+}
+
+TEST_F(AdjustmentTest, SameKindEffectsAreEvaluatedUnderTheirOrderAmongTheirKind) {
+  fill();
+  const auto layer = composition.create_entity("Adjust");
+  std::vector<core::Effect> effects;
+  for (float px : {1.0f, 2.0f})
+    for (auto& e : shift_right(px)) effects.push_back(std::move(e));
+  core::BlurEffect blur;
+  blur.radius.set_base(3.0f);
+  effects.insert(effects.begin() + 1, core::Effect(blur));
+  std::vector<std::string> keys;
+  EffectPass recording;
+  recording.apply = [&](const EffectContext& ctx, const core::Effect&) -> std::optional<gpu::Texture> {
+    keys.push_back(ctx.instance_key);
+    return std::nullopt;
+  };
+  const EffectPassLookup every = [&](std::string_view) -> const EffectPass* { return &recording; };
+  AdjustmentApply request{layer, effects, 1.0f, 0.0, false, renderer->resources.composition->texture, true};
+  auto e = encoder();
+  ASSERT_TRUE(apply_adjustment_layer(*renderer, composition, e, request, every));
+  submit(e);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Transform[0]", "Blur[0]", "Transform[1]"}));
+}
+
+// The adjusted picture (blue) replaces the original (red) only where the
+// matte lets it: the matte's left pixel is white and opaque, its right one
+// black (luminance modes) or transparent (alpha modes).
+TEST_F(AdjustmentTest, TrackMatteModesGateTheAdjustedPicture) {
+  const Rgba8 red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  const struct {
+    core::MaskMode mode;
+    Rgba8 left, right;
+  } cases[] = {{core::MaskMode::Alpha, blue, red},
+               {core::MaskMode::Luminance, blue, red},
+               {core::MaskMode::InverseAlpha, red, blue},
+               {core::MaskMode::InverseLuminance, red, blue}};
+  for (const auto& c : cases) {
+    start(2, 1);
+    const bool luminance = c.mode == core::MaskMode::Luminance || c.mode == core::MaskMode::InverseLuminance;
+    const auto matte = texture_of(2, 1, {255, 255, 255, 255, 0, 0, 0, std::uint8_t(luminance ? 255 : 0)});
+    const auto adjusted = texture_of(2, 1, {0, 0, 255, 255, 0, 0, 255, 255});
+    const auto original = texture_of(2, 1, {255, 0, 0, 255, 255, 0, 0, 255});
+    AdjustmentMatte m;
+    m.view = view_of(matte);
+    m.bounds = {-1, -0.5f, 1, 0.5f};
+    m.mask_mode = static_cast<std::uint8_t>(c.mode);
+    m.projection = orthographic_frame_projection(2, 1);
+    auto e = encoder();
+    blend_fullscreen_texture_with_region(*renderer, e, view_of(adjusted), "Adjustment Region", 1.0f, true,
+                                         std::nullopt,
+                                         OriginalInput{view_of(original), false, m});
+    submit(e);
+    const auto image = read_composition();
+    EXPECT_TRUE(near(pixel_at(image, 0, 0), c.left, 1)) << int(c.mode);
+    EXPECT_TRUE(near(pixel_at(image, 1, 0), c.right, 1)) << int(c.mode);
+  }
 }
 
 TEST(AdjustmentPlane, InverseRefusesSingularAndNonFinitePlanes) {
