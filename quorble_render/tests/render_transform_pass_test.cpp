@@ -74,9 +74,28 @@ TEST_F(TransformPassTest, ZeroScaleDrawsNothing) {
   EXPECT_EQ(lit_count(image), 0);
 }
 
-TEST_F(TransformPassTest, AnotherEffectKindIsIgnored) {
+TEST_F(TransformPassTest, RotationTurnsAboutTheCentreOfTheRegion) {
+  // The texel at (1, 1) lies half a texel up-left of the centre (2, 2); a
+  // quarter turn carries it to the texel beside the centre, not off the
+  // image as a turn about the corner would.
+  const auto image = run(transform_with({0, 0, 0}, {1, 1, 1}, 90));
+  EXPECT_TRUE(near(pixel_at(image, 2, 1), {255, 255, 255, 255}, 1));
+  EXPECT_EQ(lit_count(image), 1);
+}
+
+TEST_F(TransformPassTest, AnotherEffectKindOrAHandlerNotInitialisedDrawsNothing) {
   EffectContext ctx;
   EXPECT_FALSE(handler.apply(ctx, core::Effect(core::BlendEffect{})).has_value());
+  const auto input = texture_of(1, 1, {255, 255, 255, 255});
+  auto e = encoder();
+  ctx.device = &context->device;
+  ctx.queue = &context->queue;
+  ctx.encoder = &e;
+  ctx.pool = &renderer->pool;
+  ctx.input = view_of(input);
+  ctx.sampler = renderer->resources.pipelines.effect_sampler;
+  EXPECT_FALSE(TransformHandler{}.apply(ctx, transform_with({0, 0, 0})).has_value());
+  submit(e);
 }
 
 TEST(TransformPassBounds, AllocationAndPadding) {

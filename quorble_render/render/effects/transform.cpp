@@ -89,14 +89,13 @@ std::optional<TransformUniforms> TransformHandler::uniforms_for(const core::Tran
 std::optional<gpu::Texture> TransformHandler::apply(const EffectContext& context,
                                                     const core::Effect& effect) const {
   const auto* transform = effect.get_if<core::TransformEffect>();
-  if (!transform || !context.device || !context.encoder || !context.pool) return std::nullopt;
+  if (!transform || !context.device || !context.encoder || !context.pool || !layout_) return std::nullopt;
   const auto uniforms = uniforms_for(*transform, context.time, context.logical_width, context.logical_height);
   auto texture = context.pool->get_texture(
       *context.device, context.output_width, context.output_height, context.format,
       gpu::TextureUsage::CopySrc | gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment,
       1, "Transform Effect Output");
   if (!texture) return std::nullopt;
-  if (!layout_) return std::nullopt;
   auto view = texture->create_view();
   if (!view) return std::nullopt;
   std::optional<gpu::BindGroup> group;
