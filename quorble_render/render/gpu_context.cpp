@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -85,6 +86,11 @@ tl::expected<std::shared_ptr<GpuContext>, std::string> GpuContext::create(SDL_Wi
 
   auto instance = gpu::Instance::create({.validation = options.validation});
   if (!instance) return tl::make_unexpected("Failed to create surface: " + instance.error().message);
+  // The window system hands out the window's native handle to the main
+  // thread only (the thread whose id is the process id).
+  if (::gettid() != ::getpid())
+    return tl::make_unexpected(std::string(
+        "Failed to create surface target: the window's native handle is only available on the main thread"));
   auto surface = instance->create_surface(window);
   if (!surface) return tl::make_unexpected("Failed to create surface: " + surface.error().message);
   auto adapter = instance->request_adapter(

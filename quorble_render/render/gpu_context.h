@@ -34,6 +34,7 @@ class GpuContext {
   using Options = GpuContextOptions;
 
   // The window's context; runs on the main thread. Errors: "Failed to
+  // create surface target: ..." (called off the main thread), "Failed to
   // create surface: ...", "Failed to request adapter: ...", "Failed to
   // request device: ...".
   static tl::expected<std::shared_ptr<GpuContext>, std::string> create(SDL_Window* window,

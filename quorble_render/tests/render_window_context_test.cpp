@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "window_test_support.h"
 
@@ -21,6 +22,15 @@ TEST(WindowGpuContext, ConfiguresTheSurfaceAndFollowsResizes) {
   SDL_Window* window = SDL_CreateWindow("Quorble Context Test", SDL_WINDOWPOS_UNDEFINED,
                                         SDL_WINDOWPOS_UNDEFINED, 80, 60, SDL_WINDOW_VULKAN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    // Off the main thread the window's native handle is not to be had.
+    std::string refused;
+    std::thread([&] {
+      auto off_main = GpuContext::create(window);
+      refused = off_main ? std::string("created") : off_main.error();
+    }).join();
+    EXPECT_TRUE(refused.starts_with("Failed to create surface target: ")) << refused;
+  }
   {
     auto made = GpuContext::create(window, {.validation = true});
     ASSERT_TRUE(made) << made.error();
