@@ -170,6 +170,7 @@ std::optional<LayerTexture> apply_adjustment_layer(Renderer& renderer,
     ctx.queue = &renderer.context->queue;
     ctx.encoder = &encoder;
     ctx.pool = &renderer.pool;
+    ctx.frame_history = &renderer.frame_history;
     ctx.input = *view;
     ctx.sampler = renderer.resources.pipelines.effect_sampler;
     ctx.logical_width = renderer.projection_size[0];

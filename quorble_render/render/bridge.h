@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,14 @@ struct LayerRenderInfo {
 struct FrameLayers {
   std::vector<core::EntityId> active;  // the composition's active-layer order
   std::map<core::EntityId, LayerRenderInfo> info;
+};
+
+// A composition's layers as a frame draws them: the render order, each
+// layer's record and the layers used as track mattes.
+struct EvaluatedLayerSet {
+  std::vector<core::EntityId> render_order;
+  std::map<core::EntityId, LayerRenderInfo> layer_infos;
+  std::set<core::EntityId> matte_layers;
 };
 
 // Reads the composition at its current time; never fails. Layers without a

@@ -153,6 +153,7 @@ std::optional<ProcessedLayerTexture> apply_effects(Renderer& renderer,
     ectx.queue = &renderer.context->queue;
     ectx.encoder = &encoder;
     ectx.pool = &renderer.pool;
+    ectx.frame_history = &renderer.frame_history;
     ectx.input = *input_view;
     ectx.sampler = renderer.resources.pipelines.effect_sampler;
     ectx.logical_width = std::max(1u, core::saturating_cast<std::uint32_t>(std::ceil(std::fabs(bounds[2] - bounds[0]))));

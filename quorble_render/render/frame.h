@@ -64,12 +64,6 @@ struct FrameRequest {
   bool cancelled() const { return cancel && cancel->load(std::memory_order_acquire); }
 };
 
-struct EvaluatedLayerSet {
-  std::vector<core::EntityId> render_order;
-  std::map<core::EntityId, LayerRenderInfo> layer_infos;
-  std::set<core::EntityId> matte_layers;
-};
-
 // The identity fields (pipeline version, revision, composition, request
 // time, snapped time, frame index) travel on into the prepared and the
 // rendered frame.

@@ -126,7 +126,8 @@ FrameRenderer::FrameRenderer(Renderer& renderer)
       lookup_(registry_.lookup()) {}
 
 bool FrameRenderer::cancelled(const FrameRequest& request) const {
-  return request.cancelled() || (cancel && cancel->load(std::memory_order_acquire));
+  return request.cancelled() ||
+         (renderer_.cancel_flag && renderer_.cancel_flag->load(std::memory_order_acquire));
 }
 
 void FrameRenderer::open_frame_cycle() {
@@ -156,7 +157,7 @@ tl::expected<PreparedFrame, RenderFailure> FrameRenderer::prepare(
   PreparedFrame prepared{snapshot.revision,       snapshot.request_time,
                          snapshot.time,           snapshot.pipeline_version,
                          snapshot.composition_id, snapshot.frame_index,
-                         preview_cache_enabled};
+                         renderer_.frame_carry_flag};
   if (cancelled(request)) return prepared;
 
   renderer_.preview_scale_percent =
@@ -176,9 +177,9 @@ tl::expected<PreparedFrame, RenderFailure> FrameRenderer::prepare(
   // Only once nothing here can fail: a failed prepare is never followed by
   // the execute that turns the switch back on, and would leave the preview
   // cache off for every later frame.
-  if (request.bypass_preview_cache) preview_cache_enabled = false;
+  if (request.bypass_preview_cache) renderer_.frame_carry_flag = false;
   if (!snapshot.layer_data) return prepared;
-  prepared_this_frame_ = true;
+  renderer_.frame_prepared = true;
   if (core::Composition* composition = project(snapshot.composition_id)) {
     open_frame_cycle();
     load_composition_media(renderer_.media, project, *composition, composition->current_time);
@@ -246,16 +247,15 @@ void FrameRenderer::prepare_layers(const core::Composition& composition,
 
 bool FrameRenderer::cancelled() const {
   return active_request_ ? cancelled(*active_request_)
-                         : cancel && cancel->load(std::memory_order_acquire);
+                         : renderer_.cancel_flag &&
+                               renderer_.cancel_flag->load(std::memory_order_acquire);
 }
 
-EvaluatedLayerSet FrameRenderer::prepare_nested(core::Composition& child) {
-  EvaluatedLayerSet layers = EvaluationSnapshotBuilder::collect_layer_data(child);
+void FrameRenderer::prepare_nested(core::Composition& child, const EvaluatedLayerSet& layers) {
   // Joins the frame's marking cycle: the parent's decoders stay marked.
   const MediaTextures::Cycle cycle(renderer_.media);
   load_composition_media(renderer_.media, project, child, child.current_time);
   prepare_layers(child, layers);
-  return layers;
 }
 
 void FrameRenderer::draw_adjustment_layer(const core::Composition& composition,
@@ -319,7 +319,7 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
     FrameRenderer& self;
     bool enabled;
     ~Restore() {
-      self.preview_cache_enabled = enabled;
+      self.renderer_.frame_carry_flag = enabled;
       self.close_frame_cycle();
     }
   } restore{*this, prepared.preview_cache_was_enabled};
@@ -342,11 +342,12 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
   const gpu::Color clear = request.transparent_background ? gpu::Color{0, 0, 0, 0}
                                                           : gpu::Color{0, 0, 0, 1};
   renderer_.frame_stats = {};
-  if (!prepared_this_frame_) {
+  if (!renderer_.frame_prepared) {
     renderer_.visual_input_unresolved = false;
     renderer_.unresolved_visual_inputs.clear();
   }
-  prepared_this_frame_ = false;
+  renderer_.frame_prepared = false;
+  VisualBounds& visual_bounds = renderer_.visual_bounds;
   const bool measuring = visual_bounds.pending && visual_bounds.pending->matches(*composition);
   if (measuring) visual_bounds.frame_layers.clear();
 
@@ -354,7 +355,7 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
   // instead of rendered; a caller expecting that builds the snapshot
   // without layer data and spends nothing on layers.
   // The renderer's preview cache serves once the application has made it.
-  preview_cache::PreviewCache* cache = preview_cache_enabled && request.cache_key
+  preview_cache::PreviewCache* cache = renderer_.frame_carry_flag && request.cache_key
                                            ? renderer_.render_cache.preview_cache_if_made()
                                            : nullptr;
   // Unless the viewport still waits for a layer's measurement, or the

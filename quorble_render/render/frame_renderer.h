@@ -74,13 +74,7 @@ class FrameRenderer : private GraphExecutionHost {
   MediaTextures& media() { return renderer_.media; }
   // The viewport's requests for layers' visible bounds and what was
   // measured.
-  VisualBounds& visual_bounds_state() { return visual_bounds; }
-
-  // Whether frames may come from and go to the preview cache; a request
-  // that bypasses it turns this off for exactly one frame.
-  bool preview_cache_enabled = true;
-  // The renderer-wide cancellation flag (read with acquire ordering).
-  std::shared_ptr<std::atomic<bool>> cancel;
+  VisualBounds& visual_bounds_state() { return renderer_.visual_bounds; }
 
  private:
   struct PreparedLayer {
@@ -105,7 +99,7 @@ class FrameRenderer : private GraphExecutionHost {
   std::optional<LayerContentResult> layer_content(const core::Composition& composition,
                                                   core::EntityId layer, double time,
                                                   gpu::CommandEncoder& encoder) override;
-  EvaluatedLayerSet prepare_nested(core::Composition& child) override;
+  void prepare_nested(core::Composition& child, const EvaluatedLayerSet& layers) override;
   void draw_adjustment_layer(const core::Composition& composition, core::EntityId layer,
                              const LayerRenderInfo& info, std::span<const core::EntityId> below,
                              const LayerInfos& infos, const LayerOutputs& outputs,
@@ -121,7 +115,6 @@ class FrameRenderer : private GraphExecutionHost {
   // frame is executed (or when the next frame is prepared instead).
   bool frame_cycle_open_ = false;
   std::map<LayerKey, PreparedLayer> prepared_;
-  bool prepared_this_frame_ = false;
   // The request being executed, for its cancellation flag.
   const FrameRequest* active_request_ = nullptr;
 };

@@ -94,11 +94,15 @@ bool Renderer::update_config(const core::CompositionConfig& config) {
 void Renderer::clear_runtime_caches_preserve_preview_disk() {
   spdlog::info("Clearing renderer runtime caches while preserving preview disk cache");
   render_cache.clear_runtime_caches_preserve_preview_disk();
+  frame_history.clear_all();
+  visual_bounds.clear_caches();
+  layer_render_data.clear();
   // Stops every decoder; failed sources are tried again.
   media.clear();
-  layer_render_data.clear();
   pool.clear();
   resources.pool.clear();
+  precomp_textures.clear();
+  precomp_layer_sets.clear();
 }
 
 bool Renderer::preview_l2_has_capacity() {

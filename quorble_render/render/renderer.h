@@ -7,6 +7,7 @@
 // scale, counters, unresolved inputs). Used from one thread.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <map>
@@ -15,23 +16,28 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/components/effect/impls/transform_matrix.h"
 #include "core/types/entity.h"
 #include "core/types/enums.h"
+#include "render/bridge.h"
 #include "render/cache/lru_map.h"
 #include "render/cache/texture_cache.h"
 #include "render/capture.h"
+#include "render/frame_history.h"
 #include "render/frame_stats.h"
 #include "render/gpu_context.h"
 #include "render/gpu_resource_manager.h"
 #include "render/media_textures.h"
 #include "render/geometry/geometry_generator.h"
+#include "render/node_output.h"
 #include "render/pool.h"
 #include "render/prepare/render_cache.h"
 #include "render/prepare/render_data.h"
+#include "render/visual_bounds.h"
 
 namespace quorble::core {
 class Composition;
@@ -94,6 +100,46 @@ struct NormalBatchEntry {
   core::Mat4 transform = core::Mat4::identity();
   Bounds bounds{};
   float opacity = 1.0f;
+};
+
+// Working lists the frame pipeline takes out of the renderer each frame and
+// hands back, so a warm renderer allocates nothing for them.
+struct FrameScratch {
+  // The composition's visible layers, top first.
+  std::vector<core::EntityId> visible_order;
+  // The render-graph nodes a frame needs, and those still to visit.
+  std::unordered_set<core::RenderNodeId, core::RenderNodeIdHash> needed_nodes;
+  std::vector<core::RenderNodeId> pending_nodes;
+};
+
+// Hands a scratch buffer back emptied, keeping whichever of the two
+// allocations is larger.
+template <class Buffer>
+void return_scratch(Buffer& slot, Buffer&& used) {
+  used.clear();
+  const auto room = [](const Buffer& b) {
+    if constexpr (requires { b.capacity(); }) return b.capacity();
+    else return b.bucket_count();
+  };
+  if (room(used) >= room(slot)) slot = std::move(used);
+}
+
+// A precomposition layer's nested composition as last drawn: the picture,
+// the timed version it shows, its texel size and its bounds in layer pixels.
+struct PrecompTexture {
+  gpu::Texture texture;
+  gpu::TextureView view;
+  std::uint64_t version = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Bounds bounds{};
+};
+
+// A nested composition's layers as collected for the timed version
+// `version`.
+struct PrecompLayerSet {
+  EvaluatedLayerSet layers;
+  std::uint64_t version = 0;
 };
 
 class Renderer {
@@ -216,38 +262,66 @@ class Renderer {
   static constexpr std::size_t kLayerRenderDataCapacity = 2048;
   using LayerVersion = std::pair<core::EntityId, std::uint64_t>;  // (layer, content version)
 
+  // Members owning resources, in the order the renderer is described (C++
+  // releases them in reverse, so every texture and decoder goes before the
+  // device that made it).
   std::shared_ptr<GpuContext> context;
   GpuResourceManager resources;
   // Geometry, images and video frames, layer and effect textures, preview
   // frames.
   RenderCache render_cache = RenderCache::with_capacity(1024);
-  // Image and video sources as textures in the render cache's image map,
-  // with the video decoders that feed it.
-  MediaTextures media{*this, render_cache};
   geometry::GeometryGenerator geometry_generator;
   // Prepared drawing of each layer version.
   LruMap<LayerVersion, RenderData> layer_render_data{kLayerRenderDataCapacity};
   // (requesting layer, requested layer) pairs effects read this frame.
   std::set<std::pair<core::EntityId, core::EntityId>> layer_reference_pairs;
+  // Earlier frames for temporal effects: 60 frames per key, 5 s at most.
+  FrameHistoryManager frame_history{60, 5.0};
   ResourcePool pool;
   // Layers being rendered on demand (layer, time in whole ms), innermost
   // last: a request already on it would recurse forever.
   std::vector<std::pair<core::EntityId, std::uint64_t>> recursive_render_stack;
-
-  double frame_time = 0.0;
-  std::array<std::uint32_t, 2> projection_size{1920, 1080};
-  std::uint32_t sample_count = 1;
-  std::uint32_t preview_scale_percent = 100;
-  FrameCounters frame_counters;
-  // What a frame render reports back with its diagnostics.
-  FrameRenderStats frame_stats;
+  // Image and video sources as textures in the render cache's image map,
+  // with the video decoders that feed it.
+  MediaTextures media{*this, render_cache};
+  FrameScratch frame_scratch;
+  // The images of the render graph's nodes while a frame executes; emptied
+  // after it, its buckets kept for the next.
+  NodeOutputMap node_outputs;
   // Milliseconds per layer: the GPU times the profiler last read back for
   // the layer's nodes plus this frame's encoding time of those nodes.
   // Emptied at the start of every top-level frame.
   std::map<core::EntityId, double> layer_gpu_times;
+  // What the viewport asked to have measured, and the measurements.
+  VisualBounds visual_bounds;
+  std::vector<std::string> unresolved_visual_inputs;
+  // Nested compositions as drawn, by (parent composition, precomposition
+  // layer); a picture is shown again while its timed version holds.
+  std::map<std::pair<std::uint32_t, core::EntityId>, PrecompTexture> precomp_textures;
+  // Nested compositions' layer collections by (parent composition,
+  // precomposition layer), reused while their timed version holds.
+  std::map<std::pair<std::uint32_t, core::EntityId>, PrecompLayerSet> precomp_layer_sets;
+  // Set by another thread to cancel the frame being prepared or executed
+  // (read with acquire ordering).
+  std::shared_ptr<std::atomic<bool>> cancel_flag;
+
+  double frame_time = 0.0;
+  std::array<std::uint32_t, 2> projection_size{1920, 1080};
+  FrameCounters frame_counters;
+  // What a frame render reports back with its diagnostics.
+  FrameRenderStats frame_stats;
+  std::uint32_t sample_count = 1;
+  std::uint32_t preview_scale_percent = 100;
+  // Whether frames may come from and go to the preview cache. A prepared
+  // frame carries the value it found, and executing it stores that value
+  // back, so a request that bypasses the cache turns it off for exactly one
+  // frame.
+  bool frame_carry_flag = true;
   bool headless = true;
   bool visual_input_unresolved = false;
-  std::vector<std::string> unresolved_visual_inputs;
+  // A frame was prepared and not executed yet: its preparation already
+  // reset the frame's unresolved inputs.
+  bool frame_prepared = false;
   // Where composites land: the composition texture's view, or a scope's
   // temporary target while an adjustment layer's scope is drawn.
   std::optional<gpu::TextureView> composition_target;

@@ -341,7 +341,7 @@ class CancellingHost : public GraphExecutionHost {
     cancel_now_ = true;
     return std::nullopt;
   }
-  EvaluatedLayerSet prepare_nested(core::Composition&) override { return {}; }
+  void prepare_nested(core::Composition&, const EvaluatedLayerSet&) override {}
   void draw_adjustment_layer(const core::Composition&, core::EntityId, const LayerRenderInfo&,
                              std::span<const core::EntityId>, const LayerInfos&,
                              const LayerOutputs&, std::uint32_t, const gpu::Color&,
@@ -426,7 +426,7 @@ TEST_F(FrameRendererTest, FramesUnderACacheKeyAreStoredAndReusedFromThePreviewCa
   bypass.bypass_preview_cache = true;
   EXPECT_FALSE(from_cache(bypass));
   EXPECT_FALSE(cache->has_frame(0, 79));
-  EXPECT_TRUE(frames.preview_cache_enabled);
+  EXPECT_TRUE(renderer->frame_carry_flag);
 }
 
 TEST_F(FrameRendererTest, AFrameWithAMissingInputIsNotStoredInThePreviewCache) {
@@ -684,14 +684,14 @@ TEST_F(FrameRendererTest, MismatchedPreparedFrameFailsAndRestoresTheCacheSwitch)
   ASSERT_TRUE(snapshot);
   auto prepared = frames.prepare(lookup(), r, *snapshot);
   ASSERT_TRUE(prepared);
-  EXPECT_FALSE(frames.preview_cache_enabled);
+  EXPECT_FALSE(renderer->frame_carry_flag);
   PreparedFrame other = *prepared;
   other.frame_index = 5;
   auto e = encoder();
   const auto outcome = frames.execute(lookup(), r, *snapshot, other, e);
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().detail, "prepared frame identity does not match snapshot");
-  EXPECT_TRUE(frames.preview_cache_enabled);
+  EXPECT_TRUE(renderer->frame_carry_flag);
 }
 
 TEST_F(FrameRendererTest, RenderSizeAboveTheDeviceLimitIsRefused) {
@@ -710,15 +710,49 @@ TEST_F(FrameRendererTest, RenderSizeAboveTheDeviceLimitIsRefused) {
                                          "x100 exceeds device limit " + std::to_string(limit));
 }
 
-TEST_F(FrameRendererTest, CancelledRequestEndsAsCancelled) {
+TEST_F(FrameRendererTest, ACancelledRequestOrRendererEndsTheFrameAsCancelled) {
   auto& c = composition_of(1, 32, 32);
   layer(c, "Box", rect(10, 10, {1, 1, 1, 1}));
+  struct Case {
+    bool request_flag, renderer_flag;
+  };
+  for (const Case k : {Case{true, false}, Case{false, true}}) {
+    FrameRenderer frames(*renderer);
+    FrameRequest r = request_for(1);
+    if (k.request_flag) r.cancel = std::make_shared<std::atomic<bool>>(true);
+    renderer->cancel_flag =
+        k.renderer_flag ? std::make_shared<std::atomic<bool>>(true) : nullptr;
+    const auto outcome = render(frames, r);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(std::holds_alternative<CancelledFrame>(*outcome)) << k.renderer_flag;
+  }
+  renderer->cancel_flag = nullptr;
+}
+
+TEST_F(FrameRendererTest, AWarmRendererReusesTheFramesWorkingLists) {
+  auto& child = composition_of(2, 40, 40);
+  layer(child, "Inner", rect(10, 10, {0, 1, 0, 1}));
+  auto& c = composition_of(1, 64, 64);
+  for (int i = 0; i < 40; ++i) layer(c, "Box " + std::to_string(i), rect(4, 4, {1, 0, 0, 1}), float(i), 0);
+  layer(c, "Nested", precomp(2, 40, 40));
   FrameRenderer frames(*renderer);
-  FrameRequest r = request_for(1);
-  r.cancel = std::make_shared<std::atomic<bool>>(true);
-  const auto outcome = render(frames, r);
-  ASSERT_TRUE(outcome);
-  EXPECT_TRUE(std::holds_alternative<CancelledFrame>(*outcome));
+  ASSERT_TRUE(render(frames, request_for(1)));
+  EXPECT_TRUE(renderer->node_outputs.empty());  // no node image outlives its frame
+  const auto* visible = renderer->frame_scratch.visible_order.data();
+  const auto* pending = renderer->frame_scratch.pending_nodes.data();
+  const auto needed = renderer->frame_scratch.needed_nodes.bucket_count();
+  const auto outputs = renderer->node_outputs.bucket_count();
+  ASSERT_NE(visible, nullptr);
+  ASSERT_NE(pending, nullptr);
+  for (int frame = 0; frame < 3; ++frame) {
+    c.current_time = 0.1 * (frame + 1);
+    ASSERT_TRUE(render(frames, request_for(1)));
+    EXPECT_EQ(renderer->frame_scratch.visible_order.data(), visible);
+    EXPECT_EQ(renderer->frame_scratch.pending_nodes.data(), pending);
+    EXPECT_EQ(renderer->frame_scratch.needed_nodes.bucket_count(), needed);
+    EXPECT_EQ(renderer->node_outputs.bucket_count(), outputs);
+    EXPECT_FALSE(renderer->frame_prepared);
+  }
 }
 
 TEST(EffectHandlerRegistryTest, DefaultBoundsGrowByThePadding) {

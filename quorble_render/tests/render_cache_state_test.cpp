@@ -52,6 +52,18 @@ TEST_F(RenderCacheStateTest, StatsCountEveryCacheAndTheClearKeepsOnlyTheDiskTier
   mesh.fill_indices = {0, 1, 2};
   cache.insert_geometry(42, mesh);
   renderer->layer_render_data.insert({core::EntityId(1, 1), 5}, RenderData{});
+  // Frame history, measured bounds and nested compositions hold textures
+  // or results made before the clear; the frame pipeline's working lists
+  // hold only allocations.
+  const auto key = std::pair{1u, core::EntityId(2, 1)};
+  renderer->frame_history.histories[7].push_back(FrameEntry{content, view_of(content), 0.5, 3});
+  renderer->precomp_textures[key] = PrecompTexture{content, view_of(content), 11, 8, 4, {}};
+  renderer->precomp_layer_sets[key] = PrecompLayerSet{EvaluatedLayerSet{{core::EntityId(3, 1)}, {}, {}}, 11};
+  renderer->visual_bounds.frames.insert(FrameKey{1}, MeasuredFrame{});
+  renderer->visual_bounds.frame_layers[core::EntityId(3, 1)] = LayerVisualBounds{};
+  renderer->frame_scratch.visible_order.reserve(64);
+  renderer->node_outputs.reserve(64);
+  const auto node_buckets = renderer->node_outputs.bucket_count();
   // One frame goes to disk through the demotion forwarder, one stays in RAM.
   preview().insert_ram_entry(ram_frame(3, 0x33));
   renderer->demote_all_preview_runtime_frames_to_disk();
@@ -81,6 +93,13 @@ TEST_F(RenderCacheStateTest, StatsCountEveryCacheAndTheClearKeepsOnlyTheDiskTier
   EXPECT_EQ(after.processed_bytes, 0u);
   EXPECT_EQ(after.preview_ram_used, 0u);
   EXPECT_TRUE(renderer->layer_render_data.empty());
+  EXPECT_TRUE(renderer->frame_history.histories.empty());
+  EXPECT_TRUE(renderer->precomp_textures.empty());
+  EXPECT_TRUE(renderer->precomp_layer_sets.empty());
+  EXPECT_TRUE(renderer->visual_bounds.frames.empty());
+  EXPECT_TRUE(renderer->visual_bounds.frame_layers.empty());
+  EXPECT_GE(renderer->frame_scratch.visible_order.capacity(), 64u);
+  EXPECT_EQ(renderer->node_outputs.bucket_count(), node_buckets);
   EXPECT_TRUE(renderer->has_preview_cached_frame(3, 0x33));
   EXPECT_FALSE(renderer->has_preview_cached_frame(4, 0x44));
 }

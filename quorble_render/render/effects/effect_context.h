@@ -24,6 +24,8 @@ struct MotionBlurSample;
 
 namespace quorble::render {
 
+class FrameHistoryManager;
+
 // Another layer's picture (or this layer's at another time) handed to an
 // effect: where it lies, its texture and the version it was made from.
 struct ProvidedLayerTexture {
@@ -80,6 +82,8 @@ struct EffectContext {
   std::span<const core::MotionBlurSample> motion_blur_samples;
   // Other layers' pictures; null where none can be had.
   const TextureProvider* texture_provider = nullptr;
+  // The renderer's earlier frames, for effects that read past frames.
+  FrameHistoryManager* frame_history = nullptr;
 };
 
 }  // namespace quorble::render

@@ -185,9 +185,9 @@ tl::expected<void, ExecutionError> nested_content(const NodeExecutionContext& ct
       [&host](std::uint32_t id) -> const core::Composition* { return host.project(id); },
       child_id, content_hash, child_time);
   const auto key = std::pair{ctx.composition.id, layer};
-  if (const auto kept = host.nested_pictures.find(key);
-      kept != host.nested_pictures.end() && kept->second.version == version &&
-      kept->second.texture.width() == tw && kept->second.texture.height() == th) {
+  if (const auto kept = renderer.precomp_textures.find(key);
+      kept != renderer.precomp_textures.end() && kept->second.version == version &&
+      kept->second.width == tw && kept->second.height == th) {
     outputs.insert_or_assign(node, NodeOutput{placed(ctx.composition, layer, t), bounds, version,
                                               t, kept->second.texture, kept->second.view});
     return {};
@@ -216,7 +216,17 @@ tl::expected<void, ExecutionError> nested_content(const NodeExecutionContext& ct
   renderer.projection_size = {cw, ch};
   renderer.frame_time = child_time;
   host.nesting.push_back(child_id);
-  const EvaluatedLayerSet layers = host.prepare_nested(*child);
+  // The child's layers are collected again only when its timed version
+  // moved.
+  auto collected = renderer.precomp_layer_sets.find(key);
+  if (collected == renderer.precomp_layer_sets.end() || collected->second.version != version)
+    collected = renderer.precomp_layer_sets
+                    .insert_or_assign(key, PrecompLayerSet{
+                                               EvaluationSnapshotBuilder::collect_layer_data(*child),
+                                               version})
+                    .first;
+  const EvaluatedLayerSet& layers = collected->second.layers;
+  host.prepare_nested(*child, layers);
   const auto result = ExecuteGraphPass::execute_with_clear_color(
       renderer, host, *child, ctx.encoder, layers.layer_infos, gpu::Color{0, 0, 0, 0}, true);
   host.nesting.pop_back();
@@ -246,8 +256,8 @@ tl::expected<void, ExecutionError> nested_content(const NodeExecutionContext& ct
   // A picture drawn while an input of the frame is missing is shown once,
   // never kept.
   if (!renderer.visual_input_unresolved)
-    host.nested_pictures.insert_or_assign(
-        key, GraphExecutionHost::NestedPicture{version, *texture, *view});
+    renderer.precomp_textures.insert_or_assign(
+        key, PrecompTexture{*texture, *view, version, tw, th, bounds});
   outputs.insert_or_assign(node, NodeOutput{placed(ctx.composition, layer, t), bounds, version, t,
                                             *texture, *view});
   return {};
@@ -960,12 +970,13 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
     }
   }
 
-  std::vector<core::EntityId> visible = std::move(host.visible_scratch);
+  // The frame's working lists come from the renderer and go back to it.
+  std::vector<core::EntityId> visible = std::move(renderer.frame_scratch.visible_order);
   auto acquired = acquire_graph(composition, visible, renderer.frame_time);
   if (!acquired) {
     graph_log().error("RenderGraph Cycle Detected: {}", acquired.error().message);
     host.node_error = host.node_error.value_or(acquired.error().message);
-    host.visible_scratch = std::move(visible);
+    return_scratch(renderer.frame_scratch.visible_order, std::move(visible));
     return tl::unexpected(RenderSurfaceError::InvalidGraph);
   }
   const RenderGraph& graph = *acquired->graph;
@@ -982,11 +993,13 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
 
   // Nodes the frame needs: the outputs of the layers that show and what
   // they depend on.
-  std::unordered_set<RenderNodeId, core::RenderNodeIdHash> needed;
+  std::unordered_set<RenderNodeId, core::RenderNodeIdHash> needed =
+      std::move(renderer.frame_scratch.needed_nodes);
+  needed.clear();
   if (layer_infos.empty()) {
     needed = graph.nodes;
   } else {
-    std::vector<RenderNodeId> pending;
+    std::vector<RenderNodeId> pending = std::move(renderer.frame_scratch.pending_nodes);
     for (const auto& [layer, info] : layer_infos) {
       if (!(info.opacity > kOpacityThreshold)) continue;
       pending.push_back(LayerOutputNode{layer, 0});
@@ -998,6 +1011,7 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
       if (!needed.insert(node).second) continue;
       for (const RenderEdge& e : graph.get_dependencies(node)) pending.push_back(e.dependency);
     }
+    return_scratch(renderer.frame_scratch.pending_nodes, std::move(pending));
     needed.insert(FinalCompositionNode{});
   }
 
@@ -1011,22 +1025,28 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
 
   const std::uint32_t slot_base = host.slots_used;
   host.slots_used += std::uint32_t(layer_infos.size());
+  const auto give_back = [&] {
+    return_scratch(renderer.frame_scratch.visible_order, std::move(visible));
+    return_scratch(renderer.frame_scratch.needed_nodes, std::move(needed));
+  };
   if (!ensure_slot_capacity(*renderer.context, renderer.resources.buffers, host.slots_used)) {
-    host.visible_scratch = std::move(visible);
+    give_back();
     return tl::unexpected(RenderSurfaceError::OutOfMemory);
   }
 
   const auto clearing = Clock::now();
   if (!clear_composition_pass(renderer, encoder,
                               defer_background ? gpu::Color{0, 0, 0, 0} : clear)) {
-    host.visible_scratch = std::move(visible);
+    give_back();
     return tl::unexpected(RenderSurfaceError::ExecutionFailed);
   }
   const double clear_ms = ms_since(clearing);
   if (!nested) stats.graph_clear_ms = clear_ms;
 
   const NodeExecutionContext ctx{encoder, layer_infos, composition, host, slot_base, clear, nested};
-  NodeOutputMap outputs;
+  // A nested composition executing inside a node takes a map of its own.
+  NodeOutputMap outputs = std::move(renderer.node_outputs);
+  outputs.clear();
   const auto order = acquired->graph->cached_order;
   tl::expected<void, RenderSurfaceError> result;
   std::uint32_t executed = 0;
@@ -1084,7 +1104,7 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
   // submitting.
   if (result && !nested && profiler) profiler->resolve(encoder);
   const double nodes_ms = ms_since(nodes_started);
-  if (result) measure_visual_bounds(renderer, host.visual_bounds, composition, outputs, encoder);
+  if (result) measure_visual_bounds(renderer, renderer.visual_bounds, composition, outputs, encoder);
 
   // Node images nobody else holds go back to the pool for reuse; a frame
   // that stopped early drops them instead.
@@ -1092,9 +1112,9 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
   for (auto& [node, out] : outputs)
     if (result && out.texture && out.texture.use_count() == 1)
       renderer.pool.return_texture(std::move(out.texture));
-  outputs.clear();
+  return_scratch(renderer.node_outputs, std::move(outputs));
   const double cleanup_ms = ms_since(cleaning);
-  if (visible.capacity() > host.visible_scratch.capacity()) host.visible_scratch = std::move(visible);
+  give_back();
   if (!result) return result;
   const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   if (!nested) {

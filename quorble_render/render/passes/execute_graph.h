@@ -25,24 +25,11 @@
 #include "render/bridge.h"
 #include "render/effect_pipeline.h"
 #include "render/frame.h"
+#include "render/node_output.h"
 #include "render/surface_error.h"
-#include "render/visual_bounds.h"
 
 namespace quorble::render {
 
-// One node's image: its texture placed in composition space by `transform`,
-// its content rectangle in layer space, the identity of its pixels (equal
-// hashes promise equal pixels) and the time whose content it shows.
-struct NodeOutput {
-  core::Mat4 transform = core::Mat4::identity();
-  Bounds bounds{};
-  std::uint64_t version_hash = 0;
-  double time = 0.0;
-  gpu::Texture texture;
-  gpu::TextureView view;
-};
-
-using NodeOutputMap = std::unordered_map<core::RenderNodeId, NodeOutput, core::RenderNodeIdHash>;
 using LayerInfos = std::map<core::EntityId, LayerRenderInfo>;
 
 // Nested compositions deeper than this fail their layer's node: the
@@ -61,9 +48,9 @@ class GraphExecutionHost {
   virtual std::optional<LayerContentResult> layer_content(const core::Composition& composition,
                                                           core::EntityId layer, double time,
                                                           gpu::CommandEncoder& encoder) = 0;
-  // A nested composition's layer data, collected and prepared at its
+  // Prepares the drawing and media of a nested composition's layers at its
   // current time.
-  virtual EvaluatedLayerSet prepare_nested(core::Composition& child) = 0;
+  virtual void prepare_nested(core::Composition& child, const EvaluatedLayerSet& layers) = 0;
   // Applies an adjustment layer's effects to what lies below it (`below`
   // front to back, drawn from `outputs`).
   virtual void draw_adjustment_layer(const core::Composition& composition, core::EntityId layer,
@@ -86,19 +73,6 @@ class GraphExecutionHost {
   std::uint32_t slots_used = 0;
   // The message of the first node that failed in this frame.
   std::optional<std::string> node_error;
-  // Scratch kept between frames.
-  std::vector<core::EntityId> visible_scratch;
-  // The picture of each precomposition layer's nested composition, by
-  // (parent composition, layer), with the timed version it was drawn at;
-  // kept between frames.
-  struct NestedPicture {
-    std::uint64_t version = 0;
-    gpu::Texture texture;
-    gpu::TextureView view;
-  };
-  std::map<std::pair<std::uint32_t, core::EntityId>, NestedPicture> nested_pictures;
-  // What the viewport asked to have measured, and the measurements.
-  VisualBounds visual_bounds;
 };
 
 // Everything a node's execution reads besides the graph and the outputs.
