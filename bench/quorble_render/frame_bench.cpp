@@ -6,6 +6,7 @@
 // (snapshot and prepare) is timed on its own. GPU cases submit and wait.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -54,6 +55,22 @@ struct Gpu {
   }
 };
 
+// CPU time of the whole process (every driver thread included), which the
+// wall-clock figure of a loaded machine hides.
+double process_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Reports the process CPU milliseconds per iteration since `start`.
+void report_process_cpu(benchmark::State& state, double start) {
+  if (state.iterations() > 0)
+    state.counters["process_cpu_ms"] =
+        (process_cpu_seconds() - start) * 1e3 / double(state.iterations());
+}
+
 Gpu& gpu_state() {
   static Gpu g;
   return g;
@@ -78,6 +95,7 @@ void BM_GaussianBlurSigma10_1080p(benchmark::State& state) {
   // The blur's sigma is half its radius.
   blur.radius.set_base(20.0f);
   const core::Effect effect(blur);
+  const double cpu_start = process_cpu_seconds();
   for (auto _ : state) {
     auto e = must(g.context->device.create_command_encoder("Bench"), "encoder");
     EffectContext ctx;
@@ -94,6 +112,7 @@ void BM_GaussianBlurSigma10_1080p(benchmark::State& state) {
     if (out) g.renderer->pool.return_texture(std::move(*out));
     g.renderer->pool.advance_frame();
   }
+  report_process_cpu(state, cpu_start);
 }
 BENCHMARK(BM_GaussianBlurSigma10_1080p)->Unit(benchmark::kMillisecond);
 
@@ -178,6 +197,7 @@ void frame_bench(benchmark::State& state, bool cold) {
   auto& g = gpu_state();
   FrameScene scene;
   FrameRenderer frames(*g.renderer);
+  const double cpu_start = process_cpu_seconds();
   for (auto _ : state) {
     if (cold) g.renderer->clear_runtime_caches_preserve_preview_disk();
     auto snapshot = must(EvaluationSnapshotBuilder::build(scene.lookup, scene.request), "snapshot");
@@ -187,6 +207,7 @@ void frame_bench(benchmark::State& state, bool cold) {
     if (!outcome) state.SkipWithError(outcome.error().to_string().c_str());
     g.finish(e);
   }
+  report_process_cpu(state, cpu_start);
 }
 
 void BM_Frame20Layers1080p_Cold(benchmark::State& state) { frame_bench(state, true); }

@@ -119,31 +119,46 @@ std::vector<std::uint8_t> cpu_blur_pass(const std::vector<std::uint8_t>& in, int
   return out;
 }
 
-// Against the CPU passes on a noisy image whose sides differ, so a swapped
+// Against the CPU passes on noisy images whose sides differ, so a swapped
 // axis, a lost or doubled tap, or weights renormalised wrongly at the edges
-// all show.
+// all show. Both forms of a pass pair run: the compute passes (8-bit
+// working textures) and, with those dropped, the fragment passes. The
+// larger image has pixels whose whole kernel lies inside (the loops without
+// bounds tests) and widths that end in part of a compute run.
 TEST_F(BlurPassTest, MatchesTheKernelComputedOnTheCpu) {
-  constexpr int kW = 53, kH = 31;
+  struct Size {
+    int w, h;
+  };
+  GaussianBlurShaders both;
+  ASSERT_TRUE(both.init(context->device, gpu::TextureFormat::Rgba8Unorm, "Test"));
+  ASSERT_TRUE(both.horizontal_compute && both.vertical_compute);
+  GaussianBlurShaders fragment = both;
+  fragment.horizontal_compute = {};
+  fragment.vertical_compute = {};
   std::mt19937 rng(5);
-  std::vector<std::uint8_t> pixels(std::size_t{kW} * kH * 4);
-  for (auto& p : pixels) p = std::uint8_t(rng() & 0xff);
-  const auto input = texture_of(kW, kH, pixels);
-  GaussianBlurShaders shaders;
-  ASSERT_TRUE(shaders.init(context->device, gpu::TextureFormat::Rgba8Unorm, "Test"));
-  for (float radius : {1.0f, 3.5f, 20.0f, 40.0f, 63.0f}) {
-    auto e = encoder();
-    const EffectContext ctx = effect_context(e, view_of(input), kW, kH);
-    auto out = apply_separable_gaussian_blur_at_size(ctx, shaders, view_of(input), kW, kH, "Test",
-                                                     radius);
-    ASSERT_TRUE(out.has_value()) << radius;
-    submit(e);
-    const RgbaImage got = read(*out);
-    renderer->pool.return_texture(std::move(*out));
-    const auto want = cpu_blur_pass(cpu_blur_pass(pixels, kW, kH, radius, false), kW, kH, radius, true);
-    int worst = 0;
-    for (std::size_t i = 0; i < want.size(); ++i)
-      worst = std::max(worst, std::abs(int(got.pixels[i]) - int(want[i])));
-    EXPECT_LE(worst, 1) << "radius " << radius;
+  for (const Size size : {Size{53, 31}, Size{141, 75}}) {
+    std::vector<std::uint8_t> pixels(std::size_t(size.w) * size.h * 4);
+    for (auto& p : pixels) p = std::uint8_t(rng() & 0xff);
+    const auto input = texture_of(size.w, size.h, pixels);
+    for (const auto* shaders : {&both, &fragment}) {
+      const char* form = shaders == &both ? "compute" : "fragment";
+      for (float radius : {0.1f, 1.0f, 3.5f, 20.0f, 40.0f, 63.0f}) {
+        auto e = encoder();
+        const EffectContext ctx = effect_context(e, view_of(input), size.w, size.h);
+        auto out = apply_separable_gaussian_blur_at_size(ctx, *shaders, view_of(input), size.w,
+                                                         size.h, "Test", radius);
+        ASSERT_TRUE(out.has_value()) << radius;
+        submit(e);
+        const RgbaImage got = read(*out);
+        renderer->pool.return_texture(std::move(*out));
+        const auto want = cpu_blur_pass(cpu_blur_pass(pixels, size.w, size.h, radius, false),
+                                        size.w, size.h, radius, true);
+        int worst = 0;
+        for (std::size_t i = 0; i < want.size(); ++i)
+          worst = std::max(worst, std::abs(int(got.pixels[i]) - int(want[i])));
+        EXPECT_LE(worst, 1) << form << " " << size.w << "x" << size.h << " radius " << radius;
+      }
+    }
   }
 }
 

@@ -14,11 +14,13 @@ namespace {
 // edges do not darken; half a kernel reaches at most 63 texels.
 //
 // When the input has the target's size (every pass but a resampling one),
-// the taps sit exactly on texel centres: they are fetched directly, the
-// loop runs over the taps inside the texture only, and each weight serves
-// the two taps at the same distance. On a software rasteriser a filtered
-// sample and an exp() per tap cost many times the fetch; the result is the
-// same sum. A resampling pass keeps the filtered taps.
+// the taps sit exactly on texel centres: they are fetched directly, each
+// weight serves the two taps at the same distance, and pixels whose kernel
+// lies wholly inside loop without bounds tests. On a software rasteriser a
+// filtered sample and an exp() per tap cost many times the fetch (a paired
+// bilinear fetch measured twice the cost of two direct ones), so weights
+// follow a recurrence; the result is the same sum. A resampling pass keeps
+// the filtered taps.
 constexpr std::string_view kBlurFragment = R"glsl(#version 450
 layout(set = 0, binding = 0) uniform texture2D input_texture;
 layout(set = 0, binding = 1) uniform sampler input_sampler;
@@ -48,23 +50,33 @@ void main() {
     int after = min(half_taps, size.x * axis.x + size.y * axis.y - 1 - along);
     vec4 sum = texelFetch(sampler2D(input_texture, input_sampler), p, 0);
     float total = 1.0;
+    // exp(k i^2) by recurrence: the ratio between neighbouring weights
+    // itself grows by exp(2k) per step.
     float k = -1.0 / (2.0 * sigma * sigma);
-    int both = min(before, after);
-    for (int i = 1; i <= both; ++i) {
-      float w = exp(float(i * i) * k);
-      sum += (texelFetch(sampler2D(input_texture, input_sampler), p - axis * i, 0) +
-              texelFetch(sampler2D(input_texture, input_sampler), p + axis * i, 0)) * w;
-      total += 2.0 * w;
-    }
-    for (int i = both + 1; i <= before; ++i) {
-      float w = exp(float(i * i) * k);
-      sum += texelFetch(sampler2D(input_texture, input_sampler), p - axis * i, 0) * w;
-      total += w;
-    }
-    for (int i = both + 1; i <= after; ++i) {
-      float w = exp(float(i * i) * k);
-      sum += texelFetch(sampler2D(input_texture, input_sampler), p + axis * i, 0) * w;
-      total += w;
+    float ratio = exp(k);
+    float grow = ratio * ratio;
+    float w = 1.0;
+    if (before == half_taps && after == half_taps) {
+      for (int i = 1; i <= half_taps; ++i) {
+        w *= ratio;
+        ratio *= grow;
+        sum += (texelFetch(sampler2D(input_texture, input_sampler), p - axis * i, 0) +
+                texelFetch(sampler2D(input_texture, input_sampler), p + axis * i, 0)) * w;
+        total += 2.0 * w;
+      }
+    } else {
+      for (int i = 1; i <= half_taps; ++i) {
+        w *= ratio;
+        ratio *= grow;
+        if (i <= before) {
+          sum += texelFetch(sampler2D(input_texture, input_sampler), p - axis * i, 0) * w;
+          total += w;
+        }
+        if (i <= after) {
+          sum += texelFetch(sampler2D(input_texture, input_sampler), p + axis * i, 0) * w;
+          total += w;
+        }
+      }
     }
     out_color = sum / total;
     return;
@@ -82,6 +94,131 @@ void main() {
     }
   }
   out_color = sum / total;
+}
+)glsl";
+
+// The same kernel as a compute pass over 8-bit RGBA texels in storage
+// buffers (rows padded to 64 texels, so a row is a whole number of 256-byte
+// copy rows). Each invocation writes a run of RUN texels along the axis and
+// fetches each texel of its reach once: a run of RUN needs RUN + 2·half
+// fetches instead of RUN·(2·half + 1). The weights of the run's outputs
+// slide along with the fetched texel, so each texel is weighed with
+// registers, not an exp() or a table lookup. Taps outside the image add
+// neither colour nor weight, which renormalises the edges exactly as the
+// fragment pass does. The horizontal pass reads the input texture; the
+// vertical one reads the horizontal pass's buffer. On lavapipe this takes
+// about 40 % less processor time than the fragment passes; runs longer
+// than 8 spill registers and cost more.
+constexpr std::string_view kBlurCompute = R"glsl(#version 450
+#extension GL_EXT_samplerless_texture_functions : require
+#define RUN 8
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(set = 0, binding = 2) uniform BlurUniforms {
+  float radius;
+  float _pad0;
+  vec2 direction;
+  vec2 texture_size;
+  vec2 _pad1;
+} u;
+#ifdef VERTICAL
+layout(set = 0, binding = 3) readonly buffer Source { uint texels[]; } source;
+#else
+layout(set = 0, binding = 0) uniform texture2D input_texture;
+#endif
+layout(set = 0, binding = 4) writeonly buffer Target { uint texels[]; } target;
+
+int g_len;
+int g_first;
+int g_across;
+int g_stride;
+
+vec4 fetch(int at) {
+#ifdef VERTICAL
+  return unpackUnorm4x8(source.texels[at * g_stride + g_across]);
+#else
+  return texelFetch(input_texture, ivec2(at, g_across), 0);
+#endif
+}
+
+void store(int at, vec4 value) {
+#ifdef VERTICAL
+  target.texels[at * g_stride + g_across] = packUnorm4x8(value);
+#else
+  target.texels[g_across * g_stride + at] = packUnorm4x8(value);
+#endif
+}
+
+// The run's accumulators are named variables, not arrays, so they stay in
+// registers: EACH repeats a statement for outputs 0 to 7.
+#define EACH(S) S(0) S(1) S(2) S(3) S(4) S(5) S(6) S(7)
+#define DECLARE(o) vec4 sum##o = vec4(0.0); float total##o = 0.0; float weight##o = 0.0;
+#define ADD(o) sum##o += texel * weight##o;
+#define ADD_WEIGHED(o) sum##o += texel * weight##o; total##o += weight##o;
+#define STORE_EDGE(o) if (g_first + o < g_len) store(g_first + o, sum##o / total##o);
+#define STORE(o) store(g_first + o, sum##o / full);
+
+// Runs whose reach stays inside the image (nearly all) need no bounds
+// checks and share one weight total; the others weigh each tap they find.
+void blur_run(int half_taps, float k, bool edge) {
+  EACH(DECLARE)
+  float full = 0.0;
+  // exp(k d^2) for d = -half, -half + 1, ... by recurrence: the ratio
+  // between neighbouring weights, exp(k (2d + 1)), grows by exp(2k) a step.
+  float next = exp(k * float(half_taps * half_taps));
+  float ratio = exp(k * float(1 - 2 * half_taps));
+  float grow = exp(2.0 * k);
+  int reach = RUN + 2 * half_taps;
+  for (int j = 0; j < reach; ++j) {
+    // weightN: the weight of the texel about to be fetched for output N.
+    weight7 = weight6; weight6 = weight5; weight5 = weight4; weight4 = weight3;
+    weight3 = weight2; weight2 = weight1; weight1 = weight0;
+    weight0 = j <= 2 * half_taps ? next : 0.0;
+    next *= ratio;
+    ratio *= grow;
+    full += weight0;
+    int at = g_first - half_taps + j;
+    if (edge) {
+      if (at >= 0 && at < g_len) {
+        vec4 texel = fetch(at);
+        EACH(ADD_WEIGHED)
+      }
+    } else {
+      vec4 texel = fetch(at);
+      EACH(ADD)
+    }
+  }
+  if (edge) {
+    EACH(STORE_EDGE)
+  } else {
+    EACH(STORE)
+  }
+}
+
+void main() {
+  ivec2 size = ivec2(u.texture_size);
+  g_stride = (size.x + 63) & ~63;
+#ifdef VERTICAL
+  g_across = int(gl_GlobalInvocationID.x);
+  g_first = int(gl_GlobalInvocationID.y) * RUN;
+  g_len = size.y;
+  if (g_across >= size.x || g_first >= g_len) return;
+#else
+  g_across = int(gl_GlobalInvocationID.y);
+  g_first = int(gl_GlobalInvocationID.x) * RUN;
+  g_len = size.x;
+  if (g_across >= size.y || g_first >= g_len) return;
+#endif
+  int half_taps = u.radius > 0.0 ? int(min(63.0, ceil(u.radius))) : 0;
+  float sigma = u.radius / 2.0;
+  float k = half_taps > 0 ? -1.0 / (2.0 * sigma * sigma) : 0.0;
+  // Below a radius of about 0.16 every tap but the centre weighs less than
+  // exp(-80), nothing at 8 bits, and the recurrence's first ratio would
+  // overflow: the pass copies.
+  if (k * float(1 - 2 * half_taps) > 80.0) half_taps = 0;
+  if (g_first >= half_taps && g_first + RUN + half_taps <= g_len)
+    blur_run(half_taps, k, false);
+  else
+    blur_run(half_taps, k, true);
 }
 )glsl";
 
@@ -161,6 +298,77 @@ bool blur_pass_hv(const EffectContext& c, const GaussianBlurShaders& s,
   return ok;
 }
 
+// Whether a pass pair at width x height from `input` can run as compute
+// passes: 8-bit RGBA targets, an input of the target's size (a resampling
+// input needs the filtered taps) and rows that fit one storage binding.
+bool compute_fits(const EffectContext& c, const GaussianBlurShaders& s,
+                  const gpu::TextureView& input, std::uint32_t w, std::uint32_t h) {
+  if (!s.horizontal_compute || !s.vertical_compute || c.format != gpu::TextureFormat::Rgba8Unorm)
+    return false;
+  const gpu::Extent3d size = input.size();
+  if (size.width != w || size.height != h) return false;
+  const std::uint64_t bytes = (std::uint64_t{w} + 63) / 64 * 64 * h * 4;
+  return bytes <= c.device->limits().max_storage_buffer_binding_size;
+}
+
+// The compute form of a pass pair: the horizontal pass writes the " Temp"
+// rows, the vertical pass the padded output rows, which are then copied
+// into `output` (created with the copy destination usage).
+bool blur_pass_hv_compute(const EffectContext& c, const GaussianBlurShaders& s,
+                          const gpu::TextureView& input, const gpu::Texture& output,
+                          std::uint32_t w, std::uint32_t h, const std::string& label,
+                          float radius) {
+  constexpr std::uint32_t kRun = 8, kGroup = 8;
+  const std::uint32_t stride = (w + 63) / 64 * 64;
+  const std::uint64_t bytes = std::uint64_t{stride} * h * 4;
+  auto temp = c.pool->get_buffer_with_status(*c.device, bytes, gpu::BufferUsage::Storage,
+                                             label + " Temp");
+  if (!temp) return false;
+  auto rows = c.pool->get_buffer_with_status(
+      *c.device, bytes, gpu::BufferUsage::Storage | gpu::BufferUsage::CopySrc, label + " Rows");
+  BlurUniforms u;
+  u.radius = radius;
+  u.texture_size[0] = float(w);
+  u.texture_size[1] = float(h);
+  auto uniforms = c.device->create_buffer_init({label + " Uniforms", std::as_bytes(std::span(&u, 1)),
+                                                gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
+  const auto groups = [](std::uint32_t n, std::uint32_t per) { return (n + per - 1) / per; };
+  const auto dispatch = [&](const gpu::ComputePipeline& pipeline, const gpu::BindGroup& group,
+                            const std::string& name, std::uint32_t x, std::uint32_t y) {
+    auto pass = c.encoder->begin_compute_pass(name);
+    if (!pass) return false;
+    const bool ok = pass->set_pipeline(pipeline) && pass->set_bind_group(0, group) &&
+                    pass->dispatch_workgroups(x, y, 1);
+    pass->end();
+    return ok;
+  };
+  bool ok = rows && uniforms;
+  if (ok) {
+    auto hg = c.device->create_bind_group(
+        {label + " H BG",
+         s.horizontal_compute_layout,
+         {{.binding = 0, .texture_view = input},
+          {.binding = 2, .buffer = gpu::BufferBinding{*uniforms, 0, 0}},
+          {.binding = 4, .buffer = gpu::BufferBinding{temp->first, 0, bytes}}}});
+    auto vg = c.device->create_bind_group(
+        {label + " V BG",
+         s.vertical_compute_layout,
+         {{.binding = 2, .buffer = gpu::BufferBinding{*uniforms, 0, 0}},
+          {.binding = 3, .buffer = gpu::BufferBinding{temp->first, 0, bytes}},
+          {.binding = 4, .buffer = gpu::BufferBinding{rows->first, 0, bytes}}}});
+    ok = hg && vg &&
+         dispatch(s.horizontal_compute, *hg, label + " Horizontal", groups(groups(w, kRun), kGroup),
+                  groups(h, kGroup)) &&
+         dispatch(s.vertical_compute, *vg, label + " Vertical", groups(w, kGroup),
+                  groups(groups(h, kRun), kGroup)) &&
+         c.encoder->copy_buffer_to_texture({rows->first, {0, stride * 4, h}}, {output, 0, {}},
+                                           {w, h, 1});
+  }
+  c.pool->return_buffer(std::move(temp->first));
+  if (rows) c.pool->return_buffer(std::move(rows->first));
+  return ok;
+}
+
 bool passthrough_blit(const EffectContext& c, const GaussianBlurShaders& s,
                       const gpu::TextureView& source, const gpu::Texture& target,
                       const std::string& label) {
@@ -214,6 +422,47 @@ gpu::Result<void> GaussianBlurShaders::init(const gpu::Device& device, gpu::Text
   vertical = *v;
   passthrough = *p;
   layout = *made_layout;
+  horizontal_compute = {};
+  vertical_compute = {};
+  if (format != gpu::TextureFormat::Rgba8Unorm) return {};
+
+  const auto storage = [](std::uint32_t binding, gpu::BufferBindingType type) {
+    return gpu::BindGroupLayoutEntry{.binding = binding,
+                                     .visibility = gpu::ShaderStage::Compute,
+                                     .buffer = gpu::BufferBindingLayout{type}};
+  };
+  const gpu::BindGroupLayoutEntry uniforms{.binding = 2,
+                                           .visibility = gpu::ShaderStage::Compute,
+                                           .buffer = gpu::BufferBindingLayout{}};
+  const gpu::BindGroupLayoutEntry target = storage(4, gpu::BufferBindingType::Storage);
+  auto h_layout = device.create_bind_group_layout(
+      {label + " Horizontal Compute BindGroupLayout",
+       {{.binding = 0, .visibility = gpu::ShaderStage::Compute, .texture = gpu::TextureBindingLayout{}},
+        uniforms,
+        target}});
+  if (!h_layout) return tl::make_unexpected(h_layout.error());
+  auto v_layout = device.create_bind_group_layout(
+      {label + " Vertical Compute BindGroupLayout",
+       {uniforms, storage(3, gpu::BufferBindingType::ReadOnlyStorage), target}});
+  if (!v_layout) return tl::make_unexpected(v_layout.error());
+  const auto compute = [&](const gpu::BindGroupLayout& group_layout, std::string_view defines,
+                           const std::string& name) -> gpu::Result<gpu::ComputePipeline> {
+    auto pl = device.create_pipeline_layout({label + " " + name + " PipelineLayout", {group_layout}});
+    if (!pl) return tl::make_unexpected(pl.error());
+    std::string text(kBlurCompute);
+    text.insert(text.find('\n') + 1, defines);
+    auto module = device.create_shader_module({label + " Shader", gpu::ShaderStageKind::Compute, text});
+    if (!module) return tl::make_unexpected(module.error());
+    return device.create_compute_pipeline({label + " " + name + " Pipeline", *pl, *module});
+  };
+  auto hc = compute(*h_layout, "", "Horizontal Compute");
+  if (!hc) return tl::make_unexpected(hc.error());
+  auto vc = compute(*v_layout, "#define VERTICAL 1\n", "Vertical Compute");
+  if (!vc) return tl::make_unexpected(vc.error());
+  horizontal_compute = *hc;
+  vertical_compute = *vc;
+  horizontal_compute_layout = *h_layout;
+  vertical_compute_layout = *v_layout;
   return {};
 }
 
@@ -243,21 +492,29 @@ std::optional<gpu::Texture> apply_separable_gaussian_blur_at_size(
     std::uint32_t width, std::uint32_t height, const std::string& label, float radius) {
   if (!c.device || !c.encoder || !c.pool || !s.ready()) return std::nullopt;
   const std::vector<float> passes = decompose_gaussian_blur_radius(radius);
-  auto output = take(c, width, height, kOutput, label + " Output");
+  // Every later pair reads a texture of the target's size, so the first
+  // pair's input decides for all.
+  const bool compute = compute_fits(c, s, input, width, height);
+  const gpu::TextureUsageFlags copied = compute ? gpu::TextureUsage::CopyDst : 0;
+  const auto pair = [&](const gpu::TextureView& from, const gpu::Texture& to,
+                        const std::string& name, float r) {
+    return compute ? blur_pass_hv_compute(c, s, from, to, width, height, name, r)
+                   : blur_pass_hv(c, s, from, to, width, height, name, r);
+  };
+  auto output = take(c, width, height, kOutput | copied, label + " Output");
   if (!output) return std::nullopt;
   if (passes.size() == 1) {
-    if (!blur_pass_hv(c, s, input, *output, width, height, label, passes[0])) return std::nullopt;
+    if (!pair(input, *output, label, passes[0])) return std::nullopt;
     return output;
   }
-  auto ping = take(c, width, height, kIntermediate, label + " Ping");
-  auto pong = take(c, width, height, kIntermediate, label + " Pong");
+  auto ping = take(c, width, height, kIntermediate | copied, label + " Ping");
+  auto pong = take(c, width, height, kIntermediate | copied, label + " Pong");
   bool ok = ping && pong;
   std::optional<gpu::TextureView> current = input;
   for (std::size_t i = 0; ok && i < passes.size(); ++i) {
     const bool last = i + 1 == passes.size();
     const gpu::Texture& target = last ? *output : (i % 2 == 0 ? *ping : *pong);
-    ok = blur_pass_hv(c, s, *current, target, width, height, label + " Pass " + std::to_string(i),
-                      passes[i]);
+    ok = pair(*current, target, label + " Pass " + std::to_string(i), passes[i]);
     if (ok && !last) {
       auto view = target.create_view();
       ok = view.has_value();

@@ -22,6 +22,13 @@ struct GaussianBlurShaders {
   gpu::BindGroupLayout layout;
   // Filtered copy into a target of another size (down- and upsampling).
   gpu::RenderPipeline passthrough;
+  // The kernel as compute passes over storage buffers, built for 8-bit RGBA
+  // working textures: a pass pair whose input has the target's size runs
+  // there, at a fraction of the fragment passes' texel fetches.
+  gpu::ComputePipeline horizontal_compute;
+  gpu::ComputePipeline vertical_compute;
+  gpu::BindGroupLayout horizontal_compute_layout;
+  gpu::BindGroupLayout vertical_compute_layout;
 
   // Labels: "<label> Horizontal Pipeline", "<label> Vertical Pipeline", ...
   gpu::Result<void> init(const gpu::Device& device, gpu::TextureFormat format,
