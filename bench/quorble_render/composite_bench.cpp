@@ -3,11 +3,15 @@
 // blend-mode layers), the transform effect pass, and what the shader library
 // costs at start-up (compiling it, and building a second renderer once it is
 // compiled). Each GPU case submits and waits, so the figures include
-// lavapipe's rasterisation.
+// lavapipe's rasterisation, and reports its time as a multiple of the plain
+// pass measured in the same run ("x_plain_pass").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/components/effect/impls/transform.h"
 #include "core/composition/composition.h"
@@ -76,27 +80,66 @@ Scene& scene() {
 
 const Bounds kFrame{-960, -540, 960, 540};
 
+// The GPU layer's plain full-screen pass: one texture copied over the 1080p
+// target by the passthrough pipeline, submitted and waited for.
+void plain_pass(Scene& s) {
+  static const gpu::BindGroup group = must(
+      s.context->device.create_bind_group(
+          {"Bench Passthrough", s.renderer->resources.pipelines.common_bind_group_layout,
+           {{.binding = 0, .texture_view = s.views[0]},
+            {.binding = 1, .sampler = s.renderer->resources.pipelines.effect_sampler},
+            {.binding = 2, .buffer = gpu::BufferBinding{s.renderer->resources.buffers.composite_uniform_buffer, 0, 16}}}}),
+      "group");
+  auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
+  {
+    gpu::RenderPassColorAttachment a{s.renderer->resources.composition->view};
+    auto pass = must(e.begin_render_pass({"Plain Pass", {a}}), "pass");
+    (void)pass.set_pipeline(s.renderer->resources.pipelines.passthrough_pipeline);
+    (void)pass.set_bind_group(0, group);
+    (void)pass.set_vertex_buffer(0, s.renderer->resources.buffers.fullscreen_quad_buffer);
+    (void)pass.draw(6, 1);
+    pass.end();
+  }
+  s.finish(e);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Median wall time of the plain pass, measured again beside every case (a
+// few warm-up passes first) so that both figures see the machine's load of
+// the moment.
+double plain_pass_seconds() {
+  auto& s = scene();
+  for (int i = 0; i < 3; ++i) plain_pass(s);
+  std::vector<double> times;
+  for (int i = 0; i < 21; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    plain_pass(s);
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return median(std::move(times));
+}
+
+// Times the loop body and reports its median as a multiple of the plain
+// pass's (medians: other work on the machine only ever adds time).
+template <class Body>
+void run_against_plain_pass(benchmark::State& state, Body body) {
+  const double plain = plain_pass_seconds();
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  if (!times.empty() && plain > 0) state.counters["x_plain_pass"] = median(std::move(times)) / plain;
+}
+
 void BM_PlainFullscreenPass(benchmark::State& state) {
   auto& s = scene();
-  const auto group = must(s.context->device.create_bind_group(
-                              {"Bench Passthrough", s.renderer->resources.pipelines.common_bind_group_layout,
-                               {{.binding = 0, .texture_view = s.views[0]},
-                                {.binding = 1, .sampler = s.renderer->resources.pipelines.effect_sampler},
-                                {.binding = 2, .buffer = gpu::BufferBinding{s.renderer->resources.buffers.composite_uniform_buffer, 0, 16}}}}),
-                          "group");
-  for (auto _ : state) {
-    auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
-    {
-      gpu::RenderPassColorAttachment a{s.renderer->resources.composition->view};
-      auto pass = must(e.begin_render_pass({"Plain Pass", {a}}), "pass");
-      (void)pass.set_pipeline(s.renderer->resources.pipelines.passthrough_pipeline);
-      (void)pass.set_bind_group(0, group);
-      (void)pass.set_vertex_buffer(0, s.renderer->resources.buffers.fullscreen_quad_buffer);
-      (void)pass.draw(6, 1);
-      pass.end();
-    }
-    s.finish(e);
-  }
+  run_against_plain_pass(state, [&] { plain_pass(s); });
 }
 BENCHMARK(BM_PlainFullscreenPass)->Unit(benchmark::kMillisecond);
 
@@ -105,25 +148,25 @@ void BM_Composite20NormalLayers1080p(benchmark::State& state) {
   std::vector<NormalBatchEntry> entries;
   for (std::uint32_t i = 0; i < kLayers; ++i)
     entries.push_back({s.layers[i], i, s.views[i], 0, core::Mat4::identity(), kFrame, 0.5f});
-  for (auto _ : state) {
+  run_against_plain_pass(state, [&] {
     (void)s.renderer->begin_frame(kLayers, kWidth, kHeight, 0.0);
     auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
     s.renderer->composite_normal_layers_batched(s.composition, e, entries);
     s.finish(e);
-  }
+  });
 }
 BENCHMARK(BM_Composite20NormalLayers1080p)->Unit(benchmark::kMillisecond);
 
 void BM_Composite20BlendLayers1080p(benchmark::State& state) {
   auto& s = scene();
-  for (auto _ : state) {
+  run_against_plain_pass(state, [&] {
     (void)s.renderer->begin_frame(kLayers, kWidth, kHeight, 0.0);
     auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
     for (std::uint32_t i = 0; i < kLayers; ++i)
       s.renderer->composite_layer_with_blend(s.composition, e, s.layers[i], i, s.views[i],
                                              core::Mat4::identity(), 3 /* Screen */, 0.5f, kFrame);
     s.finish(e);
-  }
+  });
 }
 BENCHMARK(BM_Composite20BlendLayers1080p)->Unit(benchmark::kMillisecond);
 
@@ -135,7 +178,7 @@ void BM_TransformPass1080p(benchmark::State& state) {
   t.position = core::Vec3Property(core::Vec3{40, 10, 0});
   t.rotation = core::Vec3Property(core::Vec3{0, 0, 15});
   const core::Effect effect(std::move(t));
-  for (auto _ : state) {
+  run_against_plain_pass(state, [&] {
     s.renderer->pool.advance_frame();
     auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
     EffectContext ctx{&s.context->device, &s.context->queue, &e, &s.renderer->pool, s.views[0],
@@ -143,7 +186,7 @@ void BM_TransformPass1080p(benchmark::State& state) {
     auto out = handler.apply(ctx, effect);
     s.finish(e);
     if (out) s.renderer->pool.return_texture(std::move(*out));
-  }
+  });
 }
 BENCHMARK(BM_TransformPass1080p)->Unit(benchmark::kMillisecond);
 
@@ -152,7 +195,7 @@ BENCHMARK(BM_TransformPass1080p)->Unit(benchmark::kMillisecond);
 void BM_ShaderLibraryCompile(benchmark::State& state) {
   auto& s = scene();
   static int round = 0;
-  for (auto _ : state) {
+  run_against_plain_pass(state, [&] {
     ++round;
     for (const auto& entry : shaders::entry_points()) {
       std::string text = shaders::stage_text(entry.source, entry.name);
@@ -160,7 +203,7 @@ void BM_ShaderLibraryCompile(benchmark::State& state) {
       auto m = s.context->device.create_shader_module({"Bench Shader", entry.stage, text});
       if (!m) std::abort();
     }
-  }
+  });
 }
 BENCHMARK(BM_ShaderLibraryCompile)->Unit(benchmark::kMillisecond);
 
@@ -168,7 +211,7 @@ BENCHMARK(BM_ShaderLibraryCompile)->Unit(benchmark::kMillisecond);
 // library is already compiled, so only pipelines and buffers are built.
 void BM_RendererCreateWarm(benchmark::State& state) {
   auto& s = scene();
-  for (auto _ : state) benchmark::DoNotOptimize(must(Renderer::create(s.context, 1), "renderer"));
+  run_against_plain_pass(state, [&] { benchmark::DoNotOptimize(must(Renderer::create(s.context, 1), "renderer")); });
 }
 BENCHMARK(BM_RendererCreateWarm)->Unit(benchmark::kMillisecond);
 
