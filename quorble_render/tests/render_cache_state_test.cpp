@@ -104,6 +104,21 @@ TEST_F(RenderCacheStateTest, StatsCountEveryCacheAndTheClearKeepsOnlyTheDiskTier
   EXPECT_FALSE(renderer->has_preview_cached_frame(4, 0x44));
 }
 
+TEST_F(RenderCacheStateTest, ImageMapForgetsTheLeastRecentlyUsedPast128) {
+  auto& cache = renderer->render_cache;
+  const auto texture = texture_of(1, 1, {0, 0, 0, 255});
+  const auto key = [](int i) { return "image:v2:" + std::to_string(i) + ":1:0"; };
+  for (int i = 0; i < 128; ++i) cache.insert_image(key(i), CachedImage{texture, {}, 1, 1});
+  ASSERT_TRUE(cache.get_image(key(1)));  // now the most recently used
+  cache.insert_image(key(128), CachedImage{texture, {}, 1, 1});
+  cache.insert_image(key(129), CachedImage{texture, {}, 1, 1});
+  EXPECT_EQ(cache.stats().image_textures, 128u);
+  EXPECT_FALSE(cache.get_image(key(0)));
+  EXPECT_FALSE(cache.get_image(key(2)));
+  EXPECT_TRUE(cache.get_image(key(1)));
+  EXPECT_TRUE(cache.get_image(key(129)));
+}
+
 TEST_F(RenderCacheStateTest, RamTierKeepsAMarginBeforeNewWork) {
   constexpr std::uint64_t MiB = 1024 * 1024;
   struct Case {
