@@ -366,6 +366,47 @@ TEST_F(CompositeTest, MotionBlurAveragesItsSamples) {
   EXPECT_TRUE(near(pixel_at(image, 1, 0), {128, 128, 128, 128}, 1));
 }
 
+// A white texel at the left of a 2 x 1 grey frame, its samples moving it
+// one pixel right.
+TEST_F(CompositeTest, MotionBlurNeedsTwoSamplesAndBlendsItsAccumulation) {
+  core::Mat4 shifted = core::Mat4::identity();
+  shifted.at(0, 3) = 1.0f;
+  const std::vector<core::MotionBlurSample> one{{shifted, 1.0f}};
+  const std::vector<core::MotionBlurSample> two{{core::Mat4::identity(), 0.5f}, {shifted, 0.5f}};
+  const struct {
+    const std::vector<core::MotionBlurSample>* samples;
+    std::uint8_t blend;
+    float opacity;
+    Rgba8 left, right;
+  } cases[] = {
+      // One sample: drawn as a plain layer where it stands, at its opacity.
+      {&one, 0, 0.5f, {191, 191, 191, 255}, {128, 128, 128, 255}},
+      // Two samples under Multiply: half-strength white in both pixels,
+      // multiplied over the grey at opacity 1 (normal would give 191).
+      {&two, 2, 1.0f, {128, 128, 128, 255}, {128, 128, 128, 255}},
+      {&two, 0, 1.0f, {191, 191, 191, 255}, {191, 191, 191, 255}},
+  };
+  for (const auto& c : cases) {
+    start(2, 1);
+    fill_composition({128, 128, 128, 255, 128, 128, 128, 255});
+    const auto white = texture_of(1, 1, {255, 255, 255, 255});
+    LayerCompositeRecord record;
+    record.layer = composition.create_entity("Moving");
+    record.motion_blur = true;
+    record.motion_blur_samples = std::uint32_t(c.samples->size());
+    record.blend_mode = c.blend;
+    record.opacity = c.opacity;
+    record.texture = view_of(white);
+    record.bounds = {-1, -0.5f, 0, 0.5f};
+    auto e = encoder();
+    renderer->composite_layer(composition, e, record, *c.samples);
+    submit(e);
+    const auto image = read_composition();
+    EXPECT_TRUE(near(pixel_at(image, 0, 0), c.left, 2)) << c.samples->size() << " samples, mode " << int(c.blend);
+    EXPECT_TRUE(near(pixel_at(image, 1, 0), c.right, 2)) << c.samples->size() << " samples, mode " << int(c.blend);
+  }
+}
+
 TEST_F(CompositeTest, MultisampledRendererSoftensQuadEdgesOnly) {
   make_renderer(4);
   start(8, 8);
