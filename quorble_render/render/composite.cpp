@@ -317,6 +317,16 @@ gpu::Result<LayerTexture> Renderer::apply_track_matte(
   const auto& p = resources.pipelines;
   const auto& b = resources.buffers;
   const auto& device = context->device;
+  // A slot past the shared buffers has no uniforms of its own: the caller
+  // reports the layer and passes it through unmasked rather than drawing
+  // an empty image in its place.
+  if (!b.layout.holds(slot))
+    return tl::make_unexpected(gpu::Error{
+        gpu::ErrorKind::Validation,
+        fmt::format("uniform slot {} lies past the {} slots of the mask uniform buffer", slot,
+                    b.layout.slot_capacity)});
+  if (!resources.composition)
+    return tl::make_unexpected(gpu::Error{gpu::ErrorKind::Internal, "no composition texture"});
   const std::uint32_t w = resources.composition->width;
   const std::uint32_t h = resources.composition->height;
   const std::uint32_t usage = gpu::TextureUsage::CopySrc | gpu::TextureUsage::TextureBinding |

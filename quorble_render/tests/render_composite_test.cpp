@@ -277,6 +277,23 @@ TEST_F(CompositeTest, TrackMatteModesAndInversion) {
   }
 }
 
+TEST_F(CompositeTest, ATrackMatteAtASlotPastTheBuffersIsRefusedNotDrawnEmpty) {
+  start(4, 2, 2);
+  const auto layer = composition.create_entity("Layer");
+  const auto matte = composition.create_entity("Matte");
+  const auto lt = texture_of(1, 1, {255, 0, 0, 255}), mt = texture_of(1, 1, {0, 0, 0, 255});
+  const Bounds whole{-2, -1, 2, 1};
+  const std::uint32_t past = renderer->resources.buffers.layout.slot_capacity;
+  auto e = encoder();
+  const auto masked = renderer->apply_track_matte(
+      composition, e, layer, past, {lt, view_of(lt), whole}, core::Mat4::identity(), matte,
+      {mt, view_of(mt), whole}, core::Mat4::identity(), core::MaskMode::Alpha);
+  ASSERT_FALSE(masked);
+  EXPECT_NE(masked.error().message.find("uniform slot " + std::to_string(past)), std::string::npos)
+      << masked.error().message;
+  submit(e);
+}
+
 TEST_F(CompositeTest, MoreThan256LayersEachKeepTheirOwnQuad) {
   constexpr std::uint32_t kLayers = 300;
   start(kLayers, 1, kLayers);
