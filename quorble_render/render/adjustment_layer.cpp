@@ -190,6 +190,7 @@ std::optional<LayerTexture> apply_adjustment_layer(Renderer& renderer,
     ctx.layer_position = request.layer_position;
     ctx.motion_blur_samples = request.motion_blur_samples;
     ctx.texture_provider = &provider;
+    ctx.stats = &renderer.frame_counters;
     ++renderer.frame_counters.effect_apply_calls;
     if (auto out = pass->apply(ctx, copy)) working.push_back(std::move(*out));
   }

@@ -184,6 +184,7 @@ std::optional<ProcessedLayerTexture> apply_effects(Renderer& renderer,
     const TextureProvider provider = create_texture_provider(
         renderer, composition, request.layer, scope, request.inputs.temporal, request.time, p, lookup);
     ectx.texture_provider = &provider;
+    ectx.stats = &renderer.frame_counters;
     ++renderer.frame_counters.effect_apply_calls;
     if (auto out = pass->apply(ectx, copy)) {
       kept.emplace_back(*out, true);

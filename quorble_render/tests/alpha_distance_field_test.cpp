@@ -80,6 +80,25 @@ TEST_F(AlphaDistanceFieldTest, AnyRadiusReachesAcrossTheWholeTexture) {
   }
 }
 
+TEST_F(AlphaDistanceFieldTest, OneSeedPassThenOnePassPerJumpStep) {
+  AlphaDistanceField field;
+  field.init(context->device);
+  const auto input = texture_of(128, 4, std::vector<std::uint8_t>(128 * 4 * 4, 255));
+  // Radius 1 and below: [1, 1]; 5: [4, 2, 1, 1]; 100: eight steps from 64.
+  for (const auto& [radius, passes] : {std::pair{0.0f, 3u}, std::pair{4.2f, 5u}, std::pair{100.0f, 9u}}) {
+    FrameCounters counters;
+    auto e = encoder();
+    EffectContext ctx = effect_context(e, view_of(input), 128, 4);
+    ctx.stats = &counters;
+    const auto map = field.generate(ctx, radius);
+    submit(e);
+    ASSERT_TRUE(map.has_value()) << radius;
+    EXPECT_EQ(counters.render_passes, passes) << radius;
+    EXPECT_EQ(counters.draw_calls, passes) << radius;
+    EXPECT_EQ(counters.buffer_write_bytes, 16u * passes) << radius;
+  }
+}
+
 TEST_F(AlphaDistanceFieldTest, SidesBeyondThePackingAreRefused) {
   AlphaDistanceField field;
   field.init(context->device);

@@ -24,13 +24,20 @@ TEST_F(SharpenPassTest, BrightDotOnGreyGetsBrighterAndItsNeighboursDarker) {
   SharpenHandler handler;
   handler.init(context->device, gpu::TextureFormat::Rgba8Unorm, 1);
   auto e = encoder();
-  const EffectContext ctx = effect_context(e, view_of(input), 8, 8);
+  FrameCounters counters;
+  EffectContext ctx = effect_context(e, view_of(input), 8, 8);
+  ctx.stats = &counters;
   core::SharpenEffect sharpen;
   sharpen.amount.set_base(1.0f);
   const auto out = handler.apply(ctx, core::Effect(sharpen));
   ASSERT_TRUE(out.has_value());
   EXPECT_FALSE(handler.apply(ctx, core::Effect(core::BlurEffect{})).has_value());
   submit(e);
+  // One pass, one draw and the 24 uniform bytes; the refused kind adds nothing.
+  EXPECT_EQ(counters.render_passes, 1u);
+  EXPECT_EQ(counters.draw_calls, 1u);
+  EXPECT_EQ(counters.buffer_write_calls, 1u);
+  EXPECT_EQ(counters.buffer_write_bytes, 24u);
   const auto image = read(*out);
   // 140 + (140 - 100) = 180; a neighbour: 100 + (100 - 110) = 90.
   EXPECT_NEAR(image.pixel(4, 4)[0], 180, 1);

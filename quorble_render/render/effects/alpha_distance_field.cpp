@@ -9,6 +9,7 @@
 
 #include "core/base/numeric.h"
 #include "render/effects/handler_registry.h"
+#include "render/renderer.h"
 #include "render/shaders/shader_library.h"
 
 namespace quorble::render {
@@ -108,6 +109,12 @@ void draw_pass(const EffectContext& context, const FullscreenEffectPipeline& pip
   std::array<std::byte, sizeof(Uniforms)> bytes;
   std::memcpy(bytes.data(), &uniforms, sizeof(Uniforms));
   (void)context.queue->write_buffer(buffer->first, 0, bytes);
+  FrameCounters* stats = context.stats;
+  if (stats) {
+    stats->buffers_created += buffer->second ? 1 : 0;
+    ++stats->buffer_write_calls;
+    stats->buffer_write_bytes += sizeof(Uniforms);
+  }
   auto group = create_simple_bind_group(*context.device, pipeline.layout, label, input,
                                         context.sampler, buffer->first);
   gpu::RenderPassColorAttachment a{target};
@@ -117,6 +124,10 @@ void draw_pass(const EffectContext& context, const FullscreenEffectPipeline& pip
     (void)pass->set_bind_group(0, *group);
     (void)pass->draw(3, 1);
     pass->end();
+    if (stats) {
+      ++stats->render_passes;
+      ++stats->draw_calls;
+    }
   }
   context.pool->return_buffer(std::move(buffer->first));
 }

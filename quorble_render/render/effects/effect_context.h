@@ -25,6 +25,7 @@ struct MotionBlurSample;
 namespace quorble::render {
 
 class FrameHistoryManager;
+struct FrameCounters;
 
 // Another layer's picture (or this layer's at another time) handed to an
 // effect: where it lies, its texture and the version it was made from.
@@ -84,6 +85,9 @@ struct EffectContext {
   const TextureProvider* texture_provider = nullptr;
   // The renderer's earlier frames, for effects that read past frames.
   FrameHistoryManager* frame_history = nullptr;
+  // The frame's counters, for the passes, draws, bind groups and buffer
+  // writes a handler records; null where nobody counts.
+  FrameCounters* stats = nullptr;
 };
 
 }  // namespace quorble::render

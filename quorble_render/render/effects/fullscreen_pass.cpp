@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "render/effects/handler_registry.h"
+#include "render/renderer.h"
 #include "render/shaders/shader_library.h"
 
 namespace quorble::render {
@@ -67,6 +68,11 @@ std::optional<gpu::Texture> run_fullscreen_effect(const EffectContext& context,
   auto buffer = context.device->create_buffer_init(
       {name + " Uniforms", uniforms, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
   if (!buffer) return give_back();
+  if (FrameCounters* stats = context.stats) {
+    ++stats->buffers_created;
+    ++stats->buffer_write_calls;
+    stats->buffer_write_bytes += uniforms.size();
+  }
   auto group = create_simple_bind_group(*context.device, pipeline.layout,
                                         name + std::string(bind_group_suffix),
                                         context.input, context.sampler, *buffer);
@@ -79,6 +85,11 @@ std::optional<gpu::Texture> run_fullscreen_effect(const EffectContext& context,
   (void)pass->set_bind_group(0, *group);
   (void)pass->draw(3, 1);
   pass->end();
+  if (FrameCounters* stats = context.stats) {
+    ++stats->bind_groups_created;
+    ++stats->render_passes;
+    ++stats->draw_calls;
+  }
   return *texture;
 }
 
