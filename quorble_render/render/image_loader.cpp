@@ -48,8 +48,8 @@ struct FileDescriptor {
 };
 
 tl::expected<std::vector<std::uint8_t>, std::string> read_image_bytes(const std::filesystem::path& path) {
-  auto failed = [&](const std::string& why) {
-    return tl::make_unexpected("Failed to read image " + path.string() + ": " + why);
+  auto failed = [](const std::string& why) {
+    return tl::make_unexpected("Failed to read image file: " + why);
   };
   const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
   if (file.fd < 0) return failed(std::strerror(errno));
