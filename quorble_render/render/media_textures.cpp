@@ -318,8 +318,11 @@ void load_media_recursive(MediaTextures& media, const MediaCompositionLookup& pr
       const core::Composition* child = project(child_id);
       if (!child || std::find(visiting.begin(), visiting.end(), child_id) != visiting.end())
         continue;
+      // The parent's frame, as the nested composition is drawn at.
+      const double frame = core::PrecompositionContent::round_to_parent_frame(
+          load_time, double(composition.config.frame_rate));
       const double nested = core::PrecompositionContent::nested_time(
-          load_time, start, precomp->time_offset.base(), precomp->time_stretch.base(),
+          frame, start, precomp->time_offset.base(), precomp->time_stretch.base(),
           precomp->loop_enabled.base(), child->config.duration);
       visiting.push_back(child_id);
       load_media_recursive(media, project, *child, nested, visiting);
