@@ -375,18 +375,23 @@ TEST_F(FrameRendererTest, ACancelSeenBetweenNodesStopsTheFrameBeforeTheNextNode)
 }
 
 TEST(TrackMatteOutputHashTest, EveryPlacementInputChangesTheIdentity) {
-  core::Mat4 moved = core::Mat4::identity();
+  const core::Mat4 id = core::Mat4::identity();
+  core::Mat4 moved = id;
   moved.at(0, 3) = 3.0f;
   const Bounds b{-10, -10, 10, 10}, wider{-12, -10, 10, 10};
-  const std::uint64_t base = track_matte_output_hash(1, 2, 0, core::Mat4::identity(), b, b);
-  EXPECT_EQ(base, track_matte_output_hash(1, 2, 0, core::Mat4::identity(), b, b));
+  const std::uint64_t base = track_matte_output_hash(1, 2, 0, id, id, b, b);
+  EXPECT_EQ(base, track_matte_output_hash(1, 2, 0, id, id, b, b));
+  // The cut image lies in composition space: moving layer and matte
+  // together moves its pixels too.
   const std::vector<std::pair<const char*, std::uint64_t>> changed = {
-      {"layer image", track_matte_output_hash(9, 2, 0, core::Mat4::identity(), b, b)},
-      {"matte image", track_matte_output_hash(1, 9, 0, core::Mat4::identity(), b, b)},
-      {"mode", track_matte_output_hash(1, 2, 1, core::Mat4::identity(), b, b)},
-      {"matte moved", track_matte_output_hash(1, 2, 0, moved, b, b)},
-      {"layer bounds", track_matte_output_hash(1, 2, 0, core::Mat4::identity(), wider, b)},
-      {"matte bounds", track_matte_output_hash(1, 2, 0, core::Mat4::identity(), b, wider)},
+      {"layer image", track_matte_output_hash(9, 2, 0, id, id, b, b)},
+      {"matte image", track_matte_output_hash(1, 9, 0, id, id, b, b)},
+      {"mode", track_matte_output_hash(1, 2, 1, id, id, b, b)},
+      {"matte moved", track_matte_output_hash(1, 2, 0, id, moved, b, b)},
+      {"layer moved", track_matte_output_hash(1, 2, 0, moved, id, b, b)},
+      {"both moved", track_matte_output_hash(1, 2, 0, moved, moved, b, b)},
+      {"layer bounds", track_matte_output_hash(1, 2, 0, id, id, wider, b)},
+      {"matte bounds", track_matte_output_hash(1, 2, 0, id, id, b, wider)},
   };
   for (const auto& [what, hash] : changed) EXPECT_NE(hash, base) << what;
 }

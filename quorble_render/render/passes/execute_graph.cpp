@@ -504,13 +504,12 @@ tl::expected<void, ExecutionError> layer_output_node(const NodeExecutionContext&
     outputs.insert_or_assign(node, in);
     return {};
   }
-  const auto inverse = core::invert_matrix(in.transform);
-  const core::Mat4 relative = inverse ? *inverse * matte.transform : core::Mat4::identity();
   // The cut image covers the frame in composition space.
   outputs.insert_or_assign(
       node, NodeOutput{core::Mat4::identity(), cut->bounds,
-                       track_matte_output_hash(in.version_hash, matte.version_hash, mode, relative,
-                                               in.bounds, matte.bounds),
+                       track_matte_output_hash(in.version_hash, matte.version_hash, mode,
+                                               in.transform, matte.transform, in.bounds,
+                                               matte.bounds),
                        in.time, cut->texture, cut->view});
   return {};
 }
@@ -918,14 +917,16 @@ void harvest_layer_gpu_times(const std::unordered_map<core::RenderNodeId, double
 }
 
 std::uint64_t track_matte_output_hash(std::uint64_t input_hash, std::uint64_t matte_hash,
-                                      std::uint8_t mode, const core::Mat4& relative,
+                                      std::uint8_t mode, const core::Mat4& input_transform,
+                                      const core::Mat4& matte_transform,
                                       const Bounds& input_bounds, const Bounds& matte_bounds) {
   core::SipHasher13 hasher(0, 0);
   hasher.write_str("track-matte-output-v2");
   hasher.write_u64(input_hash);
   hasher.write_u64(matte_hash);
   hasher.write_u8(mode);
-  for (const float v : relative.columns) hasher.write_f32(v);
+  for (const float v : input_transform.columns) hasher.write_f32(v);
+  for (const float v : matte_transform.columns) hasher.write_f32(v);
   for (const float v : input_bounds) hasher.write_f32(v);
   for (const float v : matte_bounds) hasher.write_f32(v);
   return hasher.finish();

@@ -114,10 +114,12 @@ void harvest_layer_gpu_times(const std::unordered_map<core::RenderNodeId, double
                              std::map<core::EntityId, double>& times);
 
 // The identity of a layer cut by its track matte: both images, the mode,
-// where the matte lies relative to the layer and both rectangles, so a
-// moved matte or layer is drawn again.
+// where each lies in the composition and both rectangles. The cut image
+// covers the frame in composition space, so a moved matte or layer (or
+// both moved together) is a different image.
 std::uint64_t track_matte_output_hash(std::uint64_t input_hash, std::uint64_t matte_hash,
-                                      std::uint8_t mode, const core::Mat4& relative,
+                                      std::uint8_t mode, const core::Mat4& input_transform,
+                                      const core::Mat4& matte_transform,
                                       const Bounds& input_bounds, const Bounds& matte_bounds);
 
 }  // namespace quorble::render
