@@ -82,7 +82,9 @@ void BM_GaussianBlurSigma10_1080p(benchmark::State& state) {
                         {.label = "Bench Blur Input",
                          .size = {kWidth, kHeight, 1},
                          .format = gpu::TextureFormat::Rgba8Unorm,
-                         .usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst}),
+                         // A layer texture's usages (the upload adds copy destination).
+                         .usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopySrc |
+                                  gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopyDst}),
                     "texture");
   std::vector<std::uint8_t> px(std::size_t{kWidth} * kHeight * 4);
   for (std::size_t i = 0; i < px.size(); ++i) px[i] = std::uint8_t((i * 2654435761u) >> 24);

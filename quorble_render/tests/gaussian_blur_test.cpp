@@ -124,7 +124,8 @@ std::vector<std::uint8_t> cpu_blur_pass(const std::vector<std::uint8_t>& in, int
 // all show. Both forms of a pass pair run: the compute passes (8-bit
 // working textures) and, with those dropped, the fragment passes. The
 // larger image has pixels whose whole kernel lies inside (the loops without
-// bounds tests) and widths that end in part of a compute run.
+// bounds tests) and widths that end in part of a compute run; the largest
+// radius chains two pass pairs.
 TEST_F(BlurPassTest, MatchesTheKernelComputedOnTheCpu) {
   struct Size {
     int w, h;
@@ -142,7 +143,8 @@ TEST_F(BlurPassTest, MatchesTheKernelComputedOnTheCpu) {
     const auto input = texture_of(size.w, size.h, pixels);
     for (const auto* shaders : {&both, &fragment}) {
       const char* form = shaders == &both ? "compute" : "fragment";
-      for (float radius : {0.1f, 1.0f, 3.5f, 20.0f, 40.0f, 63.0f}) {
+      // 70 takes two pass pairs (63 and the rest).
+      for (float radius : {0.1f, 1.0f, 3.5f, 20.0f, 40.0f, 63.0f, 70.0f}) {
         auto e = encoder();
         const EffectContext ctx = effect_context(e, view_of(input), size.w, size.h);
         auto out = apply_separable_gaussian_blur_at_size(ctx, *shaders, view_of(input), size.w,
@@ -151,8 +153,10 @@ TEST_F(BlurPassTest, MatchesTheKernelComputedOnTheCpu) {
         submit(e);
         const RgbaImage got = read(*out);
         renderer->pool.return_texture(std::move(*out));
-        const auto want = cpu_blur_pass(cpu_blur_pass(pixels, size.w, size.h, radius, false),
-                                        size.w, size.h, radius, true);
+        auto want = pixels;
+        for (float pass : decompose_gaussian_blur_radius(radius))
+          want = cpu_blur_pass(cpu_blur_pass(want, size.w, size.h, pass, false), size.w, size.h,
+                               pass, true);
         int worst = 0;
         for (std::size_t i = 0; i < want.size(); ++i)
           worst = std::max(worst, std::abs(int(got.pixels[i]) - int(want[i])));

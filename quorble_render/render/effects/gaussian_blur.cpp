@@ -97,21 +97,22 @@ void main() {
 }
 )glsl";
 
-// The same kernel as a compute pass over 8-bit RGBA texels in storage
-// buffers (rows padded to 64 texels, so a row is a whole number of 256-byte
-// copy rows). Each invocation writes a run of RUN texels along the axis and
-// fetches each texel of its reach once: a run of RUN needs RUN + 2·half
-// fetches instead of RUN·(2·half + 1). The weights of the run's outputs
-// slide along with the fetched texel, so each texel is weighed with
-// registers, not an exp() or a table lookup. Taps outside the image add
-// neither colour nor weight, which renormalises the edges exactly as the
-// fragment pass does. The horizontal pass reads the input texture; the
-// vertical one reads the horizontal pass's buffer. On lavapipe this takes
-// about 40 % less processor time than the fragment passes; runs longer
-// than 8 spill registers and cost more.
+// The same kernel as compute passes over 8-bit RGBA texels in storage
+// buffers. Both passes blur along rows and write their result transposed,
+// so the horizontal pass turns the image's columns into the rows the
+// vertical pass reads, and the vertical pass writes the image back upright.
+// On a software rasteriser memory accesses cost far more than arithmetic,
+// and rows allow four texels per load: an invocation blurs a run of RUN
+// texels of one row, loading each texel of its reach once (RUN + 2·half
+// texels, four at a time, instead of RUN·(2·half + 1) fetches). The weights
+// of the run's outputs slide along with the texel in hand, so each texel is
+// weighed with registers, not an exp() or a table lookup. Taps outside the
+// image add neither colour nor weight, which renormalises the edges exactly
+// as the fragment passes do. Rows are padded to 64 texels, a whole number
+// of 256-byte copy rows. Measured on lavapipe, runs of 12 cost least: 4 and
+// 8 load more often, 16 spill more registers.
 constexpr std::string_view kBlurCompute = R"glsl(#version 450
-#extension GL_EXT_samplerless_texture_functions : require
-#define RUN 8
+#define RUN 12
 layout(local_size_x = 8, local_size_y = 8) in;
 layout(set = 0, binding = 2) uniform BlurUniforms {
   float radius;
@@ -120,46 +121,49 @@ layout(set = 0, binding = 2) uniform BlurUniforms {
   vec2 texture_size;
   vec2 _pad1;
 } u;
-#ifdef VERTICAL
-layout(set = 0, binding = 3) readonly buffer Source { uint texels[]; } source;
-#else
-layout(set = 0, binding = 0) uniform texture2D input_texture;
-#endif
+layout(set = 0, binding = 3) readonly buffer Source { uvec4 texels[]; } source;
 layout(set = 0, binding = 4) writeonly buffer Target { uint texels[]; } target;
 
-int g_len;
+// Each invocation holds one row (the lanes of a vector hold neighbouring
+// rows, so they store side by side) and the run's first texel.
+int g_row;
 int g_first;
-int g_across;
-int g_stride;
-
-vec4 fetch(int at) {
-#ifdef VERTICAL
-  return unpackUnorm4x8(source.texels[at * g_stride + g_across]);
-#else
-  return texelFetch(input_texture, ivec2(at, g_across), 0);
-#endif
-}
+int g_len;
+int g_target_stride;
 
 void store(int at, vec4 value) {
-#ifdef VERTICAL
-  target.texels[at * g_stride + g_across] = packUnorm4x8(value);
-#else
-  target.texels[g_across * g_stride + at] = packUnorm4x8(value);
-#endif
+  target.texels[at * g_target_stride + g_row] = packUnorm4x8(value);
 }
 
-// The run's accumulators are named variables, not arrays, so they stay in
-// registers: EACH repeats a statement for outputs 0 to 7.
-#define EACH(S) S(0) S(1) S(2) S(3) S(4) S(5) S(6) S(7)
+// The run's accumulators are named variables, not arrays, which lavapipe
+// would keep in memory: EACH repeats a statement for outputs 0 to 11.
+#define EACH(S) S(0) S(1) S(2) S(3) S(4) S(5) S(6) S(7) S(8) S(9) S(10) S(11)
 #define DECLARE(o) vec4 sum##o = vec4(0.0); float total##o = 0.0; float weight##o = 0.0;
 #define ADD(o) sum##o += texel * weight##o;
 #define ADD_WEIGHED(o) sum##o += texel * weight##o; total##o += weight##o;
 #define STORE_EDGE(o) if (g_first + o < g_len) store(g_first + o, sum##o / total##o);
 #define STORE(o) store(g_first + o, sum##o / full);
+// One texel of the loaded four: slide the weights, weigh it for the run.
+#define TEXEL(t) { \
+    int at = base + t; \
+    weight11 = weight10; weight10 = weight9; weight9 = weight8; weight8 = weight7; \
+    weight7 = weight6; weight6 = weight5; weight5 = weight4; weight4 = weight3; \
+    weight3 = weight2; weight2 = weight1; weight1 = weight0; \
+    int j = at - reach_first; \
+    weight0 = j >= 0 && j <= 2 * half_taps ? next : 0.0; \
+    if (j >= 0) { next *= ratio; ratio *= grow; } \
+    full += weight0; \
+    vec4 texel = unpackUnorm4x8(quad[t]); \
+    if (edge) { \
+      if (at >= 0 && at < g_len) { EACH(ADD_WEIGHED) } \
+    } else { \
+      EACH(ADD) \
+    } \
+  }
 
-// Runs whose reach stays inside the image (nearly all) need no bounds
-// checks and share one weight total; the others weigh each tap they find.
-void blur_run(int half_taps, float k, bool edge) {
+// Runs whose reach stays inside the row (nearly all) need no bounds checks
+// and share one weight total; the others weigh each tap they find.
+void blur_run(int row_start, int half_taps, float k, bool edge) {
   EACH(DECLARE)
   float full = 0.0;
   // exp(k d^2) for d = -half, -half + 1, ... by recurrence: the ratio
@@ -167,25 +171,13 @@ void blur_run(int half_taps, float k, bool edge) {
   float next = exp(k * float(half_taps * half_taps));
   float ratio = exp(k * float(1 - 2 * half_taps));
   float grow = exp(2.0 * k);
-  int reach = RUN + 2 * half_taps;
-  for (int j = 0; j < reach; ++j) {
-    // weightN: the weight of the texel about to be fetched for output N.
-    weight7 = weight6; weight6 = weight5; weight5 = weight4; weight4 = weight3;
-    weight3 = weight2; weight2 = weight1; weight1 = weight0;
-    weight0 = j <= 2 * half_taps ? next : 0.0;
-    next *= ratio;
-    ratio *= grow;
-    full += weight0;
-    int at = g_first - half_taps + j;
-    if (edge) {
-      if (at >= 0 && at < g_len) {
-        vec4 texel = fetch(at);
-        EACH(ADD_WEIGHED)
-      }
-    } else {
-      vec4 texel = fetch(at);
-      EACH(ADD)
-    }
+  int reach_first = g_first - half_taps;
+  int reach_end = g_first + RUN + half_taps;
+  // Loads start at a multiple of four: texels before the reach weigh 0.
+  for (int base = reach_first & ~3; base < reach_end; base += 4) {
+    uvec4 quad = uvec4(0u);
+    if (!edge || (base >= 0 && base < g_len)) quad = source.texels[(row_start + base) >> 2];
+    TEXEL(0) TEXEL(1) TEXEL(2) TEXEL(3)
   }
   if (edge) {
     EACH(STORE_EDGE)
@@ -196,18 +188,18 @@ void blur_run(int half_taps, float k, bool edge) {
 
 void main() {
   ivec2 size = ivec2(u.texture_size);
-  g_stride = (size.x + 63) & ~63;
 #ifdef VERTICAL
-  g_across = int(gl_GlobalInvocationID.x);
-  g_first = int(gl_GlobalInvocationID.y) * RUN;
+  int rows = size.x;
   g_len = size.y;
-  if (g_across >= size.x || g_first >= g_len) return;
 #else
-  g_across = int(gl_GlobalInvocationID.y);
-  g_first = int(gl_GlobalInvocationID.x) * RUN;
+  int rows = size.y;
   g_len = size.x;
-  if (g_across >= size.y || g_first >= g_len) return;
 #endif
+  g_row = int(gl_GlobalInvocationID.x);
+  g_first = int(gl_GlobalInvocationID.y) * RUN;
+  if (g_row >= rows || g_first >= g_len) return;
+  g_target_stride = (rows + 63) & ~63;
+  int row_start = g_row * ((g_len + 63) & ~63);
   int half_taps = u.radius > 0.0 ? int(min(63.0, ceil(u.radius))) : 0;
   float sigma = u.radius / 2.0;
   float k = half_taps > 0 ? -1.0 / (2.0 * sigma * sigma) : 0.0;
@@ -216,9 +208,9 @@ void main() {
   // overflow: the pass copies.
   if (k * float(1 - 2 * half_taps) > 80.0) half_taps = 0;
   if (g_first >= half_taps && g_first + RUN + half_taps <= g_len)
-    blur_run(half_taps, k, false);
+    blur_run(row_start, half_taps, k, false);
   else
-    blur_run(half_taps, k, true);
+    blur_run(row_start, half_taps, k, true);
 }
 )glsl";
 
@@ -298,74 +290,100 @@ bool blur_pass_hv(const EffectContext& c, const GaussianBlurShaders& s,
   return ok;
 }
 
-// Whether a pass pair at width x height from `input` can run as compute
-// passes: 8-bit RGBA targets, an input of the target's size (a resampling
+// Whether pass pairs at width x height from `input` can run as compute
+// passes: 8-bit RGBA working format and input (its bytes are copied into
+// the first pass's buffer), an input of the target's size (a resampling
 // input needs the filtered taps) and rows that fit one storage binding.
 bool compute_fits(const EffectContext& c, const GaussianBlurShaders& s,
                   const gpu::TextureView& input, std::uint32_t w, std::uint32_t h) {
   if (!s.horizontal_compute || !s.vertical_compute || c.format != gpu::TextureFormat::Rgba8Unorm)
     return false;
+  const gpu::Texture texture = input.texture();
   const gpu::Extent3d size = input.size();
-  if (size.width != w || size.height != h) return false;
-  const std::uint64_t bytes = (std::uint64_t{w} + 63) / 64 * 64 * h * 4;
+  if (size.width != w || size.height != h || texture.size().width != w ||
+      texture.size().height != h || texture.format() != gpu::TextureFormat::Rgba8Unorm ||
+      input.format() != gpu::TextureFormat::Rgba8Unorm || texture.sample_count() != 1 ||
+      !(texture.usage() & gpu::TextureUsage::CopySrc))
+    return false;
+  const auto padded = [](std::uint64_t n) { return (n + 63) / 64 * 64; };
+  const std::uint64_t bytes = std::max(padded(w) * h, padded(h) * w) * 4;
   return bytes <= c.device->limits().max_storage_buffer_binding_size;
 }
 
-// The compute form of a pass pair: the horizontal pass writes the " Temp"
-// rows, the vertical pass the padded output rows, which are then copied
-// into `output` (created with the copy destination usage).
-bool blur_pass_hv_compute(const EffectContext& c, const GaussianBlurShaders& s,
-                          const gpu::TextureView& input, const gpu::Texture& output,
-                          std::uint32_t w, std::uint32_t h, const std::string& label,
-                          float radius) {
-  constexpr std::uint32_t kRun = 8, kGroup = 8;
-  const std::uint32_t stride = (w + 63) / 64 * 64;
-  const std::uint64_t bytes = std::uint64_t{stride} * h * 4;
-  auto temp = c.pool->get_buffer_with_status(*c.device, bytes, gpu::BufferUsage::Storage,
-                                             label + " Temp");
-  if (!temp) return false;
-  auto rows = c.pool->get_buffer_with_status(
-      *c.device, bytes, gpu::BufferUsage::Storage | gpu::BufferUsage::CopySrc, label + " Rows");
-  BlurUniforms u;
-  u.radius = radius;
-  u.texture_size[0] = float(w);
-  u.texture_size[1] = float(h);
-  auto uniforms = c.device->create_buffer_init({label + " Uniforms", std::as_bytes(std::span(&u, 1)),
-                                                gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
+// Every pass pair in compute form: the input's bytes are copied into a
+// buffer of padded rows, each pair's horizontal pass writes the transposed
+// " Temp" buffer and its vertical pass the upright " Ping" or " Pong"
+// buffer the next pair reads, and the last one is copied into `output`
+// (created with the copy destination usage).
+bool blur_compute(const EffectContext& c, const GaussianBlurShaders& s,
+                  const gpu::TextureView& input, const gpu::Texture& output, std::uint32_t w,
+                  std::uint32_t h, const std::string& label, const std::vector<float>& passes) {
+  constexpr std::uint32_t kRun = 12, kGroup = 8;
+  const std::uint32_t upright_stride = (w + 63) / 64 * 64, turned_stride = (h + 63) / 64 * 64;
+  const std::uint64_t upright_bytes = std::uint64_t{upright_stride} * h * 4;
+  const std::uint64_t turned_bytes = std::uint64_t{turned_stride} * w * 4;
+  constexpr gpu::BufferUsageFlags kRows =
+      gpu::BufferUsage::Storage | gpu::BufferUsage::CopySrc | gpu::BufferUsage::CopyDst;
+  std::vector<gpu::Buffer> taken;
+  const auto buffer = [&](std::uint64_t bytes, const std::string& name) -> std::optional<gpu::Buffer> {
+    auto b = c.pool->get_buffer_with_status(*c.device, bytes, kRows, name);
+    if (!b) return std::nullopt;
+    taken.push_back(b->first);
+    return b->first;
+  };
   const auto groups = [](std::uint32_t n, std::uint32_t per) { return (n + per - 1) / per; };
   const auto dispatch = [&](const gpu::ComputePipeline& pipeline, const gpu::BindGroup& group,
-                            const std::string& name, std::uint32_t x, std::uint32_t y) {
+                            const std::string& name, std::uint32_t rows, std::uint32_t len) {
     auto pass = c.encoder->begin_compute_pass(name);
     if (!pass) return false;
     const bool ok = pass->set_pipeline(pipeline) && pass->set_bind_group(0, group) &&
-                    pass->dispatch_workgroups(x, y, 1);
+                    pass->dispatch_workgroups(groups(rows, kGroup), groups(groups(len, kRun), kGroup), 1);
     pass->end();
     return ok;
   };
-  bool ok = rows && uniforms;
-  if (ok) {
-    auto hg = c.device->create_bind_group(
-        {label + " H BG",
-         s.horizontal_compute_layout,
-         {{.binding = 0, .texture_view = input},
-          {.binding = 2, .buffer = gpu::BufferBinding{*uniforms, 0, 0}},
-          {.binding = 4, .buffer = gpu::BufferBinding{temp->first, 0, bytes}}}});
-    auto vg = c.device->create_bind_group(
-        {label + " V BG",
-         s.vertical_compute_layout,
-         {{.binding = 2, .buffer = gpu::BufferBinding{*uniforms, 0, 0}},
-          {.binding = 3, .buffer = gpu::BufferBinding{temp->first, 0, bytes}},
-          {.binding = 4, .buffer = gpu::BufferBinding{rows->first, 0, bytes}}}});
-    ok = hg && vg &&
-         dispatch(s.horizontal_compute, *hg, label + " Horizontal", groups(groups(w, kRun), kGroup),
-                  groups(h, kGroup)) &&
-         dispatch(s.vertical_compute, *vg, label + " Vertical", groups(w, kGroup),
-                  groups(groups(h, kRun), kGroup)) &&
-         c.encoder->copy_buffer_to_texture({rows->first, {0, stride * 4, h}}, {output, 0, {}},
-                                           {w, h, 1});
+  const auto pass_pair = [&](const gpu::Buffer& from, const gpu::Buffer& temp,
+                             const gpu::Buffer& to, const std::string& name, float radius) {
+    BlurUniforms u;
+    u.radius = radius;
+    u.texture_size[0] = float(w);
+    u.texture_size[1] = float(h);
+    auto uniforms = c.device->create_buffer_init(
+        {name + " Uniforms", std::as_bytes(std::span(&u, 1)),
+         gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
+    if (!uniforms) return false;
+    const auto group = [&](const gpu::Buffer& source, std::uint64_t source_bytes,
+                           const gpu::Buffer& target, std::uint64_t target_bytes,
+                           const std::string& group_name) {
+      return c.device->create_bind_group(
+          {group_name,
+           s.compute_layout,
+           {{.binding = 2, .buffer = gpu::BufferBinding{*uniforms, 0, 0}},
+            {.binding = 3, .buffer = gpu::BufferBinding{source, 0, source_bytes}},
+            {.binding = 4, .buffer = gpu::BufferBinding{target, 0, target_bytes}}}});
+    };
+    auto hg = group(from, upright_bytes, temp, turned_bytes, name + " H BG");
+    auto vg = group(temp, turned_bytes, to, upright_bytes, name + " V BG");
+    return hg && vg && dispatch(s.horizontal_compute, *hg, name + " Horizontal", h, w) &&
+           dispatch(s.vertical_compute, *vg, name + " Vertical", w, h);
+  };
+  const gpu::TexelCopyBufferLayout upright_layout{0, upright_stride * 4, h};
+  auto source = buffer(upright_bytes, label + " Input Rows");
+  auto temp = buffer(turned_bytes, label + " Temp");
+  auto ping = buffer(upright_bytes, label + " Ping");
+  std::optional<gpu::Buffer> pong;
+  if (passes.size() > 1) pong = buffer(upright_bytes, label + " Pong");
+  bool ok = source && temp && ping && (passes.size() == 1 || pong) &&
+            c.encoder->copy_texture_to_buffer({input.texture(), 0, {}}, {*source, upright_layout},
+                                              {w, h, 1});
+  const gpu::Buffer* from = source ? &*source : nullptr;
+  for (std::size_t i = 0; ok && i < passes.size(); ++i) {
+    const gpu::Buffer& to = i % 2 == 0 ? *ping : *pong;
+    ok = pass_pair(*from, *temp, to,
+                   passes.size() == 1 ? label : label + " Pass " + std::to_string(i), passes[i]);
+    from = &to;
   }
-  c.pool->return_buffer(std::move(temp->first));
-  if (rows) c.pool->return_buffer(std::move(rows->first));
+  ok = ok && c.encoder->copy_buffer_to_texture({*from, upright_layout}, {output, 0, {}}, {w, h, 1});
+  for (auto& b : taken) c.pool->return_buffer(std::move(b));
   return ok;
 }
 
@@ -434,35 +452,29 @@ gpu::Result<void> GaussianBlurShaders::init(const gpu::Device& device, gpu::Text
   const gpu::BindGroupLayoutEntry uniforms{.binding = 2,
                                            .visibility = gpu::ShaderStage::Compute,
                                            .buffer = gpu::BufferBindingLayout{}};
-  const gpu::BindGroupLayoutEntry target = storage(4, gpu::BufferBindingType::Storage);
-  auto h_layout = device.create_bind_group_layout(
-      {label + " Horizontal Compute BindGroupLayout",
-       {{.binding = 0, .visibility = gpu::ShaderStage::Compute, .texture = gpu::TextureBindingLayout{}},
-        uniforms,
-        target}});
-  if (!h_layout) return tl::make_unexpected(h_layout.error());
-  auto v_layout = device.create_bind_group_layout(
-      {label + " Vertical Compute BindGroupLayout",
-       {uniforms, storage(3, gpu::BufferBindingType::ReadOnlyStorage), target}});
-  if (!v_layout) return tl::make_unexpected(v_layout.error());
-  const auto compute = [&](const gpu::BindGroupLayout& group_layout, std::string_view defines,
+  auto made_compute_layout = device.create_bind_group_layout(
+      {label + " Compute BindGroupLayout",
+       {uniforms, storage(3, gpu::BufferBindingType::ReadOnlyStorage),
+        storage(4, gpu::BufferBindingType::Storage)}});
+  if (!made_compute_layout) return tl::make_unexpected(made_compute_layout.error());
+  auto compute_pipeline_layout =
+      device.create_pipeline_layout({label + " Compute PipelineLayout", {*made_compute_layout}});
+  if (!compute_pipeline_layout) return tl::make_unexpected(compute_pipeline_layout.error());
+  const auto compute = [&](std::string_view defines,
                            const std::string& name) -> gpu::Result<gpu::ComputePipeline> {
-    auto pl = device.create_pipeline_layout({label + " " + name + " PipelineLayout", {group_layout}});
-    if (!pl) return tl::make_unexpected(pl.error());
     std::string text(kBlurCompute);
     text.insert(text.find('\n') + 1, defines);
     auto module = device.create_shader_module({label + " Shader", gpu::ShaderStageKind::Compute, text});
     if (!module) return tl::make_unexpected(module.error());
-    return device.create_compute_pipeline({label + " " + name + " Pipeline", *pl, *module});
+    return device.create_compute_pipeline({label + " " + name + " Pipeline", *compute_pipeline_layout, *module});
   };
-  auto hc = compute(*h_layout, "", "Horizontal Compute");
+  auto hc = compute("", "Horizontal Compute");
   if (!hc) return tl::make_unexpected(hc.error());
-  auto vc = compute(*v_layout, "#define VERTICAL 1\n", "Vertical Compute");
+  auto vc = compute("#define VERTICAL 1\n", "Vertical Compute");
   if (!vc) return tl::make_unexpected(vc.error());
   horizontal_compute = *hc;
   vertical_compute = *vc;
-  horizontal_compute_layout = *h_layout;
-  vertical_compute_layout = *v_layout;
+  compute_layout = *made_compute_layout;
   return {};
 }
 
@@ -492,29 +504,30 @@ std::optional<gpu::Texture> apply_separable_gaussian_blur_at_size(
     std::uint32_t width, std::uint32_t height, const std::string& label, float radius) {
   if (!c.device || !c.encoder || !c.pool || !s.ready()) return std::nullopt;
   const std::vector<float> passes = decompose_gaussian_blur_radius(radius);
-  // Every later pair reads a texture of the target's size, so the first
-  // pair's input decides for all.
-  const bool compute = compute_fits(c, s, input, width, height);
-  const gpu::TextureUsageFlags copied = compute ? gpu::TextureUsage::CopyDst : 0;
-  const auto pair = [&](const gpu::TextureView& from, const gpu::Texture& to,
-                        const std::string& name, float r) {
-    return compute ? blur_pass_hv_compute(c, s, from, to, width, height, name, r)
-                   : blur_pass_hv(c, s, from, to, width, height, name, r);
-  };
-  auto output = take(c, width, height, kOutput | copied, label + " Output");
-  if (!output) return std::nullopt;
-  if (passes.size() == 1) {
-    if (!pair(input, *output, label, passes[0])) return std::nullopt;
+  if (compute_fits(c, s, input, width, height)) {
+    auto output = take(c, width, height, kOutput | gpu::TextureUsage::CopyDst, label + " Output");
+    if (!output) return std::nullopt;
+    if (!blur_compute(c, s, input, *output, width, height, label, passes)) {
+      c.pool->return_texture(std::move(*output));
+      return std::nullopt;
+    }
     return output;
   }
-  auto ping = take(c, width, height, kIntermediate | copied, label + " Ping");
-  auto pong = take(c, width, height, kIntermediate | copied, label + " Pong");
+  auto output = take(c, width, height, kOutput, label + " Output");
+  if (!output) return std::nullopt;
+  if (passes.size() == 1) {
+    if (!blur_pass_hv(c, s, input, *output, width, height, label, passes[0])) return std::nullopt;
+    return output;
+  }
+  auto ping = take(c, width, height, kIntermediate, label + " Ping");
+  auto pong = take(c, width, height, kIntermediate, label + " Pong");
   bool ok = ping && pong;
   std::optional<gpu::TextureView> current = input;
   for (std::size_t i = 0; ok && i < passes.size(); ++i) {
     const bool last = i + 1 == passes.size();
     const gpu::Texture& target = last ? *output : (i % 2 == 0 ? *ping : *pong);
-    ok = pair(*current, target, label + " Pass " + std::to_string(i), passes[i]);
+    ok = blur_pass_hv(c, s, *current, target, width, height, label + " Pass " + std::to_string(i),
+                      passes[i]);
     if (ok && !last) {
       auto view = target.create_view();
       ok = view.has_value();
@@ -537,7 +550,8 @@ std::optional<gpu::Texture> apply_separable_gaussian_blur(const EffectContext& c
     return apply_separable_gaussian_blur_at_size(c, s, input, w, h, label, radius);
   if (!c.device || !c.encoder || !c.pool || !s.ready()) return std::nullopt;
   const std::uint32_t lw = std::max(w >> level.shift, 1u), lh = std::max(h >> level.shift, 1u);
-  auto low_in = take(c, lw, lh, kIntermediate, label + " Low In");
+  // Copy source: the compute passes start from the texture's bytes.
+  auto low_in = take(c, lw, lh, kIntermediate | gpu::TextureUsage::CopySrc, label + " Low In");
   if (!low_in) return std::nullopt;
   std::optional<gpu::Texture> result;
   if (passthrough_blit(c, s, input, *low_in, label + " Downsample")) {

@@ -27,8 +27,7 @@ struct GaussianBlurShaders {
   // there, at a fraction of the fragment passes' texel fetches.
   gpu::ComputePipeline horizontal_compute;
   gpu::ComputePipeline vertical_compute;
-  gpu::BindGroupLayout horizontal_compute_layout;
-  gpu::BindGroupLayout vertical_compute_layout;
+  gpu::BindGroupLayout compute_layout;
 
   // Labels: "<label> Horizontal Pipeline", "<label> Vertical Pipeline", ...
   gpu::Result<void> init(const gpu::Device& device, gpu::TextureFormat format,
