@@ -13,6 +13,7 @@
 #include "core/evaluation/transforms.h"
 #include "core/property/path.h"
 #include "render/effect_statistics.h"
+#include "render/passes/execute_graph.h"
 #include "render/pool.h"
 
 namespace quorble::render {
@@ -227,6 +228,49 @@ gpu::Result<LayerContentResult> transparent_fallback(Renderer& renderer, gpu::Co
   return LayerContentResult{*texture, *view, version, Bounds{0, 0, 0, 0}};
 }
 
+// The layer's prepared data drawn into its content texture (or the texture
+// cached under its content version); nothing when there is no data to draw
+// or its media texture is missing.
+std::optional<gpu::Result<LayerTexture>> draw_layer_content(Renderer& renderer,
+                                                            const core::Composition& composition,
+                                                            gpu::CommandEncoder& encoder,
+                                                            const LayerContentRequest& request,
+                                                            std::uint64_t version) {
+  const RenderData* data = request.data;
+  if (!data && request.prepare_on_demand) {
+    renderer.generate_render_data_on_demand(composition, request.layer, version, request.time);
+    data = renderer.layer_render_data.get({request.layer, version});
+  }
+  if (!data) return std::nullopt;
+  // Image and video data sample their media texture; without it there is
+  // nothing to draw (the loaders reported why).
+  // A video frame not uploaded yet is asked of the decoders (an earlier
+  // frame may stand in, reported as such).
+  const gpu::BindGroup* image = request.image;
+  std::optional<gpu::BindGroup> media;
+  if (data->texture_key && !image) {
+    if (auto cached = renderer.render_cache.get_image(*data->texture_key))
+      media = cached->bind_group;
+    else if (data->texture_key->starts_with("video:"))
+      media = renderer.ensure_video_frame(composition.id, request.layer, *data->texture_key);
+    if (!media) return std::nullopt;
+    image = &*media;
+  }
+  LayerTexture content;
+  if (auto hit = renderer.render_cache.texture_cache.get_content_texture(request.layer, version)) {
+    content = {hit->texture, hit->view, hit->bounds};
+  } else {
+    auto drawn = renderer.render_layer_to_texture(encoder, *data, image);
+    if (!drawn) return gpu::Result<LayerTexture>(tl::make_unexpected(drawn.error()));
+    content = *drawn;
+    // A picture drawn with a missing input is shown but not kept.
+    if (!renderer.visual_input_unresolved)
+      renderer.render_cache.texture_cache.insert_content_texture(request.layer, version, content.texture,
+                                                                 content.view, content.bounds);
+  }
+  return gpu::Result<LayerTexture>(content);
+}
+
 }  // namespace
 
 gpu::Result<LayerContentResult> render_layer_content(Renderer& renderer,
@@ -239,43 +283,35 @@ gpu::Result<LayerContentResult> render_layer_content(Renderer& renderer,
           ? *request.content_version
           : composition.compute_layer_content_version_hash_ctx(core::CompositionContext(composition, request.time),
                                                                request.layer, request.time);
-  const RenderData* data = request.data;
-  if (!data && request.prepare_on_demand) {
-    renderer.generate_render_data_on_demand(composition, request.layer, version, request.time);
-    data = renderer.layer_render_data.get({request.layer, version});
-  }
-  if (!data) return transparent_fallback(renderer, encoder, version);
-  // Image and video data sample their media texture; without it there is
-  // nothing to draw (the loaders reported why).
-  // A video frame not uploaded yet is asked of the decoders (an earlier
-  // frame may stand in, reported as such).
-  const gpu::BindGroup* image = request.image;
-  std::optional<gpu::BindGroup> media;
-  if (data->texture_key && !image) {
-    if (auto cached = renderer.render_cache.get_image(*data->texture_key))
-      media = cached->bind_group;
-    else if (data->texture_key->starts_with("video:"))
-      media = renderer.ensure_video_frame(composition.id, request.layer, *data->texture_key);
-    if (!media) return transparent_fallback(renderer, encoder, version);
-    image = &*media;
-  }
   LayerTexture content;
-  if (auto hit = renderer.render_cache.texture_cache.get_content_texture(request.layer, version)) {
-    content = {hit->texture, hit->view, hit->bounds};
+  std::uint64_t content_hash = version;
+  // A precomposition layer shows its nested composition at the mapped
+  // time, drawn and kept as the frame draws it; its prepared data is only a
+  // placeholder frame.
+  std::optional<NodeOutput> nested;
+  if (!request.data && request.prepare_on_demand) {
+    auto drawn = render_precomposition_on_demand(renderer, composition, request.layer,
+                                                 request.time, version, encoder);
+    if (!drawn) {
+      renderer.mark_visual_input_unresolved(drawn.error());
+      return transparent_fallback(renderer, encoder, version);
+    }
+    nested = std::move(*drawn);
+  }
+  if (nested) {
+    content = {nested->texture, nested->view, nested->bounds};
+    content_hash = nested->version_hash;
+  } else if (auto drawn = draw_layer_content(renderer, composition, encoder, request, version)) {
+    if (!*drawn) return tl::make_unexpected((*drawn).error());
+    content = **drawn;
   } else {
-    auto drawn = renderer.render_layer_to_texture(encoder, *data, image);
-    if (!drawn) return tl::make_unexpected(drawn.error());
-    content = *drawn;
-    // A picture drawn with a missing input is shown but not kept.
-    if (!renderer.visual_input_unresolved)
-      renderer.render_cache.texture_cache.insert_content_texture(request.layer, version, content.texture,
-                                                                 content.view, content.bounds);
+    return transparent_fallback(renderer, encoder, version);
   }
   if (!request.effects.empty()) {
     ApplyEffectsRequest apply;
     apply.layer = request.layer;
     apply.effects = request.effects;
-    apply.base_version = version;
+    apply.base_version = content_hash;
     apply.time = request.time;
     apply.global_transform = request.global_transform;
     apply.input = content;
@@ -284,7 +320,7 @@ gpu::Result<LayerContentResult> render_layer_content(Renderer& renderer,
     if (auto processed = apply_effects(renderer, composition, encoder, apply, lookup))
       return LayerContentResult{processed->texture, processed->view, processed->effect_hash, processed->bounds};
   }
-  return LayerContentResult{content.texture, content.view, version, content.bounds};
+  return LayerContentResult{content.texture, content.view, content_hash, content.bounds};
 }
 
 TextureProvider create_texture_provider(Renderer& renderer, const core::Composition& composition,

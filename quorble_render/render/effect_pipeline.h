@@ -108,8 +108,10 @@ struct LayerContentResult {
 };
 
 // A layer's content texture (from the texture cache by content version, or
-// drawn and cached), then its effects. A layer whose drawing cannot be
-// prepared gets a transparent 1 x 1 texture.
+// drawn and cached), then its effects. A precomposition layer rendered on
+// demand during a frame shows its nested composition at the mapped time, as
+// the frame draws it. A layer whose drawing cannot be prepared gets a
+// transparent 1 x 1 texture.
 gpu::Result<LayerContentResult> render_layer_content(Renderer& renderer,
                                                      const core::Composition& composition,
                                                      gpu::CommandEncoder& encoder,

@@ -48,6 +48,8 @@ struct MotionBlurSample;
 
 namespace quorble::render {
 
+class GraphExecutionHost;
+
 struct FrameCounters {
   std::uint32_t render_passes = 0;
   std::uint32_t bind_groups_created = 0;
@@ -325,6 +327,10 @@ class Renderer {
   // Where composites land: the composition texture's view, or a scope's
   // temporary target while an adjustment layer's scope is drawn.
   std::optional<gpu::TextureView> composition_target;
+  // The graph execution of the frame being executed, through which a
+  // precomposition layer rendered on demand draws its nested composition;
+  // null between frames.
+  GraphExecutionHost* graph_host = nullptr;
 
  private:
   Renderer() = default;

@@ -656,6 +656,95 @@ TEST_F(FrameRendererTest, ANestedPictureIsReusedUntilSomethingInsideItChanges) {
   }
 }
 
+// A graph host that draws every layer on demand and runs one effect pass
+// for every effect.
+class OnDemandHost final : public GraphExecutionHost {
+ public:
+  OnDemandHost(Renderer& renderer, const EffectPass& pass)
+      : renderer_(renderer), lookup_([&pass](std::string_view) { return &pass; }) {}
+  std::optional<LayerContentResult> layer_content(const core::Composition& c, core::EntityId layer,
+                                                  double t, gpu::CommandEncoder& e) override {
+    LayerContentRequest request;
+    request.layer = layer;
+    request.time = t;
+    auto drawn = render_layer_content(renderer_, c, e, request, lookup_);
+    return drawn ? std::optional(*drawn) : std::nullopt;
+  }
+  void prepare_nested(core::Composition&, const EvaluatedLayerSet&) override {}
+  void draw_adjustment_layer(const core::Composition&, core::EntityId, const LayerRenderInfo&,
+                             std::span<const core::EntityId>, const LayerInfos&,
+                             const LayerOutputs&, std::uint32_t, const gpu::Color&,
+                             gpu::CommandEncoder&) override {}
+  const EffectPassLookup& effect_lookup() const override { return lookup_; }
+  bool cancelled() const override { return false; }
+
+ private:
+  Renderer& renderer_;
+  EffectPassLookup lookup_;
+};
+
+TEST_F(FrameRendererTest, AnEffectReadingAPrecompositionGetsItsNestedCompositionAtTheMappedTime) {
+  // The child shows a green square from 1 s on; the hidden precomposition
+  // layer maps parent time 0 to child time 1.5 with an offset of -1.5 s,
+  // and to child time 0 without one. Another layer's effect reads it.
+  for (const float offset : {-1.5f, 0.0f}) {
+    // Both rounds make the same layer ids: nothing drawn in the first may
+    // be served from a cache in the second.
+    renderer->clear_runtime_caches_preserve_preview_disk();
+    project.clear();
+    auto& child = composition_of(2, 40, 40);
+    const auto square = layer(child, "Square", rect(20, 20, {0, 1, 0, 1}));
+    core::LayerMetadata meta = *child.get_layer(square);
+    meta.start_time = 1.0;
+    meta.duration = 5.0;
+    ASSERT_TRUE(child.set_layer(square, meta));
+    auto& parent = composition_of(1, 64, 64);
+    core::PrecompositionContent shown;
+    shown.composition_id = core::Property<std::uint32_t>(2);
+    shown.width = core::Property<float>(40);
+    shown.height = core::Property<float>(40);
+    shown.time_offset = core::Property<float>(offset);
+    const auto nested = layer(parent, "Nested", core::Content(shown));
+    meta = *parent.get_layer(nested);
+    meta.visible = false;
+    ASSERT_TRUE(parent.set_layer(nested, meta));
+    const auto reader = layer(parent, "Reader", rect(10, 10, {1, 1, 1, 1}));
+    core::TransformEffect moved;
+    moved.position = core::Vec3Property(core::Vec3{1, 0, 0});
+    parent.add_effect(reader, core::Effect(std::move(moved)));
+
+    std::optional<ProvidedLayerTexture> provided;
+    EffectPass pass;
+    pass.apply = [&](const EffectContext& ctx, const core::Effect&) -> std::optional<gpu::Texture> {
+      provided = (*ctx.texture_provider)(nested, ctx.time);
+      return std::nullopt;
+    };
+    OnDemandHost host(*renderer, pass);
+    host.project = lookup();
+    renderer->frame_stats = {};
+    ASSERT_TRUE(renderer->begin_frame(4, 64, 64, 0.0));
+    const auto layers = EvaluationSnapshotBuilder::collect_layer_data(parent);
+    auto e = encoder();
+    ASSERT_TRUE(ExecuteGraphPass::execute_with_clear_color(*renderer, host, parent, e,
+                                                           layers.layer_infos,
+                                                           gpu::Color{0, 0, 0, 1}, false));
+    submit(e);
+    EXPECT_EQ(renderer->graph_host, nullptr);
+    ASSERT_TRUE(provided) << offset;
+    EXPECT_TRUE(renderer->unresolved_visual_inputs.empty());
+    // The child's picture at its own size, not the layer's placeholder frame.
+    const auto image = read(provided->texture);
+    ASSERT_EQ(image.width, 40u);
+    ASSERT_EQ(image.height, 40u);
+    const Rgba8 centre = offset < 0 ? Rgba8{0, 255, 0, 255} : Rgba8{0, 0, 0, 0};
+    EXPECT_TRUE(near(pixel_at(image, 20, 20), centre, 2)) << offset;
+    EXPECT_TRUE(near(pixel_at(image, 3, 3), {0, 0, 0, 0}, 2)) << offset;
+    EXPECT_EQ(provided->bounds, (Bounds{-20, -20, 20, 20}));
+    // Kept as the frame keeps the picture of a nested composition.
+    EXPECT_TRUE(renderer->precomp_textures.contains({1u, nested}));
+  }
+}
+
 TEST_F(FrameRendererTest, ACompositionThatContainsItselfFailsInsteadOfRecursing) {
   auto& a = composition_of(1, 64, 64);
   auto& b = composition_of(2, 64, 64);

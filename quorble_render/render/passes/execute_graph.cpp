@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 
 #include "core/base/hash.h"
 #include "core/base/numeric.h"
@@ -140,13 +141,16 @@ bool throttle(std::mutex& mutex, std::optional<Clock::time_point>& last) {
 
 // ---- nested composition --------------------------------------------------------------
 
-tl::expected<void, ExecutionError> nested_content(const NodeExecutionContext& ctx,
-                                                  const LayerContentNode& node, double t,
-                                                  std::uint64_t content_hash,
-                                                  std::uint32_t child_id, NodeOutputMap& outputs,
-                                                  Renderer& renderer) {
-  GraphExecutionHost& host = ctx.host;
-  const core::EntityId layer = node.entity_id;
+// The picture of a precomposition layer's nested composition at parent time
+// `t`, drawn into a texture of the child's size (at the preview scale)
+// through the same graph execution, or the one kept from an earlier draw.
+tl::expected<NodeOutput, ExecutionError> nested_picture(GraphExecutionHost& host,
+                                                        const core::Composition& parent,
+                                                        core::EntityId layer, double t,
+                                                        std::uint64_t content_hash,
+                                                        std::uint32_t child_id,
+                                                        gpu::CommandEncoder& encoder,
+                                                        Renderer& renderer) {
   core::Composition* child = host.project ? host.project(child_id) : nullptr;
   if (!child)
     return tl::unexpected(ExecutionError{ExecutionError::MissingInput{
@@ -155,19 +159,22 @@ tl::expected<void, ExecutionError> nested_content(const NodeExecutionContext& ct
   if (std::find(host.nesting.begin(), host.nesting.end(), child_id) != host.nesting.end())
     return tl::unexpected(ExecutionError{ExecutionError::GraphError{
         fmt::format("composition {} forms a cycle through layer {} of composition {}", child_id,
-                    layer.to_string(), ctx.composition.id)}});
+                    layer.to_string(), parent.id)}});
   if (host.nesting.size() >= kMaxCompositionNesting)
     return tl::unexpected(ExecutionError{ExecutionError::GraphError{fmt::format(
         "nested compositions deeper than {} at composition {}", kMaxCompositionNesting, child_id)}});
 
-  const auto content = ctx.composition.get_content_at(layer, ctx.composition.current_time);
+  const auto content = parent.get_content_at(layer, parent.current_time);
   const auto* precomp = content ? content->get_if<core::PrecompositionContent>() : nullptr;
-  const auto* meta = ctx.composition.get_layer(layer);
+  if (!precomp)
+    return tl::unexpected(ExecutionError{ExecutionError::MissingInput{
+        fmt::format("layer {} shows no precomposition", layer.to_string())}});
+  const auto* meta = parent.get_layer(layer);
   const double start = meta ? meta->start_time : 0.0;
   // The child sees the parent's frame, not the instant between frames the
   // request named: two requests for one parent frame show one child frame.
   const double frame = core::PrecompositionContent::round_to_parent_frame(
-      t, double(effective_frame_rate(ctx.composition.config.frame_rate)));
+      t, double(effective_frame_rate(parent.config.frame_rate)));
   const double child_time = core::PrecompositionContent::nested_time(
       frame, start, precomp->time_offset.base(), precomp->time_stretch.base(),
       precomp->loop_enabled.base(), child->config.duration);
@@ -184,14 +191,12 @@ tl::expected<void, ExecutionError> nested_content(const NodeExecutionContext& ct
   const std::uint64_t version = precomp_timed_version(
       [&host](std::uint32_t id) -> const core::Composition* { return host.project(id); },
       child_id, content_hash, child_time);
-  const auto key = std::pair{ctx.composition.id, layer};
+  const auto key = std::pair{parent.id, layer};
   if (const auto kept = renderer.precomp_textures.find(key);
       kept != renderer.precomp_textures.end() && kept->second.version == version &&
-      kept->second.width == tw && kept->second.height == th) {
-    outputs.insert_or_assign(node, NodeOutput{placed(ctx.composition, layer, t), bounds, version,
-                                              t, kept->second.texture, kept->second.view});
-    return {};
-  }
+      kept->second.width == tw && kept->second.height == th)
+    return NodeOutput{placed(parent, layer, t), bounds, version, t, kept->second.texture,
+                      kept->second.view};
 
   auto texture = renderer.pool.get_texture(
       renderer.context->device, tw, th, gpu::TextureFormat::Rgba8Unorm,
@@ -228,7 +233,7 @@ tl::expected<void, ExecutionError> nested_content(const NodeExecutionContext& ct
   const EvaluatedLayerSet& layers = collected->second.layers;
   host.prepare_nested(*child, layers);
   const auto result = ExecuteGraphPass::execute_with_clear_color(
-      renderer, host, *child, ctx.encoder, layers.layer_infos, gpu::Color{0, 0, 0, 0}, true);
+      renderer, host, *child, encoder, layers.layer_infos, gpu::Color{0, 0, 0, 0}, true);
   host.nesting.pop_back();
   renderer.frame_time = saved_time;
   renderer.projection_size = saved_projection;
@@ -258,9 +263,7 @@ tl::expected<void, ExecutionError> nested_content(const NodeExecutionContext& ct
   if (!renderer.visual_input_unresolved)
     renderer.precomp_textures.insert_or_assign(
         key, PrecompTexture{*texture, *view, version, tw, th, bounds});
-  outputs.insert_or_assign(node, NodeOutput{placed(ctx.composition, layer, t), bounds, version, t,
-                                            *texture, *view});
-  return {};
+  return NodeOutput{placed(parent, layer, t), bounds, version, t, *texture, *view};
 }
 
 // ---- node kinds ------------------------------------------------------------------------
@@ -277,8 +280,13 @@ tl::expected<void, ExecutionError> layer_content_node(const NodeExecutionContext
           : ctx.composition.compute_layer_content_version_hash_ctx(
                 core::CompositionContext(ctx.composition, t), layer, t);
   if (const auto content = ctx.composition.get_content_at(layer, ctx.composition.current_time))
-    if (const auto* precomp = content->get_if<core::PrecompositionContent>())
-      return nested_content(ctx, node, t, hash, precomp->composition_id.base(), outputs, renderer);
+    if (const auto* precomp = content->get_if<core::PrecompositionContent>()) {
+      auto picture = nested_picture(ctx.host, ctx.composition, layer, t, hash,
+                                    precomp->composition_id.base(), ctx.encoder, renderer);
+      if (!picture) return tl::unexpected(std::move(picture.error()));
+      outputs.insert_or_assign(node, std::move(*picture));
+      return {};
+    }
 
   auto drawn = ctx.host.layer_content(ctx.composition, layer, t, ctx.encoder);
   if (!drawn) return {};
@@ -957,6 +965,13 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
     gpu::CommandEncoder& encoder, const LayerInfos& layer_infos, const gpu::Color& clear,
     bool nested) {
   if (host.cancelled()) return tl::unexpected(RenderSurfaceError::Cancelled);
+  // Layers rendered on demand while this frame executes reach the nested
+  // compositions through it.
+  struct Running {
+    Renderer& renderer;
+    GraphExecutionHost* previous;
+    ~Running() { renderer.graph_host = previous; }
+  } running{renderer, std::exchange(renderer.graph_host, &host)};
   const auto entered = Clock::now();
   FrameRenderStats& stats = renderer.frame_stats;
   GpuProfiler* profiler = renderer.resources.profiler ? &*renderer.resources.profiler : nullptr;
@@ -1142,6 +1157,21 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
         ms(kind_time[kLayerOutputKind]), ms(kind_time[kFinalCompositionKind]));
   }
   return result;
+}
+
+tl::expected<std::optional<NodeOutput>, std::string> render_precomposition_on_demand(
+    Renderer& renderer, const core::Composition& composition, core::EntityId layer, double t,
+    std::uint64_t content_version, gpu::CommandEncoder& encoder) {
+  GraphExecutionHost* host = renderer.graph_host;
+  if (!host) return std::optional<NodeOutput>{};
+  const auto content = composition.get_content_at(layer, composition.current_time);
+  const auto* precomp = content ? content->get_if<core::PrecompositionContent>() : nullptr;
+  if (!precomp) return std::optional<NodeOutput>{};
+  auto picture = nested_picture(*host, composition, layer, t, content_version,
+                                precomp->composition_id.base(), encoder, renderer);
+  if (!picture)
+    return tl::unexpected(error_text(picture.error()).value_or(picture.error().debug_string()));
+  return std::optional<NodeOutput>(std::move(*picture));
 }
 
 }  // namespace quorble::render

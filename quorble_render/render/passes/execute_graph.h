@@ -113,6 +113,16 @@ void harvest_layer_gpu_times(const std::unordered_map<core::RenderNodeId, double
                                                       core::RenderNodeIdHash>& results,
                              std::map<core::EntityId, double>& times);
 
+// A precomposition layer rendered on demand (another layer's effect reads
+// it, or a time effect reads it at another time): its nested composition at
+// parent time `t`, drawn through the frame's graph execution as the frame
+// draws it and kept under the same timed version. Nothing for other content
+// or outside a frame's execution; the failure's text when the nested
+// composition cannot be drawn.
+tl::expected<std::optional<NodeOutput>, std::string> render_precomposition_on_demand(
+    Renderer& renderer, const core::Composition& composition, core::EntityId layer, double t,
+    std::uint64_t content_version, gpu::CommandEncoder& encoder);
+
 // The identity of a layer cut by its track matte: both images, the mode,
 // where each lies in the composition and both rectangles. The cut image
 // covers the frame in composition space, so a moved matte or layer (or
