@@ -177,8 +177,9 @@ TEST_F(FrameReferenceTest, WholeCompositionMatchesTheReference) {
   blur.radius.set_base(5.0f);
   c.add_effect(blurred, core::Effect(blur));
 
-  // The title shows only where its hidden matte lies: its end is cut off.
-  const auto matte = add(c, "Title Matte", rect(110, 50, {1, 1, 1, 1}), -45, 0);
+  // The title shows only where its hidden matte lies: a band through the
+  // middle of the first letters, ending inside the third.
+  const auto matte = add(c, "Title Matte", rect(100, 20, {1, 1, 1, 1}), -50, -6);
   core::LayerMetadata hidden = *c.get_layer(matte);
   hidden.visible = false;
   ASSERT_TRUE(c.set_layer(matte, hidden));
