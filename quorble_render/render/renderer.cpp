@@ -232,12 +232,11 @@ void Renderer::generate_render_data_on_demand(const core::Composition& compositi
       default:
         break;
     }
-    static constexpr std::array<const char*, 11> kNames{"Shape", "Path",     "Solid",      "Text",
-                                                        "Image", "Video",    "Audio",      "Particle",
-                                                        "Adjustment", "Precomposition", "Null"};
+    // Not the prepare pass's text: this is the renderer's own preparation
+    // of a layer the frame did not prepare.
     mark_visual_input_unresolved(fmt::format("content prepare failed: composition={}, entity={}, content={}",
                                              composition.id, layer.to_string(),
-                                             kNames[std::size_t(content->kind())]));
+                                             content_kind_name(*content)));
     return;
   }
   const std::optional<std::string> texture_key = data->texture_key;
