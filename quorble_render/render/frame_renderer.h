@@ -72,9 +72,6 @@ class FrameRenderer : private GraphExecutionHost {
   const EffectHandlerRegistry& effects() const { return registry_; }
   RenderCache& render_cache() { return renderer_.render_cache; }
   MediaTextures& media() { return renderer_.media; }
-  // The viewport's requests for layers' visible bounds and what was
-  // measured.
-  VisualBounds& visual_bounds_state() { return renderer_.visual_bounds; }
 
  private:
   struct PreparedLayer {

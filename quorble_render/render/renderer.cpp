@@ -105,6 +105,17 @@ void Renderer::clear_runtime_caches_preserve_preview_disk() {
   precomp_layer_sets.clear();
 }
 
+std::optional<BoundsReadback> Renderer::prepare_visual_bounds_readback(
+    const core::Composition& composition, gpu::CommandEncoder& encoder) {
+  return render::prepare_visual_bounds_readback(visual_bounds, composition, context->device,
+                                                encoder);
+}
+
+std::optional<LayerVisualBounds> Renderer::latest_layer_visual_bounds(
+    const core::Composition& composition, core::EntityId layer) const {
+  return render::latest_layer_visual_bounds(visual_bounds, composition, layer);
+}
+
 bool Renderer::preview_l2_has_capacity() {
   const auto& p = render_cache.preview_cache();
   const std::uint64_t used = p.ram.used_bytes;

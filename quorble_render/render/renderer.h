@@ -168,6 +168,16 @@ class Renderer {
   // scratch objects); the preview cache's disk tier stays.
   void clear_runtime_caches_preserve_preview_disk();
 
+  // ---- visible bounds the viewport asked to have measured
+  // One read-back of the current frame's finished measurements; none when
+  // the latest measured frame is not the composition's current state or
+  // nothing finished.
+  std::optional<BoundsReadback> prepare_visual_bounds_readback(
+      const core::Composition& composition, gpu::CommandEncoder& encoder);
+  // The layer's measured bounds in the composition's current frame.
+  std::optional<LayerVisualBounds> latest_layer_visual_bounds(const core::Composition& composition,
+                                                              core::EntityId layer) const;
+
   // ---- preview cache (made on first use)
   // The RAM tier keeps a 32 MiB margin, so no work starts that it would
   // evict at once.

@@ -154,7 +154,7 @@ TEST_F(VisualBoundsTest, AFrameMeasuresTheRequestedLayersForTheViewport) {
   const CompositionLookup lookup = [&](std::uint32_t id) { return id == 1 ? &c : nullptr; };
 
   FrameRenderer frames(*renderer);
-  VisualBounds& state = frames.visual_bounds_state();
+  VisualBounds& state = renderer->visual_bounds;
   FrameKey key;
   key.composition_id = 1;
   key.version = c.version_tracker.global_version();
@@ -174,13 +174,13 @@ TEST_F(VisualBoundsTest, AFrameMeasuresTheRequestedLayersForTheViewport) {
   ASSERT_TRUE(prepared);
   auto e = encoder();
   ASSERT_TRUE(frames.execute(lookup, request, *snapshot, *prepared, e));
-  auto readback = prepare_visual_bounds_readback(state, c, context->device, e);
+  auto readback = renderer->prepare_visual_bounds_readback(c, e);
   ASSERT_TRUE(readback);
   submit(e);
   ASSERT_TRUE(std::move(*readback).resolve(context->device));
   EXPECT_FALSE(state.needs_frame(c));
 
-  const auto bounds = latest_layer_visual_bounds(state, c, box);
+  const auto bounds = renderer->latest_layer_visual_bounds(c, box);
   ASSERT_TRUE(bounds);
   const auto quad = bounds->composition_quad(c, box, 64, 64);
   ASSERT_TRUE(quad);
