@@ -126,19 +126,44 @@ TEST_F(ContextTest, ConfigurationPicksOneOrFourSamples) {
   }
   config.msaa_enabled = true;
   config.msaa_sample_count = 8;
+  // Prepared data made under the old count does not survive the switch;
+  // a repeated configuration clears nothing.
+  const Renderer::LayerVersion prepared{core::EntityId(1, 1), 5};
+  renderer->layer_render_data.insert(prepared, RenderData{});
   EXPECT_TRUE(renderer->update_config(config));
   EXPECT_EQ(renderer->sample_count, 4u);
+  EXPECT_FALSE(renderer->layer_render_data.contains(prepared));
+  renderer->layer_render_data.insert(prepared, RenderData{});
   EXPECT_FALSE(renderer->update_config(config));
+  EXPECT_TRUE(renderer->layer_render_data.contains(prepared));
   const auto before = renderer->resources.composition->texture;
   ASSERT_TRUE(renderer->set_composition_size(1920, 1080));
   EXPECT_EQ(renderer->resources.composition->texture, before);  // same size: kept
 }
 
-TEST_F(ContextTest, OversizedCompositionIsScaledToTheDeviceLimit) {
+TEST_F(ContextTest, CompositionSizeIsKeptWithinOneAndTheDeviceLimit) {
   const auto max = context->max_texture_dimension_2d();
-  ASSERT_TRUE(renderer->set_composition_size(max * 2, 16));
-  EXPECT_EQ(renderer->resources.composition->width, max);
-  EXPECT_EQ(renderer->resources.composition->height, 16u);
+  struct Case {
+    std::uint32_t w, h, want_w, want_h;
+  };
+  for (const Case c : {Case{max * 2, 16, max, 16}, Case{0, 1080, 1, 1080}, Case{64, 0, 64, 1}}) {
+    ASSERT_TRUE(renderer->set_composition_size(c.w, c.h));
+    EXPECT_EQ(renderer->resources.composition->width, c.want_w) << c.w;
+    EXPECT_EQ(renderer->resources.composition->height, c.want_h) << c.h;
+  }
+}
+
+TEST_F(ContextTest, VramLimitSetsTheTextureCacheAndAClampedPoolBudget) {
+  constexpr std::uint64_t MiB = 1024 * 1024;
+  struct Case {
+    std::uint64_t limit, pool;
+  };
+  for (const Case c : {Case{1024 * MiB, 128 * MiB}, Case{256 * MiB, 64 * MiB},
+                       Case{4096 * MiB, 256 * MiB}}) {
+    renderer->set_vram_limit(c.limit);
+    EXPECT_EQ(renderer->render_cache.texture_cache.max_bytes(), c.limit);
+    EXPECT_EQ(renderer->pool.max_pooled_texture_bytes, c.pool) << c.limit;
+  }
 }
 
 TEST_F(ContextTest, Bc1BlitFollowsTheDeviceFeature) {
