@@ -27,6 +27,33 @@ Bounds full_frame(const std::array<std::uint32_t, 2>& size) {
   return {-w / 2, -h / 2, w / 2, h / 2};
 }
 
+// The viewport's measurement of a requested layer from a texture holding
+// the layer as drawn in composition space (w x h pixels covering the whole
+// frame); the execution driver takes it in place of measuring the layer's
+// own output. The bounds are the frame in composition units, so the
+// measured rectangle lands in composition space at any preview scale.
+void measure_composited_layer(Renderer& renderer, const core::Composition& composition,
+                              gpu::CommandEncoder& encoder, core::EntityId layer,
+                              const gpu::TextureView& view, std::uint32_t w, std::uint32_t h) {
+  VisualBounds& state = renderer.visual_bounds;
+  if (!state.pending || !state.pending->matches(composition) ||
+      !state.requested_layers.contains(layer))
+    return;
+  if (!state.measurement) {
+    auto made = Measurement::create(renderer.context->device);
+    if (!made) {
+      spdlog::warn("visible bounds cannot be measured: {}", made.error());
+      return;
+    }
+    state.measurement = std::move(*made);
+  }
+  auto buffer = state.measurement->encode(renderer.context->device, encoder, view, w, h);
+  if (!buffer) return;
+  state.frame_layers.insert_or_assign(
+      layer, LayerVisualBounds{full_frame(renderer.projection_size), core::Mat4::identity(),
+                               *buffer, std::make_shared<PixelBoundsSlot>(), w, h, true});
+}
+
 }  // namespace
 
 core::Mat4 Renderer::layer_projection(const core::Composition& composition,
@@ -108,6 +135,10 @@ void Renderer::composite_layer(const core::Composition& composition, gpu::Comman
     }
     pass->end();
   }
+  // The blurred layer covers more than its own texture: its visible bounds
+  // are measured from the accumulation.
+  measure_composited_layer(*this, composition, encoder, record.layer, *accumulation_view,
+                           comp.width, comp.height);
 
   const Bounds frame = full_frame(projection_size);
   if (record.blend_mode != 0) {

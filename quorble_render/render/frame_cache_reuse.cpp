@@ -1,8 +1,10 @@
 #include "render/frame_cache_reuse.h"
 
 #include <chrono>
+#include <cmath>
 #include <variant>
 
+#include "core/base/numeric.h"
 #include "render/cache/preview_cache/preview_cache.h"
 #include "render/renderer.h"
 
@@ -42,6 +44,25 @@ bool blit_compressed(Renderer& renderer, gpu::CommandEncoder& encoder, const Loo
 }
 
 }  // namespace
+
+PreviewCacheDecision decide_preview_cache(const std::optional<FrameCacheKey>& key, bool enabled,
+                                          bool accepts, double time, std::uint32_t frame_rate,
+                                          const std::function<bool(std::uint32_t)>& has_index,
+                                          const std::function<std::uint64_t(double)>& version_hash) {
+  if (key) return {key->frame_index, key->world_hash, enabled && has_index(key->frame_index)};
+  const std::uint32_t rate = effective_frame_rate(frame_rate);
+  const auto index = core::saturating_cast<std::uint32_t>(std::round(time * double(rate)));
+  if (!enabled) return {index, 0, false};
+  const bool present = has_index(index);
+  if (!present && !accepts) return {index, 0, false};
+  return {index, version_hash(double(index) / double(rate)), present};
+}
+
+bool preview_cache_accepts_frames(const PreviewCache& cache) {
+  // A hint raised by another thread may be seen a frame late: it only
+  // decides whether one more frame is stored.
+  return !cache.playing_hint.load(std::memory_order_relaxed) && cache.memory_pressure == 0;
+}
 
 bool take_frame_from_preview_cache(Renderer& renderer, PreviewCache& cache,
                                    gpu::CommandEncoder& encoder, std::uint32_t index,

@@ -16,6 +16,7 @@
 #include "core/evaluation/composition_context.h"
 #include "core/evaluation/layer_bounds.h"
 #include "core/project/asset_registry.h"
+#include "core/project/project.h"
 #include "render/adjustment_layer.h"
 #include "render/adjustment_scope.h"
 #include "render/cache/preview_cache/preview_cache.h"
@@ -347,26 +348,34 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
     renderer_.unresolved_visual_inputs.clear();
   }
   renderer_.frame_prepared = false;
-  VisualBounds& visual_bounds = renderer_.visual_bounds;
-  const bool measuring = visual_bounds.pending && visual_bounds.pending->matches(*composition);
-  if (measuring) visual_bounds.frame_layers.clear();
+  VisualBounds& bounds = renderer_.visual_bounds;
+  const bool measuring = bounds.pending && bounds.pending->matches(*composition);
+  if (measuring) bounds.frame_layers.clear();
 
-  // A frame under a cache key the preview cache holds is copied from there
-  // instead of rendered; a caller expecting that builds the snapshot
-  // without layer data and spends nothing on layers.
-  // The renderer's preview cache serves once the application has made it.
-  preview_cache::PreviewCache* cache = renderer_.frame_carry_flag && request.cache_key
-                                           ? renderer_.render_cache.preview_cache_if_made()
-                                           : nullptr;
+  // A frame the preview cache holds is copied from there instead of
+  // rendered; a caller expecting that builds the snapshot without layer
+  // data and spends nothing on layers. The renderer's preview cache serves
+  // once the application has made it.
+  preview_cache::PreviewCache* cache = renderer_.render_cache.preview_cache_if_made();
+  const bool accepts = cache && preview_cache_accepts_frames(*cache);
+  PreviewCacheDecision decision;
+  if (cache) {
+    const core::CompositionFinder find = project;
+    decision = decide_preview_cache(
+        request.cache_key, renderer_.frame_carry_flag, accepts, renderer_.frame_time,
+        composition->config.frame_rate,
+        [&](std::uint32_t index) { return cache->has_frame_index(index); },
+        [&](double time) { return core::compute_frame_version_hash(find, composition->id, time); });
+  }
   // Unless the viewport still waits for a layer's measurement, or the
   // measured frame had a missing input.
-  const MeasuredFrame* measured = measuring ? visual_bounds.frames.peek(*visual_bounds.pending) : nullptr;
-  const bool measure = (!visual_bounds.requested_layers.empty() &&
-                        visual_bounds.needs_frame(*composition)) ||
-                       (measured && !measured->inputs_resolved);
-  if (cache && !measure && cache->has_frame_index(request.cache_key->frame_index) &&
-      take_frame_from_preview_cache(renderer_, *cache, encoder, request.cache_key->frame_index,
-                                    request.cache_key->world_hash))
+  const auto measure = [&] {
+    const MeasuredFrame* measured = measuring ? bounds.frames.peek(*bounds.pending) : nullptr;
+    return (!bounds.requested_layers.empty() && bounds.needs_frame(*composition)) ||
+           (measured && !measured->inputs_resolved);
+  };
+  if (decision.try_cache && !measure() &&
+      take_frame_from_preview_cache(renderer_, *cache, encoder, decision.index, decision.hash))
     return finish_frame(request, snapshot);
 
   EvaluatedLayerSet collected;
@@ -411,10 +420,9 @@ tl::expected<RenderOutcome, RenderFailure> FrameRenderer::execute(
     return CancelledFrame{render_diagnostics(renderer_, request, snapshot)};
   }
   // Frames with a missing input (media still loading) are never reused;
-  // nor are frames stored while the cache is short of memory.
-  if (cache && cache->memory_pressure == 0 && !renderer_.visual_input_unresolved)
-    offer_frame_to_preview_cache(renderer_, *cache, encoder, request.cache_key->frame_index,
-                                 request.cache_key->world_hash);
+  // nor are frames stored during playback or while memory is short.
+  if (cache && renderer_.frame_carry_flag && accepts && !renderer_.visual_input_unresolved)
+    offer_frame_to_preview_cache(renderer_, *cache, encoder, decision.index, decision.hash);
   return finish_frame(request, snapshot);
 }
 

@@ -6,7 +6,9 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdlib>
+#include <bit>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -22,7 +24,9 @@
 #include "core/components/content/particle.h"
 #include "core/composition/entity_manager.h"
 #include "core/project/asset_registry.h"
+#include "core/project/project.h"
 #include "render/cache/preview_cache/preview_cache.h"
+#include "render/frame_cache_reuse.h"
 #include "render/frame_renderer.h"
 #include "render/passes/execute_graph.h"
 #include "render/profiler.h"
@@ -432,6 +436,92 @@ TEST_F(FrameRendererTest, FramesUnderACacheKeyAreStoredAndReusedFromThePreviewCa
   EXPECT_FALSE(from_cache(bypass));
   EXPECT_FALSE(cache->has_frame(0, 79));
   EXPECT_TRUE(renderer->frame_carry_flag);
+}
+
+TEST(PreviewCacheDecisionTest, AKeyOrTheFrameGridNamesTheFrame) {
+  // The fake version hash is the time's bit pattern: it shows at which
+  // time the frame's hash was asked for.
+  const auto version = [](double t) { return std::bit_cast<std::uint64_t>(t); };
+  const auto present = [](std::uint32_t) { return true; };
+  const auto absent = [](std::uint32_t) { return false; };
+  const auto at = [&](double t) { return version(t); };
+  struct Case {
+    const char* what;
+    std::optional<FrameCacheKey> key;
+    bool enabled, accepts, held;
+    double time;
+    std::uint32_t rate;
+    PreviewCacheDecision expected;
+  };
+  const FrameCacheKey key{77, 4};
+  const Case cases[] = {
+      {"key held", key, true, true, true, 9.0, 30, {4, 77, true}},
+      {"key not held", key, true, true, false, 9.0, 30, {4, 77, false}},
+      {"key, switch off", key, false, true, true, 9.0, 30, {4, 77, false}},
+      {"no key, switch off", {}, false, true, true, 0.5, 30, {15, 0, false}},
+      {"no key, held", {}, true, false, true, 0.5, 30, {15, at(0.5), true}},
+      {"no key, not held", {}, true, true, false, 0.5, 30, {15, at(0.5), false}},
+      {"no key, not held, not accepted", {}, true, false, false, 0.5, 30, {15, 0, false}},
+      // A rate of 0 counts as 1: every time keeps its own frame and hash.
+      {"rate 0", {}, true, true, false, 2.4, 0, {2, at(2.0), false}},
+      {"rate 0, half rounds away", {}, true, true, false, 2.5, 0, {3, at(3.0), false}},
+      {"negative time", {}, true, true, false, -3.0, 30, {0, at(0.0), false}},
+      {"beyond u32", {}, true, true, false, 1e12, 30,
+       {4294967295u, at(4294967295.0 / 30.0), false}},
+  };
+  for (const auto& c : cases) {
+    const auto got = decide_preview_cache(c.key, c.enabled, c.accepts, c.time, c.rate,
+                                          c.held ? std::function<bool(std::uint32_t)>(present)
+                                                 : std::function<bool(std::uint32_t)>(absent),
+                                          version);
+    EXPECT_EQ(got.index, c.expected.index) << c.what;
+    EXPECT_EQ(got.hash, c.expected.hash) << c.what;
+    EXPECT_EQ(got.try_cache, c.expected.try_cache) << c.what;
+  }
+}
+
+TEST_F(FrameRendererTest, FramesWithoutACacheKeyAreStoredUnderTheProjectsVersionHash) {
+  auto& c = composition_of(1, 64, 64);
+  const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -16, 0);
+  FrameRenderer frames(*renderer);
+  renderer->render_cache.adopt_preview_cache(
+      std::make_unique<preview_cache::PreviewCache>(16, std::nullopt, 1));
+  auto* cache = renderer->render_cache.preview_cache_if_made();
+  const FrameRequest r = request_for(1);
+  const core::CompositionFinder find = lookup();
+  const auto hash = [&] { return core::compute_frame_version_hash(find, 1, 0.0); };
+  const auto from_cache = [&] {
+    const auto outcome = render(frames, r);
+    EXPECT_TRUE(outcome) << outcome.error().to_string();
+    return outcome && std::get<RenderedFrame>(*outcome).diagnostics.from_preview_cache;
+  };
+
+  // While playback is hinted nothing new is stored.
+  cache->playing_hint = true;
+  EXPECT_FALSE(from_cache());
+  EXPECT_FALSE(cache->has_frame_index(0));
+  cache->playing_hint = false;
+  EXPECT_FALSE(from_cache());
+  EXPECT_TRUE(cache->has_frame(0, hash()));
+  // A stored frame is still served during playback.
+  cache->playing_hint = true;
+  EXPECT_TRUE(from_cache());
+  cache->playing_hint = false;
+
+  // An edit changes the hash: the frame is rendered again and stored anew.
+  core::Transform moved;
+  moved.position_x = 16;
+  c.set_transform(box, moved);
+  EXPECT_FALSE(from_cache());
+  EXPECT_TRUE(near(pixel_at(read_composition(), 48, 32), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(cache->has_frame(0, hash()));
+  EXPECT_TRUE(from_cache());
+
+  // Short of memory, a new frame is not stored either.
+  c.set_transform(box, core::Transform{});
+  cache->memory_pressure = 1;
+  EXPECT_FALSE(from_cache());
+  EXPECT_FALSE(cache->has_frame(0, hash()));
 }
 
 TEST_F(FrameRendererTest, AFrameWithAMissingInputIsNotStoredInThePreviewCache) {

@@ -6,6 +6,7 @@
 
 #include "core/components/content/content.h"
 #include "core/components/content/shape.h"
+#include "core/components/motion_blur.h"
 #include "core/composition/composition.h"
 #include "render/frame_renderer.h"
 #include "render/visual_bounds.h"
@@ -131,63 +132,83 @@ TEST_F(VisualBoundsTest, PixelsBelowOnePercentOfThePeakDoNotCount) {
   EXPECT_EQ(measure(9, 17, {{3, 5, 100}, {0, 0, 1}}), (PixelBounds{0, 0, 4, 6}));
 }
 
+// The compositor measures a motion-blurred layer from its accumulation (in
+// composition space); other layers are measured from their own output. At
+// any preview scale the quad is in composition units.
 TEST_F(VisualBoundsTest, AFrameMeasuresTheRequestedLayersForTheViewport) {
-  core::Composition c;
-  c.id = 1;
-  c.config.width = 64;
-  c.config.height = 64;
-  c.config.frame_rate = 30;
-  c.config.msaa_enabled = false;
-  c.config.motion_blur_enabled = false;
-  const auto box = c.create_entity("Box");
-  core::ShapeContent shape;
-  shape.shape_type = core::Property<core::ShapeType>(core::ShapeType{core::ShapeType::Rect{}});
-  shape.width = core::Property<float>(20.0f);
-  shape.height = core::Property<float>(10.0f);
-  shape.separate_size = core::Property<bool>(true);
-  shape.fill_color =
-      core::Property<core::ColorValue>(core::ColorValue::make_solid({1, 1, 1, 1}));
-  c.set_content(box, core::Content(shape));
-  core::Transform t;
-  t.position_x = 10;
-  c.set_transform(box, t);
-  const CompositionLookup lookup = [&](std::uint32_t id) { return id == 1 ? &c : nullptr; };
+  struct Case {
+    bool motion_blur;
+    std::uint32_t scale;
+  };
+  for (const Case& k : {Case{false, 100}, Case{true, 100}, Case{false, 50}, Case{true, 50}}) {
+    SCOPED_TRACE(::testing::Message() << "motion blur " << k.motion_blur << ", scale " << k.scale);
+    renderer->clear_runtime_caches_preserve_preview_disk();
+    core::Composition c;
+    c.id = 1;
+    c.config.width = 64;
+    c.config.height = 64;
+    c.config.frame_rate = 30;
+    c.config.msaa_enabled = false;
+    c.config.motion_blur_enabled = k.motion_blur;
+    const auto box = c.create_entity("Box");
+    core::ShapeContent shape;
+    shape.shape_type = core::Property<core::ShapeType>(core::ShapeType{core::ShapeType::Rect{}});
+    shape.width = core::Property<float>(20.0f);
+    shape.height = core::Property<float>(10.0f);
+    shape.separate_size = core::Property<bool>(true);
+    shape.fill_color =
+        core::Property<core::ColorValue>(core::ColorValue::make_solid({1, 1, 1, 1}));
+    c.set_content(box, core::Content(shape));
+    core::Transform t;
+    t.position_x = 10;
+    c.set_transform(box, t);
+    if (k.motion_blur) c.set_motion_blur(box, core::MotionBlurComponent{});
+    const CompositionLookup lookup = [&](std::uint32_t id) { return id == 1 ? &c : nullptr; };
 
-  FrameRenderer frames(*renderer);
-  VisualBounds& state = renderer->visual_bounds;
-  FrameKey key;
-  key.composition_id = 1;
-  key.version = c.version_tracker.global_version();
-  key.graph_revision = c.structure_version;
-  key.time_bits = std::bit_cast<std::uint64_t>(c.current_time);
-  state.pending = key;
-  state.requested_layers = {box};
-  ASSERT_TRUE(state.needs_frame(c));
+    FrameRenderer frames(*renderer);
+    VisualBounds& state = renderer->visual_bounds;
+    FrameKey key;
+    key.composition_id = 1;
+    key.version = c.version_tracker.global_version();
+    key.graph_revision = c.structure_version;
+    key.time_bits = std::bit_cast<std::uint64_t>(c.current_time);
+    state.pending = key;
+    state.requested_layers = {box};
+    ASSERT_TRUE(state.needs_frame(c));
 
-  FrameRequest request;
-  request.composition_id = 1;
-  request.logical_width = request.render_width = 64;
-  request.logical_height = request.render_height = 64;
-  auto snapshot = EvaluationSnapshotBuilder::build(lookup, request);
-  ASSERT_TRUE(snapshot);
-  auto prepared = frames.prepare(lookup, request, *snapshot);
-  ASSERT_TRUE(prepared);
-  auto e = encoder();
-  ASSERT_TRUE(frames.execute(lookup, request, *snapshot, *prepared, e));
-  auto readback = renderer->prepare_visual_bounds_readback(c, e);
-  ASSERT_TRUE(readback);
-  submit(e);
-  ASSERT_TRUE(std::move(*readback).resolve(context->device));
-  EXPECT_FALSE(state.needs_frame(c));
+    FrameRequest request;
+    request.composition_id = 1;
+    request.logical_width = request.logical_height = 64;
+    request.render_width = request.render_height = 64 * k.scale / 100;
+    request.preview_scale_percent = k.scale;
+    auto snapshot = EvaluationSnapshotBuilder::build(lookup, request);
+    ASSERT_TRUE(snapshot);
+    auto prepared = frames.prepare(lookup, request, *snapshot);
+    ASSERT_TRUE(prepared);
+    auto e = encoder();
+    ASSERT_TRUE(frames.execute(lookup, request, *snapshot, *prepared, e));
+    auto readback = renderer->prepare_visual_bounds_readback(c, e);
+    ASSERT_TRUE(readback);
+    submit(e);
+    ASSERT_TRUE(std::move(*readback).resolve(context->device));
+    EXPECT_FALSE(state.needs_frame(c));
+    // Everything is read back: nothing is left for a second readback.
+    auto again = encoder();
+    EXPECT_FALSE(renderer->prepare_visual_bounds_readback(c, again));
+    submit(again);
 
-  const auto bounds = renderer->latest_layer_visual_bounds(c, box);
-  ASSERT_TRUE(bounds);
-  const auto quad = bounds->composition_quad(c, box, 64, 64);
-  ASSERT_TRUE(quad);
-  // The 20 x 10 box centred 10 to the right of the frame's centre.
-  EXPECT_NEAR((*quad)[0][0], 0.0f, 1.0f);
-  EXPECT_NEAR((*quad)[1][0], 20.0f, 1.0f);
-  EXPECT_NEAR(std::fabs((*quad)[2][1] - (*quad)[0][1]), 10.0f, 1.0f);
+    const auto bounds = renderer->latest_layer_visual_bounds(c, box);
+    ASSERT_TRUE(bounds);
+    EXPECT_EQ(bounds->composition_space, k.motion_blur);
+    const auto quad = bounds->composition_quad(c, box, 64, 64);
+    ASSERT_TRUE(quad);
+    // The 20 x 10 box centred 10 to the right of the frame's centre.
+    const float tolerance = 100.0f / float(k.scale) + 0.5f;
+    EXPECT_NEAR((*quad)[0][0], 0.0f, tolerance);
+    EXPECT_NEAR((*quad)[1][0], 20.0f, tolerance);
+    EXPECT_NEAR((*quad)[0][1] + (*quad)[2][1], 0.0f, tolerance);
+    EXPECT_NEAR(std::fabs((*quad)[2][1] - (*quad)[0][1]), 10.0f, tolerance);
+  }
 }
 
 }  // namespace

@@ -187,6 +187,9 @@ class PreviewCache {
   std::uint8_t ram_encoding = 0;
   std::uint8_t memory_pressure = 0;
   std::atomic<bool> background_writes_paused{false};
+  // Raised by the application while playback, scrubbing or a drag keeps
+  // the editor busy; the renderer stores no new frames meanwhile.
+  std::atomic<bool> playing_hint{false};
   std::uint64_t scope_hash = 0;
   std::uint64_t l1_hits = 0, l2_hits = 0, disk_hits = 0, misses = 0, evictions = 0;
   std::uint64_t change_counter = 0;
