@@ -5,8 +5,8 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
-#include <cstdlib>
 #include <bit>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -522,6 +522,59 @@ TEST_F(FrameRendererTest, FramesWithoutACacheKeyAreStoredUnderTheProjectsVersion
   cache->memory_pressure = 1;
   EXPECT_FALSE(from_cache());
   EXPECT_FALSE(cache->has_frame(0, hash()));
+}
+
+// The viewport's measurement needs the layers drawn: a held frame is
+// rendered while a requested layer is unmeasured, or while the measured
+// frame had a missing input.
+TEST_F(FrameRendererTest, APendingMeasurementRendersAFrameThePreviewCacheHolds) {
+  auto& c = composition_of(1, 64, 64);
+  const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}));
+  FrameRenderer frames(*renderer);
+  renderer->render_cache.adopt_preview_cache(
+      std::make_unique<preview_cache::PreviewCache>(16, std::nullopt, 1));
+  FrameRequest r = request_for(1);
+  r.cache_key = FrameCacheKey{77, 0};
+  const auto from_cache = [&] {
+    const auto outcome = render(frames, r);
+    EXPECT_TRUE(outcome) << outcome.error().to_string();
+    return outcome && std::get<RenderedFrame>(*outcome).diagnostics.from_preview_cache;
+  };
+  EXPECT_FALSE(from_cache());
+  EXPECT_TRUE(from_cache());
+
+  VisualBounds& state = renderer->visual_bounds;
+  FrameKey key;
+  key.composition_id = 1;
+  key.version = c.version_tracker.global_version();
+  key.graph_revision = c.structure_version;
+  key.time_bits = std::bit_cast<std::uint64_t>(c.current_time);
+  state.pending = key;
+  state.requested_layers = {box};
+  EXPECT_FALSE(from_cache());
+  EXPECT_FALSE(state.needs_frame(c));
+  EXPECT_TRUE(from_cache());
+
+  state.frames.get(key)->inputs_resolved = false;
+  EXPECT_FALSE(from_cache());
+}
+
+// A caller expecting a cache hit builds the snapshot without layers; when
+// the frame is not held after all, it is still drawn in full.
+TEST_F(FrameRendererTest, ASnapshotWithoutLayersIsRenderedWhenTheCacheMisses) {
+  auto& c = composition_of(1, 64, 64);
+  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -16, 0);
+  FrameRenderer frames(*renderer);
+  renderer->render_cache.adopt_preview_cache(
+      std::make_unique<preview_cache::PreviewCache>(16, std::nullopt, 1));
+  FrameRequest r = request_for(1);
+  r.cache_key = FrameCacheKey{77, 0};
+  r.skip_layer_collection = true;
+  const auto outcome = render(frames, r);
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  EXPECT_FALSE(std::get<RenderedFrame>(*outcome).diagnostics.from_preview_cache);
+  EXPECT_TRUE(near(pixel_at(read_composition(), 16, 32), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel_at(read_composition(), 48, 32), {0, 0, 0, 255}, 2));
 }
 
 TEST_F(FrameRendererTest, AFrameWithAMissingInputIsNotStoredInThePreviewCache) {
