@@ -67,9 +67,10 @@ bool preview_cache_accepts_frames(const PreviewCache& cache) {
 bool take_frame_from_preview_cache(Renderer& renderer, PreviewCache& cache,
                                    gpu::CommandEncoder& encoder, std::uint32_t index,
                                    std::uint64_t hash) {
-  (void)renderer.resources.ensure_bc1_blit_pipeline(gpu::TextureFormat::Rgba8Unorm);
   if (!renderer.resources.composition) return false;
   const auto& target = *renderer.resources.composition;
+  // A compressed frame is drawn by a pipeline made for the target's format.
+  (void)renderer.resources.ensure_bc1_blit_pipeline(target.texture.format());
   const auto started = Clock::now();
   auto [found, timings] = cache.get_frame_into_with_timings(
       renderer.context->device, renderer.context->queue, index, hash, target.texture);
