@@ -1,6 +1,9 @@
 #include "render/effect_pipeline.h"
 
+#include <chrono>
 #include <cmath>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -228,6 +231,23 @@ gpu::Result<LayerContentResult> transparent_fallback(Renderer& renderer, gpu::Co
   return LayerContentResult{*texture, *view, version, Bounds{0, 0, 0, 0}};
 }
 
+void report_missing_render_data(Renderer& renderer, std::uint32_t composition_id,
+                                core::EntityId layer, std::uint64_t version) {
+  renderer.mark_visual_input_unresolved(
+      fmt::format("layer render data missing: composition={}, entity={}, version={}",
+                  composition_id, layer.to_string(), version));
+  // Process-wide: one warning per second at most, whichever renderer hits it.
+  static std::mutex mutex;
+  static std::optional<std::chrono::steady_clock::time_point> last;
+  {
+    const std::lock_guard lock(mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (last && now - *last < std::chrono::seconds(1)) return;
+    last = now;
+  }
+  spdlog::warn("LayerPass: LayerRenderData missing for ({}, {})", layer.to_string(), version);
+}
+
 // The layer's prepared data drawn into its content texture (or the texture
 // cached under its content version); nothing when there is no data to draw
 // or its media texture is missing.
@@ -240,6 +260,9 @@ std::optional<gpu::Result<LayerTexture>> draw_layer_content(Renderer& renderer,
   if (!data && request.prepare_on_demand) {
     renderer.generate_render_data_on_demand(composition, request.layer, version, request.time);
     data = renderer.layer_render_data.get({request.layer, version});
+    // Layers that draw nothing get empty data on demand: none at all means
+    // the layer should draw and cannot, so the frame is incomplete.
+    if (!data) report_missing_render_data(renderer, composition.id, request.layer, version);
   }
   if (!data) return std::nullopt;
   // Image and video data sample their media texture; without it there is

@@ -61,16 +61,14 @@ void draw_adjustment_layer(Renderer& renderer, const EffectPassLookup& lookup,
   std::optional<AdjustmentMatte> matte;
   if (info.matte && *info.matte != layer) {
     const auto out = outputs.find(*info.matte);
-    if (out == outputs.end()) {
-      renderer.mark_visual_input_unresolved(
-          fmt::format("adjustment mask LayerOutput missing: {}", info.matte->to_string()));
-    } else {
-      matte = AdjustmentMatte{out->second.texture, out->second.transform, out->second.bounds,
-                              info.mask_mode,
-                              composition.layer_projection_matrix_at(
-                                  *info.matte, renderer.projection_size[0],
-                                  renderer.projection_size[1], out->second.time)};
-    }
+    // The graph's final node fails the frame before an adjustment without
+    // its matte gets here; unmasked it would act on the whole frame.
+    if (out == outputs.end()) return;
+    matte = AdjustmentMatte{out->second.texture, out->second.transform, out->second.bounds,
+                            info.mask_mode,
+                            composition.layer_projection_matrix_at(
+                                *info.matte, renderer.projection_size[0],
+                                renderer.projection_size[1], out->second.time)};
   }
   const std::vector<core::MotionBlurSample> samples = composition.sample_motion_blur_transforms(
       layer, info.motion_blur_samples, info.time, info.shutter_angle);
@@ -296,9 +294,12 @@ std::optional<LayerContentResult> FrameRenderer::layer_content(const core::Compo
       else
         request.data = nullptr;
     }
-  } else {
+  } else if (prepared != prepared_.end()) {
+    // Prepared and found nothing to draw; a failure was reported then.
     request.prepare_on_demand = false;
   }
+  // A layer the prepare pass never saw (added after the frame's layers were
+  // collected) is prepared on demand.
   request.time = time;
   request.global_transform = composition.compute_global_matrix_at(layer, time);
   auto result = render_layer_content(renderer_, composition, encoder, request, lookup_);

@@ -7,6 +7,7 @@
 #include "core/components/content/solid.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/transform.h"
+#include "core/evaluation/composition_context.h"
 #include "render/effect_pipeline.h"
 #include "render/effects/transform.h"
 #include "render/prepare/instance.h"
@@ -106,9 +107,9 @@ TEST_F(EffectPipelineTest, LayerContentIsDrawnOnceThenServedFromTheCache) {
 }
 
 TEST_F(EffectPipelineTest, ContentThatCannotBePreparedDrawsATransparentStandIn) {
-  // An image whose asset cannot be resolved fails its preparation and is
-  // reported once however often it is drawn; audio prepares nothing and is
-  // never reported.
+  // An image whose asset cannot be resolved fails its preparation and has
+  // no drawing, each reported once however often it is drawn; audio
+  // prepares nothing and is never reported.
   core::ImageContent image;
   image.asset_id = core::Property<std::string>(std::string("99"));
   const auto pictured = composition.create_entity("Missing Picture");
@@ -128,10 +129,14 @@ TEST_F(EffectPipelineTest, ContentThatCannotBePreparedDrawsATransparentStandIn) 
     EXPECT_EQ(none->texture.width(), 1u);
     EXPECT_EQ(none->bounds, (Bounds{0, 0, 0, 0}));
   }
-  ASSERT_EQ(renderer->unresolved_visual_inputs.size(), 1u);
-  EXPECT_EQ(renderer->unresolved_visual_inputs[0],
-            "content prepare failed: composition=" + std::to_string(composition.id) +
-                ", entity=" + pictured.to_string() + ", content=Image");
+  const std::uint64_t version = composition.compute_layer_content_version_hash_ctx(
+      core::CompositionContext(composition, 0.0), pictured, 0.0);
+  const std::string at = "composition=" + std::to_string(composition.id) +
+                         ", entity=" + pictured.to_string();
+  EXPECT_EQ(renderer->unresolved_visual_inputs,
+            (std::vector<std::string>{"content prepare failed: " + at + ", content=Image",
+                                      "layer render data missing: " + at +
+                                          ", version=" + std::to_string(version)}));
 }
 
 TEST_F(EffectPipelineTest, HandlersLearnTheirInstanceKeyAndWhereTheLayerStands) {
