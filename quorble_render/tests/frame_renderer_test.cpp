@@ -675,6 +675,71 @@ TEST_F(FrameRendererTest, AnAdjustmentLayerActsOnlyWhereItsTrackMatteLets) {
   EXPECT_TRUE(near(pixel_at(image, 80 + 20, 45), {0, 0, 0, 255}, 2));
 }
 
+// Draws every layer on demand except the one that yields no picture, and
+// records which adjustment layers it was asked to apply.
+class LosingOneLayerHost final : public GraphExecutionHost {
+ public:
+  LosingOneLayerHost(Renderer& renderer, core::EntityId lost) : renderer_(renderer), lost_(lost) {}
+  std::vector<core::EntityId> adjusted;
+
+  std::optional<LayerContentResult> layer_content(const core::Composition& c, core::EntityId layer,
+                                                  double t, gpu::CommandEncoder& e) override {
+    if (layer == lost_) return std::nullopt;
+    LayerContentRequest request;
+    request.layer = layer;
+    request.time = t;
+    auto drawn = render_layer_content(renderer_, c, e, request, lookup_);
+    return drawn ? std::optional(*drawn) : std::nullopt;
+  }
+  void prepare_nested(core::Composition&, const EvaluatedLayerSet&) override {}
+  void draw_adjustment_layer(const core::Composition&, core::EntityId layer,
+                             const LayerRenderInfo&, std::span<const core::EntityId>,
+                             const LayerInfos&, const LayerOutputs&, std::uint32_t,
+                             const gpu::Color&, gpu::CommandEncoder&) override {
+    adjusted.push_back(layer);
+  }
+  const EffectPassLookup& effect_lookup() const override { return lookup_; }
+  bool cancelled() const override { return false; }
+
+ private:
+  Renderer& renderer_;
+  core::EntityId lost_;
+  EffectPassLookup lookup_ = [](std::string_view) -> const EffectPass* { return nullptr; };
+};
+
+// An adjustment layer whose track matte produced no image would act on the
+// whole frame unmasked: the frame fails naming the matte instead.
+TEST_F(FrameRendererTest, AnAdjustmentLayerWhoseMatteHasNoImageFailsTheFrame) {
+  auto& c = composition_of(1, 160, 90);
+  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -40, 0);
+  const auto matte = layer(c, "Right Half", rect(80, 90, {1, 1, 1, 1}), 40, 0);
+  core::LayerMetadata hidden = *c.get_layer(matte);
+  hidden.visible = false;
+  ASSERT_TRUE(c.set_layer(matte, hidden));
+  const auto adjust = add_shifting_adjustment(c, 0, false);
+  core::MaskEffect mask;
+  mask.source.set_base(core::MaskSource{"Right Half"});
+  c.add_effect(adjust, core::Effect(mask));
+  const auto layers = EvaluationSnapshotBuilder::collect_layer_data(c);
+
+  for (const bool matte_lost : {false, true}) {
+    LosingOneLayerHost host(*renderer, matte_lost ? matte : core::EntityId{});
+    auto e = encoder();
+    const auto result = ExecuteGraphPass::execute_with_clear_color(
+        *renderer, host, c, e, layers.layer_infos, gpu::Color{0, 0, 0, 1}, false);
+    submit(e);
+    if (!matte_lost) {
+      ASSERT_TRUE(result);
+      EXPECT_EQ(host.adjusted, std::vector{adjust});
+      continue;
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), RenderSurfaceError::MissingInput);
+    EXPECT_EQ(host.node_error, "adjustment mask LayerOutput missing: " + matte.to_string());
+    EXPECT_TRUE(host.adjusted.empty());
+  }
+}
+
 TEST_F(FrameRendererTest, AnAdjustmentLayerInsideANestedCompositionAdjustsItsLayers) {
   auto& child = composition_of(2, 80, 80);
   layer(child, "Inner", rect(20, 20, {0, 1, 0, 1}), -20, 0);

@@ -584,6 +584,11 @@ tl::expected<void, ExecutionError> final_composition_node(const NodeExecutionCon
             under && under->time_offset_ms == 0)
           below.push_back(under->entity_id);
       std::reverse(below.begin(), below.end());
+      // Unmasked, the adjustment would act on the whole frame: the frame
+      // fails instead.
+      if (info->matte && *info->matte != layer && !by_layer.contains(*info->matte))
+        return tl::unexpected(ExecutionError{ExecutionError::MissingInput{fmt::format(
+            "adjustment mask LayerOutput missing: {}", info->matte->to_string())}});
       ctx.host.draw_adjustment_layer(ctx.composition, layer, *info, below, ctx.layer_infos,
                                      by_layer, ctx.slot_base, ctx.background, ctx.encoder);
       continue;
