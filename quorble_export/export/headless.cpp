@@ -63,7 +63,7 @@ tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(
   spdlog::debug("{} Initializing Renderer...", kLog);
   auto composition = require_composition(project, composition_id);
   if (!composition) return tl::unexpected(std::move(composition.error()));
-  auto renderer = render::Renderer::create(*gpu, 1);
+  auto renderer = render::Renderer::create(*gpu, (*composition)->config);
   if (!renderer) return tl::unexpected(ExportError(renderer.error()).context("Failed to initialize renderer"));
   (*renderer)->update_config((*composition)->config);
   spdlog::debug("{} Headless renderer raster samples: {}", kLog, (*renderer)->sample_count);

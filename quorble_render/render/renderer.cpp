@@ -48,6 +48,11 @@ tl::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(
   return r;
 }
 
+tl::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(
+    std::shared_ptr<GpuContext> context, const core::CompositionConfig& config) {
+  return create(std::move(context), sample_count_for(config));
+}
+
 tl::expected<void, std::string> Renderer::set_sample_count(std::uint32_t count) {
   if (count == sample_count) return {};
   // Every Vulkan device offers 1 and 4 samples for rgba8unorm attachments.

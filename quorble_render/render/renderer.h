@@ -148,6 +148,10 @@ class Renderer {
  public:
   static tl::expected<std::unique_ptr<Renderer>, std::string> create(
       std::shared_ptr<GpuContext> context, std::uint32_t sample_count = 1);
+  // With the multisample count the composition's configuration asks for
+  // (see update_config).
+  static tl::expected<std::unique_ptr<Renderer>, std::string> create(
+      std::shared_ptr<GpuContext> context, const core::CompositionConfig& config);
 
   // ---- configuration
   // 1 or a count the device offers for rgba8unorm; others are refused.

@@ -139,6 +139,10 @@ TEST_F(ContextTest, ConfigurationPicksOneOrFourSamples) {
   const auto before = renderer->resources.composition->texture;
   ASSERT_TRUE(renderer->set_composition_size(1920, 1080));
   EXPECT_EQ(renderer->resources.composition->texture, before);  // same size: kept
+  // A renderer made for the configuration starts with its count.
+  auto made = Renderer::create(context, config);
+  ASSERT_TRUE(made) << made.error();
+  EXPECT_EQ((*made)->sample_count, 4u);
 }
 
 TEST_F(ContextTest, CompositionSizeIsKeptWithinOneAndTheDeviceLimit) {
