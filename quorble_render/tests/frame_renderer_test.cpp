@@ -1081,15 +1081,55 @@ TEST(EffectHandlerRegistryTest, DefaultBoundsGrowByThePadding) {
   EXPECT_EQ(h.allocation_output_aabb(effect, nullptr, {}, box, 0), box);
 }
 
+// Captures what a logger target writes, as "level|message" lines, with the
+// logger at debug level for the capture's life.
+class LogCapture {
+ public:
+  explicit LogCapture(const std::string& target) : logger_(spdlog::get(target)) {
+    if (!logger_) {
+      logger_ = spdlog::default_logger()->clone(target);
+      spdlog::register_logger(logger_);
+    }
+    level_ = logger_->level();
+    logger_->set_level(spdlog::level::debug);
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
+    sink->set_pattern("%l|%v");
+    logger_->sinks().push_back(std::move(sink));
+  }
+  ~LogCapture() {
+    logger_->sinks().pop_back();
+    logger_->set_level(level_);
+  }
+  std::string text() const { return out_.str(); }
+
+ private:
+  std::shared_ptr<spdlog::logger> logger_;
+  spdlog::level::level_enum level_;
+  std::ostringstream out_;
+};
+
 TEST_F(FrameRendererTest, RegistryHoldsTheListedHandlersAndAddsTransformWhenMissing) {
-  const auto all = register_effect_handlers(context->device, gpu::TextureFormat::Rgba8Unorm, 1);
-  EXPECT_EQ(all.size(), effect_handler_registrations().size());
-  EXPECT_TRUE(all.contains("Transform"));
-  EXPECT_TRUE(all.contains("DirectMask"));
+  {
+    const LogCapture log("quorble_render::render::effects::macros");
+    const auto all = register_effect_handlers(context->device, gpu::TextureFormat::Rgba8Unorm, 1);
+    EXPECT_EQ(all.size(), effect_handler_registrations().size());
+    EXPECT_TRUE(all.contains("Transform"));
+    EXPECT_TRUE(all.contains("DirectMask"));
+    EXPECT_NE(log.text().find("debug|Registering effect handler: Blur\n"), std::string::npos)
+        << log.text();
+    EXPECT_NE(log.text().find(fmt::format("debug|Total registered handlers: {}\n", all.size())),
+              std::string::npos)
+        << log.text();
+  }
+  const LogCapture registration("quorble_render::render::effects::macros");
+  const LogCapture fallback_log("quorble_render::render::effects");
   const auto fallback =
       register_effect_handlers(context->device, gpu::TextureFormat::Rgba8Unorm, 1, {});
   ASSERT_EQ(fallback.size(), 1u);
   EXPECT_TRUE(fallback.contains("Transform"));
+  EXPECT_EQ(registration.text(), "debug|Total registered handlers: 0\n");
+  EXPECT_EQ(fallback_log.text().rfind("warning|Transform handler not found", 0), 0u)
+      << fallback_log.text();
 }
 
 }  // namespace

@@ -85,6 +85,29 @@ class DirectMaskEffectHandler final : public EffectRenderHandler {
   DirectMaskHandler pass_;
 };
 
+// A logger under the given target, registered so that whoever configures
+// logging finds it by that name.
+std::shared_ptr<spdlog::logger> target_logger(const char* target) {
+  if (auto existing = spdlog::get(target)) return existing;
+  auto made = spdlog::default_logger()->clone(target);
+  try {
+    spdlog::register_logger(made);
+  } catch (const spdlog::spdlog_ex&) {
+    if (auto existing = spdlog::get(target)) return existing;
+  }
+  return made;
+}
+
+spdlog::logger& registration_log() {
+  static const auto logger = target_logger("quorble_render::render::effects::macros");
+  return *logger;
+}
+
+spdlog::logger& effects_log() {
+  static const auto logger = target_logger("quorble_render::render::effects");
+  return *logger;
+}
+
 template <class H>
 std::unique_ptr<EffectRenderHandler> make() {
   return std::make_unique<H>();
@@ -108,13 +131,13 @@ EffectHandlerMap collect_all_handlers(const gpu::Device& device, gpu::TextureFor
                                       std::span<const EffectHandlerRegistration> registrations) {
   EffectHandlerMap map;
   for (const auto& r : registrations) {
-    spdlog::debug("Registering effect handler: {}", r.name);
+    registration_log().debug("Registering effect handler: {}", r.name);
     if (map.contains(std::string(r.name))) continue;
     auto handler = r.factory();
     handler->init(device, format, sample_count);
     map.emplace(std::string(r.name), std::move(handler));
   }
-  spdlog::debug("Total registered handlers: {}", map.size());
+  registration_log().debug("Total registered handlers: {}", map.size());
   return map;
 }
 
@@ -124,7 +147,10 @@ EffectHandlerMap register_effect_handlers(const gpu::Device& device, gpu::Textur
   EffectHandlerMap map = collect_all_handlers(device, format, sample_count, registrations);
   const std::string name(TransformHandler::kName);
   if (!map.contains(name)) {
-    spdlog::warn("{} handler not found in the handler table; registering it manually", name);
+    effects_log().warn(
+        "{} handler not found: missing from the start-up registration list; registering it "
+        "manually",
+        name);
     auto handler = make<TransformEffectHandler>();
     handler->init(device, format, 1);
     map.emplace(name, std::move(handler));
