@@ -166,6 +166,43 @@ TEST_F(BlurPassTest, MatchesTheKernelComputedOnTheCpu) {
   }
 }
 
+// One pass pair in the format asked for, at the radius given: 70 texels is
+// one kernel of the shader's full reach, where the other entries would
+// chain a second pair or blur at reduced resolution (either of which moves
+// texels by far more than the tolerance).
+TEST_F(BlurPassTest, AGivenFormatBlursInOnePassPairAtTheRadiusGiven) {
+  const int w = 150, h = 40;
+  const float radius = 70.0f;
+  std::mt19937 rng(9);
+  std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4);
+  for (auto& p : pixels) p = std::uint8_t(rng() & 0xff);
+  const auto input = texture_of(w, h, pixels);
+  const auto want = cpu_blur_pass(cpu_blur_pass(pixels, w, h, radius, false), w, h, radius, true);
+  struct Case {
+    gpu::TextureFormat format;
+    int tolerance;  // BGRA targets come back through one more conversion
+  };
+  for (const Case c :
+       {Case{gpu::TextureFormat::Rgba8Unorm, 1}, Case{gpu::TextureFormat::Bgra8Unorm, 3}}) {
+    GaussianBlurShaders shaders;
+    ASSERT_TRUE(shaders.init(context->device, c.format, "Test"));
+    auto e = encoder();
+    const EffectContext ctx = effect_context(e, view_of(input), w, h);
+    auto out = apply_separable_gaussian_blur_with_format(ctx, shaders, view_of(input), c.format,
+                                                         "Test", radius);
+    ASSERT_TRUE(out.has_value());
+    submit(e);
+    EXPECT_EQ(out->format(), c.format);
+    ASSERT_EQ(out->width(), std::uint32_t(w));
+    ASSERT_EQ(out->height(), std::uint32_t(h));
+    const RgbaImage got = read(*out);
+    int worst = 0;
+    for (std::size_t i = 0; i < want.size(); ++i)
+      worst = std::max(worst, std::abs(int(got.pixels[i]) - int(want[i])));
+    EXPECT_LE(worst, c.tolerance) << int(c.format);
+  }
+}
+
 TEST(BlurHandlerBounds, GrowByThreeRadiiUnlessInsideOnly) {
   BlurHandler handler;
   core::BlurEffect b;

@@ -236,8 +236,10 @@ constexpr gpu::TextureUsageFlags kOutput = gpu::TextureUsage::CopySrc |
                                            gpu::TextureUsage::RenderAttachment;
 
 std::optional<gpu::Texture> take(const EffectContext& c, std::uint32_t w, std::uint32_t h,
-                                 gpu::TextureUsageFlags usage, const std::string& label) {
-  auto t = c.pool->get_texture(*c.device, std::max(w, 1u), std::max(h, 1u), c.format, usage, 1, label);
+                                 gpu::TextureUsageFlags usage, const std::string& label,
+                                 std::optional<gpu::TextureFormat> format = std::nullopt) {
+  auto t = c.pool->get_texture(*c.device, std::max(w, 1u), std::max(h, 1u),
+                               format.value_or(c.format), usage, 1, label);
   if (!t) return std::nullopt;
   return *t;
 }
@@ -260,8 +262,9 @@ bool draw_pass(const EffectContext& c, const gpu::RenderPipeline& pipeline,
 
 bool blur_pass_hv(const EffectContext& c, const GaussianBlurShaders& s,
                   const gpu::TextureView& input, const gpu::Texture& output, std::uint32_t w,
-                  std::uint32_t h, const std::string& label, float radius) {
-  auto temp = take(c, w, h, kIntermediate, label + " Temp");
+                  std::uint32_t h, const std::string& label, float radius,
+                  std::optional<gpu::TextureFormat> format = std::nullopt) {
+  auto temp = take(c, w, h, kIntermediate, label + " Temp", format);
   if (!temp) return false;
   BlurUniforms u;
   u.radius = radius;
@@ -571,6 +574,20 @@ std::optional<gpu::Texture> apply_separable_gaussian_blur(const EffectContext& c
   }
   c.pool->return_texture(std::move(*low_in));
   return result;
+}
+
+std::optional<gpu::Texture> apply_separable_gaussian_blur_with_format(
+    const EffectContext& c, const GaussianBlurShaders& s, const gpu::TextureView& input,
+    gpu::TextureFormat format, const std::string& label, float radius) {
+  if (!c.device || !c.encoder || !c.pool || !s.ready()) return std::nullopt;
+  const std::uint32_t w = std::max(c.output_width, 1u), h = std::max(c.output_height, 1u);
+  auto output = take(c, w, h, kOutput, label + " Output", format);
+  if (!output) return std::nullopt;
+  if (!blur_pass_hv(c, s, input, *output, w, h, label, radius, format)) {
+    c.pool->return_texture(std::move(*output));
+    return std::nullopt;
+  }
+  return output;
 }
 
 }  // namespace quorble::render

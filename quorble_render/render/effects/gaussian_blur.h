@@ -66,5 +66,11 @@ std::optional<gpu::Texture> apply_separable_gaussian_blur(const EffectContext& c
 std::optional<gpu::Texture> apply_separable_gaussian_blur_at_size(
     const EffectContext& context, const GaussianBlurShaders& shaders, const gpu::TextureView& input,
     std::uint32_t width, std::uint32_t height, const std::string& label, float radius);
+// One pass pair at the context's output size into a texture of `format`
+// (the shaders built for it), the radius as given: the kernel's reach
+// bounds it, nothing is split or reduced.
+std::optional<gpu::Texture> apply_separable_gaussian_blur_with_format(
+    const EffectContext& context, const GaussianBlurShaders& shaders, const gpu::TextureView& input,
+    gpu::TextureFormat format, const std::string& label, float radius);
 
 }  // namespace quorble::render
