@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "core/base/log_target.h"
 #include "core/base/text.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/expression_control.h"
@@ -46,11 +47,7 @@ std::string quoted_list(const std::vector<std::string>& items) {
 }
 
 spdlog::logger& graph_log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    static constexpr const char* kTarget = "quorble_core::core::render_graph";
-    if (auto existing = spdlog::get(kTarget)) return existing;
-    return spdlog::default_logger()->clone(kTarget);
-  }();
+  static const std::shared_ptr<spdlog::logger> logger = core::target_logger("quorble_core::core::render_graph");
   return *logger;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/base/log_target.h"
 #include "core/components/content/content.h"
 #include "core/components/content/text.h"
 #include "core/components/effect/effect.h"
@@ -364,11 +365,7 @@ TEST_F(CompositionContextTest, TextExpressionsAreMemoisedAndASelfReadIsCutWithAW
   const ScopedExpressionEngine installed(&engine);
   std::ostringstream log;
   constexpr const char* kLogger = "quorble_core::core::systems::property::evaluate";
-  auto logger = spdlog::get(kLogger);
-  if (!logger) {
-    logger = spdlog::default_logger()->clone(kLogger);
-    spdlog::register_logger(logger);
-  }
+  auto logger = target_logger(kLogger);
   logger->sinks().push_back(std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
 
   comp.set_content(layer, Content::create_default(ContentKind::Text));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "core/base/log_target.h"
 #include "core/components/content/content.h"
 #include "core/composition/composition.h"
 #include "core/property/address.h"
@@ -97,11 +98,7 @@ class EvaluationLog {
  public:
   EvaluationLog() {
     constexpr const char* kLogger = "quorble_core::core::systems::property::evaluate";
-    logger_ = spdlog::get(kLogger);
-    if (!logger_) {
-      logger_ = spdlog::default_logger()->clone(kLogger);
-      spdlog::register_logger(logger_);
-    }
+    logger_ = target_logger(kLogger);
     logger_->sinks().push_back(std::make_shared<spdlog::sinks::ostream_sink_mt>(text_));
   }
   ~EvaluationLog() { logger_->sinks().pop_back(); }

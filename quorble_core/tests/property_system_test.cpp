@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/base/log_target.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/distort.h"
 #include "core/composition/composition.h"
@@ -291,11 +292,7 @@ TEST_F(PropertySystemTest, AnExpressionReadingItsOwnPropertyIsCutWithAWarning) {
   // The evaluation's logger may already exist from an earlier test of this
   // process; either way the warning must reach this test's sink.
   constexpr const char* kLogger = "quorble_core::core::systems::property::evaluate";
-  auto logger = spdlog::get(kLogger);
-  if (!logger) {
-    logger = spdlog::default_logger()->clone(kLogger);
-    spdlog::register_logger(logger);
-  }
+  auto logger = target_logger(kLogger);
   logger->sinks().push_back(sink);
 
   comp.set_property_unified_by_name(layer, "opacity", float_value(0.25f));

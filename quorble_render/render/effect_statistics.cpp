@@ -7,6 +7,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/base/log_target.h"
+
 namespace quorble::render {
 
 namespace {
@@ -14,11 +16,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 spdlog::logger& pipeline_log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    static constexpr const char* kTarget = "quorble_render::render::effect_pipeline";
-    if (auto existing = spdlog::get(kTarget)) return existing;
-    return spdlog::default_logger()->clone(kTarget);
-  }();
+  static const std::shared_ptr<spdlog::logger> logger = core::target_logger("quorble_render::render::effect_pipeline");
   return *logger;
 }
 

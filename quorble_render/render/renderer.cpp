@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "core/base/log_target.h"
 #include "core/base/numeric.h"
 #include "core/composition/composition.h"
 #include "core/components/content/content.h"
@@ -38,7 +39,8 @@ tl::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(
     std::shared_ptr<GpuContext> context, std::uint32_t sample_count) {
   auto resources = GpuResourceManager::create(context, sample_count);
   if (!resources) return tl::make_unexpected(message_of(resources.error()));
-  spdlog::info("Initializing Renderer (v2 implementation)...");
+  static const auto renderer_log = core::target_logger("quorble_render::render::renderer");
+  renderer_log->info("Initializing Renderer (v2 implementation)...");
   std::unique_ptr<Renderer> r(new Renderer());
   r->headless = context->headless();
   r->context = std::move(context);

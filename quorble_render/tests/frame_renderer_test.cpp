@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "core/base/log_target.h"
 #include "core/components/content/adjustment.h"
 #include "core/components/content/content.h"
 #include "core/components/content/precomposition.h"
@@ -240,11 +241,7 @@ TEST_F(FrameRendererTest, AParticleEffectNodeLogsTheLayersItReadsWhenTheDiagnost
     ~Switch() { unsetenv("QUORBLE_DEBUG_PARTICLE_FLOW"); }
   } on;
   std::ostringstream log;
-  auto logger = spdlog::get("quorble_render::render::passes::execute_graph");
-  if (!logger) {
-    logger = spdlog::default_logger()->clone("quorble_render::render::passes::execute_graph");
-    spdlog::register_logger(logger);
-  }
+  auto logger = core::target_logger("quorble_render::render::passes::execute_graph");
   logger->sinks().push_back(std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
   struct Detach {
     std::shared_ptr<spdlog::logger> logger;
@@ -1085,11 +1082,7 @@ TEST(EffectHandlerRegistryTest, DefaultBoundsGrowByThePadding) {
 // logger at debug level for the capture's life.
 class LogCapture {
  public:
-  explicit LogCapture(const std::string& target) : logger_(spdlog::get(target)) {
-    if (!logger_) {
-      logger_ = spdlog::default_logger()->clone(target);
-      spdlog::register_logger(logger_);
-    }
+  explicit LogCapture(const std::string& target) : logger_(core::target_logger(target.c_str())) {
     level_ = logger_->level();
     logger_->set_level(spdlog::level::debug);
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "api/storage/settings_stores.h"
+#include "core/base/log_target.h"
 
 namespace quorble::api::hotkeys {
 
@@ -25,11 +26,7 @@ using actions::descriptor;
 }
 
 spdlog::logger& hotkeys_log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    static constexpr const char* kTarget = "quorble_api::hotkeys";
-    if (auto existing = spdlog::get(kTarget)) return existing;
-    return spdlog::default_logger()->clone(kTarget);
-  }();
+  static const std::shared_ptr<spdlog::logger> logger = core::target_logger("quorble_api::hotkeys");
   return *logger;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "core/base/log_target.h"
 #include "core/base/text.h"
 #include "core/components/content/fonts.h"
 #include "core/text/char_offsets.h"
@@ -25,11 +26,7 @@ namespace quorble::core::text {
 namespace {
 
 spdlog::logger& text_log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    static constexpr const char* kTarget = "quorble_core::core::text";
-    if (auto existing = spdlog::get(kTarget)) return existing;
-    return spdlog::default_logger()->clone(kTarget);
-  }();
+  static const std::shared_ptr<spdlog::logger> logger = core::target_logger("quorble_core::core::text");
   return *logger;
 }
 

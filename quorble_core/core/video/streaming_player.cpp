@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "core/base/log_target.h"
 #include "core/base/numeric.h"
 #include "core/media/child_process.h"
 #include "core/media/media_tools.h"
@@ -28,11 +29,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 spdlog::logger& video_log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    static constexpr const char* kTarget = "quorble_core::core::video";
-    if (auto existing = spdlog::get(kTarget)) return existing;
-    return spdlog::default_logger()->clone(kTarget);
-  }();
+  static const std::shared_ptr<spdlog::logger> logger = core::target_logger("quorble_core::core::video");
   return *logger;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/base/log_target.h"
 #include "core/components/effect/effect.h"
 #include "render/effects/blur.h"
 #include "render/effects/direct_mask.h"
@@ -85,26 +86,13 @@ class DirectMaskEffectHandler final : public EffectRenderHandler {
   DirectMaskHandler pass_;
 };
 
-// A logger under the given target, registered so that whoever configures
-// logging finds it by that name.
-std::shared_ptr<spdlog::logger> target_logger(const char* target) {
-  if (auto existing = spdlog::get(target)) return existing;
-  auto made = spdlog::default_logger()->clone(target);
-  try {
-    spdlog::register_logger(made);
-  } catch (const spdlog::spdlog_ex&) {
-    if (auto existing = spdlog::get(target)) return existing;
-  }
-  return made;
-}
-
 spdlog::logger& registration_log() {
-  static const auto logger = target_logger("quorble_render::render::effects::macros");
+  static const auto logger = core::target_logger("quorble_render::render::effects::macros");
   return *logger;
 }
 
 spdlog::logger& effects_log() {
-  static const auto logger = target_logger("quorble_render::render::effects");
+  static const auto logger = core::target_logger("quorble_render::render::effects");
   return *logger;
 }
 

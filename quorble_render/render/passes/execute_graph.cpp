@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/base/hash.h"
+#include "core/base/log_target.h"
 #include "core/base/numeric.h"
 #include "core/components/content/content.h"
 #include "core/components/content/precomposition.h"
@@ -45,17 +46,7 @@ using Clock = std::chrono::steady_clock;
 constexpr float kOpacityThreshold = 0.001f;
 
 spdlog::logger& graph_log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    static constexpr const char* kTarget = "quorble_render::render::passes::execute_graph";
-    if (auto existing = spdlog::get(kTarget)) return existing;
-    // Registered, so whoever configures logging finds it by its target.
-    auto made = spdlog::default_logger()->clone(kTarget);
-    try {
-      spdlog::register_logger(made);
-    } catch (const spdlog::spdlog_ex&) {
-    }
-    return made;
-  }();
+  static const std::shared_ptr<spdlog::logger> logger = core::target_logger("quorble_render::render::passes::execute_graph");
   return *logger;
 }
 

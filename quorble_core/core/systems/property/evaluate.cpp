@@ -5,6 +5,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/base/log_target.h"
 #include "core/components/content/content.h"
 #include "core/components/content/text.h"
 #include "core/components/layer_component.h"
@@ -23,19 +24,7 @@ namespace quorble::core {
 namespace {
 
 spdlog::logger& evaluate_log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    static constexpr const char* kTarget = "quorble_core::core::systems::property::evaluate";
-    if (auto existing = spdlog::get(kTarget)) return existing;
-    // Registered, so that whoever watches these warnings (a log panel, a
-    // test) finds this logger by name whenever it was first used.
-    auto created = spdlog::default_logger()->clone(kTarget);
-    try {
-      spdlog::register_logger(created);
-    } catch (const spdlog::spdlog_ex&) {
-      if (auto existing = spdlog::get(kTarget)) return existing;
-    }
-    return created;
-  }();
+  static const std::shared_ptr<spdlog::logger> logger = core::target_logger("quorble_core::core::systems::property::evaluate");
   return *logger;
 }
 

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "core/base/log_target.h"
 #include "core/base/text.h"
 #include "core/media/fingerprint.h"
 #include "core/video/native_reader.h"
@@ -34,11 +35,7 @@ using namespace std::chrono_literals;
 constexpr std::size_t kQueueCapacity = 64;
 
 spdlog::logger& proxy_log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    static constexpr const char* kTarget = "quorble_core::core::video::proxy";
-    if (auto existing = spdlog::get(kTarget)) return existing;
-    return spdlog::default_logger()->clone(kTarget);
-  }();
+  static const std::shared_ptr<spdlog::logger> logger = core::target_logger("quorble_core::core::video::proxy");
   return *logger;
 }
 
