@@ -106,17 +106,6 @@ class FrameReferenceTest : public RendererTest {
   std::filesystem::path dir_;
 };
 
-core::EntityId add(core::Composition& c, const std::string& name, core::Content content, float x,
-                   float y) {
-  const auto id = c.create_entity(name);
-  c.set_content(id, std::move(content));
-  core::Transform t;
-  t.position_x = x;
-  t.position_y = y;
-  c.set_transform(id, t);
-  return id;
-}
-
 TEST_F(FrameReferenceTest, WholeCompositionMatchesTheReference) {
   if (!std::filesystem::is_regular_file(kFont)) GTEST_SKIP() << "DejaVu Sans is not installed";
   std::map<std::uint32_t, core::Composition> project;
@@ -138,16 +127,16 @@ TEST_F(FrameReferenceTest, WholeCompositionMatchesTheReference) {
 
   core::Composition& child = project[2];
   settings(child, 2, 80, 60);
-  add(child, "Child Back", rect(80, 60, {0.15f, 0.35f, 0.15f, 1}), 0, 0);
-  add(child, "Child Star",
+  layer(child, "Child Back", rect(80, 60, {0.15f, 0.35f, 0.15f, 1}), 0, 0);
+  layer(child, "Child Star",
       shape(core::ShapeType{core::ShapeType::Star{}}, 44, 44, ColorValue::make_solid({1, 0.85f, 0.1f, 1})),
       0, 0);
 
   core::Composition& c = project[1];
   settings(c, 1, kWidth, kHeight);
   // Bottom to top.
-  const auto box = add(c, "Box", rect(110, 60, {0.85f, 0.15f, 0.1f, 1}, 6), -90, 40);
-  const auto satellite = add(c, "Satellite", rect(18, 18, {0.1f, 0.9f, 0.9f, 1}), 0, 0);
+  const auto box = layer(c, "Box", rect(110, 60, {0.85f, 0.15f, 0.1f, 1}, 6), -90, 40);
+  const auto satellite = layer(c, "Satellite", rect(18, 18, {0.1f, 0.9f, 0.9f, 1}), 0, 0);
   ASSERT_TRUE(c.set_parent(satellite, box));
   core::Transform offset;
   offset.position_x = 45;
@@ -160,26 +149,26 @@ TEST_F(FrameReferenceTest, WholeCompositionMatchesTheReference) {
   gradient.gradient_start = {0.1f, 0.4f, 1.0f, 1.0f};
   gradient.gradient_end = {0.9f, 0.2f, 0.8f, 1.0f};
   gradient.gradient_stop_count = 0;
-  add(c, "Ellipse", shape(core::ShapeType{core::ShapeType::Circle{}}, 100, 70, gradient, 4), 85, 40);
+  layer(c, "Ellipse", shape(core::ShapeType{core::ShapeType::Circle{}}, 100, 70, gradient, 4), 85, 40);
 
   core::ImageContent image;
   image.asset_id = core::Property<std::string>(std::string("5"));
-  add(c, "Image", core::Content(image), -125, -50);
+  layer(c, "Image", core::Content(image), -125, -50);
 
   core::PrecompositionContent nested;
   nested.composition_id = core::Property<std::uint32_t>(2u);
   nested.width = core::Property<float>(80.0f);
   nested.height = core::Property<float>(60.0f);
-  add(c, "Nested", core::Content(nested), 115, -45);
+  layer(c, "Nested", core::Content(nested), 115, -45);
 
-  const auto blurred = add(c, "Blurred", rect(36, 36, {0.9f, 0.1f, 0.9f, 1}), -45, -45);
+  const auto blurred = layer(c, "Blurred", rect(36, 36, {0.9f, 0.1f, 0.9f, 1}), -45, -45);
   core::BlurEffect blur;
   blur.radius.set_base(5.0f);
   c.add_effect(blurred, core::Effect(blur));
 
   // The title shows only where its hidden matte lies: a band through the
   // middle of the first letters, ending inside the third.
-  const auto matte = add(c, "Title Matte", rect(100, 20, {1, 1, 1, 1}), -50, -6);
+  const auto matte = layer(c, "Title Matte", rect(100, 20, {1, 1, 1, 1}), -50, -6);
   core::LayerMetadata hidden = *c.get_layer(matte);
   hidden.visible = false;
   ASSERT_TRUE(c.set_layer(matte, hidden));
@@ -188,7 +177,7 @@ TEST_F(FrameReferenceTest, WholeCompositionMatchesTheReference) {
   text.font_path = core::Property<std::string>(kFont);
   text.font_size = core::Property<float>(34.0f);
   text.fill_color = core::Property<ColorValue>(ColorValue::make_solid({0.2f, 0.9f, 0.4f, 1.0f}));
-  const auto title = add(c, "Title", core::Content(text), -60, -5);
+  const auto title = layer(c, "Title", core::Content(text), -60, -5);
   core::MaskEffect mask;
   mask.source.set_base(core::MaskSource{"Title Matte"});
   c.add_effect(title, core::Effect(mask));

@@ -64,17 +64,6 @@ class FrameRendererTest : public RendererTest {
     return c;
   }
 
-  core::EntityId layer(core::Composition& c, const std::string& name, core::Content content,
-                       float x = 0, float y = 0) {
-    const auto id = c.create_entity(name);
-    c.set_content(id, std::move(content));
-    core::Transform t;
-    t.position_x = x;
-    t.position_y = y;
-    c.set_transform(id, t);
-    return id;
-  }
-
   CompositionLookup lookup() {
     return [this](std::uint32_t id) -> core::Composition* {
       const auto it = project.find(id);
@@ -188,13 +177,8 @@ TEST_F(FrameRendererTest, TheBackgroundGoesBehindWhatAnAdjustmentLayerReplaced) 
 }
 
 TEST_F(FrameRendererTest, LayerTimesStartFromTheGpuTimesReadBackAfterAnEarlierFrame) {
-  renderer.reset();
-  auto timed = GpuContext::create_headless(64, 64, {.validation = true, .timestamps = true});
-  ASSERT_TRUE(timed) << timed.error();
-  context = *timed;
-  auto made = Renderer::create(context, 1);
-  ASSERT_TRUE(made) << made.error();
-  renderer = std::move(*made);
+  make_renderer(1, true);
+  if (HasFatalFailure()) return;
   GpuProfiler& profiler = *renderer->resources.profiler;
   if (!profiler.enabled()) GTEST_SKIP() << "the device has no timestamp queries inside encoders";
 
@@ -541,11 +525,7 @@ TEST_F(FrameRendererTest, APendingMeasurementRendersAFrameThePreviewCacheHolds) 
   EXPECT_TRUE(from_cache());
 
   VisualBounds& state = renderer->visual_bounds;
-  FrameKey key;
-  key.composition_id = 1;
-  key.version = c.version_tracker.global_version();
-  key.graph_revision = c.structure_version;
-  key.time_bits = std::bit_cast<std::uint64_t>(c.current_time);
+  const FrameKey key = current_frame_key(c);
   state.pending = key;
   state.requested_layers = {box};
   EXPECT_FALSE(from_cache());
@@ -648,18 +628,29 @@ TEST_F(FrameRendererTest, AnImageLayerThatCannotBeDrawnIsReportedNotSkipped) {
   }
 }
 
-TEST_F(FrameRendererTest, AnAdjustmentLayerActsOnlyWhereItsTrackMatteLets) {
-  auto& c = composition_of(1, 160, 90);
+// A red box left of centre and a shifting adjustment layer whose track
+// matte, hidden itself, covers the right half of the frame.
+struct MattedAdjustment {
+  core::EntityId matte;
+  core::EntityId adjust;
+};
+
+MattedAdjustment add_right_half_matted_adjustment(core::Composition& c) {
   layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -40, 0);
-  // The matte covers the right half of the frame and is not drawn itself.
   const auto matte = layer(c, "Right Half", rect(80, 90, {1, 1, 1, 1}), 40, 0);
   core::LayerMetadata hidden = *c.get_layer(matte);
   hidden.visible = false;
-  ASSERT_TRUE(c.set_layer(matte, hidden));
+  EXPECT_TRUE(c.set_layer(matte, hidden));
   const auto adjust = add_shifting_adjustment(c, 0, false);
   core::MaskEffect mask;
   mask.source.set_base(core::MaskSource{"Right Half"});
   c.add_effect(adjust, core::Effect(mask));
+  return {matte, adjust};
+}
+
+TEST_F(FrameRendererTest, AnAdjustmentLayerActsOnlyWhereItsTrackMatteLets) {
+  auto& c = composition_of(1, 160, 90);
+  add_right_half_matted_adjustment(c);
   FrameRenderer frames(*renderer);
   const auto outcome = render(frames, request_for(1));
   ASSERT_TRUE(outcome) << outcome.error().to_string();
@@ -708,15 +699,7 @@ class LosingOneLayerHost final : public GraphExecutionHost {
 // whole frame unmasked: the frame fails naming the matte instead.
 TEST_F(FrameRendererTest, AnAdjustmentLayerWhoseMatteHasNoImageFailsTheFrame) {
   auto& c = composition_of(1, 160, 90);
-  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -40, 0);
-  const auto matte = layer(c, "Right Half", rect(80, 90, {1, 1, 1, 1}), 40, 0);
-  core::LayerMetadata hidden = *c.get_layer(matte);
-  hidden.visible = false;
-  ASSERT_TRUE(c.set_layer(matte, hidden));
-  const auto adjust = add_shifting_adjustment(c, 0, false);
-  core::MaskEffect mask;
-  mask.source.set_base(core::MaskSource{"Right Half"});
-  c.add_effect(adjust, core::Effect(mask));
+  const auto [matte, adjust] = add_right_half_matted_adjustment(c);
   const auto layers = EvaluationSnapshotBuilder::collect_layer_data(c);
 
   for (const bool matte_lost : {false, true}) {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/components/content/content.h"
@@ -17,6 +19,7 @@
 #include "render/effects/effect_context.h"
 #include "render/gpu_context.h"
 #include "render/renderer.h"
+#include "render/visual_bounds.h"
 
 namespace quorble::render::testing {
 
@@ -29,6 +32,28 @@ inline core::Content precomp(std::uint32_t id, float w, float h) {
   return core::Content(c);
 }
 
+// A new layer showing `content` with its position at (x, y).
+inline core::EntityId layer(core::Composition& c, const std::string& name, core::Content content,
+                            float x = 0, float y = 0) {
+  const auto id = c.create_entity(name);
+  c.set_content(id, std::move(content));
+  core::Transform t;
+  t.position_x = x;
+  t.position_y = y;
+  c.set_transform(id, t);
+  return id;
+}
+
+// The key a visible-bounds request names for the composition's current frame.
+inline FrameKey current_frame_key(const core::Composition& c) {
+  FrameKey key;
+  key.composition_id = c.id;
+  key.version = c.version_tracker.global_version();
+  key.graph_revision = c.structure_version;
+  key.time_bits = std::bit_cast<std::uint64_t>(c.current_time);
+  return key;
+}
+
 struct Rgba8 {
   int r, g, b, a;
 };
@@ -37,9 +62,11 @@ class RendererTest : public ::testing::Test {
  protected:
   void SetUp() override { make_renderer(1); }
 
-  void make_renderer(std::uint32_t samples) {
+  // A renderer on a new device; `timestamps` asks the device for GPU
+  // timestamp queries.
+  void make_renderer(std::uint32_t samples, bool timestamps = false) {
     renderer.reset();
-    auto ctx = GpuContext::create_headless(64, 64, {.validation = true});
+    auto ctx = GpuContext::create_headless(64, 64, {.validation = true, .timestamps = timestamps});
     ASSERT_TRUE(ctx) << ctx.error();
     context = *ctx;
     auto made = Renderer::create(context, samples);

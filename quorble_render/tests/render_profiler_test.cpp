@@ -45,14 +45,7 @@ TEST(LayerGpuTimes, EachLayerSumsItsNodesAndTheFinalCompositionBelongsToNone) {
 
 class ProfilerTest : public RendererTest {
  protected:
-  void SetUp() override {
-    auto timed = GpuContext::create_headless(64, 64, {.validation = true, .timestamps = true});
-    ASSERT_TRUE(timed) << timed.error();
-    context = *timed;
-    auto made = Renderer::create(context, 1);
-    ASSERT_TRUE(made) << made.error();
-    renderer = std::move(*made);
-  }
+  void SetUp() override { make_renderer(1, true); }
 
   // One node around a clear of the composition texture.
   void timed_clear(GpuProfiler& profiler, gpu::CommandEncoder& e, const core::RenderNodeId& node) {

@@ -27,15 +27,7 @@ class TransformPassTest : public RendererTest {
     px[(1 * 4 + 1) * 4 + 3] = 255;
     const auto input = texture_of(4, 4, px);
     auto e = encoder();
-    EffectContext ctx;
-    ctx.device = &context->device;
-    ctx.queue = &context->queue;
-    ctx.encoder = &e;
-    ctx.pool = &renderer->pool;
-    ctx.input = view_of(input);
-    ctx.sampler = renderer->resources.pipelines.effect_sampler;
-    ctx.logical_width = ctx.logical_height = 4;
-    ctx.output_width = ctx.output_height = 4;
+    const EffectContext ctx = effect_context(e, view_of(input), 4, 4);
     auto out = handler.apply(ctx, effect);
     EXPECT_TRUE(out.has_value());
     submit(e);
@@ -88,12 +80,7 @@ TEST_F(TransformPassTest, AnotherEffectKindOrAHandlerNotInitialisedDrawsNothing)
   EXPECT_FALSE(handler.apply(ctx, core::Effect(core::BlendEffect{})).has_value());
   const auto input = texture_of(1, 1, {255, 255, 255, 255});
   auto e = encoder();
-  ctx.device = &context->device;
-  ctx.queue = &context->queue;
-  ctx.encoder = &e;
-  ctx.pool = &renderer->pool;
-  ctx.input = view_of(input);
-  ctx.sampler = renderer->resources.pipelines.effect_sampler;
+  ctx = effect_context(e, view_of(input), 1, 1);
   EXPECT_FALSE(TransformHandler{}.apply(ctx, transform_with({0, 0, 0})).has_value());
   submit(e);
 }

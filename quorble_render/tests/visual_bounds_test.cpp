@@ -72,11 +72,7 @@ TEST(VisualBoundsRecordTest, OnlyAPendingFrameOfThisCompositionMissingALayerNeed
   composition.id = 3;
   VisualBounds state;
   EXPECT_FALSE(state.needs_frame(composition));
-  FrameKey key;
-  key.composition_id = 3;
-  key.version = composition.version_tracker.global_version();
-  key.graph_revision = composition.structure_version;
-  key.time_bits = std::bit_cast<std::uint64_t>(composition.current_time);
+  const FrameKey key = testing::current_frame_key(composition);
   state.pending = key;
   EXPECT_FALSE(state.needs_frame(composition));  // nothing requested
   const core::EntityId a(1, 1), b(2, 1);
@@ -167,11 +163,7 @@ TEST_F(VisualBoundsTest, AFrameMeasuresTheRequestedLayersForTheViewport) {
 
     FrameRenderer frames(*renderer);
     VisualBounds& state = renderer->visual_bounds;
-    FrameKey key;
-    key.composition_id = 1;
-    key.version = c.version_tracker.global_version();
-    key.graph_revision = c.structure_version;
-    key.time_bits = std::bit_cast<std::uint64_t>(c.current_time);
+    const FrameKey key = testing::current_frame_key(c);
     state.pending = key;
     state.requested_layers = {box};
     ASSERT_TRUE(state.needs_frame(c));
