@@ -58,6 +58,16 @@ TEST_F(GpuDeviceTest, MisuseIsRefusedAsAnErrorValue) {
   ld.entries.push_back({.binding = 0, .visibility = ShaderStage::Fragment, .buffer = BufferBindingLayout{}});
   auto layout = device.create_bind_group_layout(ld);
   ASSERT_TRUE(layout);
+  auto storage_layout = device.create_bind_group_layout(
+      {"Storage Layout",
+       {{.binding = 0, .visibility = ShaderStage::Compute,
+         .storage_texture = StorageTextureBindingLayout{TextureFormat::Rgba8Unorm}}}});
+  ASSERT_TRUE(storage_layout) << storage_layout.error().message;
+  auto storage = device.create_texture({.label = "Storage",
+                                        .size = {16, 16, 1},
+                                        .usage = TextureUsage::StorageBinding | TextureUsage::TextureBinding,
+                                        .view_formats = {TextureFormat::Rgba8UnormSrgb}});
+  ASSERT_TRUE(storage) << storage.error().message;
   auto vs = shader("VS", ShaderStageKind::Vertex, R"(#version 450
 layout(location = 0) in vec2 position;
 void main() { gl_Position = vec4(position, 0.0, 1.0); }
@@ -159,6 +169,32 @@ void main() { color = vec4(1.0); }
          return as_void(device.create_bind_group(bd));
        }},
       {"bind group missing an entry", [&] { return as_void(device.create_bind_group({"Empty", *layout, {}})); }},
+      {"storage texture in an sRGB format",
+       [&] { return as_void(device.create_texture({.label = "sRGB Store", .size = {4, 4, 1},
+                                                    .format = TextureFormat::Rgba8UnormSrgb,
+                                                    .usage = TextureUsage::StorageBinding})); }},
+      {"storage binding of a format that cannot be stored",
+       [&] {
+         BindGroupLayoutDescriptor bad{"BGRA Store", {}};
+         bad.entries.push_back({.binding = 0, .visibility = ShaderStage::Compute,
+                                .storage_texture = StorageTextureBindingLayout{TextureFormat::Bgra8Unorm}});
+         return as_void(device.create_bind_group_layout(bad));
+       }},
+      {"storage binding of a texture without the storage usage",
+       [&] {
+         BindGroupDescriptor bd{"Bad Store Group", *storage_layout, {}};
+         bd.entries.push_back({.binding = 0, .texture_view = view_of(sampled)});
+         return as_void(device.create_bind_group(bd));
+       }},
+      {"storage binding of a view in another format",
+       [&] {
+         // The sRGB view itself is fine (validation stays quiet); it cannot be stored to.
+         auto srgb = storage->create_view({.label = "sRGB View", .format = TextureFormat::Rgba8UnormSrgb});
+         if (!srgb) return Result<void>(tl::unexpected(srgb.error()));
+         BindGroupDescriptor bd{"Bad Store Group", *storage_layout, {}};
+         bd.entries.push_back({.binding = 0, .texture_view = *srgb});
+         return as_void(device.create_bind_group(bd));
+       }},
       {"sampler with a NaN level-of-detail clamp",
        [&] { return as_void(device.create_sampler({.label = "NaN", .lod_max_clamp = std::nanf("")})); }},
       {"map of a buffer without MapRead",

@@ -331,5 +331,62 @@ TEST_F(GpuRenderTest, SamplesBc1Texture) {
       expect_near(pixel(pixels, 4, x, y), rows[y], 2, "row " + std::to_string(y));
 }
 
+// A compute pass reads a sampled texture by texel and stores into a storage
+// texture of the transposed size, swapping red and blue: a swapped axis, a
+// lost channel or a store that never reaches the texture all show in the
+// bytes a later copy reads back.
+TEST_F(GpuRenderTest, ComputeStoresIntoAStorageTexture) {
+  constexpr uint32_t w = 8, h = 4;
+  std::vector<uint8_t> texels(size_t{w} * h * 4);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 7 + 3);
+  auto source = make_texture(w, h, TextureFormat::Rgba8Unorm, TextureUsage::TextureBinding | TextureUsage::CopyDst);
+  ASSERT_TRUE(queue.write_texture({source}, bytes_of(texels), {0, w * 4, h}, {w, h, 1}));
+  auto stored = make_texture(h, w, TextureFormat::Rgba8Unorm, TextureUsage::StorageBinding | TextureUsage::CopySrc);
+
+  BindGroupLayoutDescriptor ld{"Transpose Layout", {}};
+  ld.entries.push_back({.binding = 0, .visibility = ShaderStage::Compute,
+                        .texture = TextureBindingLayout{TextureSampleType::UnfilterableFloat}});
+  ld.entries.push_back({.binding = 1, .visibility = ShaderStage::Compute,
+                        .storage_texture = StorageTextureBindingLayout{TextureFormat::Rgba8Unorm}});
+  auto layout = device.create_bind_group_layout(ld);
+  ASSERT_TRUE(layout) << layout.error().message;
+  auto pipeline_layout = device.create_pipeline_layout({"Transpose Pipeline Layout", {*layout}});
+  ASSERT_TRUE(pipeline_layout) << pipeline_layout.error().message;
+  auto pipeline = device.create_compute_pipeline(
+      {"Transpose Pipeline", *pipeline_layout, shader("Transpose Shader", ShaderStageKind::Compute, R"(#version 450
+#extension GL_EXT_samplerless_texture_functions : require
+layout(local_size_x = 4, local_size_y = 4) in;
+layout(set = 0, binding = 0) uniform texture2D source;
+layout(set = 0, binding = 1, rgba8) uniform writeonly image2D target;
+void main() {
+  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+  imageStore(target, p.yx, texelFetch(source, p, 0).bgra);
+}
+)")});
+  ASSERT_TRUE(pipeline) << pipeline.error().message;
+  BindGroupDescriptor bd{"Transpose Group", *layout, {}};
+  bd.entries.push_back({.binding = 0, .texture_view = view_of(source)});
+  bd.entries.push_back({.binding = 1, .texture_view = view_of(stored)});
+  auto group = device.create_bind_group(bd);
+  ASSERT_TRUE(group) << group.error().message;
+  auto encoder = device.create_command_encoder();
+  ASSERT_TRUE(encoder);
+  {
+    auto pass = encoder->begin_compute_pass("Transpose Pass");
+    ASSERT_TRUE(pass);
+    ASSERT_TRUE(pass->set_pipeline(*pipeline));
+    ASSERT_TRUE(pass->set_bind_group(0, *group));
+    ASSERT_TRUE(pass->dispatch_workgroups(w / 4, h / 4));
+  }
+  submit(*encoder);
+  const auto got = read_texture(stored);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const Rgba in = pixel(texels, w, x, y);
+      expect_near(pixel(got, h, y, x), {in.b, in.g, in.r, in.a}, 0,
+                  "texel " + std::to_string(x) + "," + std::to_string(y));
+    }
+}
+
 }  // namespace
 }  // namespace quorble::render::gpu::testing

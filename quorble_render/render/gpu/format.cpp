@@ -282,6 +282,11 @@ VkBufferUsageFlags to_vk_buffer_usage(BufferUsageFlags usage) {
   return out;
 }
 
+bool is_storage_format(TextureFormat format) {
+  return format == TextureFormat::Rgba8Unorm || format == TextureFormat::Rgba16Float ||
+         format == TextureFormat::Rgba32Float;
+}
+
 VkShaderStageFlags to_vk_stages(ShaderStageFlags stages) {
   VkShaderStageFlags out = 0;
   if (stages & ShaderStage::Vertex) out |= VK_SHADER_STAGE_VERTEX_BIT;

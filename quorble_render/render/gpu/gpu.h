@@ -430,14 +430,22 @@ struct TextureBindingLayout {
 struct SamplerBindingLayout {
   SamplerBindingType type = SamplerBindingType::Filtering;
 };
+// A single-sampled 2-D view of exactly this format, one mip level, that
+// shaders read or write with image loads and stores (the shader declares
+// the access and the same format). Formats: Rgba8Unorm, Rgba16Float and
+// Rgba32Float, where the device can store them.
+struct StorageTextureBindingLayout {
+  TextureFormat format = TextureFormat::Rgba8Unorm;
+};
 
 struct BindGroupLayoutEntry {
   uint32_t binding = 0;
   ShaderStageFlags visibility = ShaderStage::Fragment;
-  // Exactly one of the three is set.
+  // Exactly one of the four is set.
   std::optional<BufferBindingLayout> buffer;
   std::optional<TextureBindingLayout> texture;
   std::optional<SamplerBindingLayout> sampler;
+  std::optional<StorageTextureBindingLayout> storage_texture;
 };
 
 struct BindGroupLayoutDescriptor {
@@ -460,7 +468,8 @@ struct BufferBinding {
 
 struct BindGroupEntry {
   uint32_t binding = 0;
-  // Exactly one of the three is set.
+  // Exactly one of the three is set; texture and storage texture bindings
+  // both take a view.
   std::optional<BufferBinding> buffer;
   std::optional<TextureView> texture_view;
   std::optional<Sampler> sampler;

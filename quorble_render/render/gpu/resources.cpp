@@ -11,7 +11,7 @@ namespace detail {
 namespace {
 
 struct StageCounts {
-  uint32_t uniform = 0, storage = 0, textures = 0, samplers = 0;
+  uint32_t uniform = 0, storage = 0, textures = 0, samplers = 0, storage_textures = 0;
 };
 
 // Checks per-stage and per-layout binding counts of a set of layouts against
@@ -19,16 +19,20 @@ struct StageCounts {
 Result<void> check_binding_counts(const DeviceImpl& dev,
                                   const std::vector<const std::vector<BindGroupLayoutEntry>*>& groups,
                                   std::string_view what) {
-  StageCounts stages[2];
+  constexpr ShaderStageFlags kStages[] = {ShaderStage::Vertex, ShaderStage::Fragment,
+                                           ShaderStage::Compute};
+  constexpr const char* kStageNames[] = {"vertex", "fragment", "compute"};
+  StageCounts stages[3];
   uint32_t dynamic_uniform = 0, dynamic_storage = 0;
   for (const auto* entries : groups) {
     for (const auto& e : *entries) {
-      for (int s = 0; s < 2; ++s) {
-        if (!(e.visibility & (s == 0 ? ShaderStage::Vertex : ShaderStage::Fragment))) continue;
+      for (int s = 0; s < 3; ++s) {
+        if (!(e.visibility & kStages[s])) continue;
         if (e.buffer && e.buffer->type == BufferBindingType::Uniform) ++stages[s].uniform;
         if (e.buffer && e.buffer->type != BufferBindingType::Uniform) ++stages[s].storage;
         if (e.texture) ++stages[s].textures;
         if (e.sampler) ++stages[s].samplers;
+        if (e.storage_texture) ++stages[s].storage_textures;
       }
       if (e.buffer && e.buffer->has_dynamic_offset) {
         (e.buffer->type == BufferBindingType::Uniform ? dynamic_uniform : dynamic_storage) += 1;
@@ -36,8 +40,8 @@ Result<void> check_binding_counts(const DeviceImpl& dev,
     }
   }
   const Limits& l = dev.limits;
-  for (int s = 0; s < 2; ++s) {
-    const char* stage = s == 0 ? "vertex" : "fragment";
+  for (int s = 0; s < 3; ++s) {
+    const char* stage = kStageNames[s];
     if (stages[s].uniform > l.max_uniform_buffers_per_shader_stage)
       return invalid("{}: {} uniform buffers in the {} stage exceed the device's {}", what,
                      stages[s].uniform, stage, l.max_uniform_buffers_per_shader_stage);
@@ -50,6 +54,9 @@ Result<void> check_binding_counts(const DeviceImpl& dev,
     if (stages[s].samplers > l.max_samplers_per_shader_stage)
       return invalid("{}: {} samplers in the {} stage exceed the device's {}", what,
                      stages[s].samplers, stage, l.max_samplers_per_shader_stage);
+    if (stages[s].storage_textures > l.max_storage_textures_per_shader_stage)
+      return invalid("{}: {} storage textures in the {} stage exceed the device's {}", what,
+                     stages[s].storage_textures, stage, l.max_storage_textures_per_shader_stage);
   }
   if (dynamic_uniform > l.max_dynamic_uniform_buffers_per_pipeline_layout)
     return invalid("{}: {} dynamic uniform buffers exceed the device's {}", what, dynamic_uniform,
@@ -69,6 +76,7 @@ VkDescriptorType descriptor_type(const BindGroupLayoutEntry& e) {
                                         : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
   }
   if (e.texture) return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+  if (e.storage_texture) return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
   return VK_DESCRIPTOR_TYPE_SAMPLER;
 }
 
@@ -82,6 +90,7 @@ Result<DescriptorPoolChunk*> create_pool(DeviceImpl& dev, uint32_t scale, bool d
       {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC, 64 * scale},
       {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 768 * scale},
       {VK_DESCRIPTOR_TYPE_SAMPLER, 512 * scale},
+      {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 64 * scale},
   };
   VkDescriptorPoolCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
   info.maxSets = dedicated ? 1 : 256;
@@ -169,7 +178,8 @@ bool same_layout(const BindGroupLayoutImpl& a, const BindGroupLayoutImpl& b) {
     const auto& y = b.entries[i];
     if (x.binding != y.binding || x.visibility != y.visibility) return false;
     if (x.buffer.has_value() != y.buffer.has_value() || x.texture.has_value() != y.texture.has_value() ||
-        x.sampler.has_value() != y.sampler.has_value())
+        x.sampler.has_value() != y.sampler.has_value() ||
+        x.storage_texture.has_value() != y.storage_texture.has_value())
       return false;
     if (x.buffer && (x.buffer->type != y.buffer->type ||
                      x.buffer->has_dynamic_offset != y.buffer->has_dynamic_offset ||
@@ -179,6 +189,7 @@ bool same_layout(const BindGroupLayoutImpl& a, const BindGroupLayoutImpl& b) {
                       x.texture->multisampled != y.texture->multisampled))
       return false;
     if (x.sampler && x.sampler->type != y.sampler->type) return false;
+    if (x.storage_texture && x.storage_texture->format != y.storage_texture->format) return false;
   }
   return true;
 }
@@ -537,6 +548,9 @@ Result<Texture> Device::create_texture(const TextureDescriptor& desc) const {
   if ((desc.usage & TextureUsage::TextureBinding) && !(features & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT))
     return fail(ErrorKind::Unsupported, fmt::format("create_texture \"{}\": the device cannot sample {}",
                                                     label, format_name(desc.format)));
+  if ((desc.usage & TextureUsage::StorageBinding) && !is_storage_format(desc.format))
+    return invalid("create_texture \"{}\": {} cannot be a storage texture", label,
+                   format_name(desc.format));
   if ((desc.usage & TextureUsage::StorageBinding) && !(features & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT))
     return fail(ErrorKind::Unsupported,
                 fmt::format("create_texture \"{}\": the device cannot use {} as a storage texture",
@@ -670,6 +684,13 @@ Result<TextureView> Texture::create_view(const TextureViewDescriptor& desc) cons
   info.format = to_vk(format);
   info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, desc.base_mip_level, mips, desc.base_array_layer,
                            layers};
+  // A view in a format that cannot be stored (the sRGB form of a storage
+  // texture) leaves the storage usage out, as the driver requires.
+  VkImageViewUsageCreateInfo usage{VK_STRUCTURE_TYPE_IMAGE_VIEW_USAGE_CREATE_INFO};
+  if ((t.usage & TextureUsage::StorageBinding) && !is_storage_format(format)) {
+    usage.usage = to_vk_image_usage(t.usage & ~TextureUsage::StorageBinding);
+    info.pNext = &usage;
+  }
   VkResult r = vkCreateImageView(t.device->device, &info, nullptr, &v->view);
   if (r != VK_SUCCESS) {
     v->view = VK_NULL_HANDLE;
@@ -750,10 +771,23 @@ Result<BindGroupLayout> Device::create_bind_group_layout(const BindGroupLayoutDe
     const auto& e = entries[i];
     if (i > 0 && entries[i - 1].binding == e.binding)
       return invalid("create_bind_group_layout \"{}\": binding {} appears twice", desc.label, e.binding);
-    const int kinds = int{e.buffer.has_value()} + int{e.texture.has_value()} + int{e.sampler.has_value()};
+    const int kinds = int{e.buffer.has_value()} + int{e.texture.has_value()} +
+                      int{e.sampler.has_value()} + int{e.storage_texture.has_value()};
     if (kinds != 1)
       return invalid("create_bind_group_layout \"{}\": binding {} must be exactly one of buffer, "
-                     "texture or sampler", desc.label, e.binding);
+                     "texture, sampler or storage texture", desc.label, e.binding);
+    if (e.storage_texture) {
+      const TextureFormat f = e.storage_texture->format;
+      if (!is_storage_format(f))
+        return invalid("create_bind_group_layout \"{}\": binding {} cannot store {}", desc.label,
+                       e.binding, format_name(f));
+      VkFormatProperties fp{};
+      vkGetPhysicalDeviceFormatProperties(dev.adapter->physical, to_vk(f), &fp);
+      if (!(fp.optimalTilingFeatures & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT))
+        return fail(ErrorKind::Unsupported,
+                    fmt::format("create_bind_group_layout \"{}\": the device cannot use {} as a "
+                                "storage texture", desc.label, format_name(f)));
+    }
     if (e.visibility == 0 || (e.visibility & ~(ShaderStage::Vertex | ShaderStage::Fragment | ShaderStage::Compute)))
       return invalid("create_bind_group_layout \"{}\": binding {} has no valid visibility", desc.label,
                      e.binding);
@@ -880,6 +914,24 @@ Result<BindGroup> Device::create_bind_group(const BindGroupDescriptor& desc) con
           (le.texture->sample_type == TextureSampleType::Float && !filterable(v.format)))
         return invalid("create_bind_group \"{}\": format {} does not match the sample type of binding {}",
                        desc.label, format_name(v.format), e.binding);
+      image_infos[i] = {VK_NULL_HANDLE, v.view, VK_IMAGE_LAYOUT_GENERAL};
+      w.pImageInfo = &image_infos[i];
+      g->resources.push_back(e.texture_view->impl);
+    } else if (le.storage_texture) {
+      if (!e.texture_view || !*e.texture_view)
+        return invalid("create_bind_group \"{}\": binding {} needs a texture view", desc.label, e.binding);
+      const auto& v = *e.texture_view->impl;
+      const auto& t = *v.texture;
+      if (!(t.usage & TextureUsage::StorageBinding))
+        return invalid("create_bind_group \"{}\": texture \"{}\" at binding {} lacks the "
+                       "StorageBinding usage", desc.label, t.label, e.binding);
+      if (v.format != le.storage_texture->format)
+        return invalid("create_bind_group \"{}\": binding {} stores {}, the view is {}", desc.label,
+                       e.binding, format_name(le.storage_texture->format), format_name(v.format));
+      if (v.mip_level_count != 1 || v.array_layer_count != 1)
+        return invalid("create_bind_group \"{}\": binding {} takes one mip level of one layer, "
+                       "not {} levels of {} layers", desc.label, e.binding, v.mip_level_count,
+                       v.array_layer_count);
       image_infos[i] = {VK_NULL_HANDLE, v.view, VK_IMAGE_LAYOUT_GENERAL};
       w.pImageInfo = &image_infos[i];
       g->resources.push_back(e.texture_view->impl);

@@ -50,6 +50,8 @@ VkPrimitiveTopology to_vk(PrimitiveTopology topology);
 VkImageUsageFlags to_vk_image_usage(TextureUsageFlags usage);
 VkBufferUsageFlags to_vk_buffer_usage(BufferUsageFlags usage);
 VkShaderStageFlags to_vk_stages(ShaderStageFlags stages);
+// Formats a storage texture binding may take (WebGPU's among ours).
+bool is_storage_format(TextureFormat format);
 
 // Checks a copy region (origin, size, blocks, mip level) against a texture.
 Result<void> check_texture_region(const char* what, const TexelCopyTextureInfo& info,
