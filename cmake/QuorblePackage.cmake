@@ -36,10 +36,11 @@ function(quorble_package name)
     # Line tables are enough for a failing test's backtrace, and full debug
     # information of the test framework's macros costs about a quarter of
     # each test file's compile time. The code under test is the optimised
-    # library; the test files themselves compile at -O1, which keeps the
-    # flow-based warnings (uninitialised reads among them) and takes about a
-    # fifth less time than -O2 on the template-heavy ones.
-    target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:-g1;-O1>")
+    # library; the test files themselves are not optimised, which halves
+    # their compile time on the template-heavy ones (about a fifth of a cold
+    # build). The flow-based warnings (uninitialised reads among them) need
+    # the optimiser, so they guard the libraries, not the test files.
+    target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:-g1;-O0>")
     set(test_env "")
     if(QUORBLE_SANITIZE AND P_DRIVER_LEAKS)
       set(test_env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
