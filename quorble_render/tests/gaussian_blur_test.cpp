@@ -166,6 +166,34 @@ TEST_F(BlurPassTest, MatchesTheKernelComputedOnTheCpu) {
   }
 }
 
+// A pass pair that cannot be recorded (here: the encoder already has a pass
+// open) fails the blur, and every texture it took goes back to the pool:
+// the output and, for the fragment passes, the " Temp" texture (the compute
+// passes' temporary is a buffer).
+TEST_F(BlurPassTest, AFailedPassPairReturnsItsTexturesToThePool) {
+  GaussianBlurShaders both;
+  ASSERT_TRUE(both.init(context->device, gpu::TextureFormat::Rgba8Unorm, "Test"));
+  GaussianBlurShaders fragment = both;
+  fragment.horizontal_compute = {};
+  fragment.vertical_compute = {};
+  const auto input = texture_of(16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 200));
+  struct Case {
+    const GaussianBlurShaders* shaders;
+    std::size_t textures_taken;
+  };
+  for (const Case c : {Case{&both, 1}, Case{&fragment, 2}}) {
+    renderer->pool.clear();
+    auto e = encoder();
+    auto open = e.begin_compute_pass("Open");
+    ASSERT_TRUE(open);
+    const EffectContext ctx = effect_context(e, view_of(input), 16, 16);
+    EXPECT_FALSE(apply_separable_gaussian_blur_at_size(ctx, *c.shaders, view_of(input), 16, 16,
+                                                       "Test", 5.0f));
+    EXPECT_EQ(renderer->pool.idle_texture_count() + renderer->pool.pending_texture_count(),
+              c.textures_taken);
+  }
+}
+
 // One pass pair in the format asked for, at the radius given: 70 texels is
 // one kernel of the shader's full reach, where the other entries would
 // chain a second pair or blur at reduced resolution (either of which moves

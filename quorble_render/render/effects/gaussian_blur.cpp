@@ -97,21 +97,22 @@ void main() {
 }
 )glsl";
 
-// The same kernel as compute passes over 8-bit RGBA texels in storage
-// buffers. Both passes blur along rows and write their result transposed,
-// so the horizontal pass turns the image's columns into the rows the
-// vertical pass reads, and the vertical pass writes the image back upright.
+// The same kernel as compute passes. Both passes blur along rows and write
+// their result transposed: the horizontal pass reads the input texture and
+// turns the image's columns into the rows of an 8-bit RGBA storage buffer,
+// which the vertical pass reads and stores upright into the output texture.
 // On a software rasteriser memory accesses cost far more than arithmetic,
-// and rows allow four texels per load: an invocation blurs a run of RUN
-// texels of one row, loading each texel of its reach once (RUN + 2·half
-// texels, four at a time, instead of RUN·(2·half + 1) fetches). The weights
-// of the run's outputs slide along with the texel in hand, so each texel is
+// and the buffer's rows allow four texels per load: an invocation blurs a
+// run of RUN texels of one row, loading each texel of its reach once
+// (RUN + 2·half texels instead of RUN·(2·half + 1) fetches). The weights of
+// the run's outputs slide along with the texel in hand, so each texel is
 // weighed with registers, not an exp() or a table lookup. Taps outside the
 // image add neither colour nor weight, which renormalises the edges exactly
-// as the fragment passes do. Rows are padded to 64 texels, a whole number
-// of 256-byte copy rows. Measured on lavapipe, runs of 12 cost least: 4 and
-// 8 load more often, 16 spill more registers.
+// as the fragment passes do. The buffer's rows are padded to 64 texels.
+// Measured on lavapipe, runs of 12 cost least: 4 and 8 load more often, 16
+// spill more registers.
 constexpr std::string_view kBlurCompute = R"glsl(#version 450
+#extension GL_EXT_samplerless_texture_functions : require
 #define RUN 12
 layout(local_size_x = 8, local_size_y = 8) in;
 layout(set = 0, binding = 2) uniform BlurUniforms {
@@ -121,8 +122,13 @@ layout(set = 0, binding = 2) uniform BlurUniforms {
   vec2 texture_size;
   vec2 _pad1;
 } u;
+#ifdef VERTICAL
 layout(set = 0, binding = 3) readonly buffer Source { uvec4 texels[]; } source;
+layout(set = 0, binding = 4, rgba8) uniform writeonly image2D target_image;
+#else
+layout(set = 0, binding = 3) uniform texture2D source_texture;
 layout(set = 0, binding = 4) writeonly buffer Target { uint texels[]; } target;
+#endif
 
 // Each invocation holds one row (the lanes of a vector hold neighbouring
 // rows, so they store side by side) and the run's first texel.
@@ -132,8 +138,25 @@ int g_len;
 int g_target_stride;
 
 void store(int at, vec4 value) {
+#ifdef VERTICAL
+  imageStore(target_image, ivec2(g_row, at), value);
+#else
   target.texels[at * g_target_stride + g_row] = packUnorm4x8(value);
+#endif
 }
+
+// Four texels of the row from `base` (a multiple of four); near the ends
+// of the row, texels outside it read as anything (they weigh 0).
+#ifdef VERTICAL
+#define LOAD_QUAD() \
+  uvec4 quad = uvec4(0u); \
+  if (!edge || (base >= 0 && base < g_len)) quad = source.texels[(row_start + base) >> 2];
+#define TEXEL_AT(t) unpackUnorm4x8(quad[t])
+#else
+#define LOAD_QUAD()
+#define TEXEL_AT(t) \
+  texelFetch(source_texture, ivec2(edge ? clamp(base + t, 0, g_len - 1) : base + t, g_row), 0)
+#endif
 
 // The run's accumulators are named variables, not arrays, which lavapipe
 // would keep in memory: EACH repeats a statement for outputs 0 to 11.
@@ -153,7 +176,7 @@ void store(int at, vec4 value) {
     weight0 = j >= 0 && j <= 2 * half_taps ? next : 0.0; \
     if (j >= 0) { next *= ratio; ratio *= grow; } \
     full += weight0; \
-    vec4 texel = unpackUnorm4x8(quad[t]); \
+    vec4 texel = TEXEL_AT(t); \
     if (edge) { \
       if (at >= 0 && at < g_len) { EACH(ADD_WEIGHED) } \
     } else { \
@@ -175,8 +198,7 @@ void blur_run(int row_start, int half_taps, float k, bool edge) {
   int reach_end = g_first + RUN + half_taps;
   // Loads start at a multiple of four: texels before the reach weigh 0.
   for (int base = reach_first & ~3; base < reach_end; base += 4) {
-    uvec4 quad = uvec4(0u);
-    if (!edge || (base >= 0 && base < g_len)) quad = source.texels[(row_start + base) >> 2];
+    LOAD_QUAD()
     TEXEL(0) TEXEL(1) TEXEL(2) TEXEL(3)
   }
   if (edge) {
@@ -294,99 +316,70 @@ bool blur_pass_hv(const EffectContext& c, const GaussianBlurShaders& s,
 }
 
 // Whether pass pairs at width x height from `input` can run as compute
-// passes: 8-bit RGBA working format and input (its bytes are copied into
-// the first pass's buffer), an input of the target's size (a resampling
-// input needs the filtered taps) and rows that fit one storage binding.
+// passes: shaders built for the 8-bit RGBA working format (the outputs are
+// stored to as such), a single-sampled input of the target's size (a
+// resampling input needs the filtered taps) and a transposed image that
+// fits one storage binding.
 bool compute_fits(const EffectContext& c, const GaussianBlurShaders& s,
                   const gpu::TextureView& input, std::uint32_t w, std::uint32_t h) {
   if (!s.horizontal_compute || !s.vertical_compute || c.format != gpu::TextureFormat::Rgba8Unorm)
     return false;
-  const gpu::Texture texture = input.texture();
   const gpu::Extent3d size = input.size();
-  if (size.width != w || size.height != h || texture.size().width != w ||
-      texture.size().height != h || texture.format() != gpu::TextureFormat::Rgba8Unorm ||
-      input.format() != gpu::TextureFormat::Rgba8Unorm || texture.sample_count() != 1 ||
-      !(texture.usage() & gpu::TextureUsage::CopySrc))
+  if (size.width != w || size.height != h || size.depth_or_array_layers != 1 ||
+      input.sample_count() != 1 || !(input.texture().usage() & gpu::TextureUsage::TextureBinding))
     return false;
-  const auto padded = [](std::uint64_t n) { return (n + 63) / 64 * 64; };
-  const std::uint64_t bytes = std::max(padded(w) * h, padded(h) * w) * 4;
-  return bytes <= c.device->limits().max_storage_buffer_binding_size;
+  const std::uint64_t bytes = (std::uint64_t{h} + 63) / 64 * 64 * w * 4;
+  const gpu::Limits limits = c.device->limits();
+  return bytes <= limits.max_storage_buffer_binding_size && bytes <= limits.max_buffer_size;
 }
 
-// Every pass pair in compute form: the input's bytes are copied into a
-// buffer of padded rows, each pair's horizontal pass writes the transposed
-// " Temp" buffer and its vertical pass the upright " Ping" or " Pong"
-// buffer the next pair reads, and the last one is copied into `output`
-// (created with the copy destination usage).
-bool blur_compute(const EffectContext& c, const GaussianBlurShaders& s,
-                  const gpu::TextureView& input, const gpu::Texture& output, std::uint32_t w,
-                  std::uint32_t h, const std::string& label, const std::vector<float>& passes) {
+// One pass pair in compute form: the horizontal pass reads `input` and
+// writes the transposed " Temp" buffer, the vertical pass stores from it
+// into `output` (created with the storage usage).
+bool compute_pass_hv(const EffectContext& c, const GaussianBlurShaders& s,
+                     const gpu::TextureView& input, const gpu::Texture& output, std::uint32_t w,
+                     std::uint32_t h, const std::string& label, float radius) {
   constexpr std::uint32_t kRun = 12, kGroup = 8;
-  const std::uint32_t upright_stride = (w + 63) / 64 * 64, turned_stride = (h + 63) / 64 * 64;
-  const std::uint64_t upright_bytes = std::uint64_t{upright_stride} * h * 4;
-  const std::uint64_t turned_bytes = std::uint64_t{turned_stride} * w * 4;
-  constexpr gpu::BufferUsageFlags kRows =
-      gpu::BufferUsage::Storage | gpu::BufferUsage::CopySrc | gpu::BufferUsage::CopyDst;
-  std::vector<gpu::Buffer> taken;
-  const auto buffer = [&](std::uint64_t bytes, const std::string& name) -> std::optional<gpu::Buffer> {
-    auto b = c.pool->get_buffer_with_status(*c.device, bytes, kRows, name);
-    if (!b) return std::nullopt;
-    taken.push_back(b->first);
-    return b->first;
-  };
+  const std::uint64_t turned_bytes = (std::uint64_t{h} + 63) / 64 * 64 * w * 4;
+  auto temp = c.pool->get_buffer_with_status(*c.device, turned_bytes, gpu::BufferUsage::Storage,
+                                             label + " Temp");
+  if (!temp) return false;
+  const gpu::Buffer rows = temp->first;
+  BlurUniforms u;
+  u.radius = radius;
+  u.texture_size[0] = float(w);
+  u.texture_size[1] = float(h);
+  auto uniforms = c.device->create_buffer_init({label + " Uniforms", std::as_bytes(std::span(&u, 1)),
+                                                gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
+  auto output_view = output.create_view();
   const auto groups = [](std::uint32_t n, std::uint32_t per) { return (n + per - 1) / per; };
   const auto dispatch = [&](const gpu::ComputePipeline& pipeline, const gpu::BindGroup& group,
-                            const std::string& name, std::uint32_t rows, std::uint32_t len) {
+                            const std::string& name, std::uint32_t lines, std::uint32_t len) {
     auto pass = c.encoder->begin_compute_pass(name);
     if (!pass) return false;
     const bool ok = pass->set_pipeline(pipeline) && pass->set_bind_group(0, group) &&
-                    pass->dispatch_workgroups(groups(rows, kGroup), groups(groups(len, kRun), kGroup), 1);
+                    pass->dispatch_workgroups(groups(lines, kGroup), groups(groups(len, kRun), kGroup), 1);
     pass->end();
     return ok;
   };
-  const auto pass_pair = [&](const gpu::Buffer& from, const gpu::Buffer& temp,
-                             const gpu::Buffer& to, const std::string& name, float radius) {
-    BlurUniforms u;
-    u.radius = radius;
-    u.texture_size[0] = float(w);
-    u.texture_size[1] = float(h);
-    auto uniforms = c.device->create_buffer_init(
-        {name + " Uniforms", std::as_bytes(std::span(&u, 1)),
-         gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
-    if (!uniforms) return false;
-    const auto group = [&](const gpu::Buffer& source, std::uint64_t source_bytes,
-                           const gpu::Buffer& target, std::uint64_t target_bytes,
-                           const std::string& group_name) {
-      return c.device->create_bind_group(
-          {group_name,
-           s.compute_layout,
-           {{.binding = 2, .buffer = gpu::BufferBinding{*uniforms, 0, 0}},
-            {.binding = 3, .buffer = gpu::BufferBinding{source, 0, source_bytes}},
-            {.binding = 4, .buffer = gpu::BufferBinding{target, 0, target_bytes}}}});
-    };
-    auto hg = group(from, upright_bytes, temp, turned_bytes, name + " H BG");
-    auto vg = group(temp, turned_bytes, to, upright_bytes, name + " V BG");
-    return hg && vg && dispatch(s.horizontal_compute, *hg, name + " Horizontal", h, w) &&
-           dispatch(s.vertical_compute, *vg, name + " Vertical", w, h);
-  };
-  const gpu::TexelCopyBufferLayout upright_layout{0, upright_stride * 4, h};
-  auto source = buffer(upright_bytes, label + " Input Rows");
-  auto temp = buffer(turned_bytes, label + " Temp");
-  auto ping = buffer(upright_bytes, label + " Ping");
-  std::optional<gpu::Buffer> pong;
-  if (passes.size() > 1) pong = buffer(upright_bytes, label + " Pong");
-  bool ok = source && temp && ping && (passes.size() == 1 || pong) &&
-            c.encoder->copy_texture_to_buffer({input.texture(), 0, {}}, {*source, upright_layout},
-                                              {w, h, 1});
-  const gpu::Buffer* from = source ? &*source : nullptr;
-  for (std::size_t i = 0; ok && i < passes.size(); ++i) {
-    const gpu::Buffer& to = i % 2 == 0 ? *ping : *pong;
-    ok = pass_pair(*from, *temp, to,
-                   passes.size() == 1 ? label : label + " Pass " + std::to_string(i), passes[i]);
-    from = &to;
+  bool ok = uniforms && output_view;
+  if (ok) {
+    const gpu::BindGroupEntry uniform_entry{.binding = 2, .buffer = gpu::BufferBinding{*uniforms, 0, 0}};
+    const gpu::BufferBinding rows_binding{rows, 0, turned_bytes};
+    auto hg = c.device->create_bind_group(
+        {label + " H BG",
+         s.horizontal_compute_layout,
+         {uniform_entry, {.binding = 3, .texture_view = input},
+          {.binding = 4, .buffer = rows_binding}}});
+    auto vg = c.device->create_bind_group(
+        {label + " V BG",
+         s.vertical_compute_layout,
+         {uniform_entry, {.binding = 3, .buffer = rows_binding},
+          {.binding = 4, .texture_view = *output_view}}});
+    ok = hg && vg && dispatch(s.horizontal_compute, *hg, label + " Horizontal", h, w) &&
+         dispatch(s.vertical_compute, *vg, label + " Vertical", w, h);
   }
-  ok = ok && c.encoder->copy_buffer_to_texture({*from, upright_layout}, {output, 0, {}}, {w, h, 1});
-  for (auto& b : taken) c.pool->return_buffer(std::move(b));
+  c.pool->return_buffer(rows);
   return ok;
 }
 
@@ -445,39 +438,57 @@ gpu::Result<void> GaussianBlurShaders::init(const gpu::Device& device, gpu::Text
   layout = *made_layout;
   horizontal_compute = {};
   vertical_compute = {};
+  horizontal_compute_layout = {};
+  vertical_compute_layout = {};
   if (format != gpu::TextureFormat::Rgba8Unorm) return {};
 
-  const auto storage = [](std::uint32_t binding, gpu::BufferBindingType type) {
-    return gpu::BindGroupLayoutEntry{.binding = binding,
-                                     .visibility = gpu::ShaderStage::Compute,
-                                     .buffer = gpu::BufferBindingLayout{type}};
-  };
   const gpu::BindGroupLayoutEntry uniforms{.binding = 2,
                                            .visibility = gpu::ShaderStage::Compute,
                                            .buffer = gpu::BufferBindingLayout{}};
-  auto made_compute_layout = device.create_bind_group_layout(
-      {label + " Compute BindGroupLayout",
-       {uniforms, storage(3, gpu::BufferBindingType::ReadOnlyStorage),
-        storage(4, gpu::BufferBindingType::Storage)}});
-  if (!made_compute_layout) return tl::make_unexpected(made_compute_layout.error());
-  auto compute_pipeline_layout =
-      device.create_pipeline_layout({label + " Compute PipelineLayout", {*made_compute_layout}});
-  if (!compute_pipeline_layout) return tl::make_unexpected(compute_pipeline_layout.error());
-  const auto compute = [&](std::string_view defines,
+  // Horizontal: the input texture into the transposed rows; vertical: the
+  // rows into the stored target.
+  const gpu::BindGroupLayoutEntry h_source{
+      .binding = 3,
+      .visibility = gpu::ShaderStage::Compute,
+      .texture = gpu::TextureBindingLayout{gpu::TextureSampleType::UnfilterableFloat}};
+  const gpu::BindGroupLayoutEntry h_target{
+      .binding = 4,
+      .visibility = gpu::ShaderStage::Compute,
+      .buffer = gpu::BufferBindingLayout{gpu::BufferBindingType::Storage}};
+  const gpu::BindGroupLayoutEntry v_source{
+      .binding = 3,
+      .visibility = gpu::ShaderStage::Compute,
+      .buffer = gpu::BufferBindingLayout{gpu::BufferBindingType::ReadOnlyStorage}};
+  const gpu::BindGroupLayoutEntry v_target{
+      .binding = 4,
+      .visibility = gpu::ShaderStage::Compute,
+      .storage_texture = gpu::StorageTextureBindingLayout{format}};
+  auto h_layout = device.create_bind_group_layout(
+      {label + " Horizontal Compute BindGroupLayout", {uniforms, h_source, h_target}});
+  if (!h_layout) return tl::make_unexpected(h_layout.error());
+  auto v_layout = device.create_bind_group_layout(
+      {label + " Vertical Compute BindGroupLayout", {uniforms, v_source, v_target}});
+  // A device that cannot store the format keeps the fragment passes.
+  if (!v_layout && v_layout.error().kind == gpu::ErrorKind::Unsupported) return {};
+  if (!v_layout) return tl::make_unexpected(v_layout.error());
+  const auto compute = [&](std::string_view defines, const gpu::BindGroupLayout& group_layout,
                            const std::string& name) -> gpu::Result<gpu::ComputePipeline> {
+    auto pipeline_layout = device.create_pipeline_layout({label + " " + name + " PipelineLayout", {group_layout}});
+    if (!pipeline_layout) return tl::make_unexpected(pipeline_layout.error());
     std::string text(kBlurCompute);
     text.insert(text.find('\n') + 1, defines);
     auto module = device.create_shader_module({label + " Shader", gpu::ShaderStageKind::Compute, text});
     if (!module) return tl::make_unexpected(module.error());
-    return device.create_compute_pipeline({label + " " + name + " Pipeline", *compute_pipeline_layout, *module});
+    return device.create_compute_pipeline({label + " " + name + " Pipeline", *pipeline_layout, *module});
   };
-  auto hc = compute("", "Horizontal Compute");
+  auto hc = compute("", *h_layout, "Horizontal Compute");
   if (!hc) return tl::make_unexpected(hc.error());
-  auto vc = compute("#define VERTICAL 1\n", "Vertical Compute");
+  auto vc = compute("#define VERTICAL 1\n", *v_layout, "Vertical Compute");
   if (!vc) return tl::make_unexpected(vc.error());
   horizontal_compute = *hc;
   vertical_compute = *vc;
-  compute_layout = *made_compute_layout;
+  horizontal_compute_layout = *h_layout;
+  vertical_compute_layout = *v_layout;
   return {};
 }
 
@@ -507,39 +518,42 @@ std::optional<gpu::Texture> apply_separable_gaussian_blur_at_size(
     std::uint32_t width, std::uint32_t height, const std::string& label, float radius) {
   if (!c.device || !c.encoder || !c.pool || !s.ready()) return std::nullopt;
   const std::vector<float> passes = decompose_gaussian_blur_radius(radius);
-  if (compute_fits(c, s, input, width, height)) {
-    auto output = take(c, width, height, kOutput | gpu::TextureUsage::CopyDst, label + " Output");
-    if (!output) return std::nullopt;
-    if (!blur_compute(c, s, input, *output, width, height, label, passes)) {
-      c.pool->return_texture(std::move(*output));
-      return std::nullopt;
-    }
-    return output;
-  }
-  auto output = take(c, width, height, kOutput, label + " Output");
+  // Compute pairs store into their targets; every target they write has the
+  // input's size and format, so a chain stays in compute form throughout.
+  const bool compute = compute_fits(c, s, input, width, height);
+  const gpu::TextureUsageFlags stored = compute ? gpu::TextureUsage::StorageBinding : 0;
+  const auto pass_pair = [&](const gpu::TextureView& from, const gpu::Texture& to,
+                             const std::string& name, float r) {
+    return compute ? compute_pass_hv(c, s, from, to, width, height, name, r)
+                   : blur_pass_hv(c, s, from, to, width, height, name, r);
+  };
+  auto output = take(c, width, height, kOutput | stored, label + " Output");
   if (!output) return std::nullopt;
+  bool ok = true;
   if (passes.size() == 1) {
-    if (!blur_pass_hv(c, s, input, *output, width, height, label, passes[0])) return std::nullopt;
-    return output;
-  }
-  auto ping = take(c, width, height, kIntermediate, label + " Ping");
-  auto pong = take(c, width, height, kIntermediate, label + " Pong");
-  bool ok = ping && pong;
-  std::optional<gpu::TextureView> current = input;
-  for (std::size_t i = 0; ok && i < passes.size(); ++i) {
-    const bool last = i + 1 == passes.size();
-    const gpu::Texture& target = last ? *output : (i % 2 == 0 ? *ping : *pong);
-    ok = blur_pass_hv(c, s, *current, target, width, height, label + " Pass " + std::to_string(i),
-                      passes[i]);
-    if (ok && !last) {
-      auto view = target.create_view();
-      ok = view.has_value();
-      if (ok) current = *view;
+    ok = pass_pair(input, *output, label, passes[0]);
+  } else {
+    auto ping = take(c, width, height, kIntermediate | stored, label + " Ping");
+    auto pong = take(c, width, height, kIntermediate | stored, label + " Pong");
+    ok = ping && pong;
+    std::optional<gpu::TextureView> current = input;
+    for (std::size_t i = 0; ok && i < passes.size(); ++i) {
+      const bool last = i + 1 == passes.size();
+      const gpu::Texture& target = last ? *output : (i % 2 == 0 ? *ping : *pong);
+      ok = pass_pair(*current, target, label + " Pass " + std::to_string(i), passes[i]);
+      if (ok && !last) {
+        auto view = target.create_view();
+        ok = view.has_value();
+        if (ok) current = *view;
+      }
     }
+    if (ping) c.pool->return_texture(std::move(*ping));
+    if (pong) c.pool->return_texture(std::move(*pong));
   }
-  if (ping) c.pool->return_texture(std::move(*ping));
-  if (pong) c.pool->return_texture(std::move(*pong));
-  if (!ok) return std::nullopt;
+  if (!ok) {
+    c.pool->return_texture(std::move(*output));
+    return std::nullopt;
+  }
   return output;
 }
 
@@ -553,8 +567,7 @@ std::optional<gpu::Texture> apply_separable_gaussian_blur(const EffectContext& c
     return apply_separable_gaussian_blur_at_size(c, s, input, w, h, label, radius);
   if (!c.device || !c.encoder || !c.pool || !s.ready()) return std::nullopt;
   const std::uint32_t lw = std::max(w >> level.shift, 1u), lh = std::max(h >> level.shift, 1u);
-  // Copy source: the compute passes start from the texture's bytes.
-  auto low_in = take(c, lw, lh, kIntermediate | gpu::TextureUsage::CopySrc, label + " Low In");
+  auto low_in = take(c, lw, lh, kIntermediate, label + " Low In");
   if (!low_in) return std::nullopt;
   std::optional<gpu::Texture> result;
   if (passthrough_blit(c, s, input, *low_in, label + " Downsample")) {

@@ -22,12 +22,15 @@ struct GaussianBlurShaders {
   gpu::BindGroupLayout layout;
   // Filtered copy into a target of another size (down- and upsampling).
   gpu::RenderPipeline passthrough;
-  // The kernel as compute passes over storage buffers, built for 8-bit RGBA
-  // working textures: a pass pair whose input has the target's size runs
-  // there, at a fraction of the fragment passes' texel fetches.
+  // The kernel as compute passes, built for 8-bit RGBA working textures
+  // where the device can store them: a pass pair whose input has the
+  // target's size runs there, at a fraction of the fragment passes' texel
+  // fetches. The horizontal pass reads the input texture into a transposed
+  // storage buffer, the vertical pass stores from it into the target.
   gpu::ComputePipeline horizontal_compute;
   gpu::ComputePipeline vertical_compute;
-  gpu::BindGroupLayout compute_layout;
+  gpu::BindGroupLayout horizontal_compute_layout;
+  gpu::BindGroupLayout vertical_compute_layout;
 
   // Labels: "<label> Horizontal Pipeline", "<label> Vertical Pipeline", ...
   gpu::Result<void> init(const gpu::Device& device, gpu::TextureFormat format,
