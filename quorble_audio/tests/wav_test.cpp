@@ -65,10 +65,9 @@ TEST_F(WavTest, NoSamplesGiveAHeaderOnly) {
 
 TEST_F(WavTest, AudioTooLongForTheSizeFieldsIsRefusedInsteadOfWrapping) {
   const std::uint64_t max_samples = kMaxWavDataBytes / 2;
-  ASSERT_TRUE(wav_header(max_samples, 44100, 2));
-  EXPECT_EQ(u32_at(std::vector<std::uint8_t>(wav_header(max_samples, 44100, 2)->begin(),
-                                             wav_header(max_samples, 44100, 2)->end()),
-                   4),
+  const auto longest = wav_header(max_samples, 44100, 2);
+  ASSERT_TRUE(longest);
+  EXPECT_EQ(u32_at(std::vector<std::uint8_t>(longest->begin(), longest->end()), 4),
             36u + std::uint32_t(max_samples * 2));
   const auto refused = wav_header(max_samples + 1, 44100, 2);
   ASSERT_FALSE(refused);
