@@ -10,6 +10,17 @@ namespace quorble::render {
 
 namespace {
 
+// The blur's uniform block, a wire format shared by the fragment and the
+// compute passes; each source names its place with a BLUR_UNIFORMS line.
+constexpr std::string_view kBlurUniforms = R"glsl(layout(set = 0, binding = 2) uniform BlurUniforms {
+  float radius;
+  float _pad0;
+  vec2 direction;
+  vec2 texture_size;
+  vec2 _pad1;
+} u;
+)glsl";
+
 // The kernel is renormalised over the taps that fall inside the texture, so
 // edges do not darken; half a kernel reaches at most 63 texels.
 //
@@ -24,13 +35,7 @@ namespace {
 constexpr std::string_view kBlurFragment = R"glsl(#version 450
 layout(set = 0, binding = 0) uniform texture2D input_texture;
 layout(set = 0, binding = 1) uniform sampler input_sampler;
-layout(set = 0, binding = 2) uniform BlurUniforms {
-  float radius;
-  float _pad0;
-  vec2 direction;
-  vec2 texture_size;
-  vec2 _pad1;
-} u;
+BLUR_UNIFORMS
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 out_color;
 float gaussian_weight(float d, float sigma) { return exp(-(d * d) / (2.0 * sigma * sigma)); }
@@ -115,13 +120,7 @@ constexpr std::string_view kBlurCompute = R"glsl(#version 450
 #extension GL_EXT_samplerless_texture_functions : require
 #define RUN 12
 layout(local_size_x = 8, local_size_y = 8) in;
-layout(set = 0, binding = 2) uniform BlurUniforms {
-  float radius;
-  float _pad0;
-  vec2 direction;
-  vec2 texture_size;
-  vec2 _pad1;
-} u;
+BLUR_UNIFORMS
 #ifdef VERTICAL
 layout(set = 0, binding = 3) readonly buffer Source { uvec4 texels[]; } source;
 layout(set = 0, binding = 4, rgba8) uniform writeonly image2D target_image;
@@ -244,10 +243,14 @@ layout(location = 0) out vec4 out_color;
 void main() { out_color = texture(sampler2D(input_texture, input_sampler), uv); }
 )glsl";
 
-std::string with_axis(std::string_view source, std::string_view axis) {
+// A blur source with `defines` after its version line and the shared
+// uniform block in place of its BLUR_UNIFORMS line.
+std::string blur_source(std::string_view source, std::string_view defines) {
   std::string text(source);
-  const std::size_t line_end = text.find('\n') + 1;
-  text.insert(line_end, "#define AXIS " + std::string(axis) + "\n");
+  constexpr std::string_view kMarker = "BLUR_UNIFORMS\n";
+  const std::size_t marker = text.find(kMarker);
+  text.replace(marker, kMarker.size(), kBlurUniforms);
+  text.insert(text.find('\n') + 1, defines);
   return text;
 }
 
@@ -426,9 +429,9 @@ gpu::Result<void> GaussianBlurShaders::init(const gpu::Device& device, gpu::Text
     desc.fragment = gpu::FragmentState{*fs, {gpu::ColorTargetState{format, gpu::BlendState::replace()}}};
     return device.create_render_pipeline(desc);
   };
-  auto h = pipeline(with_axis(kBlurFragment, "vec2(1.0, 0.0)"), "Horizontal");
+  auto h = pipeline(blur_source(kBlurFragment, "#define AXIS vec2(1.0, 0.0)\n"), "Horizontal");
   if (!h) return tl::make_unexpected(h.error());
-  auto v = pipeline(with_axis(kBlurFragment, "vec2(0.0, 1.0)"), "Vertical");
+  auto v = pipeline(blur_source(kBlurFragment, "#define AXIS vec2(0.0, 1.0)\n"), "Vertical");
   if (!v) return tl::make_unexpected(v.error());
   auto p = pipeline(std::string(kPassthroughFragment), "Passthrough");
   if (!p) return tl::make_unexpected(p.error());
@@ -475,9 +478,8 @@ gpu::Result<void> GaussianBlurShaders::init(const gpu::Device& device, gpu::Text
                            const std::string& name) -> gpu::Result<gpu::ComputePipeline> {
     auto pipeline_layout = device.create_pipeline_layout({label + " " + name + " PipelineLayout", {group_layout}});
     if (!pipeline_layout) return tl::make_unexpected(pipeline_layout.error());
-    std::string text(kBlurCompute);
-    text.insert(text.find('\n') + 1, defines);
-    auto module = device.create_shader_module({label + " Shader", gpu::ShaderStageKind::Compute, text});
+    auto module = device.create_shader_module(
+        {label + " Shader", gpu::ShaderStageKind::Compute, blur_source(kBlurCompute, defines)});
     if (!module) return tl::make_unexpected(module.error());
     return device.create_compute_pipeline({label + " " + name + " Pipeline", *pipeline_layout, *module});
   };
