@@ -38,17 +38,6 @@ namespace {
 
 using core::ColorValue;
 
-core::Content rect(float w, float h, core::Color color) {
-  core::ShapeContent c;
-  c.shape_type = core::Property<core::ShapeType>(core::ShapeType{core::ShapeType::Rect{}});
-  c.width = core::Property<float>(w);
-  c.height = core::Property<float>(h);
-  c.separate_size = core::Property<bool>(true);
-  c.fill_color = core::Property<ColorValue>(ColorValue::make_solid(color));
-  c.stroke_width = core::Property<float>(0.0f);
-  return core::Content(c);
-}
-
 class FrameRendererTest : public RendererTest {
  protected:
   std::map<std::uint32_t, core::Composition> project;
@@ -97,7 +86,7 @@ class FrameRendererTest : public RendererTest {
 
 TEST_F(FrameRendererTest, ALayerLandsWhereItsTransformPutsIt) {
   auto& c = composition_of(1, 160, 90);
-  layer(c, "Box", rect(40, 40, {1, 0, 0, 1}), 40, 0);
+  layer(c, "Box", solid_rect(40, 40, {1, 0, 0, 1}), 40, 0);
   FrameRenderer frames(*renderer);
   const auto outcome = render(frames, request_for(1));
   ASSERT_TRUE(outcome) << outcome.error().to_string();
@@ -127,7 +116,7 @@ core::EntityId add_shifting_adjustment(core::Composition& c, std::uint32_t affec
 
 TEST_F(FrameRendererTest, AnAdjustmentLayerAdjustsEverythingBelowIt) {
   auto& c = composition_of(1, 160, 90);
-  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -40, 0);
+  layer(c, "Box", solid_rect(20, 20, {1, 0, 0, 1}), -40, 0);
   add_shifting_adjustment(c, 0, true);  // created last: on top
   FrameRenderer frames(*renderer);
   // The second frame reuses the graph, whose stacking order then says what
@@ -146,8 +135,8 @@ TEST_F(FrameRendererTest, AnAdjustmentLayerAdjustsEverythingBelowIt) {
 
 TEST_F(FrameRendererTest, AnAdjustmentLayerWithALayerCountAdjustsOnlyTheNearestLayers) {
   auto& c = composition_of(1, 160, 90);
-  layer(c, "Far", rect(20, 20, {0, 0, 1, 1}), -20, 0);
-  layer(c, "Near", rect(20, 20, {1, 0, 0, 1}), -60, 0);
+  layer(c, "Far", solid_rect(20, 20, {0, 0, 1, 1}), -20, 0);
+  layer(c, "Near", solid_rect(20, 20, {1, 0, 0, 1}), -60, 0);
   add_shifting_adjustment(c, 1, false);
   FrameRenderer frames(*renderer);
   const auto outcome = render(frames, request_for(1));
@@ -163,7 +152,7 @@ TEST_F(FrameRendererTest, AnAdjustmentLayerWithALayerCountAdjustsOnlyTheNearestL
 
 TEST_F(FrameRendererTest, TheBackgroundGoesBehindWhatAnAdjustmentLayerReplaced) {
   auto& c = composition_of(1, 160, 90);
-  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -40, 0);
+  layer(c, "Box", solid_rect(20, 20, {1, 0, 0, 1}), -40, 0);
   add_shifting_adjustment(c, 0, false);
   FrameRenderer frames(*renderer);
   const auto outcome = render(frames, request_for(1));
@@ -183,8 +172,8 @@ TEST_F(FrameRendererTest, LayerTimesStartFromTheGpuTimesReadBackAfterAnEarlierFr
   if (!profiler.enabled()) GTEST_SKIP() << "the device has no timestamp queries inside encoders";
 
   auto& c = composition_of(1, 64, 64);
-  const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -10, 0);
-  const auto other = layer(c, "Other", rect(20, 20, {0, 0, 1, 1}), 10, 0);
+  const auto box = layer(c, "Box", solid_rect(20, 20, {1, 0, 0, 1}), -10, 0);
+  const auto other = layer(c, "Other", solid_rect(20, 20, {0, 0, 1, 1}), 10, 0);
   const auto layers_of = [](const std::map<core::EntityId, double>& times) {
     std::vector<core::EntityId> ids;
     for (const auto& [id, ms] : times) ids.push_back(id);
@@ -233,7 +222,7 @@ TEST_F(FrameRendererTest, AParticleEffectNodeLogsTheLayersItReadsWhenTheDiagnost
   } detach{logger};
 
   auto& c = composition_of(1, 64, 64);
-  const auto sprite = layer(c, "Sprite", rect(8, 8, {1, 1, 1, 1}));
+  const auto sprite = layer(c, "Sprite", solid_rect(8, 8, {1, 1, 1, 1}));
   core::LayerMetadata named = *c.get_layer(sprite);
   named.name = "Sprite";
   ASSERT_TRUE(c.set_layer(sprite, named));
@@ -255,7 +244,7 @@ TEST_F(FrameRendererTest, AParticleEffectNodeLogsTheLayersItReadsWhenTheDiagnost
 
 TEST_F(FrameRendererTest, TheGraphIsKeptAcrossFramesAsItsScopeAllows) {
   auto& c = composition_of(1, 64, 64);
-  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}));
+  layer(c, "Box", solid_rect(20, 20, {1, 0, 0, 1}));
   FrameRenderer frames(*renderer);
   const auto stats = [&] {
     const auto outcome = render(frames, request_for(1));
@@ -268,7 +257,7 @@ TEST_F(FrameRendererTest, TheGraphIsKeptAcrossFramesAsItsScopeAllows) {
 
   // A track matte keeps only the static plan, rebuilt when the
   // composition changes and finished into a graph every frame.
-  const auto matte = layer(c, "Matte", rect(10, 10, {1, 1, 1, 1}));
+  const auto matte = layer(c, "Matte", solid_rect(10, 10, {1, 1, 1, 1}));
   const auto box = c.scene_graph.layer_order.back();
   core::LayerMetadata meta = *c.get_layer(box);
   meta.mask_layer = "Matte";
@@ -284,8 +273,8 @@ TEST_F(FrameRendererTest, TheGraphIsKeptAcrossFramesAsItsScopeAllows) {
 
 TEST_F(FrameRendererTest, GraphStatisticsTellABuiltFrameFromAReusedOne) {
   auto& c = composition_of(1, 64, 64);
-  const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -10, 0);
-  layer(c, "Other", rect(10, 10, {0, 0, 1, 1}), 10, 0);
+  const auto box = layer(c, "Box", solid_rect(20, 20, {1, 0, 0, 1}), -10, 0);
+  layer(c, "Other", solid_rect(10, 10, {0, 0, 1, 1}), 10, 0);
   c.add_effect(box, core::Effect(core::VignetteEffect{}));
   FrameRenderer frames(*renderer);
   std::vector<FrameRenderStats> seen;
@@ -315,9 +304,45 @@ TEST_F(FrameRendererTest, GraphStatisticsTellABuiltFrameFromAReusedOne) {
   }
 }
 
-// Cancels the frame from inside its first node.
-class CancellingHost : public GraphExecutionHost {
+// A graph host that draws every layer on demand through the renderer, with
+// the given effect passes; it prepares no nested composition and applies
+// no adjustment layer.
+class OnDemandHost : public GraphExecutionHost {
  public:
+  explicit OnDemandHost(Renderer& renderer,
+                        EffectPassLookup lookup = [](std::string_view) -> const EffectPass* {
+                          return nullptr;
+                        })
+      : renderer_(renderer), lookup_(std::move(lookup)) {}
+  // One pass for every effect.
+  OnDemandHost(Renderer& renderer, const EffectPass& pass)
+      : OnDemandHost(renderer, [&pass](std::string_view) { return &pass; }) {}
+
+  std::optional<LayerContentResult> layer_content(const core::Composition& c, core::EntityId layer,
+                                                  double t, gpu::CommandEncoder& e) override {
+    LayerContentRequest request;
+    request.layer = layer;
+    request.time = t;
+    auto drawn = render_layer_content(renderer_, c, e, request, lookup_);
+    return drawn ? std::optional(*drawn) : std::nullopt;
+  }
+  void prepare_nested(core::Composition&, const EvaluatedLayerSet&) override {}
+  void draw_adjustment_layer(const core::Composition&, core::EntityId, const LayerRenderInfo&,
+                             std::span<const core::EntityId>, const LayerInfos&,
+                             const LayerOutputs&, std::uint32_t, const gpu::Color&,
+                             gpu::CommandEncoder&) override {}
+  const EffectPassLookup& effect_lookup() const override { return lookup_; }
+  bool cancelled() const override { return false; }
+
+ private:
+  Renderer& renderer_;
+  EffectPassLookup lookup_;
+};
+
+// Cancels the frame from inside its first node, which draws nothing.
+class CancellingHost final : public OnDemandHost {
+ public:
+  using OnDemandHost::OnDemandHost;
   int contents_drawn = 0;
 
   std::optional<LayerContentResult> layer_content(const core::Composition&, core::EntityId, double,
@@ -326,24 +351,17 @@ class CancellingHost : public GraphExecutionHost {
     cancel_now_ = true;
     return std::nullopt;
   }
-  void prepare_nested(core::Composition&, const EvaluatedLayerSet&) override {}
-  void draw_adjustment_layer(const core::Composition&, core::EntityId, const LayerRenderInfo&,
-                             std::span<const core::EntityId>, const LayerInfos&,
-                             const LayerOutputs&, std::uint32_t, const gpu::Color&,
-                             gpu::CommandEncoder&) override {}
-  const EffectPassLookup& effect_lookup() const override { return lookup_; }
   bool cancelled() const override { return cancel_now_; }
 
  private:
   bool cancel_now_ = false;
-  EffectPassLookup lookup_ = [](std::string_view) -> const EffectPass* { return nullptr; };
 };
 
 TEST_F(FrameRendererTest, ACancelSeenBetweenNodesStopsTheFrameBeforeTheNextNode) {
   auto& c = composition_of(1, 64, 64);
-  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -10, 0);
-  layer(c, "Other", rect(10, 10, {0, 0, 1, 1}), 10, 0);
-  CancellingHost host;
+  layer(c, "Box", solid_rect(20, 20, {1, 0, 0, 1}), -10, 0);
+  layer(c, "Other", solid_rect(10, 10, {0, 0, 1, 1}), 10, 0);
+  CancellingHost host(*renderer);
   renderer->frame_stats = {};
   auto e = encoder();
   const auto result = ExecuteGraphPass::execute_with_clear_color(
@@ -383,7 +401,7 @@ TEST(TrackMatteOutputHashTest, EveryPlacementInputChangesTheIdentity) {
 
 TEST_F(FrameRendererTest, FramesUnderACacheKeyAreStoredAndReusedFromThePreviewCache) {
   auto& c = composition_of(1, 64, 64);
-  const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -16, 0);
+  const auto box = layer(c, "Box", solid_rect(20, 20, {1, 0, 0, 1}), -16, 0);
   FrameRenderer frames(*renderer);
   renderer->render_cache.adopt_preview_cache(
       std::make_unique<preview_cache::PreviewCache>(16, std::nullopt, 1));
@@ -463,7 +481,7 @@ TEST(PreviewCacheDecisionTest, AKeyOrTheFrameGridNamesTheFrame) {
 
 TEST_F(FrameRendererTest, FramesWithoutACacheKeyAreStoredUnderTheProjectsVersionHash) {
   auto& c = composition_of(1, 64, 64);
-  const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -16, 0);
+  const auto box = layer(c, "Box", solid_rect(20, 20, {1, 0, 0, 1}), -16, 0);
   FrameRenderer frames(*renderer);
   renderer->render_cache.adopt_preview_cache(
       std::make_unique<preview_cache::PreviewCache>(16, std::nullopt, 1));
@@ -510,7 +528,7 @@ TEST_F(FrameRendererTest, FramesWithoutACacheKeyAreStoredUnderTheProjectsVersion
 // frame had a missing input.
 TEST_F(FrameRendererTest, APendingMeasurementRendersAFrameThePreviewCacheHolds) {
   auto& c = composition_of(1, 64, 64);
-  const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}));
+  const auto box = layer(c, "Box", solid_rect(20, 20, {1, 0, 0, 1}));
   FrameRenderer frames(*renderer);
   renderer->render_cache.adopt_preview_cache(
       std::make_unique<preview_cache::PreviewCache>(16, std::nullopt, 1));
@@ -540,7 +558,7 @@ TEST_F(FrameRendererTest, APendingMeasurementRendersAFrameThePreviewCacheHolds) 
 // the frame is not held after all, it is still drawn in full.
 TEST_F(FrameRendererTest, ASnapshotWithoutLayersIsRenderedWhenTheCacheMisses) {
   auto& c = composition_of(1, 64, 64);
-  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -16, 0);
+  layer(c, "Box", solid_rect(20, 20, {1, 0, 0, 1}), -16, 0);
   FrameRenderer frames(*renderer);
   renderer->render_cache.adopt_preview_cache(
       std::make_unique<preview_cache::PreviewCache>(16, std::nullopt, 1));
@@ -557,7 +575,7 @@ TEST_F(FrameRendererTest, ASnapshotWithoutLayersIsRenderedWhenTheCacheMisses) {
 TEST_F(FrameRendererTest, AFrameWithAMissingInputIsNotStoredInThePreviewCache) {
   auto& c = composition_of(1, 64, 64);
   // No handler draws this effect kind yet: the frame is incomplete.
-  const auto box = layer(c, "Box", rect(20, 20, {1, 0, 0, 1}));
+  const auto box = layer(c, "Box", solid_rect(20, 20, {1, 0, 0, 1}));
   c.add_effect(box, core::Effect(core::VignetteEffect{}));
   FrameRenderer frames(*renderer);
   renderer->render_cache.adopt_preview_cache(
@@ -636,8 +654,8 @@ struct MattedAdjustment {
 };
 
 MattedAdjustment add_right_half_matted_adjustment(core::Composition& c) {
-  layer(c, "Box", rect(20, 20, {1, 0, 0, 1}), -40, 0);
-  const auto matte = layer(c, "Right Half", rect(80, 90, {1, 1, 1, 1}), 40, 0);
+  layer(c, "Box", solid_rect(20, 20, {1, 0, 0, 1}), -40, 0);
+  const auto matte = layer(c, "Right Half", solid_rect(80, 90, {1, 1, 1, 1}), 40, 0);
   core::LayerMetadata hidden = *c.get_layer(matte);
   hidden.visible = false;
   EXPECT_TRUE(c.set_layer(matte, hidden));
@@ -665,34 +683,25 @@ TEST_F(FrameRendererTest, AnAdjustmentLayerActsOnlyWhereItsTrackMatteLets) {
 
 // Draws every layer on demand except the one that yields no picture, and
 // records which adjustment layers it was asked to apply.
-class LosingOneLayerHost final : public GraphExecutionHost {
+class LosingOneLayerHost final : public OnDemandHost {
  public:
-  LosingOneLayerHost(Renderer& renderer, core::EntityId lost) : renderer_(renderer), lost_(lost) {}
+  LosingOneLayerHost(Renderer& renderer, core::EntityId lost) : OnDemandHost(renderer), lost_(lost) {}
   std::vector<core::EntityId> adjusted;
 
   std::optional<LayerContentResult> layer_content(const core::Composition& c, core::EntityId layer,
                                                   double t, gpu::CommandEncoder& e) override {
     if (layer == lost_) return std::nullopt;
-    LayerContentRequest request;
-    request.layer = layer;
-    request.time = t;
-    auto drawn = render_layer_content(renderer_, c, e, request, lookup_);
-    return drawn ? std::optional(*drawn) : std::nullopt;
+    return OnDemandHost::layer_content(c, layer, t, e);
   }
-  void prepare_nested(core::Composition&, const EvaluatedLayerSet&) override {}
   void draw_adjustment_layer(const core::Composition&, core::EntityId layer,
                              const LayerRenderInfo&, std::span<const core::EntityId>,
                              const LayerInfos&, const LayerOutputs&, std::uint32_t,
                              const gpu::Color&, gpu::CommandEncoder&) override {
     adjusted.push_back(layer);
   }
-  const EffectPassLookup& effect_lookup() const override { return lookup_; }
-  bool cancelled() const override { return false; }
 
  private:
-  Renderer& renderer_;
   core::EntityId lost_;
-  EffectPassLookup lookup_ = [](std::string_view) -> const EffectPass* { return nullptr; };
 };
 
 // An adjustment layer whose track matte produced no image would act on the
@@ -722,7 +731,7 @@ TEST_F(FrameRendererTest, AnAdjustmentLayerWhoseMatteHasNoImageFailsTheFrame) {
 
 TEST_F(FrameRendererTest, AnAdjustmentLayerInsideANestedCompositionAdjustsItsLayers) {
   auto& child = composition_of(2, 80, 80);
-  layer(child, "Inner", rect(20, 20, {0, 1, 0, 1}), -20, 0);
+  layer(child, "Inner", solid_rect(20, 20, {0, 1, 0, 1}), -20, 0);
   add_shifting_adjustment(child, 0, false, 40);
   auto& parent = composition_of(1, 160, 90);
   layer(parent, "Nested", precomp(2, 80, 80), -40, 0);
@@ -747,7 +756,7 @@ TEST_F(FrameRendererTest, TimeEffectsShowTheLayerAtTheirRemappedTime) {
                        Case{"switched off", false, 0.0f, {0, 0, 255, 255}}}) {
     project.clear();
     auto& c = composition_of(1, 160, 90);
-    core::ShapeContent shape = *rect(40, 40, {1, 0, 0, 1}).get_if<core::ShapeContent>();
+    core::ShapeContent shape = *solid_rect(40, 40, {1, 0, 0, 1}).get_if<core::ShapeContent>();
     ASSERT_TRUE(shape.fill_color.add_keyframe(ColorValue::make_solid({1, 0, 0, 1}), 0.0));
     ASSERT_TRUE(shape.fill_color.add_keyframe(ColorValue::make_solid({0, 0, 1, 1}), 1.0));
     const auto id = layer(c, "Changing", core::Content(shape));
@@ -768,7 +777,7 @@ TEST_F(FrameRendererTest, TimeEffectsShowTheLayerAtTheirRemappedTime) {
 
 TEST_F(FrameRendererTest, TransparentBackgroundAndPreviewScale) {
   auto& c = composition_of(1, 160, 90);
-  layer(c, "Box", rect(40, 40, {0, 0, 1, 1}));
+  layer(c, "Box", solid_rect(40, 40, {0, 0, 1, 1}));
   FrameRenderer frames(*renderer);
   FrameRequest r = request_for(1);
   r.transparent_background = true;
@@ -785,7 +794,7 @@ TEST_F(FrameRendererTest, TransparentBackgroundAndPreviewScale) {
 
 TEST_F(FrameRendererTest, PrecompositionDrawsItsChild) {
   auto& child = composition_of(2, 80, 80);
-  layer(child, "Inner", rect(20, 20, {0, 1, 0, 1}));
+  layer(child, "Inner", solid_rect(20, 20, {0, 1, 0, 1}));
   auto& parent = composition_of(1, 160, 90);
   layer(parent, "Nested", precomp(2, 80, 80), -40, 0);
   FrameRenderer frames(*renderer);
@@ -800,7 +809,7 @@ TEST_F(FrameRendererTest, ANestedCompositionShowsTheParentsFrameNotTheInstantBet
   // At 25 frames per second 1.004 s lies in frame 25, which starts at
   // 1.0 s: a child layer that starts at 1.002 s is not on yet.
   auto& child = composition_of(2, 80, 80);
-  const auto late = layer(child, "Late", rect(20, 20, {0, 1, 0, 1}));
+  const auto late = layer(child, "Late", solid_rect(20, 20, {0, 1, 0, 1}));
   core::LayerMetadata meta = *child.get_layer(late);
   meta.start_time = 1.002;
   meta.duration = 10.0;
@@ -824,7 +833,7 @@ TEST_F(FrameRendererTest, ANestedPictureIsReusedUntilSomethingInsideItChanges) {
   for (const bool with_effect : {false, true}) {
     project.clear();
     auto& child = composition_of(2, 80, 80);
-    const auto inner = layer(child, "Inner", rect(20, 20, {0, 1, 0, 1}));
+    const auto inner = layer(child, "Inner", solid_rect(20, 20, {0, 1, 0, 1}));
     auto& parent = composition_of(1, 160, 90);
     const auto nested = layer(parent, "Nested", precomp(2, 80, 80), -40, 0);
     if (with_effect) parent.add_effect(nested, core::Effect(core::TransformEffect{}));
@@ -838,38 +847,11 @@ TEST_F(FrameRendererTest, ANestedPictureIsReusedUntilSomethingInsideItChanges) {
     EXPECT_EQ(drawn(), 2u) << with_effect;
     EXPECT_EQ(drawn(), 1u) << with_effect;
     EXPECT_TRUE(near(pixel_at(read_composition(), 40, 45), {0, 255, 0, 255}, 2)) << with_effect;
-    child.set_content(inner, rect(20, 20, {1, 0, 0, 1}));
+    child.set_content(inner, solid_rect(20, 20, {1, 0, 0, 1}));
     EXPECT_EQ(drawn(), 2u) << with_effect;
     EXPECT_TRUE(near(pixel_at(read_composition(), 40, 45), {255, 0, 0, 255}, 2)) << with_effect;
   }
 }
-
-// A graph host that draws every layer on demand and runs one effect pass
-// for every effect.
-class OnDemandHost final : public GraphExecutionHost {
- public:
-  OnDemandHost(Renderer& renderer, const EffectPass& pass)
-      : renderer_(renderer), lookup_([&pass](std::string_view) { return &pass; }) {}
-  std::optional<LayerContentResult> layer_content(const core::Composition& c, core::EntityId layer,
-                                                  double t, gpu::CommandEncoder& e) override {
-    LayerContentRequest request;
-    request.layer = layer;
-    request.time = t;
-    auto drawn = render_layer_content(renderer_, c, e, request, lookup_);
-    return drawn ? std::optional(*drawn) : std::nullopt;
-  }
-  void prepare_nested(core::Composition&, const EvaluatedLayerSet&) override {}
-  void draw_adjustment_layer(const core::Composition&, core::EntityId, const LayerRenderInfo&,
-                             std::span<const core::EntityId>, const LayerInfos&,
-                             const LayerOutputs&, std::uint32_t, const gpu::Color&,
-                             gpu::CommandEncoder&) override {}
-  const EffectPassLookup& effect_lookup() const override { return lookup_; }
-  bool cancelled() const override { return false; }
-
- private:
-  Renderer& renderer_;
-  EffectPassLookup lookup_;
-};
 
 TEST_F(FrameRendererTest, AnEffectReadingAPrecompositionGetsItsNestedCompositionAtTheMappedTime) {
   // The child shows a green square from 1 s on; the hidden precomposition
@@ -881,7 +863,7 @@ TEST_F(FrameRendererTest, AnEffectReadingAPrecompositionGetsItsNestedComposition
     renderer->clear_runtime_caches_preserve_preview_disk();
     project.clear();
     auto& child = composition_of(2, 40, 40);
-    const auto square = layer(child, "Square", rect(20, 20, {0, 1, 0, 1}));
+    const auto square = layer(child, "Square", solid_rect(20, 20, {0, 1, 0, 1}));
     core::LayerMetadata meta = *child.get_layer(square);
     meta.start_time = 1.0;
     meta.duration = 5.0;
@@ -896,7 +878,7 @@ TEST_F(FrameRendererTest, AnEffectReadingAPrecompositionGetsItsNestedComposition
     meta = *parent.get_layer(nested);
     meta.visible = false;
     ASSERT_TRUE(parent.set_layer(nested, meta));
-    const auto reader = layer(parent, "Reader", rect(10, 10, {1, 1, 1, 1}));
+    const auto reader = layer(parent, "Reader", solid_rect(10, 10, {1, 1, 1, 1}));
     core::TransformEffect moved;
     moved.position = core::Vec3Property(core::Vec3{1, 0, 0});
     parent.add_effect(reader, core::Effect(std::move(moved)));
@@ -994,7 +976,7 @@ TEST_F(FrameRendererTest, RenderSizeAboveTheDeviceLimitIsRefused) {
 
 TEST_F(FrameRendererTest, ACancelledRequestOrRendererEndsTheFrameAsCancelled) {
   auto& c = composition_of(1, 32, 32);
-  layer(c, "Box", rect(10, 10, {1, 1, 1, 1}));
+  layer(c, "Box", solid_rect(10, 10, {1, 1, 1, 1}));
   struct Case {
     bool request_flag, renderer_flag;
   };
@@ -1013,9 +995,9 @@ TEST_F(FrameRendererTest, ACancelledRequestOrRendererEndsTheFrameAsCancelled) {
 
 TEST_F(FrameRendererTest, AWarmRendererReusesTheFramesWorkingLists) {
   auto& child = composition_of(2, 40, 40);
-  layer(child, "Inner", rect(10, 10, {0, 1, 0, 1}));
+  layer(child, "Inner", solid_rect(10, 10, {0, 1, 0, 1}));
   auto& c = composition_of(1, 64, 64);
-  for (int i = 0; i < 40; ++i) layer(c, "Box " + std::to_string(i), rect(4, 4, {1, 0, 0, 1}), float(i), 0);
+  for (int i = 0; i < 40; ++i) layer(c, "Box " + std::to_string(i), solid_rect(4, 4, {1, 0, 0, 1}), float(i), 0);
   layer(c, "Nested", precomp(2, 40, 40));
   FrameRenderer frames(*renderer);
   ASSERT_TRUE(render(frames, request_for(1)));

@@ -67,17 +67,6 @@ class Clip {
   }
 };
 
-core::Content rect(float w, float h, core::Color color) {
-  core::ShapeContent c;
-  c.shape_type = core::Property<core::ShapeType>(core::ShapeType{core::ShapeType::Rect{}});
-  c.width = core::Property<float>(w);
-  c.height = core::Property<float>(h);
-  c.separate_size = core::Property<bool>(true);
-  c.fill_color = core::Property<core::ColorValue>(core::ColorValue::make_solid(color));
-  c.stroke_width = core::Property<float>(0.0f);
-  return core::Content(c);
-}
-
 core::Content video(std::uint64_t asset, float speed = 1.0f, float offset = 0.0f) {
   core::VideoContent c;
   c.asset_id.set_base(std::to_string(asset));
@@ -276,7 +265,7 @@ TEST_F(MediaTextureTest, LayersShareADecoderPerSourceAndTiming) {
 TEST_F(MediaTextureTest, ANestedCompositionKeepsTheParentsDecodersRunning) {
   add_video(3, Clip::get().video);
   auto& child = composition_of(2, 32, 32);
-  layer(child, "Inner", rect(10, 10, {0, 1, 0, 1}));
+  layer(child, "Inner", solid_rect(10, 10, {0, 1, 0, 1}));
   auto& parent = composition_of(1, 96, 48);
   const auto clip = layer(parent, "Clip", video(3), -16);
   layer(parent, "Nested", precomp(2, 32, 32), 32);

@@ -14,6 +14,7 @@
 
 #include "core/components/content/content.h"
 #include "core/components/content/precomposition.h"
+#include "core/components/content/shape.h"
 #include "core/composition/composition.h"
 #include "render/capture.h"
 #include "render/effects/effect_context.h"
@@ -29,6 +30,18 @@ inline core::Content precomp(std::uint32_t id, float w, float h) {
   c.composition_id = core::Property<std::uint32_t>(id);
   c.width = core::Property<float>(w);
   c.height = core::Property<float>(h);
+  return core::Content(c);
+}
+
+// A w x h rectangle filled with one colour, without stroke.
+inline core::Content solid_rect(float w, float h, core::Color color) {
+  core::ShapeContent c;
+  c.shape_type = core::Property<core::ShapeType>(core::ShapeType{core::ShapeType::Rect{}});
+  c.width = core::Property<float>(w);
+  c.height = core::Property<float>(h);
+  c.separate_size = core::Property<bool>(true);
+  c.fill_color = core::Property<core::ColorValue>(core::ColorValue::make_solid(color));
+  c.stroke_width = core::Property<float>(0.0f);
   return core::Content(c);
 }
 
