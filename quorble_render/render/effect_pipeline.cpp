@@ -1,3 +1,4 @@
+#include "core/base/log_target.h"
 #include "render/effect_pipeline.h"
 
 #include <chrono>
@@ -237,14 +238,8 @@ void report_missing_render_data(Renderer& renderer, std::uint32_t composition_id
       fmt::format("layer render data missing: composition={}, entity={}, version={}",
                   composition_id, layer.to_string(), version));
   // Process-wide: one warning per second at most, whichever renderer hits it.
-  static std::mutex mutex;
-  static std::optional<std::chrono::steady_clock::time_point> last;
-  {
-    const std::lock_guard lock(mutex);
-    const auto now = std::chrono::steady_clock::now();
-    if (last && now - *last < std::chrono::seconds(1)) return;
-    last = now;
-  }
+  static core::LogThrottle throttle;
+  if (!throttle.due()) return;
   spdlog::warn("LayerPass: LayerRenderData missing for ({}, {})", layer.to_string(), version);
 }
 

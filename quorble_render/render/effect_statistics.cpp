@@ -27,22 +27,8 @@ std::atomic<std::uint64_t> g_hash_ns{0};
 std::atomic<std::uint64_t> g_effects{0};
 std::atomic<std::uint64_t> g_effect_ns{0};
 
-struct LastLogged {
-  std::mutex mutex;
-  std::optional<Clock::time_point> at;
-};
-LastLogged g_cache_logged;
-LastLogged g_hash_logged;
-
-// True (and the instant taken) when a second has passed since the last
-// report, or there was none.
-bool due(LastLogged& last) {
-  const auto now = Clock::now();
-  std::lock_guard lock(last.mutex);
-  if (last.at && now - *last.at < std::chrono::seconds(1)) return false;
-  last.at = now;
-  return true;
-}
+core::LogThrottle g_cache_logged;
+core::LogThrottle g_hash_logged;
 
 double ms(std::uint64_t ns) { return double(ns) / 1.0e6; }
 
@@ -52,7 +38,7 @@ void count_effect_cache_hit() { g_hits.fetch_add(1, std::memory_order_relaxed); 
 
 std::optional<EffectCacheCounts> count_effect_cache_miss() {
   g_misses.fetch_add(1, std::memory_order_relaxed);
-  if (!due(g_cache_logged)) return std::nullopt;
+  if (!g_cache_logged.due()) return std::nullopt;
   const EffectCacheCounts c{g_hits.exchange(0, std::memory_order_relaxed),
                             g_misses.exchange(0, std::memory_order_relaxed)};
   if (c.hits != 0 || c.misses != 0) {
@@ -69,7 +55,7 @@ std::optional<EffectHashCounts> count_effect_hash(std::uint64_t nanoseconds, std
   g_hash_ns.fetch_add(nanoseconds, std::memory_order_relaxed);
   g_effects.fetch_add(effects, std::memory_order_relaxed);
   g_effect_ns.fetch_add(effect_nanoseconds, std::memory_order_relaxed);
-  if (!due(g_hash_logged)) return std::nullopt;
+  if (!g_hash_logged.due()) return std::nullopt;
   const EffectHashCounts c{g_hash_calls.exchange(0, std::memory_order_relaxed),
                            g_hash_ns.exchange(0, std::memory_order_relaxed),
                            g_effects.exchange(0, std::memory_order_relaxed),

@@ -45,9 +45,10 @@ void GpuProfiler::end_node(gpu::CommandEncoder& encoder, const core::RenderNodeI
 }
 
 void GpuProfiler::resolve(gpu::CommandEncoder& encoder) {
-  if (!enabled_ || next_query_ == 0) return;
+  // While the last copy is still being read back this frame's ticks could
+  // not be copied, so they are not resolved either.
+  if (!enabled_ || next_query_ == 0 || mapping()) return;
   if (!encoder.resolve_query_set(queries_, 0, next_query_, resolve_buffer_, 0)) return;
-  if (mapping()) return;
   if (encoder.copy_buffer_to_buffer(resolve_buffer_, 0, destination_buffer_, 0,
                                     std::uint64_t{next_query_} * 8))
     copied_ = slots_;

@@ -302,11 +302,12 @@ bool Renderer::load_image(const core::Composition& composition, const core::Cont
   return true;
 }
 
-gpu::Result<void> Renderer::clear_composition(gpu::CommandEncoder& encoder, const gpu::Color& color) {
+gpu::Result<void> Renderer::clear_composition(gpu::CommandEncoder& encoder, const gpu::Color& color,
+                                                const char* label) {
   if (!composition_target) return {};
   gpu::RenderPassColorAttachment a{*composition_target};
   a.clear_value = color;
-  auto pass = encoder.begin_render_pass({"Clear Composition", {a}});
+  auto pass = encoder.begin_render_pass({label, {a}});
   if (!pass) return tl::make_unexpected(pass.error());
   ++frame_counters.render_passes;
   pass->end();

@@ -224,8 +224,9 @@ class Renderer {
   // it cannot be loaded.
   bool load_image(const core::Composition& composition, const core::Content& content,
                   std::string_view key);
-  // Clears the composition target.
-  gpu::Result<void> clear_composition(gpu::CommandEncoder& encoder, const gpu::Color& color);
+  // Clears the composition target in one pass labelled `label`.
+  gpu::Result<void> clear_composition(gpu::CommandEncoder& encoder, const gpu::Color& color,
+                                      const char* label = "Clear Composition");
 
   // Draws a layer's prepared data into a new pooled texture of the frame's
   // size (at the preview scale); image and video data sample `image` with

@@ -82,19 +82,6 @@ std::optional<core::EntityId> layer_of(const RenderNodeId& node) {
       node);
 }
 
-// The frame's first pass: the composition target cleared to `color`.
-gpu::Result<void> clear_composition_pass(Renderer& renderer, gpu::CommandEncoder& encoder,
-                                         const gpu::Color& color) {
-  if (!renderer.composition_target) return {};
-  gpu::RenderPassColorAttachment a{*renderer.composition_target};
-  a.clear_value = color;
-  auto pass = encoder.begin_render_pass({"Clear Composition Pass", {a}});
-  if (!pass) return tl::make_unexpected(pass.error());
-  ++renderer.frame_counters.render_passes;
-  pass->end();
-  return {};
-}
-
 const LayerRenderInfo* info_of(const NodeExecutionContext& ctx, core::EntityId layer) {
   const auto it = ctx.layer_infos.find(layer);
   return it == ctx.layer_infos.end() ? nullptr : &it->second;
@@ -119,15 +106,6 @@ bool is_time_effect(core::EffectKind kind) {
 bool moves_transform(const core::Effect& effect) {
   if (effect.kind() != core::EffectKind::PosterizeTime) return true;
   return effect.get_property_bool("affect_layer_transform").value_or(false);
-}
-
-// Process-wide: one line per second at most, whichever renderer writes it.
-bool throttle(std::mutex& mutex, std::optional<Clock::time_point>& last) {
-  const std::lock_guard lock(mutex);
-  const auto now = Clock::now();
-  if (last && now - *last < std::chrono::seconds(1)) return false;
-  last = now;
-  return true;
 }
 
 // ---- nested composition --------------------------------------------------------------
@@ -371,9 +349,8 @@ tl::expected<void, ExecutionError> effect_output_node(const NodeExecutionContext
     renderer.mark_visual_input_unresolved(fmt::format(
         "time-remap output missing: composition={}, entity={}, effect_index={}, time={:.6f}",
         ctx.composition.id, layer.to_string(), index, t_in));
-    static std::mutex mutex;
-    static std::optional<Clock::time_point> last;
-    if (throttle(mutex, last))
+    static core::LogThrottle missing_reference;
+    if (missing_reference.due())
       graph_log().warn("TimeReference missing for {} effect={} time={:.3f} -> {:.3f}, passthrough",
                        layer.to_string(), index, t_in, remapped);
     if (!moves) return pass_through();
@@ -700,16 +677,6 @@ static_assert(std::is_same_v<std::variant_alternative_t<kEffectOutputKind, Rende
 static_assert(std::is_same_v<std::variant_alternative_t<kLayerOutputKind, RenderNodeId>, LayerOutputNode>);
 static_assert(
     std::is_same_v<std::variant_alternative_t<kFinalCompositionKind, RenderNodeId>, FinalCompositionNode>);
-
-// The performance detail lines go out at most once a second across all
-// renderers; whoever moves the stamp forward logs.
-bool perf_log_due() {
-  static std::atomic<std::int64_t> last_ns{std::numeric_limits<std::int64_t>::min()};
-  const std::int64_t now = Clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
-  std::int64_t last = last_ns.load(std::memory_order_relaxed);
-  if (last != std::numeric_limits<std::int64_t>::min() && now - last < 1'000'000'000) return false;
-  return last_ns.compare_exchange_strong(last, now, std::memory_order_relaxed);
-}
 
 struct AcquiredGraph {
   std::shared_ptr<const core::RenderGraph> graph;
@@ -1047,8 +1014,9 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
   }
 
   const auto clearing = Clock::now();
-  if (!clear_composition_pass(renderer, encoder,
-                              defer_background ? gpu::Color{0, 0, 0, 0} : clear)) {
+  // The frame's first pass.
+  if (!renderer.clear_composition(encoder, defer_background ? gpu::Color{0, 0, 0, 0} : clear,
+                                  "Clear Composition Pass")) {
     give_back();
     return tl::unexpected(RenderSurfaceError::ExecutionFailed);
   }
@@ -1138,7 +1106,10 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
     stats.graph_cleanup_ms += cleanup_ms;
     stats.graph_execute_ms = ms_since(entered);
   }
-  if (perf_log_due() && graph_log().should_log(spdlog::level::debug)) {
+  // The performance detail lines go out at most once a second across all
+  // renderers.
+  static core::LogThrottle perf_lines;
+  if (graph_log().should_log(spdlog::level::debug) && perf_lines.due()) {
     graph_log().debug(
         "#[PERF] execute_graph detail: build={:.2}ms, sort={:.2}ms, clear={:.2}ms, nodes={:.2}ms, "
         "total={:.2}ms",
