@@ -39,15 +39,9 @@ void measure_composited_layer(Renderer& renderer, const core::Composition& compo
   if (!state.pending || !state.pending->matches(composition) ||
       !state.requested_layers.contains(layer))
     return;
-  if (!state.measurement) {
-    auto made = Measurement::create(renderer.context->device);
-    if (!made) {
-      spdlog::warn("visible bounds cannot be measured: {}", made.error());
-      return;
-    }
-    state.measurement = std::move(*made);
-  }
-  auto buffer = state.measurement->encode(renderer.context->device, encoder, view, w, h);
+  Measurement* measurement = state.measurement_for(renderer.context->device);
+  if (!measurement) return;
+  auto buffer = measurement->encode(renderer.context->device, encoder, view, w, h);
   if (!buffer) return;
   state.frame_layers.insert_or_assign(
       layer, LayerVisualBounds{full_frame(renderer.projection_size), core::Mat4::identity(),

@@ -1,6 +1,7 @@
 #include "render/visual_bounds.h"
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include <bit>
 #include <chrono>
@@ -82,6 +83,18 @@ std::uint32_t read_u32(std::span<const std::byte> bytes, std::size_t at) {
 }
 
 }  // namespace
+
+Measurement* VisualBounds::measurement_for(const gpu::Device& device) {
+  if (!measurement) {
+    auto made = Measurement::create(device);
+    if (!made) {
+      spdlog::warn("visible bounds cannot be measured: {}", made.error());
+      return nullptr;
+    }
+    measurement = std::move(*made);
+  }
+  return &*measurement;
+}
 
 bool FrameKey::matches(const core::Composition& composition) const {
   return composition_id == composition.id &&

@@ -155,6 +155,9 @@ struct VisualBounds {
   std::map<core::EntityId, LayerVisualBounds> frame_layers;
   std::optional<Measurement> measurement;
 
+  // The measurement pipelines, made on first use; null (with a warning)
+  // when the device cannot make them.
+  Measurement* measurement_for(const gpu::Device& device);
   // Whether the pending frame of this composition still lacks a requested
   // layer's measurement (so it must be rendered, not copied from a cache).
   bool needs_frame(const core::Composition& composition) const;

@@ -268,18 +268,29 @@ void hash_visit(const CompositionFinder& find, std::uint32_t id, double t, Hashe
 
 }  // namespace
 
-std::uint64_t compute_frame_version_hash(const CompositionFinder& find, std::uint32_t id, double t,
-                                         std::vector<std::vector<EntityId>>* scratch) {
-  std::vector<std::vector<EntityId>> local;
+std::uint64_t compute_frame_version_hash(const CompositionFinder& find, std::uint32_t id, double t) {
+  // Every frame is hashed, often from the render thread: the nesting path
+  // and the active-layer lists, one per depth, are kept per thread so that
+  // hashing allocates nothing once warm. A hash asked for from inside
+  // another (through `find`) gets lists of its own.
+  struct Scratch {
+    std::vector<std::uint32_t> path;
+    std::vector<std::vector<EntityId>> active;
+    bool busy = false;
+  };
+  thread_local Scratch kept;
+  Scratch fresh;
+  Scratch& scratch = kept.busy ? fresh : kept;
+  scratch.busy = true;
+  scratch.path.clear();
   Hasher hasher;
-  std::vector<std::uint32_t> path;
-  hash_visit(find, id, t, hasher, path, 0, scratch != nullptr ? *scratch : local);
+  hash_visit(find, id, t, hasher, scratch.path, 0, scratch.active);
+  scratch.busy = false;
   return hasher.finish();
 }
 
 std::uint64_t Project::compute_frame_version_hash(std::uint32_t id, double t) const {
-  return core::compute_frame_version_hash([this](std::uint32_t c) { return composition(c); }, id, t,
-                                          &hash_scratch_);
+  return core::compute_frame_version_hash([this](std::uint32_t c) { return composition(c); }, id, t);
 }
 
 }  // namespace quorble::core

@@ -68,10 +68,9 @@ struct ProjectError {
 
 // Project::compute_frame_version_hash over compositions found through
 // `find` (null: missing), for callers that hold compositions by id without a
-// Project. `scratch` keeps the active-layer lists between calls.
+// Project.
 using CompositionFinder = std::function<const Composition*(std::uint32_t)>;
-std::uint64_t compute_frame_version_hash(const CompositionFinder& find, std::uint32_t id, double t,
-                                         std::vector<std::vector<EntityId>>* scratch = nullptr);
+std::uint64_t compute_frame_version_hash(const CompositionFinder& find, std::uint32_t id, double t);
 
 class Project {
  public:
@@ -137,10 +136,6 @@ class Project {
 
  private:
   std::uint32_t take_composition_id();
-
-  // Reused lists of active layers, one per nesting depth, so that hashing a
-  // frame allocates nothing once warm.
-  mutable std::vector<std::vector<EntityId>> hash_scratch_;
 };
 
 }  // namespace quorble::core

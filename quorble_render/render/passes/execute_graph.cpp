@@ -846,15 +846,9 @@ void measure_visual_bounds(Renderer& renderer, VisualBounds& state,
     if (is_kept)
       if (auto* found = state.images.get(image_key)) image = *found;
     if (!image) {
-      if (!state.measurement) {
-        auto made = Measurement::create(renderer.context->device);
-        if (!made) {
-          graph_log().warn("visible bounds cannot be measured: {}", made.error());
-          return;
-        }
-        state.measurement = std::move(*made);
-      }
-      auto buffer = state.measurement->encode(renderer.context->device, encoder, out->view, w, h);
+      Measurement* measurement = state.measurement_for(renderer.context->device);
+      if (!measurement) return;
+      auto buffer = measurement->encode(renderer.context->device, encoder, out->view, w, h);
       if (!buffer) {
         layers[layer] = std::nullopt;
         continue;
