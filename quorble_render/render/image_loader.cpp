@@ -1,20 +1,17 @@
 #include "render/image_loader.h"
 
-#include <fcntl.h>
 #include <librsvg/rsvg.h>
 #include <stb_image.h>
 #include <stb_image_resize.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 #include <fmt/format.h>
 
+#include "core/base/file_read.h"
 #include "render/pool.h"
 
 namespace quorble::render {
@@ -40,38 +37,9 @@ constexpr std::uint64_t kMaxImageFileBytes = 512ull * 1024 * 1024;
 // scaled to the GPU's 8192-texel limit anyway.
 constexpr std::uint64_t kMaxDecodedPixels = 1ull << 28;
 
-struct FileDescriptor {
-  int fd = -1;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 tl::expected<std::vector<std::uint8_t>, std::string> read_image_bytes(const std::filesystem::path& path) {
-  auto failed = [](const std::string& why) {
-    return tl::make_unexpected("Failed to read image file: " + why);
-  };
-  const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-  if (file.fd < 0) return failed(std::strerror(errno));
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0) return failed(std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return failed("not a regular file");
-  if (st.st_size < 0 || std::uint64_t(st.st_size) > kMaxImageFileBytes)
-    return failed("file larger than 512 MiB");
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(std::size_t(st.st_size));
-  std::uint8_t buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failed(std::strerror(errno));
-    }
-    if (n == 0) break;
-    // The file may grow while it is read; the cap holds for what is read.
-    if (bytes.size() + std::size_t(n) > kMaxImageFileBytes) return failed("file larger than 512 MiB");
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
+  auto bytes = core::read_regular_file(path, kMaxImageFileBytes);
+  if (!bytes) return tl::make_unexpected("Failed to read image file: " + bytes.error());
   return bytes;
 }
 

@@ -1,64 +1,14 @@
 #include "core/text/font_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <mutex>
-#include <system_error>
+
+#include "core/base/file_read.h"
 
 namespace quorble::core::text {
 
-namespace {
-
-std::string errno_text(int error) { return std::system_category().message(error); }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
 tl::expected<std::vector<std::uint8_t>, std::string> read_font_file(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-  // The type is checked on the opened descriptor, so a file swapped between
-  // a check and the open cannot slip through.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return tl::unexpected(errno_text(errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return tl::unexpected(errno_text(errno));
-  if (!S_ISREG(st.st_mode)) return tl::unexpected(std::string("not a regular file"));
-  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxFontFileBytes)
-    return tl::unexpected(std::string("file larger than 64 MiB"));
-
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::uint8_t buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return tl::unexpected(errno_text(errno));
-    }
-    if (n == 0) break;
-    // The file may grow while it is read; the cap holds for what is read.
-    if (bytes.size() + static_cast<std::size_t>(n) > kMaxFontFileBytes)
-      return tl::unexpected(std::string("file larger than 64 MiB"));
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  return bytes;
+  return read_regular_file(path, kMaxFontFileBytes);
 }
 
 tl::expected<SharedFontBytes, std::string> shared_font_file(const std::string& path) {
