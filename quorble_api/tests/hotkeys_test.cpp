@@ -208,7 +208,9 @@ TEST(HotkeysFileTest, CorruptFileThatCannotBeMovedAsideIsNotOverwritten) {
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch()).count();
   for (long long s = now - 1; s < now + 30; ++s) {
-    fs::create_directories(storage::quarantine_path(file, static_cast<std::uint64_t>(s)) / "occupied");
+    for (unsigned suffix = 0; suffix <= storage::kMaxQuarantineSuffix; ++suffix) {
+      fs::create_directories(storage::quarantine_path(file, static_cast<std::uint64_t>(s), suffix) / "occupied");
+    }
   }
   EXPECT_EQ(load_hotkeys(paths), default_hotkeys_config());
   EXPECT_EQ(test::read_text(file), "{ not json");

@@ -261,12 +261,14 @@ TEST(JsonStoreTest, BrokenFileThatCannotBeMovedAsideIsNeverOverwritten) {
   test::ScratchFolder dir;
   const fs::path file = dir / "hotkeys.json";
   write_text(file, "{ broken");
-  // Folders under every quarantine name of the next seconds: renaming a file
-  // over a folder fails, for any user.
+  // Folders under every quarantine name of the next seconds, suffixed ones
+  // included: a quarantine never replaces what holds its name, for any user.
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch()).count();
   for (long long s = now - 1; s < now + 30; ++s) {
-    fs::create_directories(quarantine_path(file, static_cast<std::uint64_t>(s)) / "occupied");
+    for (unsigned suffix = 0; suffix <= kMaxQuarantineSuffix; ++suffix) {
+      fs::create_directories(quarantine_path(file, static_cast<std::uint64_t>(s), suffix) / "occupied");
+    }
   }
   const auto loaded = store_at(file).load_or_default();
   EXPECT_EQ(loaded.value, TestPrefs{});
@@ -279,6 +281,66 @@ TEST(JsonStoreTest, BrokenFileThatCannotBeMovedAsideIsNeverOverwritten) {
 TEST(JsonStoreTest, QuarantineName) {
   EXPECT_EQ(quarantine_path("/c/recent_projects.json", 1700000000), fs::path("/c/recent_projects.corrupt-1700000000.json"));
   EXPECT_EQ(quarantine_path("/c/layout", 5), fs::path("/c/layout.corrupt-5.json"));
+  EXPECT_EQ(quarantine_path("/c/layout.json", 5, 2), fs::path("/c/layout.corrupt-5-2.json"));
+}
+
+// A file quarantined earlier in the same second is the user's copy too: a
+// second quarantine takes the next free suffix instead of replacing it.
+TEST(JsonStoreTest, QuarantineNeverReplacesAnEarlierOne) {
+  test::ScratchFolder dir;
+  const fs::path file = dir / "preferences.json";
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch()).count();
+  for (long long s = now - 1; s < now + 30; ++s) {
+    write_text(quarantine_path(file, static_cast<std::uint64_t>(s)), "earlier");
+  }
+  write_text(file, "{ second");
+  const auto loaded = store_at(file).load_or_default();
+  ASSERT_TRUE(loaded.warning);
+  EXPECT_EQ(loaded.warning->code.text(), "settings.corrupt");
+  std::size_t earlier = 0;
+  std::size_t second = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    const std::string text = read_text(e.path());
+    if (text == "earlier") ++earlier;
+    if (text == "{ second") {
+      ++second;
+      EXPECT_TRUE(e.path().filename().string().ends_with("-1.json")) << e.path();
+    }
+  }
+  EXPECT_EQ(earlier, 31u);
+  EXPECT_EQ(second, 1u);
+  EXPECT_EQ(AtomicJsonStore<TestPrefs>::read_path(1, file).value(), TestPrefs{});
+}
+
+TEST(JsonStoreTest, RepeatedKeyIsCorruptOnlyWhereTheStoreRefusesIt) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"in the value", R"({"schema_version": 1, "value": {"theme": "a", "theme": "b"}})"},
+      {"in the envelope", R"({"schema_version": 1, "schema_version": 1, "value": {"theme": "b"}})"},
+      {"in a bare value", R"({"theme": "a", "theme": "b"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchFolder dir;
+    const fs::path file = dir / "effect_presets.json";
+    write_text(file, c.text);
+    // Without the switch the last value wins, as the tree keeps it.
+    EXPECT_EQ(AtomicJsonStore<TestPrefs>::read_path(1, file).value().theme, "b");
+
+    auto store = store_at(file);
+    store.refuse_duplicate_keys = true;
+    const auto loaded = store.load_or_default();
+    EXPECT_EQ(loaded.value, TestPrefs{});
+    ASSERT_TRUE(loaded.warning);
+    EXPECT_EQ(loaded.warning->code.text(), "settings.corrupt");
+    EXPECT_NE(loaded.warning->context_value("error").find("duplicate field"), std::string_view::npos);
+    EXPECT_EQ(test::count_entries(dir.path()), 2u);
+    EXPECT_EQ(AtomicJsonStore<TestPrefs>::read_path(1, file).value(), TestPrefs{});
+  }
 }
 
 TEST(JsonStoreTest, LoadReportsABrokenFileAndLeavesIt) {
@@ -305,6 +367,9 @@ TEST(JsonStoreTest, SettingsInstancesLiveWhereTheTableSays) {
   EXPECT_TRUE(recent.legacy_paths.empty());
   EXPECT_EQ(settings_store<TestPrefs>(SettingsFile::LastLayout, p).path, fs::path("/c/layout.json"));
   EXPECT_FALSE(settings_file_spec(SettingsFile::LastLayout).loads_with_default);
+  EXPECT_TRUE(settings_store<TestPrefs>(SettingsFile::EffectPresets, p).refuse_duplicate_keys);
+  EXPECT_TRUE(settings_store<TestPrefs>(SettingsFile::MotionPresets, p).refuse_duplicate_keys);
+  EXPECT_FALSE(prefs.refuse_duplicate_keys);
   EXPECT_EQ(hotkeys_store<TestPrefs>(p).path, fs::path("/c/hotkeys.json"));
 }
 

@@ -1,6 +1,10 @@
 #include "api/storage/json_store.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +15,7 @@
 
 #include "api/storage/atomic_write.h"
 #include "core/base/file_read.h"
+#include "core/base/json_duplicates.h"
 #include "core/base/json_parse.h"
 #include "core/base/text.h"
 
@@ -18,9 +23,11 @@ namespace quorble::api::storage {
 
 namespace fs = std::filesystem;
 
-fs::path quarantine_path(const fs::path& path, std::uint64_t unix_seconds) {
+fs::path quarantine_path(const fs::path& path, std::uint64_t unix_seconds, unsigned suffix) {
   fs::path out = path;
-  out.replace_extension("corrupt-" + std::to_string(unix_seconds) + ".json");
+  std::string extension = "corrupt-" + std::to_string(unix_seconds);
+  if (suffix > 0) extension += "-" + std::to_string(suffix);
+  out.replace_extension(extension + ".json");
   return out;
 }
 
@@ -60,11 +67,16 @@ std::optional<fs::path> first_existing(const std::vector<fs::path>& paths) {
 }
 
 tl::expected<void, AppError> quarantine(const fs::path& path) {
-  const fs::path aside = quarantine_path(path, unix_seconds_now());
-  if (std::rename(path.c_str(), aside.c_str()) != 0) {
-    return tl::unexpected(storage_io_error("settings.quarantine", path, core::IoError::last()));
+  const std::uint64_t seconds = unix_seconds_now();
+  // A plain rename would replace a file quarantined in the same second: the
+  // user's earlier broken copy would be lost. Each name is claimed only
+  // when free; a bounded number of tries keeps a full folder from spinning.
+  for (unsigned suffix = 0; suffix <= kMaxQuarantineSuffix; ++suffix) {
+    const fs::path aside = quarantine_path(path, seconds, suffix);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EEXIST) break;
   }
-  return {};
+  return tl::unexpected(storage_io_error("settings.quarantine", path, core::IoError::last()));
 }
 
 tl::expected<void, AppError> save_envelope(const fs::path& path, std::uint32_t schema_version,
@@ -102,9 +114,18 @@ tl::expected<void, AppError> save_envelope(const fs::path& path, std::uint32_t s
 }
 
 tl::expected<void, AppError> read_envelope(const fs::path& path, std::uint32_t schema_version,
-                                           core::FunctionRef<core::JsonResult<void>(const core::Json&)> decode) {
+                                           core::FunctionRef<core::JsonResult<void>(const core::Json&)> decode,
+                                           bool refuse_duplicate_keys) {
   auto bytes = core::read_whole_file(path);
   if (!bytes) return tl::unexpected(storage_io_error("settings.read", path, bytes.error()));
+
+  if (refuse_duplicate_keys) {
+    if (auto duplicate = core::find_duplicate_json_key(*bytes)) {
+      return tl::unexpected(load_failure("settings.corrupt", path)
+                                .with_context("error", duplicate->text())
+                                .with_recovery_action(diagnostics::kActionResetSettings));
+    }
+  }
 
   std::optional<AppError> failure;
   const auto parse_error = core::parse_json_and_visit(*bytes, [&](const core::Json& root) {

@@ -69,9 +69,12 @@ tl::expected<void, AppError> save_envelope(const std::filesystem::path& path, st
 
 // Reads one file and hands the value's JSON to `decode` (the envelope's
 // "value" after its version was read, or the whole document of a legacy
-// file); the version is compared once the value decoded.
+// file); the version is compared once the value decoded. With
+// `refuse_duplicate_keys`, a text naming one key twice in any object is
+// corrupt ("settings.corrupt") before anything is decoded.
 tl::expected<void, AppError> read_envelope(const std::filesystem::path& path, std::uint32_t schema_version,
-                                           core::FunctionRef<core::JsonResult<void>(const core::Json&)> decode);
+                                           core::FunctionRef<core::JsonResult<void>(const core::Json&)> decode,
+                                           bool refuse_duplicate_keys = false);
 
 // The file's status can be read (it exists, following links).
 bool file_exists(const std::filesystem::path& path);
@@ -79,21 +82,30 @@ bool file_exists(const std::filesystem::path& path);
 // The first legacy path that exists.
 std::optional<std::filesystem::path> first_existing(const std::vector<std::filesystem::path>& paths);
 
-// Moves a broken file aside to its quarantine name; "settings.quarantine"
-// when that fails.
+// Moves a broken file aside to its quarantine name, never over another
+// file: when the name is taken (a file quarantined earlier in the same
+// second), "-1", "-2", ... is added to the time. "settings.quarantine" when
+// that fails.
 tl::expected<void, AppError> quarantine(const std::filesystem::path& path);
 
 }  // namespace store_detail
 
+// The highest suffix a quarantine name takes before moving aside fails.
+inline constexpr unsigned kMaxQuarantineSuffix = 99;
+
 // "<stem>.corrupt-<unix seconds>.json" beside the file (the extension
-// replaced).
-std::filesystem::path quarantine_path(const std::filesystem::path& path, std::uint64_t unix_seconds);
+// replaced); with a suffix n > 0, "<stem>.corrupt-<unix seconds>-<n>.json".
+std::filesystem::path quarantine_path(const std::filesystem::path& path, std::uint64_t unix_seconds,
+                                      unsigned suffix = 0);
 
 template <class T>
 struct AtomicJsonStore {
   std::filesystem::path path;
   std::vector<std::filesystem::path> legacy_paths;
   std::uint32_t schema_version = 1;
+  // A file naming one key twice in an object is refused as corrupt, for
+  // files whose reader must not pick one of two answers silently.
+  bool refuse_duplicate_keys = false;
 
   tl::expected<void, AppError> save(const T& value) const {
     return store_detail::save_envelope(path, schema_version,
@@ -101,14 +113,18 @@ struct AtomicJsonStore {
   }
 
   // Reads one file (the store's own or a legacy one) against a version.
-  static tl::expected<T, AppError> read_path(std::uint32_t expected_version, const std::filesystem::path& file) {
+  static tl::expected<T, AppError> read_path(std::uint32_t expected_version, const std::filesystem::path& file,
+                                             bool refuse_duplicate_keys = false) {
     std::optional<T> value;
-    auto read = store_detail::read_envelope(file, expected_version, [&](const core::Json& json) {
-      auto decoded = JsonStoreCodec<T>::read(json);
-      if (!decoded) return core::JsonResult<void>(tl::unexpected(std::move(decoded.error())));
-      value.emplace(std::move(*decoded));
-      return core::JsonResult<void>{};
-    });
+    auto read = store_detail::read_envelope(
+        file, expected_version,
+        [&](const core::Json& json) {
+          auto decoded = JsonStoreCodec<T>::read(json);
+          if (!decoded) return core::JsonResult<void>(tl::unexpected(std::move(decoded.error())));
+          value.emplace(std::move(*decoded));
+          return core::JsonResult<void>{};
+        },
+        refuse_duplicate_keys);
     if (!read) return tl::unexpected(std::move(read.error()));
     return std::move(*value);
   }
@@ -118,13 +134,13 @@ struct AtomicJsonStore {
   // no file is ever renamed or reset.
   tl::expected<std::optional<LoadedValue<T>>, AppError> load() const {
     if (store_detail::file_exists(path)) {
-      auto value = read_path(schema_version, path);
+      auto value = read_path(schema_version, path, refuse_duplicate_keys);
       if (!value) return tl::unexpected(std::move(value.error()));
       return LoadedValue<T>{std::move(*value), std::nullopt, LoadOrigin::current()};
     }
     const auto legacy = store_detail::first_existing(legacy_paths);
     if (!legacy) return std::optional<LoadedValue<T>>{};
-    auto value = read_path(schema_version, *legacy);
+    auto value = read_path(schema_version, *legacy, refuse_duplicate_keys);
     if (!value) return tl::unexpected(std::move(value.error()));
     if (auto saved = save(*value); !saved) return tl::unexpected(std::move(saved.error()));
     return LoadedValue<T>{std::move(*value), std::nullopt, LoadOrigin::legacy(*legacy)};
@@ -138,13 +154,13 @@ struct AtomicJsonStore {
   LoadedValue<T> load_or_default() const {
     std::optional<AppError> warning;
     if (store_detail::file_exists(path)) {
-      auto value = read_path(schema_version, path);
+      auto value = read_path(schema_version, path, refuse_duplicate_keys);
       if (value) return {std::move(*value), std::nullopt, LoadOrigin::current()};
       warning = std::move(value.error());
     } else {
       const auto legacy = store_detail::first_existing(legacy_paths);
       if (!legacy) return {T{}, std::nullopt, LoadOrigin::fallback()};
-      auto value = read_path(schema_version, *legacy);
+      auto value = read_path(schema_version, *legacy, refuse_duplicate_keys);
       if (value) {
         auto saved = save(*value);
         if (saved) return {std::move(*value), std::nullopt, LoadOrigin::legacy(*legacy)};

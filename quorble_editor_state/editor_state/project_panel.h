@@ -1,0 +1,63 @@
+#pragma once
+
+// The project panel's view state: the new-composition dialog's fields, the
+// asset list's columns and filter, and the cache of file-size texts.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace quorble::core {
+struct ProjectAsset;
+}
+
+namespace quorble::editor_state {
+
+struct ProjectAssetFileSizeCacheEntry {
+  // The asset's path and import stamp when the text was made.
+  std::optional<std::string> path;
+  std::string imported_at;
+  std::shared_ptr<const std::string> display;
+};
+
+// What the project panel keeps of an asset's thumbnail; filled by the panel.
+struct ProjectAssetThumbnailCache {};
+
+// An item operation waiting for the user (while one waits, keyboard input
+// goes to the modal dialog); filled by the panel.
+struct ProjectItemOperation {};
+
+struct ProjectPanelState {
+  std::string new_composition_name = "New Composition";
+  std::uint32_t new_composition_width = 1920;
+  std::uint32_t new_composition_height = 1080;
+  std::uint32_t new_composition_fps = 60;
+  double new_composition_duration = 30.0;
+  bool new_composition_dialog_open = false;
+  // Name, type, date, file size, dimensions, duration.
+  std::array<float, 6> column_widths = {220.0f, 90.0f, 104.0f, 88.0f, 104.0f, 88.0f};
+  std::array<bool, 6> column_visible = {true, true, true, true, true, true};
+  bool list_view = false;
+  std::string filter_text;
+  std::map<std::uint64_t, ProjectAssetFileSizeCacheEntry> file_size_cache;
+
+  std::optional<std::uint64_t> selected_item;
+  std::optional<std::uint64_t> rename_target;
+  std::string rename_text;
+  std::optional<ProjectItemOperation> pending_item_operation;
+  std::optional<std::uint64_t> folder_menu_target;
+  std::set<std::uint64_t> expanded_folders;
+  std::set<std::uint64_t> selected_assets;
+  std::map<std::uint64_t, ProjectAssetThumbnailCache> thumbnail_cache;
+
+  // The asset's file-size text, read from the file system only when the
+  // cached one was made for another path (compared component by component)
+  // or another import of the asset.
+  std::shared_ptr<const std::string> cached_file_size_display(const core::ProjectAsset& asset);
+};
+
+}  // namespace quorble::editor_state

@@ -1,0 +1,69 @@
+#pragma once
+
+// The timeline panel's view state: the composition's in/out and loop
+// settings as last copied in, zoom and scroll, the selected keyframes and
+// expanded layers, and the drag snapshots of the timeline's gestures.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/types/entity.h"
+
+namespace quorble::editor_state {
+
+// One selected keyframe: its layer, its property's address text and the
+// keyframe's key within that property.
+struct KeyframeRef {
+  core::EntityId layer;
+  std::string property;
+  std::uint64_t key = 0;
+  auto operator<=>(const KeyframeRef&) const = default;
+  bool operator==(const KeyframeRef&) const = default;
+};
+
+// A dragged layer's timing when a layer-timing drag began.
+struct LayerTimingDragSnapshot {
+  double start_time = 0.0;
+  double duration = 0.0;
+  bool operator==(const LayerTimingDragSnapshot&) const = default;
+};
+
+struct TimelineState {
+  static constexpr float kMinPixelsPerSecond = 10.0f;
+  static constexpr float kMaxPixelsPerSecond = 2000.0f;
+
+  std::optional<std::pair<double, double>> in_out_range;
+  bool loop_enabled = false;
+  // The composition whose range settings were last copied in.
+  std::optional<std::uint32_t> synced_composition;
+  // Always within kMinPixelsPerSecond..kMaxPixelsPerSecond.
+  float pixels_per_second = 100.0f;
+  // Points before UI scaling.
+  float layer_column_width = 300.0f;
+  float row_density = 1.0f;
+  // Both at least 0.
+  std::array<float, 2> scroll_offset = {0.0f, 0.0f};
+  // Added to scroll_offset after the next draw, then reset.
+  std::array<float, 2> pending_scroll = {0.0f, 0.0f};
+  // Left, top, right, bottom of last frame's track area.
+  std::optional<std::array<float, 4>> track_area;
+  std::set<KeyframeRef> selected_keyframes;
+  std::set<core::EntityId> expanded_layers;
+  std::map<core::EntityId, LayerTimingDragSnapshot> layer_timing_drag_snapshots;
+  bool show_curves = false;
+  bool follow_playhead = true;
+
+  // Multiplies the zoom by `factor` within the limits, keeping the time
+  // `anchor_time` (the time under the pointer, or the playhead) in place.
+  void zoom_by(float factor, double anchor_time);
+  // Fits `duration` seconds into the recorded track area (less 24 points);
+  // false, nothing changed, when no track area was recorded.
+  bool zoom_to_fit(double duration);
+};
+
+}  // namespace quorble::editor_state
