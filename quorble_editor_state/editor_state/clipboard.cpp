@@ -34,20 +34,58 @@ bool key_matches(std::string_view key, std::string_view address) {
   return next == '.' || next == '[';
 }
 
-std::vector<std::string> component_expression_keys(const core::Composition& composition, core::EntityId entity,
-                                                   const core::LayerComponent& component,
-                                                   std::optional<std::size_t> effect_index) {
+// Which of the layer's expression addresses belong to one component.
+struct ComponentAddresses {
   std::vector<std::string> keys;
+  // The layer transform: the field names as the composition reports them
+  // ("opacity", "position_x").
+  bool transform_fields = false;
+  // An effect with a scope ("Blur[1]"): bracketed addresses of its type
+  // belong to it only under that scope, not to its namesakes.
+  std::string effect_type;
+  std::optional<std::string> effect_scope;
+
+  bool matches(std::string_view address) const;
+};
+
+bool is_reported_transform_field(std::string_view address) {
+  if (address == "opacity" || address == "lock_scale") return true;
+  for (std::string_view field : {"position", "rotation", "scale", "anchor_point"}) {
+    if (!address.starts_with(field)) continue;
+    const std::string_view rest = address.substr(field.size());
+    if (rest.empty() || rest == "_x" || rest == "_y" || rest == "_z") return true;
+  }
+  return false;
+}
+
+bool ComponentAddresses::matches(std::string_view address) const {
+  if (transform_fields && is_reported_transform_field(address)) return true;
+  if (effect_scope && address.size() > effect_type.size() && address.starts_with(effect_type) &&
+      address[effect_type.size()] == '[') {
+    return address == *effect_scope || (address.starts_with(*effect_scope) && address.size() > effect_scope->size() &&
+                                        address[effect_scope->size()] == '.');
+  }
+  for (const std::string& key : keys) {
+    if (key_matches(key, address)) return true;
+  }
+  return false;
+}
+
+ComponentAddresses component_addresses(const core::Composition& composition, core::EntityId entity,
+                                       const core::LayerComponent& component,
+                                       std::optional<std::size_t> effect_index) {
+  ComponentAddresses out;
   switch (component.kind()) {
     case core::LayerComponentKind::LayerTransform:
-      keys = {"LayerTransform.", "TransformEffect.", "Transform."};
+      out.keys = {"LayerTransform.", "TransformEffect.", "Transform."};
+      out.transform_fields = true;
       break;
     case core::LayerComponentKind::MotionBlur:
-      keys = {"MotionBlur."};
+      out.keys = {"MotionBlur."};
       break;
     case core::LayerComponentKind::Content:
       if (const core::Content* content = component.content()) {
-        for (const core::PropertyInfo& info : content->animatable_properties()) keys.emplace_back(info.name);
+        for (const core::PropertyInfo& info : content->animatable_properties()) out.keys.emplace_back(info.name);
       }
       break;
     case core::LayerComponentKind::Effect:
@@ -55,13 +93,16 @@ std::vector<std::string> component_expression_keys(const core::Composition& comp
       if (!effect_index) break;
       const auto effects = composition.resolved_processing_effects_at(entity, composition.current_time);
       if (!effects || *effect_index >= effects->size()) break;
-      const std::string name((*effects)[*effect_index].static_data().type_name);
-      keys = {name + ".", name + "[", name};
-      if (auto scope = composition.effect_property_scope(entity, *effect_index)) keys.push_back(*scope + ".");
+      out.effect_type = std::string((*effects)[*effect_index].static_data().type_name);
+      out.keys = {out.effect_type + ".", out.effect_type + "[", out.effect_type};
+      if (auto scope = composition.effect_property_scope(entity, *effect_index)) {
+        out.keys.push_back(*scope + ".");
+        out.effect_scope = std::move(*scope);
+      }
       break;
     }
   }
-  return keys;
+  return out;
 }
 
 }  // namespace
@@ -73,14 +114,9 @@ std::map<std::string, std::string> collect_component_expressions(const core::Com
   std::map<std::string, std::string> out;
   const std::map<std::string, std::string> all = composition.collect_all_expressions(entity);
   if (all.empty()) return out;
-  const std::vector<std::string> keys = component_expression_keys(composition, entity, component, effect_index);
+  const ComponentAddresses addresses = component_addresses(composition, entity, component, effect_index);
   for (const auto& [address, expression] : all) {
-    for (const std::string& key : keys) {
-      if (key_matches(key, address)) {
-        out.emplace(address, expression);
-        break;
-      }
-    }
+    if (addresses.matches(address)) out.emplace(address, expression);
   }
   return out;
 }

@@ -160,7 +160,7 @@ constexpr std::array<TranslationField, 2> kTabMenuFields = {{
     {"eject_button", &DockTranslations::tab_eject_button},
 }};
 
-constexpr std::array<TranslationField, 10> kLeafFields = {{
+constexpr std::array<TranslationField, 10> kLeafTranslationFields = {{
     {"close_button_disabled_tooltip", &DockTranslations::leaf_close_button_disabled_tooltip},
     {"close_all_button", &DockTranslations::leaf_close_all_button},
     {"close_all_button_menu_hint", &DockTranslations::leaf_close_all_button_menu_hint},
@@ -434,7 +434,7 @@ void write_dock_state_json(core::JsonWriter& w, const DockState& state) {
   w.key("translations");
   w.begin_object();
   write_translation_group(w, "tab_context_menu", state.translations, kTabMenuFields);
-  write_translation_group(w, "leaf", state.translations, kLeafFields);
+  write_translation_group(w, "leaf", state.translations, kLeafTranslationFields);
   w.end_object();
   w.end_object();
 }
@@ -455,7 +455,7 @@ JsonResult<DockState> read_dock_state_json(const Json& value) {
       default:
         return core::read_json_record(v, "Translations", kTranslationFields, [&](std::size_t j, const Json& group) {
           return j == 0 ? read_translation_group(group, "TabContextMenuTranslations", state.translations, kTabMenuFields)
-                        : read_translation_group(group, "LeafTranslations", state.translations, kLeafFields);
+                        : read_translation_group(group, "LeafTranslations", state.translations, kLeafTranslationFields);
         });
     }
   });

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "api/storage/atomic_write.h"
 #include "api/storage/settings_stores.h"
 #include "core/base/json_write.h"
 #include "core/base/log_target.h"

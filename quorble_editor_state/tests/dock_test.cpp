@@ -199,7 +199,9 @@ TEST(TabTest, ReadsTheVariantNameAloneOrWithNull) {
     SCOPED_TRACE(c.json);
     const auto read = read_tab_json(nlohmann::json::parse(c.json));
     ASSERT_EQ(read.has_value(), c.tab.has_value());
-    if (read) EXPECT_EQ(*read, *c.tab);
+    if (read) {
+      EXPECT_EQ(*read, *c.tab);
+    }
   }
   const auto wrong_case = read_tab_json(nlohmann::json::parse(R"("viewport")"));
   EXPECT_NE(wrong_case.error().message.find("expected one of `Viewport`, `Timeline`"), std::string::npos)

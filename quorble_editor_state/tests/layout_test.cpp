@@ -43,7 +43,7 @@ TEST(DockJsonTest, DefaultLayoutIsWrittenNodeByNode) {
   EXPECT_NE(text.find(R"({"Vertical":{"rect":)"), std::string::npos);
   EXPECT_NE(text.find(R"("fraction":0.7,)"), std::string::npos);
   EXPECT_NE(text.find(R"("fraction":0.25,)"), std::string::npos);
-  EXPECT_NE(text.find(R"("tabs":["Inspector","Alignment","LayerStagger"],"active":0,"scroll":0,"collapsed":false)"),
+  EXPECT_NE(text.find(R"("tabs":["Inspector","Alignment","LayerStagger"],"active":0,"scroll":0.0,"collapsed":false)"),
             std::string::npos);
   EXPECT_NE(text.find(R"("translations":{"tab_context_menu":{"close_button":"Close","eject_button":"Eject"},"leaf":{"close_button_disabled_tooltip":)"),
             std::string::npos);
@@ -201,7 +201,9 @@ TEST_F(LayoutFileTest, BadDocumentsChangeNothing) {
       EXPECT_EQ(loaded.error().store_error->code.text(), c.code);
     }
     EXPECT_EQ(state.dock_state, before);
-    if (c.text) EXPECT_EQ(test::read_text(file), *c.text);
+    if (c.text) {
+      EXPECT_EQ(test::read_text(file), *c.text);
+    }
   }
 }
 

@@ -20,8 +20,9 @@ core::Keyframe key(double time, float value) {
 }
 
 std::vector<std::string> names_in_file(const fs::path& file) {
+  const auto json = nlohmann::json::parse(test::read_text(file));
   std::vector<std::string> out;
-  for (const auto& p : nlohmann::json::parse(test::read_text(file))["value"]["presets"]) out.push_back(p["name"]);
+  for (const auto& p : json["value"]["presets"]) out.push_back(p["name"]);
   return out;
 }
 
