@@ -72,6 +72,18 @@ float toast_minimum_duration(ToastSeverity severity) noexcept {
   return 2.5f;
 }
 
+std::vector<const ToastNotification*> toasts_in_display_order(const std::vector<ToastNotification>& toasts) {
+  std::vector<const ToastNotification*> order;
+  order.reserve(toasts.size());
+  for (const ToastNotification& toast : toasts) order.push_back(&toast);
+  std::stable_sort(order.begin(), order.end(), [](const ToastNotification* a, const ToastNotification* b) {
+    const auto ra = toast_rank(a->severity);
+    const auto rb = toast_rank(b->severity);
+    return ra != rb ? ra < rb : a->id < b->id;
+  });
+  return order;
+}
+
 std::string debug_text(const KeyboardInputOwner& owner) {
   struct Visitor {
     std::string operator()(const keyboard_owner::Modal&) const { return "Modal"; }

@@ -104,6 +104,10 @@ struct ToastNotification {
   ToastSeverity severity = ToastSeverity::Info;
 };
 
+// The order the notification area shows toasts in: by rank, then by id
+// (within one rank the older first).
+std::vector<const ToastNotification*> toasts_in_display_order(const std::vector<ToastNotification>& toasts);
+
 // ---- Requests to the application loop ---------------------------------------------
 
 enum class HistoryOperation : std::uint8_t { Undo = 0, Redo = 1 };

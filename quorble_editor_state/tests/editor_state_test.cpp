@@ -97,6 +97,17 @@ TEST(ToastTest, ExpiredToastsLeaveBeforeANewOneIsQueued) {
   EXPECT_EQ(messages(s), std::vector<std::string>{"later"});
 }
 
+TEST(ToastTest, DisplayOrderIsByRankThenAge) {
+  EditorState s;
+  s.push_toast_at(kStart, ToastSeverity::Error, "e1", 0.0f);
+  s.push_toast_at(kStart, ToastSeverity::Success, "s2", 0.0f);
+  s.push_toast_at(kStart, ToastSeverity::Warning, "w3", 0.0f);
+  s.push_toast_at(kStart, ToastSeverity::Info, "i4", 0.0f);
+  std::vector<std::string> shown;
+  for (const ToastNotification* t : toasts_in_display_order(s.toasts)) shown.push_back(t->message);
+  EXPECT_EQ(shown, (std::vector<std::string>{"s2", "i4", "w3", "e1"}));
+}
+
 TEST(PlaybackRequestTest, SeeksCollapseAndASeekToTheCurrentTimeIsDropped) {
   EditorState s;
   s.current_time = 2.0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -74,6 +75,17 @@ tl::expected<void, AppError> quarantine(const fs::path& path) {
   for (unsigned suffix = 0; suffix <= kMaxQuarantineSuffix; ++suffix) {
     const fs::path aside = quarantine_path(path, seconds, suffix);
     if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno == EINVAL) {
+      // A file system without the flag: a hard link claims the name just as
+      // atomically, then the broken file's own name is let go.
+      if (::link(path.c_str(), aside.c_str()) == 0) {
+        if (::unlink(path.c_str()) == 0) return {};
+        const int unlink_errno = errno;
+        (void)::unlink(aside.c_str());
+        errno = unlink_errno;
+        break;
+      }
+    }
     if (errno != EEXIST) break;
   }
   return tl::unexpected(storage_io_error("settings.quarantine", path, core::IoError::last()));

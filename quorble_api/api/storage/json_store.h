@@ -91,7 +91,7 @@ tl::expected<void, AppError> quarantine(const std::filesystem::path& path);
 }  // namespace store_detail
 
 // The highest suffix a quarantine name takes before moving aside fails.
-inline constexpr unsigned kMaxQuarantineSuffix = 99;
+inline constexpr unsigned kMaxQuarantineSuffix = 9;
 
 // "<stem>.corrupt-<unix seconds>.json" beside the file (the extension
 // replaced); with a suffix n > 0, "<stem>.corrupt-<unix seconds>-<n>.json".
