@@ -67,9 +67,7 @@ TEST(ApplicationRoundTripTest, EditSaveReopenAndUndo) {
 
   app.seek(4, 1.5);
   ASSERT_TRUE(app.sync_project_resume_state());
-  auto data = project::project_data(app.session.project);
-  ASSERT_TRUE(data);
-  auto saved = project::save_project_data_with_revision(*data, *app.session.project.assets, path, {});
+  auto saved = project::save_project_with_revision(app.session.project, path);
   ASSERT_TRUE(saved) << saved.error().display_text();
   ASSERT_TRUE(app.session.observe_content_revision());
   app.session.persistence.mark_saved(path.string());

@@ -199,6 +199,46 @@ TEST(HotkeysFileTest, CorruptFileIsRenamedAndDefaultsWritten) {
   EXPECT_EQ(storage::AtomicJsonStore<HotkeysConfig>::read_path(1, file).value(), config);
 }
 
+// A key-bindings file that repeats a member anywhere is unreadable as a
+// whole: it is moved aside unchanged and the defaults take its place.
+TEST(HotkeysFileTest, RepeatedMemberMakesTheFileUnreadable) {
+  const std::string chord_s = R"({"key": "S", "cmd": true, "ctrl": false, "alt": false, "shift": false, "physical": false})";
+  struct Case {
+    const char* name;
+    std::string value;
+    const char* duplicate;
+  };
+  const Case cases[] = {
+      {"a chord with key twice",
+       R"({"mappings": {"action.save": [{"key": "S", "key": "N", "cmd": true, "ctrl": false, "alt": false,)"
+       R"( "shift": false, "physical": false}]}})",
+       "duplicate field `key`"},
+      {"mappings twice", R"({"mappings": {"action.save": [)" + chord_s + R"(]}, "mappings": {}})",
+       "duplicate field `mappings`"},
+      {"an action twice",
+       R"({"mappings": {"action.save": [)" + chord_s + R"(], "action.save": []}})", "duplicate field `action.save`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchFolder dir;
+    const auto paths = paths_in(dir);
+    const fs::path file = paths.config_dir / "hotkeys.json";
+    const std::string text = R"({"schema_version": 1, "value": )" + c.value + "}";
+    test::write_text(file, text);
+    auto read = storage::AtomicJsonStore<HotkeysConfig>::read_path(1, file);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().code.value, "settings.schema");
+    EXPECT_EQ(read.error().context_value("error").rfind(c.duplicate, 0), 0u) << read.error().context_value("error");
+
+    EXPECT_EQ(load_hotkeys(paths), default_hotkeys_config());
+    std::vector<std::string> aside;
+    for (const auto& e : fs::directory_iterator(paths.config_dir)) {
+      if (e.path().filename().string().starts_with("hotkeys.corrupt-")) aside.push_back(test::read_text(e.path()));
+    }
+    EXPECT_EQ(aside, std::vector<std::string>{text});
+  }
+}
+
 // When the broken file cannot be moved aside, the user's only copy stays.
 TEST(HotkeysFileTest, CorruptFileThatCannotBeMovedAsideIsNotOverwritten) {
   test::ScratchFolder dir;

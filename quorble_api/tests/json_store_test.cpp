@@ -99,6 +99,14 @@ TEST(JsonStoreTest, ReadErrorTable) {
       {"empty file", "", 1, "settings.corrupt"},
       {"text after the value", R"({"theme": "a"} x)", 1, "settings.corrupt"},
       {"truncated", R"({"schema_version": 1, "val)", 1, "settings.corrupt"},
+      // A key given twice anywhere: the file gives two answers to one question.
+      {"value member twice", R"({"schema_version": 1, "value": {"theme": "a"}, "value": {"theme": "b"}})", 1,
+       "settings.schema"},
+      {"version twice", R"({"schema_version": 2, "value": {"theme": "a"}, "schema_version": 1})", 1,
+       "settings.schema"},
+      {"key twice inside the value", R"({"schema_version": 1, "value": {"theme": "a", "theme": "b"}})", 1,
+       "settings.schema"},
+      {"key twice in a legacy file", R"({"theme": "a", "size": 3, "size": 4})", 1, "settings.legacy_parse"},
   };
   test::ScratchFolder dir;
   for (const ReadCase& c : cases) {
@@ -128,6 +136,14 @@ TEST(JsonStoreTest, ReadErrorTable) {
       EXPECT_FALSE(e.context_value("error").empty()) << c.name;
     }
   }
+}
+
+TEST(JsonStoreTest, RepeatedKeyErrorNamesTheKeyAndWhereItIs) {
+  test::ScratchFolder dir;
+  write_text(dir / "s.json", "{\n  \"schema_version\": 1,\n  \"value\": {\"theme\": \"a\",\n    \"theme\": \"b\"}\n}");
+  auto r = AtomicJsonStore<TestPrefs>::read_path(1, dir / "s.json");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().context_value("error"), "duplicate field `theme` at line 4 column 16");
 }
 
 TEST(JsonStoreTest, CorruptErrorNamesLineAndColumn) {

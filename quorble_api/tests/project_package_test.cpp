@@ -67,7 +67,10 @@ TEST(PackageManifest, ShapeErrorsAreSchemaErrorsWithAReadingPosition) {
                         Case{R"({"version":1,"embedded_assets":[[1]]})", "struct ProjectPackageAsset with 2 elements"},
                         Case{R"("x")", "struct ProjectPackageManifest"},
                         Case{R"({"version":-1,"embedded_assets":[]})", "u32"},
-                        Case{R"({"version":1,"embedded_assets":[]} x)", ""}}) {
+                        Case{R"({"version":1,"embedded_assets":[]} x)", ""},
+                        Case{R"({"version":1,"embedded_assets":[],"version":1})", "duplicate field `version`"},
+                        Case{R"({"version":1,"embedded_assets":[{"asset_id":1,"relative_path":"a","asset_id":2}]})",
+                             "duplicate field `asset_id`"}}) {
     auto r = parse_package_manifest(c.text, "m.json");
     ASSERT_FALSE(r) << c.text;
     EXPECT_EQ(r.error().kind, ProjectLoadErrorKind::Schema) << c.text;
@@ -100,6 +103,35 @@ TEST(PackageManifest, EntryRulesDuplicateBeforePath) {
   EXPECT_TRUE(check_manifest_entries({{1, "./assets/1/a.png"}, {2, "b"}}, "m"));
 }
 
+TEST(PackageManifest, EntryRulesRefuseThePackageDocumentsAndSharedFiles) {
+  struct Case {
+    std::vector<ProjectPackageAsset> entries;
+    std::string_view message;  // empty: accepted
+    std::size_t index = 0;
+  };
+  const Case cases[] = {
+      {{{1, "project.json"}}, kEmbeddedPathIsDocument},
+      {{{1, "a"}, {2, ".//manifest.json/"}}, kEmbeddedPathIsDocument, 1},
+      {{{1, "assets/project.json"}, {2, "Manifest.json"}}, ""},
+      {{{1, "assets/1/a.png"}, {2, "assets//./1/a.png"}}, kEmbeddedPathShared, 1},
+      {{{1, "assets/1/a.png"}, {2, "assets/1/a.png/b"}}, ""},
+      {{{1, "x"}, {1, "x"}}, kDuplicateEmbeddedAsset, 1},
+  };
+  for (const Case& c : cases) {
+    auto r = check_manifest_entries(c.entries, "m");
+    if (c.message.empty()) {
+      EXPECT_TRUE(r) << r.error().to_string();
+      continue;
+    }
+    ASSERT_FALSE(r) << c.message;
+    EXPECT_EQ(r.error().diagnostic, c.message);
+    EXPECT_EQ(r.error().kind, ProjectLoadErrorKind::Reference);
+    EXPECT_EQ(r.error().entity, std::to_string(c.entries[c.index].asset_id));
+    const char* field = c.message == kDuplicateEmbeddedAsset ? "asset_id" : "relative_path";
+    EXPECT_EQ(r.error().location, fmt::format("$.embedded_assets[{}].{}", c.index, field));
+  }
+}
+
 struct PackageFolder {
   ScratchFolder dir;
   core::ProjectAssetManager assets;
@@ -128,6 +160,22 @@ TEST(PackageManifestPruning, UnsupportedVersionLeavesManifestUntouched) {
   EXPECT_EQ(r.error().stage, ProjectSaveStage::Validate);
   EXPECT_EQ(r.error().diagnostic, "unsupported package manifest version 2; expected 1");
   EXPECT_EQ(read_text(f.manifest()), text);
+}
+
+// The tree would keep only the last list: a manifest that repeats a key
+// is not acted on, and no file goes.
+TEST(PackageManifestPruning, RepeatedKeyLeavesManifestAndFilesUntouched) {
+  PackageFolder f;
+  write_text(f.dir / "assets/1/a.png", "a");
+  const std::string text =
+      R"({"version": 1, "embedded_assets": [], "embedded_assets": [{"asset_id": 1, "relative_path": "assets/1/a.png"}]})";
+  write_text(f.manifest(), text);
+  auto r = synchronize_project_package_manifest(f.assets, f.dir.path());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().stage, ProjectSaveStage::Validate);
+  EXPECT_EQ(r.error().diagnostic.rfind("duplicate field `embedded_assets`", 0), 0u) << r.error().diagnostic;
+  EXPECT_EQ(read_text(f.manifest()), text);
+  EXPECT_EQ(read_text(f.dir / "assets/1/a.png"), "a");
 }
 
 TEST(PackageManifestPruning, DropsStaleEntriesAndDeletesOnlyTheirFilesInsideThePackage) {

@@ -3,13 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "api/project/path_components.h"
 #include "core/base/file_read.h"
+#include "core/base/json_duplicates.h"
 #include "core/base/json_parse.h"
 #include "core/base/json_read.h"
 #include "core/base/json_write.h"
@@ -70,7 +75,7 @@ core::JsonResult<ProjectPackageManifest> read_manifest(const core::Json& value) 
 // Both name the same file: equal component by component, or both
 // canonicalise to equal paths.
 bool same_file_path(const fs::path& a, const fs::path& b) {
-  if (a == b) return true;
+  if (same_path_components(a, b)) return true;
   std::error_code ea;
   std::error_code eb;
   const fs::path ca = fs::canonical(a, ea);
@@ -78,38 +83,76 @@ bool same_file_path(const fs::path& a, const fs::path& b) {
   return !ea && !eb && ca == cb;
 }
 
-bool starts_with_components(const fs::path& path, const fs::path& base) {
-  auto p = path.begin();
-  for (auto b = base.begin(); b != base.end(); ++b, ++p) {
-    if (b->empty() && std::next(b) == base.end()) break;  // trailing separator
-    if (p == path.end() || *p != *b) return false;
+// Every way the package may still reach a file: its own documents, the
+// files of the entries it keeps, and every file the registry names (an
+// asset's file, the path its document recorded, its proxy). A dropped entry
+// may share its file with any of them, through another spelling of the same
+// path, a link or a second hard link.
+class NeededFiles {
+ public:
+  void add(const fs::path& path) {
+    if (path.empty()) return;
+    std::error_code ec;
+    if (fs::path spelled = fs::absolute(path, ec); !ec) lexical_.push_back(spelled.lexically_normal());
+    if (fs::path real = fs::canonical(path, ec); !ec) canonical_.push_back(std::move(real));
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) identities_.emplace_back(st.st_dev, st.st_ino);
   }
-  return true;
-}
 
-bool is_regular_file_no_follow(const fs::path& path) {
-  struct stat st{};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+  // `real` is the candidate's location with its folders resolved; `st` its
+  // own status (not followed).
+  bool contains(const fs::path& spelled, const fs::path& real, const struct stat& st) const {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(spelled, ec);
+    const fs::path lexical = ec ? spelled.lexically_normal() : absolute.lexically_normal();
+    for (const fs::path& p : lexical_) {
+      if (same_path_components(p, lexical) || same_path_components(p, real)) return true;
+    }
+    for (const fs::path& p : canonical_) {
+      if (same_path_components(p, real)) return true;
+    }
+    for (const auto& [dev, ino] : identities_) {
+      if (dev == st.st_dev && ino == st.st_ino) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<fs::path> lexical_;
+  std::vector<fs::path> canonical_;
+  std::vector<std::pair<dev_t, ino_t>> identities_;
+};
 
 // Deletes a dropped entry's file only when it is a regular file (not a
-// link) whose real location lies inside the real package folder, then tries
-// its now possibly empty parent folder.
-void remove_dropped_file(const fs::path& file, const fs::path& canonical_folder) {
-  if (!is_regular_file_no_follow(file)) return;
+// link) whose real location lies inside the package's own assets folder and
+// that nothing still needs, then tries its now possibly empty parent folder.
+void remove_dropped_file(const fs::path& file, const fs::path& canonical_folder, const NeededFiles& needed) {
+  struct stat st{};
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   std::error_code ec;
   const fs::path parent = fs::canonical(file.parent_path(), ec);
   if (ec) return;
   const fs::path real = parent / file.filename();
-  if (!starts_with_components(real, canonical_folder) || real == canonical_folder) return;
+  // The assets folder itself is taken by name: when it is a link, what it
+  // leads to is not the package's.
+  const fs::path assets_folder = canonical_folder / "assets";
+  if (!path_starts_with_components(real, assets_folder) || same_path_components(real, assets_folder)) return;
+  if (needed.contains(file, real, st)) return;
   ::unlink(real.c_str());
-  if (parent != canonical_folder && starts_with_components(parent, canonical_folder)) ::rmdir(parent.c_str());
+  if (!same_path_components(parent, canonical_folder) && path_starts_with_components(parent, canonical_folder)) {
+    ::rmdir(parent.c_str());
+  }
 }
 
 }  // namespace
 
 tl::expected<ProjectPackageManifest, core::JsonError> read_package_manifest_text(std::string_view text) {
-  return core::read_json_text(text, read_manifest);
+  auto manifest = core::read_json_text(text, read_manifest);
+  if (!manifest) return manifest;
+  // The tree keeps only the last of a repeated key: a manifest giving two
+  // answers to one question is refused rather than read either way.
+  if (auto duplicate = core::find_duplicate_json_key(text)) return tl::unexpected(std::move(*duplicate));
+  return manifest;
 }
 
 tl::expected<std::string, std::string> write_package_manifest(const ProjectPackageManifest& manifest) {
@@ -159,19 +202,26 @@ bool embedded_path_stays_inside(const fs::path& relative_path) {
 tl::expected<void, ProjectLoadError> check_manifest_entries(const std::vector<ProjectPackageAsset>& entries,
                                                             const fs::path& path) {
   std::set<std::uint64_t> seen;
+  std::vector<std::vector<fs::path>> files;
+  files.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ProjectPackageAsset& entry = entries[i];
     const std::string entity = std::to_string(entry.asset_id);
-    if (!seen.insert(entry.asset_id).second) {
-      return tl::unexpected(ProjectLoadError::make(ProjectLoadErrorKind::Reference, path,
-                                                   std::string(kDuplicateEmbeddedAsset),
-                                                   fmt::format("$.embedded_assets[{}].asset_id", i), entity));
+    const auto refuse = [&](std::string_view message, std::string_view field) {
+      return tl::unexpected(ProjectLoadError::make(ProjectLoadErrorKind::Reference, path, std::string(message),
+                                                   fmt::format("$.embedded_assets[{}].{}", i, field), entity));
+    };
+    if (!seen.insert(entry.asset_id).second) return refuse(kDuplicateEmbeddedAsset, "asset_id");
+    if (!embedded_path_stays_inside(entry.relative_path)) return refuse(kEmbeddedPathOutside, "relative_path");
+    // An entry is what a save may later prune and delete: one naming the
+    // package's own document or manifest, or a file another entry uses,
+    // would cost the package that file.
+    std::vector<fs::path> file = normalized_components(entry.relative_path);
+    if (file.size() == 1 && (file[0] == kPackageDocumentFile || file[0] == kPackageManifestFile)) {
+      return refuse(kEmbeddedPathIsDocument, "relative_path");
     }
-    if (!embedded_path_stays_inside(entry.relative_path)) {
-      return tl::unexpected(ProjectLoadError::make(ProjectLoadErrorKind::Reference, path,
-                                                   std::string(kEmbeddedPathOutside),
-                                                   fmt::format("$.embedded_assets[{}].relative_path", i), entity));
-    }
+    if (std::ranges::find(files, file) != files.end()) return refuse(kEmbeddedPathShared, "relative_path");
+    files.push_back(std::move(file));
   }
   return {};
 }
@@ -213,8 +263,20 @@ tl::expected<void, ProjectSaveError> synchronize_project_package_manifest(const 
 
   std::error_code ec;
   const fs::path canonical_folder = fs::canonical(folder, ec);
-  if (ec) return {};
-  for (const fs::path& file : to_remove) remove_dropped_file(file, canonical_folder);
+  if (ec || to_remove.empty()) return {};
+  NeededFiles needed;
+  needed.add(folder / kPackageDocumentFile);
+  needed.add(manifest_path);
+  for (const ProjectPackageAsset& entry : pruned.embedded_assets) needed.add(folder / entry.relative_path);
+  for (const core::ProjectAsset& asset : assets.all_assets_sorted()) {
+    for (const std::optional<std::string>* named : {&asset.file_path, &asset.document_file_path}) {
+      if (*named) needed.add(fs::path(**named));
+    }
+    if (asset.proxy_metadata && asset.proxy_metadata->artifact_path) {
+      needed.add(fs::path(*asset.proxy_metadata->artifact_path));
+    }
+  }
+  for (const fs::path& file : to_remove) remove_dropped_file(file, canonical_folder, needed);
   return {};
 }
 

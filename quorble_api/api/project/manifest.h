@@ -29,6 +29,8 @@ inline constexpr std::string_view kPackageDocumentFile = "project.json";
 
 inline constexpr std::string_view kDuplicateEmbeddedAsset = "duplicate embedded asset";
 inline constexpr std::string_view kEmbeddedPathOutside = "embedded asset path must stay inside the package";
+inline constexpr std::string_view kEmbeddedPathIsDocument = "embedded asset path names a package document";
+inline constexpr std::string_view kEmbeddedPathShared = "embedded asset path is used by another entry";
 
 struct ProjectPackageAsset {
   std::uint64_t asset_id = 0;
@@ -60,16 +62,22 @@ tl::expected<std::vector<ProjectPackageAsset>, ProjectLoadError> parse_package_m
 // Entry rule 2: not empty, not rooted, every component a plain name or ".".
 bool embedded_path_stays_inside(const std::filesystem::path& relative_path);
 
-// Applies both entry rules in order (duplicate id first, then the path) and
-// reports the first entry that breaks one, of kind Reference, located at
-// "$.embedded_assets[i].asset_id" or "...relative_path".
+// Applies the entry rules in order (duplicate id, a path that leaves the
+// package, a path naming "project.json" or "manifest.json" at the root, a
+// path naming the same file as an earlier entry; paths compared after
+// normalising, component by component) and reports the first entry that
+// breaks one, of kind Reference, located at "$.embedded_assets[i].asset_id"
+// or "...relative_path".
 tl::expected<void, ProjectLoadError> check_manifest_entries(const std::vector<ProjectPackageAsset>& entries,
                                                             const std::filesystem::path& path);
 
 // After a folder package's document was written: drops the manifest entries
 // that no longer name one of the project's assets inside the folder, writes
-// the manifest again, and only then deletes the files of dropped entries
-// (never following a symbolic link, never outside the folder). A folder
+// the manifest again, and only then deletes the files of dropped entries.
+// Only what is truly unused goes: never the package's own documents, never a
+// file a kept entry or any asset of the registry still names (however the
+// path is spelled, through a link or a hard link), never anything outside
+// the package's "assets" folder, never through a symbolic link. A folder
 // without a manifest is left as it is.
 tl::expected<void, ProjectSaveError> synchronize_project_package_manifest(const core::ProjectAssetManager& assets,
                                                                           const std::filesystem::path& folder);

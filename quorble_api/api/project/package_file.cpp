@@ -12,10 +12,12 @@
 
 #include <fmt/format.h>
 
+#include "api/project/path_components.h"
 #include "api/project/save_error.h"
 #include "api/storage/app_paths.h"
 #include "core/base/hash.h"
 #include "core/project/asset_registry.h"
+#include "core/project/project.h"
 
 namespace quorble::api::project {
 
@@ -183,6 +185,16 @@ tl::expected<PackageHeader, ProjectLoadError> read_single_file_package_header(Pa
 }
 
 fs::path project_package_cache_base() { return storage::app_paths().cache_dir / "ProjectPackages"; }
+
+std::set<std::uint64_t> cached_embedded_asset_ids(const core::Project& project) {
+  const fs::path base = project_package_cache_base();
+  std::set<std::uint64_t> ids;
+  for (const core::ProjectAsset& asset : project.assets->all_assets_sorted()) {
+    if (asset.asset_type == core::AssetType::Composition || !asset.file_path) continue;
+    if (path_starts_with_components(fs::path(*asset.file_path), base)) ids.insert(asset.id);
+  }
+  return ids;
+}
 
 std::uint64_t project_package_key(const fs::path& package_path) {
   std::error_code ec;

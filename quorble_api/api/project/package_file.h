@@ -20,8 +20,9 @@
 #include "api/project/manifest.h"
 
 namespace quorble::core {
+class Project;
 class ProjectAssetManager;
-}
+}  // namespace quorble::core
 
 namespace quorble::api::project {
 
@@ -72,9 +73,15 @@ tl::expected<void, ProjectLoadError> apply_single_file_package_assets(core::Proj
 // <cache folder>/ProjectPackages. Creates nothing.
 std::filesystem::path project_package_cache_base();
 
+// The assets whose files were unpacked from a package: every asset other
+// than a composition whose file lies, component by component, under the
+// cache base. A package save embeds exactly these again, so what came out
+// of a package goes back into it and everything else stays referenced by
+// path.
+std::set<std::uint64_t> cached_embedded_asset_ids(const core::Project& project);
+
 // The 16-hex-digit folder name of one package, from its canonical path.
 std::uint64_t project_package_key(const std::filesystem::path& package_path);
 std::string project_package_key_text(const std::filesystem::path& package_path);
-
 
 }  // namespace quorble::api::project

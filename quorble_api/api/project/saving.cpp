@@ -9,8 +9,12 @@
 
 #include "api/project/manifest.h"
 #include "api/project/package_file.h"
+#include "api/project/project_conversion.h"
 #include "api/project/project_io.h"
+#include "api/session/project_references.h"
+#include "core/base/function_ref.h"
 #include "core/project/asset_registry.h"
+#include "core/project/project.h"
 
 namespace quorble::api::project {
 
@@ -23,16 +27,6 @@ tl::expected<SerializedProject, GeneralError> serialize_project_with_revision(co
   auto bytes = write_project_document(data);
   if (!bytes) return tl::unexpected(GeneralError(std::move(bytes.error())));
   return SerializedProject{std::move(*bytes), *revision};
-}
-
-tl::expected<DocumentContentRevision, ProjectSaveError> save_project_document_with_revision(const ProjectData& data,
-                                                                                          const fs::path& path) {
-  auto serialized = serialize_project_with_revision(data);
-  if (!serialized) {
-    return tl::unexpected(ProjectSaveError::from_general(ProjectSaveStage::Validate, path, serialized.error()));
-  }
-  if (auto written = atomic_write_bytes(path, serialized->bytes); !written) return tl::unexpected(written.error());
-  return serialized->revision;
 }
 
 namespace {
@@ -89,12 +83,11 @@ tl::expected<void, GeneralError> copy_asset(int out, const CopyItem& item) {
   return {};
 }
 
-}  // namespace
+using Serialize = core::FunctionRef<tl::expected<SerializedProject, GeneralError>()>;
 
-tl::expected<PublishedPackage, GeneralError> save_project_package_with_revision(const ProjectData& data,
-                                                                                const core::ProjectAssetManager& assets,
-                                                                                const fs::path& path,
-                                                                                const std::set<std::uint64_t>& embed) {
+tl::expected<PublishedPackage, GeneralError> write_package(const core::ProjectAssetManager& assets,
+                                                           const fs::path& path, const std::set<std::uint64_t>& embed,
+                                                           Serialize serialize) {
   fs::path package = path;
   if (!is_quorble_path(package)) package.replace_extension("quorble");
   fs::path parent = package.parent_path();
@@ -103,21 +96,22 @@ tl::expected<PublishedPackage, GeneralError> save_project_package_with_revision(
   fs::create_directories(parent, ec);
   if (ec) return tl::unexpected(GeneralError(core::IoError::from_errno(ec.value()).text()));
 
-  // Ascending ids: the set's own order.
+  // Ascending ids: the registry's sorted order. A composition has no file
+  // of its own to embed; it lives in the document.
   ProjectPackageManifest manifest;
   std::vector<CopyItem> items;
-  for (std::uint64_t id : embed) {
-    const auto asset = assets.get_asset(id);
-    if (!asset) continue;
-    if (!asset->file_path) return tl::unexpected(GeneralError("asset " + asset->name + " has no source file"));
-    const fs::path source(*asset->file_path);
+  for (const core::ProjectAsset& listed : assets.all_assets_sorted()) {
+    if (!embed.contains(listed.id) || listed.asset_type == core::AssetType::Composition) continue;
+    const std::uint64_t id = listed.id;
+    if (!listed.file_path) return tl::unexpected(GeneralError("asset " + listed.name + " has no source file"));
+    const fs::path source(*listed.file_path);
     struct stat st{};
     if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      return tl::unexpected(GeneralError("asset source is unavailable: " + *asset->file_path));
+      return tl::unexpected(GeneralError("asset source is unavailable: " + *listed.file_path));
     }
     const fs::path name = source.filename();
     if (name.empty() || name == "." || name == "..") {
-      return tl::unexpected(GeneralError("asset source has no file name: " + *asset->file_path));
+      return tl::unexpected(GeneralError("asset source has no file name: " + *listed.file_path));
     }
     const fs::path relative = fs::path("assets") / std::to_string(id) / name;
     manifest.embedded_assets.push_back({id, relative});
@@ -125,7 +119,7 @@ tl::expected<PublishedPackage, GeneralError> save_project_package_with_revision(
   }
   if (items.size() > kMaxPackageAssets) return tl::unexpected(GeneralError("too many embedded assets"));
 
-  auto serialized = serialize_project_with_revision(data);
+  auto serialized = serialize();
   if (!serialized) return tl::unexpected(std::move(serialized.error()));
   auto manifest_text = write_package_manifest(manifest);
   if (!manifest_text) return tl::unexpected(GeneralError(std::move(manifest_text.error())));
@@ -182,12 +176,37 @@ tl::expected<PublishedPackage, GeneralError> save_project_package_with_revision(
   return PublishedPackage{package, serialized->revision};
 }
 
-tl::expected<DocumentContentRevision, ProjectSaveError> save_project_data_with_revision(
-    const ProjectData& data, const core::ProjectAssetManager& assets, const fs::path& path,
-    const std::set<std::uint64_t>& embed) {
+// The pretty record of the project, built only when the writer gets that far.
+tl::expected<SerializedProject, GeneralError> serialize_project_now(const core::Project& project) {
+  auto data = project_data(project);
+  if (!data) return tl::unexpected(std::move(data.error()));
+  return serialize_project_with_revision(*data);
+}
+
+tl::expected<void, ProjectSaveError> check_invariants(const core::Project& project, const fs::path& path) {
+  if (auto valid = session::validate_project_invariants(project); !valid) {
+    return tl::unexpected(ProjectSaveError::make(ProjectSaveStage::Validate, path, valid.error().display_text()));
+  }
+  return {};
+}
+
+tl::expected<DocumentContentRevision, ProjectSaveError> write_document(Serialize serialize, const fs::path& path) {
+  auto serialized = serialize();
+  if (!serialized) {
+    return tl::unexpected(ProjectSaveError::from_general(ProjectSaveStage::Validate, path, serialized.error()));
+  }
+  if (auto written = atomic_write_bytes(path, serialized->bytes); !written) return tl::unexpected(written.error());
+  return serialized->revision;
+}
+
+// The choice of form shared by the project and the record roads.
+tl::expected<DocumentContentRevision, ProjectSaveError> save_in_form(const core::ProjectAssetManager& assets,
+                                                                    const fs::path& path,
+                                                                    const std::set<std::uint64_t>& embed,
+                                                                    Serialize serialize) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
-    auto revision = save_project_document_with_revision(data, path / kPackageDocumentFile);
+    auto revision = write_document(serialize, path / kPackageDocumentFile);
     if (!revision) return revision;
     if (auto synced = synchronize_project_package_manifest(assets, path); !synced) {
       return tl::unexpected(std::move(synced.error()));
@@ -195,13 +214,69 @@ tl::expected<DocumentContentRevision, ProjectSaveError> save_project_data_with_r
     return revision;
   }
   if (is_quorble_path(path)) {
-    auto published = save_project_package_with_revision(data, assets, path, embed);
+    auto published = write_package(assets, path, embed, serialize);
     if (!published) {
       return tl::unexpected(ProjectSaveError::from_general(ProjectSaveStage::Publish, path, published.error()));
     }
     return published->revision;
   }
-  return save_project_document_with_revision(data, path);
+  return write_document(serialize, path);
+}
+
+}  // namespace
+
+tl::expected<DocumentContentRevision, ProjectSaveError> save_project_document_with_revision(const ProjectData& data,
+                                                                                          const fs::path& path) {
+  return write_document([&] { return serialize_project_with_revision(data); }, path);
+}
+
+tl::expected<PublishedPackage, GeneralError> save_project_package_with_revision(const ProjectData& data,
+                                                                                const core::ProjectAssetManager& assets,
+                                                                                const fs::path& path,
+                                                                                const std::set<std::uint64_t>& embed) {
+  return write_package(assets, path, embed, [&] { return serialize_project_with_revision(data); });
+}
+
+tl::expected<PublishedPackage, GeneralError> save_project_package_with_revision(const core::Project& project,
+                                                                                const fs::path& path,
+                                                                                const std::set<std::uint64_t>& embed) {
+  if (auto valid = session::validate_project_invariants(project); !valid) {
+    return tl::unexpected(GeneralError::from_app_error(std::move(valid.error())));
+  }
+  return write_package(*project.assets, path, embed, [&] { return serialize_project_now(project); });
+}
+
+tl::expected<DocumentContentRevision, ProjectSaveError> save_project_data_with_revision(
+    const ProjectData& data, const core::ProjectAssetManager& assets, const fs::path& path,
+    const std::set<std::uint64_t>& embed) {
+  return save_in_form(assets, path, embed, [&] { return serialize_project_with_revision(data); });
+}
+
+tl::expected<DocumentContentRevision, ProjectSaveError> save_project_document_with_revision(
+    const core::Project& project, const fs::path& path) {
+  if (auto valid = check_invariants(project, path); !valid) return tl::unexpected(std::move(valid.error()));
+  return write_document([&] { return serialize_project_now(project); }, path);
+}
+
+tl::expected<void, ProjectSaveError> save_project_document(const core::Project& project, const fs::path& path) {
+  auto revision = save_project_document_with_revision(project, path);
+  if (!revision) return tl::unexpected(std::move(revision.error()));
+  return {};
+}
+
+tl::expected<DocumentContentRevision, ProjectSaveError> save_project_with_revision(const core::Project& project,
+                                                                                   const fs::path& path) {
+  // Checked before the form is chosen, so a project that must not be saved
+  // is refused at the same stage whatever the form.
+  if (auto valid = check_invariants(project, path); !valid) return tl::unexpected(std::move(valid.error()));
+  return save_in_form(*project.assets, path, cached_embedded_asset_ids(project),
+                      [&] { return serialize_project_now(project); });
+}
+
+tl::expected<void, ProjectSaveError> save_project(const core::Project& project, const fs::path& path) {
+  auto revision = save_project_with_revision(project, path);
+  if (!revision) return tl::unexpected(std::move(revision.error()));
+  return {};
 }
 
 }  // namespace quorble::api::project

@@ -141,10 +141,22 @@ tl::expected<void, AppError> read_envelope(const fs::path& path, std::uint32_t s
 
   std::optional<AppError> failure;
   const auto parse_error = core::parse_json_and_visit(*bytes, [&](const core::Json& root) {
+    // The tree keeps only the last of a repeated key, at any depth: a file
+    // giving two answers to one question is not trusted, and fails the way
+    // a value that does not decode fails.
+    const std::optional<core::JsonError> duplicate = core::find_duplicate_json_key(*bytes);
     if (!is_envelope(root)) {
+      if (duplicate) {
+        failure = load_failure("settings.legacy_parse", path).with_context("error", duplicate->text());
+        return;
+      }
       if (auto decoded = decode(root); !decoded) {
         failure = load_failure("settings.legacy_parse", path).with_context("error", decoded.error().text());
       }
+      return;
+    }
+    if (duplicate) {
+      failure = load_failure("settings.schema", path).with_context("error", duplicate->text());
       return;
     }
     auto version = core::read_json_u32(root.at("schema_version"));

@@ -9,7 +9,9 @@
 // (two-space indentation, no newline after the closing brace). The file is
 // always replaced atomically. Reading tells a corrupt file, a wrong envelope,
 // another schema version and an older file without envelope apart, each by
-// its own error code; loading migrates a file from a legacy location and,
+// its own error code; a key given twice in any object of the file fails
+// like a value that does not decode ("settings.schema", or
+// "settings.legacy_parse" for a file without envelope); loading migrates a file from a legacy location and,
 // for load_or_default, falls back to the default value.
 //
 // T's JSON form is given by a specialisation of JsonStoreCodec<T>:
