@@ -329,30 +329,30 @@ TEST(JsonStoreTest, QuarantineNeverReplacesAnEarlierOne) {
   EXPECT_EQ(AtomicJsonStore<TestPrefs>::read_path(1, file).value(), TestPrefs{});
 }
 
-TEST(JsonStoreTest, RepeatedKeyIsCorruptOnlyWhereTheStoreRefusesIt) {
+TEST(JsonStoreTest, RepeatedKeyIsQuarantinedAtAnyDepth) {
   struct Case {
     const char* name;
     std::string text;
+    const char* code;
   };
   const Case cases[] = {
-      {"in the value", R"({"schema_version": 1, "value": {"theme": "a", "theme": "b"}})"},
-      {"in the envelope", R"({"schema_version": 1, "schema_version": 1, "value": {"theme": "b"}})"},
-      {"in a bare value", R"({"theme": "a", "theme": "b"})"},
+      {"in the value", R"({"schema_version": 1, "value": {"theme": "a", "theme": "b"}})", "settings.schema"},
+      {"in the envelope", R"({"schema_version": 1, "schema_version": 1, "value": {"theme": "b"}})",
+       "settings.schema"},
+      {"in a bare value", R"({"theme": "a", "theme": "b"})", "settings.legacy_parse"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::ScratchFolder dir;
     const fs::path file = dir / "effect_presets.json";
     write_text(file, c.text);
-    // Without the switch the last value wins, as the tree keeps it.
-    EXPECT_EQ(AtomicJsonStore<TestPrefs>::read_path(1, file).value().theme, "b");
+    // The tree would keep the last value silently; the store refuses the file.
+    EXPECT_FALSE(AtomicJsonStore<TestPrefs>::read_path(1, file));
 
-    auto store = store_at(file);
-    store.refuse_duplicate_keys = true;
-    const auto loaded = store.load_or_default();
+    const auto loaded = store_at(file).load_or_default();
     EXPECT_EQ(loaded.value, TestPrefs{});
     ASSERT_TRUE(loaded.warning);
-    EXPECT_EQ(loaded.warning->code.text(), "settings.corrupt");
+    EXPECT_EQ(loaded.warning->code.text(), c.code);
     EXPECT_NE(loaded.warning->context_value("error").find("duplicate field"), std::string_view::npos);
     EXPECT_EQ(test::count_entries(dir.path()), 2u);
     EXPECT_EQ(AtomicJsonStore<TestPrefs>::read_path(1, file).value(), TestPrefs{});
@@ -383,9 +383,6 @@ TEST(JsonStoreTest, SettingsInstancesLiveWhereTheTableSays) {
   EXPECT_TRUE(recent.legacy_paths.empty());
   EXPECT_EQ(settings_store<TestPrefs>(SettingsFile::LastLayout, p).path, fs::path("/c/layout.json"));
   EXPECT_FALSE(settings_file_spec(SettingsFile::LastLayout).loads_with_default);
-  EXPECT_TRUE(settings_store<TestPrefs>(SettingsFile::EffectPresets, p).refuse_duplicate_keys);
-  EXPECT_TRUE(settings_store<TestPrefs>(SettingsFile::MotionPresets, p).refuse_duplicate_keys);
-  EXPECT_FALSE(prefs.refuse_duplicate_keys);
   EXPECT_EQ(hotkeys_store<TestPrefs>(p).path, fs::path("/c/hotkeys.json"));
 }
 

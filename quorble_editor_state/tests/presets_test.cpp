@@ -145,7 +145,7 @@ TEST(PresetFileTest, BrokenFilesAreQuarantinedAndReplacedByAnEmptyList) {
       {"other version", R"({"schema_version": 2, "value": {"presets": []}})", "settings.unsupported_version"},
       {"envelope without value", R"({"schema_version": 1})", "settings.legacy_parse"},
       {"repeated key", R"({"schema_version": 1, "value": {"presets": [{"name": "a", "name": "b", "effects": [], "tracks": []}]}})",
-       "settings.corrupt"},
+       "settings.schema"},
       {"not JSON", "{\"presets\": [", "settings.corrupt"},
   };
   for (const PresetFile& f : kFiles) {

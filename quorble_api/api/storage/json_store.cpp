@@ -126,18 +126,9 @@ tl::expected<void, AppError> save_envelope(const fs::path& path, std::uint32_t s
 }
 
 tl::expected<void, AppError> read_envelope(const fs::path& path, std::uint32_t schema_version,
-                                           core::FunctionRef<core::JsonResult<void>(const core::Json&)> decode,
-                                           bool refuse_duplicate_keys) {
+                                           core::FunctionRef<core::JsonResult<void>(const core::Json&)> decode) {
   auto bytes = core::read_whole_file(path);
   if (!bytes) return tl::unexpected(storage_io_error("settings.read", path, bytes.error()));
-
-  if (refuse_duplicate_keys) {
-    if (auto duplicate = core::find_duplicate_json_key(*bytes)) {
-      return tl::unexpected(load_failure("settings.corrupt", path)
-                                .with_context("error", duplicate->text())
-                                .with_recovery_action(diagnostics::kActionResetSettings));
-    }
-  }
 
   std::optional<AppError> failure;
   const auto parse_error = core::parse_json_and_visit(*bytes, [&](const core::Json& root) {

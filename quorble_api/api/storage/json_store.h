@@ -71,12 +71,10 @@ tl::expected<void, AppError> save_envelope(const std::filesystem::path& path, st
 
 // Reads one file and hands the value's JSON to `decode` (the envelope's
 // "value" after its version was read, or the whole document of a legacy
-// file); the version is compared once the value decoded. With
-// `refuse_duplicate_keys`, a text naming one key twice in any object is
-// corrupt ("settings.corrupt") before anything is decoded.
+// file); the version is compared once the value decoded. A text naming one
+// key twice in any object does not decode.
 tl::expected<void, AppError> read_envelope(const std::filesystem::path& path, std::uint32_t schema_version,
-                                           core::FunctionRef<core::JsonResult<void>(const core::Json&)> decode,
-                                           bool refuse_duplicate_keys = false);
+                                           core::FunctionRef<core::JsonResult<void>(const core::Json&)> decode);
 
 // The file's status can be read (it exists, following links).
 bool file_exists(const std::filesystem::path& path);
@@ -105,9 +103,6 @@ struct AtomicJsonStore {
   std::filesystem::path path;
   std::vector<std::filesystem::path> legacy_paths;
   std::uint32_t schema_version = 1;
-  // A file naming one key twice in an object is refused as corrupt, for
-  // files whose reader must not pick one of two answers silently.
-  bool refuse_duplicate_keys = false;
 
   tl::expected<void, AppError> save(const T& value) const {
     return store_detail::save_envelope(path, schema_version,
@@ -115,8 +110,7 @@ struct AtomicJsonStore {
   }
 
   // Reads one file (the store's own or a legacy one) against a version.
-  static tl::expected<T, AppError> read_path(std::uint32_t expected_version, const std::filesystem::path& file,
-                                             bool refuse_duplicate_keys = false) {
+  static tl::expected<T, AppError> read_path(std::uint32_t expected_version, const std::filesystem::path& file) {
     std::optional<T> value;
     auto read = store_detail::read_envelope(
         file, expected_version,
@@ -125,8 +119,7 @@ struct AtomicJsonStore {
           if (!decoded) return core::JsonResult<void>(tl::unexpected(std::move(decoded.error())));
           value.emplace(std::move(*decoded));
           return core::JsonResult<void>{};
-        },
-        refuse_duplicate_keys);
+        });
     if (!read) return tl::unexpected(std::move(read.error()));
     return std::move(*value);
   }
@@ -136,13 +129,13 @@ struct AtomicJsonStore {
   // no file is ever renamed or reset.
   tl::expected<std::optional<LoadedValue<T>>, AppError> load() const {
     if (store_detail::file_exists(path)) {
-      auto value = read_path(schema_version, path, refuse_duplicate_keys);
+      auto value = read_path(schema_version, path);
       if (!value) return tl::unexpected(std::move(value.error()));
       return LoadedValue<T>{std::move(*value), std::nullopt, LoadOrigin::current()};
     }
     const auto legacy = store_detail::first_existing(legacy_paths);
     if (!legacy) return std::optional<LoadedValue<T>>{};
-    auto value = read_path(schema_version, *legacy, refuse_duplicate_keys);
+    auto value = read_path(schema_version, *legacy);
     if (!value) return tl::unexpected(std::move(value.error()));
     if (auto saved = save(*value); !saved) return tl::unexpected(std::move(saved.error()));
     return LoadedValue<T>{std::move(*value), std::nullopt, LoadOrigin::legacy(*legacy)};
@@ -156,13 +149,13 @@ struct AtomicJsonStore {
   LoadedValue<T> load_or_default() const {
     std::optional<AppError> warning;
     if (store_detail::file_exists(path)) {
-      auto value = read_path(schema_version, path, refuse_duplicate_keys);
+      auto value = read_path(schema_version, path);
       if (value) return {std::move(*value), std::nullopt, LoadOrigin::current()};
       warning = std::move(value.error());
     } else {
       const auto legacy = store_detail::first_existing(legacy_paths);
       if (!legacy) return {T{}, std::nullopt, LoadOrigin::fallback()};
-      auto value = read_path(schema_version, *legacy, refuse_duplicate_keys);
+      auto value = read_path(schema_version, *legacy);
       if (value) {
         auto saved = save(*value);
         if (saved) return {std::move(*value), std::nullopt, LoadOrigin::legacy(*legacy)};

@@ -32,9 +32,6 @@ struct SettingsFileSpec {
   // Loaded with load_or_default (always a value); otherwise with load, which
   // reports a broken file and leaves it untouched.
   bool loads_with_default;
-  // A key named twice in one object makes the file unreadable, as in
-  // project documents.
-  bool refuses_duplicate_keys = false;
 };
 
 inline constexpr std::uint32_t kSettingsSchemaVersion = 1;
@@ -42,8 +39,8 @@ inline constexpr std::uint32_t kSettingsSchemaVersion = 1;
 constexpr SettingsFileSpec settings_file_spec(SettingsFile file) noexcept {
   switch (file) {
     case SettingsFile::Preferences: return {"preferences.json", false, true, true};
-    case SettingsFile::EffectPresets: return {"effect_presets.json", false, true, true, true};
-    case SettingsFile::MotionPresets: return {"motion_presets.json", false, true, true, true};
+    case SettingsFile::EffectPresets: return {"effect_presets.json", false, true, true};
+    case SettingsFile::MotionPresets: return {"motion_presets.json", false, true, true};
     case SettingsFile::RecentProjects: return {"recent_projects.json", true, false, true};
     case SettingsFile::LastLayout: return {"layout.json", false, true, false};
   }
@@ -59,7 +56,6 @@ AtomicJsonStore<T> settings_store(SettingsFile file, const AppPaths& paths = app
     for (const auto& folder : paths.legacy_folders) store.legacy_paths.push_back(folder / spec.file_name);
   }
   store.schema_version = kSettingsSchemaVersion;
-  store.refuse_duplicate_keys = spec.refuses_duplicate_keys;
   return store;
 }
 
