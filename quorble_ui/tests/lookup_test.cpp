@@ -51,8 +51,9 @@ TEST(Tf, PicksTheSingularRowAndFillsPlaceholdersByName) {
       {EN_, "project.item_count", {{"count", " 1"}}, " 1 items"},
       {EN_, "project.item_count", {{"count", "1.0"}}, "1.0 items"},
       {JA_, "project.item_count", {{"count", "1"}}, "1 件"},
-      // Only the first argument named "count" decides.
-      {EN_, "project.item_count", {{"count", "2"}, {"count", "1"}}, "2 items"},
+      // Any argument "count" of exactly "1" picks the singular row; the
+      // first argument of a name fills its placeholders.
+      {EN_, "project.item_count", {{"count", "2"}, {"count", "1"}}, "2 item"},
       // No singular row: the plural row; unnamed placeholders stay.
       {EN_, "status.cache_generating_detail", {{"count", "1"}}, "{label}: {file} ({done}/{total})"},
       // The language decides the order of the placeholders.

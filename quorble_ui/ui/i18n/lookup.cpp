@@ -60,9 +60,10 @@ std::string tf(UiLanguage language, std::string_view key, std::span<const TextAr
   const CatalogueTable& table = catalogue_table(language);
   std::optional<std::string_view> found;
   for (const TextArg& arg : args) {
-    if (arg.name != "count") continue;
-    if (arg.value == "1") found = singular_text(table, key);
-    break;
+    if (arg.name == "count" && arg.value == "1") {
+      found = singular_text(table, key);
+      break;
+    }
   }
   if (!found) found = table.get(key);
   const std::string_view templ = found.value_or(key);

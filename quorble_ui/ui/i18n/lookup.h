@@ -32,8 +32,8 @@ struct TextArg {
   std::string_view value;
 };
 
-// The key's text (its ".one" row when the first argument named "count" is
-// exactly "1" and that row exists; the key string when the key is missing)
+// The key's text (its ".one" row when an argument named "count" is exactly
+// "1" and that row exists; the key string when the key is missing)
 // with every "{name}" of an argument replaced by the argument's value. The
 // substitution is one pass over the template: values are inserted as they
 // are and never searched for placeholders, so a file name such as
