@@ -99,7 +99,8 @@ bool has_control(std::string_view s) {
   });
 }
 
-// A C++ string literal piece; the text holds no control characters.
+// The text as a C++ string literal ending in a NUL; it holds no control
+// characters, so only quotes and backslashes need escapes.
 void append_literal(std::string& out, std::string_view s) {
   out.push_back('"');
   for (char c : s) {
@@ -145,8 +146,8 @@ int main(int argc, char** argv) {
     int count = 0;
     for (;;) {
       const std::size_t tab = line.find('\t', start);
-      const std::string_view piece = line.substr(start, tab == std::string_view::npos ? line.npos : tab - start);
-      if (count < 3) row.field[count] = std::string(piece);
+      const std::string_view field_text = line.substr(start, tab == std::string_view::npos ? line.npos : tab - start);
+      if (count < 3) row.field[count] = std::string(field_text);
       ++count;
       if (tab == std::string_view::npos) break;
       start = tab + 1;

@@ -2,11 +2,15 @@
 
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "ui/theme/color_config.h"
 
 namespace quorble::ui::theme {
+
+// Panels copy the theme many times a frame.
+static_assert(std::is_trivially_copyable_v<AppTheme>);
 
 namespace {
 
