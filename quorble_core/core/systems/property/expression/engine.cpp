@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
 
+#include "core/base/log_target.h"
 #include "core/base/text.h"
 #include "core/property/address.h"
 #include "core/systems/property/expression/color_ref.h"
@@ -16,10 +18,29 @@
 #include "core/systems/property/expression/script_eval.h"
 #include "core/systems/property/expression/string_eval.h"
 #include "core/types/color.h"
+#include "core/types/plain_values.h"
 #include "core/types/vec.h"
 
 namespace quorble::core::expression {
 namespace {
+
+constexpr std::string_view kNonFiniteResult = "Expression produced a non-finite result";
+
+// A property never receives an infinity or NaN (a script's 1e39 is no f32):
+// such a result is an error, so the caller keeps the keyframed value. An
+// expression does this on every frame, so the warning is throttled.
+template <class T>
+Result<T> refuse_non_finite(Result<T> result, EntityId entity, std::string_view name) {
+  if (!result || Animatable<T>::is_finite(*result)) return result;
+  static LogThrottle throttle;
+  if (throttle.due()) {
+    static const std::shared_ptr<spdlog::logger> logger =
+        target_logger("quorble_core::core::systems::property::evaluate");
+    logger->warn("Expression of EntityId({}v{}).{} produced a non-finite result; the keyframed value is kept",
+                 entity.index(), entity.version(), name);
+  }
+  return fail(std::string(kNonFiniteResult));
+}
 
 // The base value of a three-component property as a script sees it.
 Json vec3_json(const Vec3& v) {
@@ -141,14 +162,18 @@ Result<float> ExpressionEngine::evaluate_with_stack(std::string_view text, const
     return fail("Circular reference detected: " + chain + " -> ... -> " + std::string(name));
   }
   const Frame frame{ctx, entity, name, stack, time, value};
-  const auto result = eval_expr(text, frame);
-  if (result && !std::isfinite(*result)) return fail("Expression produced a non-finite result");
-  return result;
+  return refuse_non_finite(eval_expr(text, frame), entity, name);
 }
 
 Result<Vec2> ExpressionEngine::evaluate_vec2_with_base_value(std::string_view text, const EvaluationContext& ctx,
                                                              EntityId entity, double time, std::string_view name,
                                                              const Vec2& base) const {
+  return refuse_non_finite(vec2_with_base_value(text, ctx, entity, time, name, base), entity, name);
+}
+
+Result<Vec2> ExpressionEngine::vec2_with_base_value(std::string_view text, const EvaluationContext& ctx,
+                                                    EntityId entity, double time, std::string_view name,
+                                                    const Vec2& base) const {
   const std::string_view t = trim(text);
   const Frame frame{ctx, entity, name, {}, time, base.x};
   if (auto at = try_eval_current_value_at_time_top_level(t, frame)) {
@@ -179,6 +204,12 @@ Result<Vec2> ExpressionEngine::evaluate_vec2_with_base_value(std::string_view te
 Result<Vec3> ExpressionEngine::evaluate_vec3_with_base_value(std::string_view text, const EvaluationContext& ctx,
                                                              EntityId entity, double time, std::string_view name,
                                                              const Vec3& base) const {
+  return refuse_non_finite(vec3_with_base_value(text, ctx, entity, time, name, base), entity, name);
+}
+
+Result<Vec3> ExpressionEngine::vec3_with_base_value(std::string_view text, const EvaluationContext& ctx,
+                                                    EntityId entity, double time, std::string_view name,
+                                                    const Vec3& base) const {
   const std::string_view t = trim(text);
   const Frame frame{ctx, entity, name, {}, time, base.x};
   if (auto at = try_eval_current_value_at_time_top_level(t, frame)) {
@@ -217,6 +248,12 @@ Result<ColorValue> ExpressionEngine::evaluate_color_value_with_base_value(std::s
                                                                           EntityId entity, double time,
                                                                           std::string_view name,
                                                                           const ColorValue& base) const {
+  return refuse_non_finite(color_value_with_base_value(text, ctx, entity, time, name, base), entity, name);
+}
+
+Result<ColorValue> ExpressionEngine::color_value_with_base_value(std::string_view text, const EvaluationContext& ctx,
+                                                                 EntityId entity, double time, std::string_view name,
+                                                                 const ColorValue& base) const {
   const std::string_view t = trim(text);
   if (t == "value") return base;
   const float scalar = base.style == ColorStyle::Solid ? base.solid.r : base.gradient_start.r;

@@ -21,9 +21,10 @@ class ExpressionEngine final : public core::ExpressionEngine {
   Result<float> evaluate_with_base_value(std::string_view text, const EvaluationContext& ctx, EntityId entity,
                                          std::string_view name, double time, float value) const;
 
-  // Refuses a property already on the stack, then evaluates. A result that
-  // is not finite is an error, so a property never receives an infinity or
-  // NaN and keeps its keyframed or base value instead.
+  // Refuses a property already on the stack, then evaluates. Here and at
+  // every entry point below, a result that is not finite (in any component)
+  // is an error, so a property never receives an infinity or NaN and keeps
+  // its keyframed or base value instead.
   Result<float> evaluate_with_stack(std::string_view text, const EvaluationContext& ctx, EntityId entity,
                                     std::string_view name, double time, float value,
                                     EvaluationStack stack) const override;
@@ -58,6 +59,16 @@ class ExpressionEngine final : public core::ExpressionEngine {
                                                         std::string_view name,
                                                         const EvaluationContext& ctx) const override;
   bool uses_layer_index(std::string_view text) const override;
+
+ private:
+  // The entry points above without their finiteness check.
+  Result<Vec2> vec2_with_base_value(std::string_view text, const EvaluationContext& ctx, EntityId entity,
+                                    double time, std::string_view name, const Vec2& base) const;
+  Result<Vec3> vec3_with_base_value(std::string_view text, const EvaluationContext& ctx, EntityId entity,
+                                    double time, std::string_view name, const Vec3& base) const;
+  Result<ColorValue> color_value_with_base_value(std::string_view text, const EvaluationContext& ctx,
+                                                 EntityId entity, double time, std::string_view name,
+                                                 const ColorValue& base) const;
 };
 
 // The one engine object of the process (it keeps no state).

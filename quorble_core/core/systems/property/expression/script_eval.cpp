@@ -49,27 +49,90 @@ bool wrapped(std::string_view s, char open, char close) {
   return !s.empty() && s.front() == open && s.back() == close;
 }
 
-// Counts the nodes and levels of a value without recursion and refuses one
-// past the limits.
-Result<void> check_value_limits(const Json& value) {
+struct ValueSize {
+  std::size_t parts = 0;
+  std::size_t text_bytes = 0;
+};
+
+// Counts the parts, levels and text bytes of a value without recursion and
+// refuses one past the limits of a single value.
+Result<ValueSize> measure_value(const Json& value) {
   std::vector<std::pair<const Json*, int>> todo{{&value, 1}};
-  std::size_t nodes = 0;
+  ValueSize size;
   while (!todo.empty()) {
     const auto [at, depth] = todo.back();
     todo.pop_back();
-    if (++nodes > kMaxScriptValueNodes) return fail("Script value is too large");
-    if (depth > kMaxScriptValueDepth) return fail("Script value is nested too deeply");
-    if (at->is_structured()) {
+    if (++size.parts > kMaxScriptValueNodes) return fail(std::string(kValueTooLargeError));
+    if (depth > kMaxScriptValueDepth) return fail(std::string(kValueTooDeepError));
+    if (at->is_string()) {
+      size.text_bytes += at->get_ref<const std::string&>().size();
+    } else if (at->is_object()) {
+      for (auto it = at->begin(); it != at->end(); ++it) {
+        size.text_bytes += it.key().size();
+        todo.emplace_back(&it.value(), depth + 1);
+      }
+    } else if (at->is_array()) {
       for (const Json& child : *at) todo.emplace_back(&child, depth + 1);
     }
+    if (size.text_bytes > kMaxScriptTextBytes) return fail(std::string(kTextTooLongError));
   }
+  return size;
+}
+
+// Adds one element's size to a literal being built; refuses the literal as
+// soon as it passes the limits, before it grows further.
+Result<void> add_element(ValueSize& total, const ValueSize& element, std::size_t key_bytes = 0) {
+  total.parts += element.parts;
+  total.text_bytes += element.text_bytes + key_bytes;
+  if (total.parts > kMaxScriptValueNodes) return fail(std::string(kValueTooLargeError));
+  if (total.text_bytes > kMaxScriptTextBytes) return fail(std::string(kTextTooLongError));
   return {};
 }
 
-Result<Json> checked(Json value) {
-  if (auto ok = check_value_limits(value); !ok) return fail(std::move(ok.error()));
-  return value;
+// What the evaluation running on this thread has produced so far. The
+// outermost evaluation starts the count; nested ones (a script reading a
+// property whose expression is a script) add to it.
+class BuildBudget {
+ public:
+  BuildBudget() noexcept {
+    State& s = state();
+    if (s.open++ == 0) s.spent = {};
+  }
+  ~BuildBudget() { --state().open; }
+  BuildBudget(const BuildBudget&) = delete;
+  BuildBudget& operator=(const BuildBudget&) = delete;
+
+  static Result<void> charge(const ValueSize& size) {
+    ValueSize& spent = state().spent;
+    spent.parts += size.parts;
+    spent.text_bytes += size.text_bytes;
+    if (spent.parts > kMaxScriptBuiltParts || spent.text_bytes > kMaxScriptBuiltTextBytes) {
+      return fail(std::string(kBuiltTooMuchError));
+    }
+    return {};
+  }
+
+ private:
+  struct State {
+    int open = 0;
+    ValueSize spent;
+  };
+  static State& state() noexcept {
+    thread_local State s;
+    return s;
+  }
+};
+
+// Checks a value an evaluation produced against the limits and counts it
+// against the evaluation's budget.
+Result<ValueSize> account(const Json& value) {
+  auto size = measure_value(value);
+  if (!size) return size;
+  if (auto ok = BuildBudget::charge(*size); !ok) return fail(std::move(ok.error()));
+  return size;
 }
+
+Result<Json> eval_sized(std::string_view raw, const ScriptVariables& vars, const Frame& frame, ValueSize& size);
 
 float base_number(const ScriptVariables& vars, std::string_view name) {
   const auto it = vars.find("value");
@@ -79,12 +142,15 @@ float base_number(const ScriptVariables& vars, std::string_view name) {
 
 Result<Json> eval_items(std::string_view inner, const ScriptVariables& vars, const Frame& frame) {
   Json out = Json::array();
+  ValueSize total{1, 0};
   for (std::string_view item : split_function_args(inner)) {
-    auto v = eval_script_value(item, vars, frame);
+    ValueSize size;
+    auto v = eval_sized(item, vars, frame, size);
     if (!v) return v;
+    if (auto ok = add_element(total, size); !ok) return fail(std::move(ok.error()));
     out.push_back(std::move(*v));
   }
-  return checked(std::move(out));
+  return out;
 }
 
 std::string_view unwrap_key(std::string_view key) {
@@ -114,17 +180,22 @@ Result<Json> eval_object_literal(std::string_view inner, const ScriptVariables& 
   }
   if (!keyed) return eval_items(inner, vars, frame);
   Json out = Json::object();
+  ValueSize total{1, 0};
   for (std::string_view item : items) {
     auto field = split_assignment_statement(item);
     if (!field) field = split_object_colon_field(item);
     if (!field) return fail(fmt::format("Invalid object field: {}", item));
     const std::string_view key = unwrap_key(field->first);
     if (!valid_key(key)) return fail(fmt::format("Invalid object key: {}", key));
-    auto v = eval_script_value(field->second, vars, frame);
+    ValueSize size;
+    auto v = eval_sized(field->second, vars, frame, size);
     if (!v) return v;
+    // A repeated key replaces its value; counting it twice only refuses
+    // a little early.
+    if (auto ok = add_element(total, size, key.size()); !ok) return fail(std::move(ok.error()));
     out[std::string(key)] = std::move(*v);
   }
-  return checked(std::move(out));
+  return out;
 }
 
 Result<Json> script_point(std::string_view text, const ScriptVariables& vars, const Frame& frame) {
@@ -238,12 +309,8 @@ Result<Json> layer_object_value(std::string_view text, const Frame& frame, doubl
   return coerce_path_data_json_value(frame.name, std::move(**v));
 }
 
-}  // namespace
-
-Result<Json> eval_script_value(std::string_view raw, const ScriptVariables& vars, const Frame& frame) {
-  DepthGuard guard;
-  if (guard.exceeded()) return fail(std::string(kNestingError));
-  const std::string_view text = trim(raw);
+// Every form of one text; the caller checks and counts what it gives.
+Result<Json> eval_form(std::string_view text, const ScriptVariables& vars, const Frame& frame) {
   if (text.empty()) return fail("Empty expression");
 
   if (enclosed_in_parentheses(text, false)) return eval_script_value(text.substr(1, text.size() - 2), vars, frame);
@@ -275,6 +342,8 @@ Result<Json> eval_script_value(std::string_view raw, const ScriptVariables& vars
         rebuilt += json_to_text(*v, JsonStyle::Compact);
       }
       rebuilt += ')';
+      // The call text is compiled and kept in the per-thread cache.
+      if (rebuilt.size() > kMaxScriptTextBytes) return fail(std::string(kTextTooLongError));
       const auto program = compiled_scalar_expression(rebuilt);
       const auto r = eval_compiled_program(*program, frame.with_value(base_number(vars, frame.name)));
       if (!r) return fail(r.error());
@@ -342,7 +411,7 @@ Result<Json> eval_script_value(std::string_view raw, const ScriptVariables& vars
     }
   }
 
-  if (Json parsed = Json::parse(text, nullptr, false); !parsed.is_discarded()) return checked(std::move(parsed));
+  if (Json parsed = Json::parse(text, nullptr, false); !parsed.is_discarded()) return parsed;
   if (text.size() == 1 && std::string_view("CLMQZ").find(text[0]) != std::string_view::npos) {
     return Json(std::string(text));
   }
@@ -353,6 +422,25 @@ Result<Json> eval_script_value(std::string_view raw, const ScriptVariables& vars
   const auto scalar = eval_expr(text, frame.with_value(base_number(vars, frame.name)));
   if (!scalar) return fail(fmt::format("Unsupported script expression: {}", text));
   return finite_number(static_cast<double>(*scalar));
+}
+
+Result<Json> eval_sized(std::string_view raw, const ScriptVariables& vars, const Frame& frame, ValueSize& size) {
+  DepthGuard guard;
+  if (guard.exceeded()) return fail(std::string(kNestingError));
+  const BuildBudget budget;
+  auto value = eval_form(trim(raw), vars, frame);
+  if (!value) return value;
+  auto measured = account(*value);
+  if (!measured) return fail(std::move(measured.error()));
+  size = *measured;
+  return value;
+}
+
+}  // namespace
+
+Result<Json> eval_script_value(std::string_view raw, const ScriptVariables& vars, const Frame& frame) {
+  ValueSize size;
+  return eval_sized(raw, vars, frame, size);
 }
 
 Attempt<Json> try_eval_python_like_script(std::string_view text, const Frame& frame, Json base) {
@@ -371,6 +459,7 @@ Attempt<Json> try_eval_python_like_script(std::string_view text, const Frame& fr
   if (!script) return std::nullopt;
 
   const bool path_property = frame.name == kPathProperty;
+  const BuildBudget budget;
   ScriptVariables vars;
   if (path_property) {
     base = coerce_path_data_json_value(frame.name, std::move(base));
@@ -396,7 +485,7 @@ Attempt<Json> try_eval_python_like_script(std::string_view text, const Frame& fr
         }
         // The run ends on this error, so the oversized variable is dropped
         // with it.
-        if (auto ok = check_value_limits(variable->second); !ok) return Result<Json>(fail(std::move(ok.error())));
+        if (auto ok = account(variable->second); !ok) return Result<Json>(fail(std::move(ok.error())));
       }
       if (path_property && base_name == "value") vars["path_data"] = vars["value"];
       if (path_property && base_name == "path_data") vars["value"] = vars["path_data"];

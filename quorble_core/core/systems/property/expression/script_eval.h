@@ -20,11 +20,24 @@ namespace quorble::core::expression {
 using ScriptVariables = std::map<std::string, Json, std::less<>>;
 
 // Limits of the values a script builds. Scripts come from project files, so
-// a value doubled statement after statement, or nested one level per
-// statement, ends in an error instead of exhausting memory or the stack
-// (copies of values recurse once per level).
+// a value doubled statement after statement (by a literal or an operator),
+// or nested one level per statement, ends in an error instead of exhausting
+// memory or the stack (copies of values recurse once per level). Every value
+// an evaluation produces is checked: parts (every element, member and
+// number), nesting and text bytes (strings and object keys).
 inline constexpr std::size_t kMaxScriptValueNodes = 100000;
 inline constexpr int kMaxScriptValueDepth = 128;
+inline constexpr std::size_t kMaxScriptTextBytes = std::size_t{1} << 20;
+// What one evaluation may produce in all, summed over every value its
+// scripts build or copy, so that a script copying a large value statement
+// after statement also ends in an error, in bounded time and memory.
+inline constexpr std::size_t kMaxScriptBuiltParts = 20 * kMaxScriptValueNodes;
+inline constexpr std::size_t kMaxScriptBuiltTextBytes = 16 * kMaxScriptTextBytes;
+
+inline constexpr std::string_view kValueTooLargeError = "Script value is too large";
+inline constexpr std::string_view kValueTooDeepError = "Script value is nested too deeply";
+inline constexpr std::string_view kTextTooLongError = "Script text is too long";
+inline constexpr std::string_view kBuiltTooMuchError = "Script builds too much data";
 
 // Not a script (nothing), the script's value, or its first error. `base` is
 // the property's own value before the expression, bound to `value`.

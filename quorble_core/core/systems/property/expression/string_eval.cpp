@@ -79,6 +79,9 @@ Result<std::string> evaluate_string_expression_impl(std::string_view text, const
       if (!left) return left;
       auto right = eval_string_or_number(t.substr(*plus + 1), frame, base);
       if (!right) return right;
+      // A chain of `value + value + ...` over a long base would otherwise
+      // grow with the product of the two lengths.
+      if (left->size() + right->size() > kMaxScriptTextBytes) return fail(std::string(kTextTooLongError));
       return *left + *right;
     }
     if (t.size() >= 2 && (t.front() == '\'' || t.front() == '"') && t.back() == t.front()) {
