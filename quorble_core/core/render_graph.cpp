@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "core/base/log_target.h"
+#include "core/base/numeric.h"
 #include "core/base/text.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/expression_control.h"
@@ -222,9 +223,11 @@ void RenderGraphBuilder::add_effect_dependencies(EntityId entity, std::uint64_t 
   const RenderNodeId node = EffectOutputNode{entity, index, offset};
   for (const double t : effect.get_time_dependencies(ctx, entity, t_eff)) {
     if (std::fabs(t - t_eff) <= 1e-6) continue;
-    const double ms = std::round((t - frame_time) * 1000.0);
+    const double ms = round_half_away((t - frame_time) * 1000.0);
     if (!std::isfinite(ms)) continue;
-    const auto o2 = static_cast<std::int64_t>(ms);
+    // An echo far away in time saturates at the ends of the offset range
+    // instead of wrapping round to the other side.
+    const auto o2 = saturating_cast<std::int64_t>(ms);
     RenderNodeId src = ensure_layer_content_node(entity, o2);
     if (index > 0) {
       const std::vector<Effect> effects = render_effects(comp, entity);
@@ -238,9 +241,13 @@ void RenderGraphBuilder::add_effect_dependencies(EntityId entity, std::uint64_t 
         src = stage;
       }
     }
-    graph_.add_dependency(
-        node, src,
-        RenderEdgeKind{RenderEdgeTag::TimeShift, 0, static_cast<double>(o2 - offset) / 1000.0});
+    // The difference of two offsets near the ends of the range does not fit
+    // an i64; it is then taken in f64.
+    std::int64_t difference = 0;
+    const double delta_ms = __builtin_sub_overflow(o2, offset, &difference)
+                                ? static_cast<double>(o2) - static_cast<double>(offset)
+                                : static_cast<double>(difference);
+    graph_.add_dependency(node, src, RenderEdgeKind{RenderEdgeTag::TimeShift, 0, delta_ms / 1000.0});
   }
 
   const auto input_layer = [&](const std::string& name, RenderEdgeTag tag) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/components/layer_component.h"
+#include "core/composition/active_layers.h"
 #include "core/composition/composition.h"
 
 namespace quorble::core {
@@ -74,6 +75,45 @@ TEST_F(CompositionActivityTest, ANanTimeListsOnlyLayersWithoutSpanAndLosesNoLate
   // Earlier and later times after the NaN answer as from a fresh timeline.
   EXPECT_EQ(active_at(1.0), std::vector<EntityId>{bare});
   EXPECT_EQ(active_at(2.5), (std::vector<EntityId>{bare, l}));
+}
+
+// Layers active at t and those starting within the window after it, in
+// order index; a negative or NaN window adds nothing, and the query can
+// move backwards like the sweep.
+TEST(ActiveLayerLookAhead, ListsActiveAndSoonStartingLayersInOrder) {
+  const EntityId always(1, 1), running(2, 1), soon(3, 1), later(4, 1), past(5, 1);
+  ActiveLayerTimeline timeline({{always, 0, std::nullopt},
+                                {running, 3, std::pair{0.0, 2.0}},
+                                {soon, 1, std::pair{1.1, 5.0}},
+                                {later, 2, std::pair{1.3, 5.0}},
+                                {past, 4, std::pair{0.0, 0.5}}},
+                               false);
+  struct Case {
+    double t;
+    double window;
+    std::vector<EntityId> expected;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {1.0, 0.25, {always, soon, running}},
+      {1.0, 0.3, {always, soon, later, running}},
+      {1.0, -1.0, {always, running}},
+      {1.0, nan, {always, running}},
+      {0.2, 0.25, {always, running, past}},  // backwards: replayed
+      {1.2, 0.25, {always, soon, later, running}},
+      {nan, 10.0, {always}},
+      {-1.0, 1.0, {always, running, past}},
+  };
+  std::vector<EntityId> out{EntityId(9, 9)};
+  for (const Case& c : cases) {
+    timeline.fill_active_or_starting_within(out, c.t, c.window);
+    EXPECT_EQ(out, c.expected) << c.t << " + " << c.window;
+  }
+  // The sweep itself is left at t: only the active layers.
+  timeline.fill_active_or_starting_within(out, 1.0, 0.25);
+  std::vector<EntityId> active;
+  for (const auto& [index, layer] : timeline.active()) active.push_back(layer);
+  EXPECT_EQ(active, (std::vector<EntityId>{always, running}));
 }
 
 TEST_F(CompositionActivityTest, NameLookupPrefersTheActiveLayerOfThatName) {

@@ -3,18 +3,23 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 
 #include "core/base/log_target.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/distort.h"
+#include "core/components/effect/impls/stylize.h"
+#include "core/components/effect/impls/transition.h"
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
 #include "core/property/vec3_property.h"
 #include "core/render_graph.h"
 #include "core/systems/dependency_system.h"
 #include "core/systems/manager.h"
+#include "core/systems/property/batch.h"
 #include "core/systems/property/evaluate.h"
 #include "core/systems/property/evaluate_at.h"
 #include "core/systems/property/expression_engine.h"
@@ -337,6 +342,42 @@ TEST_F(PropertySystemTest, DependencyLinksFollowExpressionsAndVanishWithThem) {
   EXPECT_TRUE(dm.property_dependents.at(LayerPropertyName{layer, "opacity"}).empty());
 }
 
+// A deleted layer's expressions read other layers; once it is gone nothing
+// reads them, and they leave the plan's always-evaluated layers. So do
+// properties whose readers removed their expressions.
+TEST_F(PropertySystemTest, ReadLayersLeaveThePlanWithTheirLastReader) {
+  ReadingEngine engine;
+  const ScopedExpressionEngine installed(&engine);
+  const EntityId reader = comp.create_entity("Reader");
+  const EntityId other = comp.create_entity("Other");
+  comp.ensure_transform_effect(reader);
+  comp.ensure_transform_effect(other);
+  comp.set_expression(reader, "opacity", "read L:opacity");
+  comp.set_expression(other, "opacity", "read Reader:opacity");
+  DependencySystem system;
+  system.update_dependencies(comp);
+  const DependencyManager& dm = comp.dependency_manager;
+  ASSERT_TRUE(dm.property_dependents.contains(LayerPropertyName{layer, "opacity"}));
+  ASSERT_TRUE(build_evaluation_plan(comp).referenced_layers.contains(layer));
+
+  ASSERT_TRUE(comp.remove_entity(reader));
+  system.update_dependencies(comp);
+  EXPECT_FALSE(dm.property_dependents.contains(LayerPropertyName{layer, "opacity"}));
+  for (const auto& [property, readers] : dm.property_dependents) {
+    for (const LayerPropertyName& r : readers) EXPECT_NE(r.layer, reader);
+  }
+  EXPECT_FALSE(build_evaluation_plan(comp).referenced_layers.contains(layer));
+
+  // Other reads Reader (gone); L is read by no one. Removing Other's
+  // expression leaves nothing to evaluate for anyone.
+  comp.set_expression(other, "opacity", "read L:opacity");
+  system.update_dependencies(comp);
+  ASSERT_TRUE(build_evaluation_plan(comp).referenced_layers.contains(layer));
+  comp.remove_expression(other, "opacity");
+  system.update_dependencies(comp);
+  EXPECT_FALSE(build_evaluation_plan(comp).referenced_layers.contains(layer));
+}
+
 TEST_F(PropertySystemTest, NameLookupPrefersTheTopmostActiveLayer) {
   const EntityId upper = comp.create_entity("Twin");
   const EntityId lower = comp.create_entity("Other");
@@ -351,6 +392,47 @@ TEST_F(PropertySystemTest, NameLookupPrefersTheTopmostActiveLayer) {
   EXPECT_EQ(ctx.find_entity_by_relative_index(lower, 1), layer);
   EXPECT_EQ(ctx.find_entity_by_relative_index(upper, -1), std::nullopt);
   EXPECT_EQ(ctx.find_entity_by_name_at("Nobody", 0.0), std::nullopt);
+  // Offsets at the ends of the range name no layer (the sum would overflow).
+  EXPECT_EQ(ctx.find_entity_by_relative_index(lower, std::numeric_limits<std::int64_t>::max()), std::nullopt);
+  EXPECT_EQ(ctx.find_entity_by_relative_index(layer, std::numeric_limits<std::int64_t>::min()), std::nullopt);
+}
+
+// The float view hands over numbers only: what the metadata knows as a
+// whole 3-D vector has no number, and a switch answers only to its own
+// name, not with a channel suffix.
+TEST_F(PropertySystemTest, FloatViewAnswersWhatTheMetadataKnowsAsANumber) {
+  MaskEffect mask;
+  mask.inverted.set_base(true);
+  mask.mode.set_base(MaskMode::InverseAlpha);
+  comp.add_effect(layer, Effect(mask));
+  comp.access_vec3_property_by_name(layer, "scale", [](Vec3Property& p) {
+    p.combined().set_base(Vec3{2.0f, 3.0f, 4.0f});
+  });
+  struct Case {
+    std::string_view name;
+    std::optional<float> base;
+  };
+  const Case cases[] = {
+      {"anchor_point", std::nullopt},
+      {"scale", std::nullopt},
+      {"LayerTransform.scale", std::nullopt},
+      {"position", std::nullopt},
+      {"scale_x", 2.0f},
+      {"LayerTransform.scale_y", 3.0f},
+      {"opacity", 1.0f},
+      {"Mask.is_enabled_x", std::nullopt},
+      {"Mask.is_enabled.r", std::nullopt},
+      {"Mask.inverted", 1.0f},
+      {"Mask.inverted_x", 1.0f},
+      {"Mask.mode", 2.0f},
+      {"Mask.mode.y", 2.0f},
+      {"Mask.source_r", 0.0f},
+      {"Mask.source", std::nullopt},
+  };
+  const CompositionContext ctx(comp, 0.0);
+  for (const Case& c : cases) {
+    EXPECT_EQ(view_float_property_base(ctx, layer, c.name), c.base) << c.name;
+  }
 }
 
 TEST_F(PropertySystemTest, IntegerReadsRoundHalfAwayAndSaturate) {
@@ -364,6 +446,42 @@ TEST_F(PropertySystemTest, IntegerReadsRoundHalfAwayAndSaturate) {
     const CompositionContext ctx(comp, 0.0);
     const PropertyTarget target{layer, comp.require_property_address(layer, "opacity")};
     EXPECT_EQ(Evaluable<std::uint32_t>::evaluate(ctx, target, 0.0), c.expected) << c.value;
+  }
+}
+
+// An echo's other times become offsets in whole milliseconds: rounded,
+// and saturated at the ends of the range when the echo lies far away.
+TEST(RenderGraphTest, TimeShiftOffsetsRoundAndSaturate) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    float echo_frames;
+    std::int64_t offset_ms;
+  };
+  const Case cases[] = {{-1.0f, -33}, {2.0f, 67}, {1e30f, kMax}, {-1e30f, kMin}, {3e38f, kMax}};
+  for (const Case& c : cases) {
+    Composition comp;
+    comp.config.frame_rate = 30;
+    const EntityId layer = comp.create_entity("L");
+    EchoEffect echo;
+    echo.echo_frames.set_base(c.echo_frames);
+    echo.number_of_echoes.set_base(1.0f);
+    comp.add_effect(layer, Effect(echo));
+    RenderGraph graph;
+    RenderGraphBuilder(graph).ensure_layer_nodes(layer, 0, comp, 0.0);
+    const RenderEdge* shift = nullptr;
+    for (const auto& [node, inputs] : graph.edges) {
+      for (const RenderEdge& e : inputs) {
+        if (e.edge_kind.tag != RenderEdgeTag::TimeShift) continue;
+        EXPECT_EQ(shift, nullptr) << "one echo, one shifted input";
+        EXPECT_TRUE(std::holds_alternative<EffectOutputNode>(node));
+        shift = &e;
+      }
+    }
+    ASSERT_NE(shift, nullptr) << c.echo_frames;
+    EXPECT_EQ(shift->dependency, RenderNodeId(LayerContentNode{layer, c.offset_ms})) << c.echo_frames;
+    EXPECT_DOUBLE_EQ(shift->edge_kind.delta_seconds, static_cast<double>(c.offset_ms) / 1000.0) << c.echo_frames;
+    EXPECT_TRUE(graph.topological_sort().has_value()) << c.echo_frames;
   }
 }
 

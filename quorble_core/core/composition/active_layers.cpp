@@ -81,4 +81,23 @@ void ActiveLayerTimeline::advance_to(double t) {
   last_time_ = t;
 }
 
+void ActiveLayerTimeline::fill_active_or_starting_within(std::vector<EntityId>& out, double t,
+                                                         double window) {
+  advance_to(t);
+  scratch_.assign(active_.begin(), active_.end());
+  const double end = t + std::fmax(window, 0.0);
+  // The events not applied yet are those after t, in time order.
+  for (std::size_t i = next_event_; i < events_.size() && !(events_[i].time > end); ++i) {
+    const ActiveLayerEvent& event = events_[i];
+    if (event.is_start && event.time > t) scratch_.emplace_back(event.order_index, event.layer);
+  }
+  std::stable_sort(scratch_.begin(), scratch_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  scratch_.erase(std::unique(scratch_.begin(), scratch_.end(),
+                             [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 scratch_.end());
+  out.clear();
+  for (const auto& [index, layer] : scratch_) out.push_back(layer);
+}
+
 }  // namespace quorble::core

@@ -38,6 +38,12 @@ class ActiveLayerTimeline {
 
   void advance_to(double t);
 
+  // Advances to t and fills `out` (emptied first, its storage reused) with
+  // the layers active at t and those starting within `window` seconds after
+  // it, in order index: media of a layer about to appear can start loading
+  // early. A negative or NaN window adds nothing.
+  void fill_active_or_starting_within(std::vector<EntityId>& out, double t, double window);
+
   // (order index, layer), ascending by order index (top layer first).
   const std::vector<std::pair<std::size_t, EntityId>>& active() const { return active_; }
   bool any_solo() const { return any_solo_; }
@@ -51,6 +57,8 @@ class ActiveLayerTimeline {
   std::vector<std::pair<std::size_t, EntityId>> always_active_;
   std::vector<ActiveLayerEvent> events_;
   std::vector<std::pair<std::size_t, EntityId>> active_;
+  // Work list of the look-ahead, kept for its storage.
+  std::vector<std::pair<std::size_t, EntityId>> scratch_;
   std::size_t next_event_ = 0;
   std::optional<double> last_time_;
   bool any_solo_ = false;

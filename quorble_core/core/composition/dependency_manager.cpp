@@ -15,6 +15,16 @@ void DependencyManager::remove_entity(EntityId layer) {
   std::erase_if(property_dependencies, names_layer);
   std::erase_if(property_dependents, names_layer);
   std::erase_if(expression_versions, names_layer);
+  // The layer's own expressions read other properties; those keep no reader
+  // from it. A property left without readers is no longer read at all, so
+  // its entry goes too (the evaluation plan keeps every layer that some
+  // entry names).
+  for (auto it = property_dependents.begin(); it != property_dependents.end();) {
+    auto& readers = it->second;
+    const bool dropped =
+        std::erase_if(readers, [&](const LayerPropertyName& r) { return r.layer == layer; }) > 0;
+    it = dropped && readers.empty() ? property_dependents.erase(it) : std::next(it);
+  }
   for (auto& [reader, items] : references) {
     std::erase_if(items, [&](const PropertyReference& r) { return r.read_layer == layer; });
   }

@@ -75,9 +75,11 @@ struct DependencyManager {
   // Layers whose expressions the next dependency update re-examines.
   std::unordered_set<EntityId> dirty_entities;
 
-  // Forgets the layer: its own entries and every keyed entry naming it, and
-  // other layers' references to it. Pairs naming it inside other
-  // properties' link lists stay until those expressions are detected again.
+  // Forgets the layer: its own entries and every keyed entry naming it,
+  // other layers' references to it, and its places among the readers of
+  // other layers' properties (an entry left without readers goes). Pairs
+  // naming it in other properties' lists of what they read stay until those
+  // expressions are detected again.
   void remove_entity(EntityId layer);
 
   // Calls `fn` for (layer, name) and then, depth first, for every property

@@ -194,9 +194,12 @@ std::optional<EntityId> CompositionContext::find_entity_by_relative_index(
   const auto p = entity_layer_order_index(layer);
   if (!p) return std::nullopt;
   const auto& order = composition_->scene_graph.layer_order;
-  const std::int64_t q = static_cast<std::int64_t>(*p) + offset;
-  if (q < 0 || q >= static_cast<std::int64_t>(order.size())) return std::nullopt;
-  return order[static_cast<std::size_t>(q)];
+  const auto position = static_cast<std::int64_t>(*p);
+  const auto count = static_cast<std::int64_t>(order.size());
+  // Compared without forming position + offset, which could overflow.
+  const bool inside = offset < 0 ? offset >= -position : offset < count - position;
+  if (!inside) return std::nullopt;
+  return order[static_cast<std::size_t>(position + offset)];
 }
 
 const TransformEffect* CompositionContext::get_transform_effect(EntityId layer) const {
@@ -327,13 +330,16 @@ void CompositionContext::view_float_property_with_id(
     const bool known = locate(
         *composition_, layer, id, name, *stack, [&](const LayerComponent& c, std::string_view field) {
           return with_local_name(c, field, [&](std::string_view f) {
-            // Numbers are the common case: handing one over needs no
-            // metadata walk (a name the float matcher accepts is known as
-            // a number or one channel of a larger value).
-            if (c.view_property_f32(f, fn)) return true;
+            // The metadata decides, not the float matcher: that one also
+            // answers a whole 3-D vector with its x and a switch with a
+            // channel suffix, names the metadata knows as a vector or not
+            // at all.
             const auto metadata = c.get_property_metadata(f);
             if (!metadata) return false;
             switch (metadata->value_type) {
+              case PropertyValueType::Float:
+                c.view_property_f32(f, fn);
+                break;
               case PropertyValueType::Bool:
                 c.view_property_bool(f, [&](const Property<bool>& p) { fn(float_copy(p)); });
                 break;

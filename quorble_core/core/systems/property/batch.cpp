@@ -158,8 +158,10 @@ EvaluationPlan build_evaluation_plan(const Composition& comp) {
       }
     }
   }
+  // A property whose readers are all gone (their expressions removed) is
+  // evaluated for no one.
   for (const auto& [property, readers] : comp.dependency_manager.property_dependents) {
-    plan.referenced_layers.insert(property.layer);
+    if (!readers.empty()) plan.referenced_layers.insert(property.layer);
   }
   const std::unordered_set<EntityId> ordered(comp.scene_graph.layer_order.begin(),
                                              comp.scene_graph.layer_order.end());
