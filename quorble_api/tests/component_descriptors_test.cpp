@@ -180,6 +180,12 @@ TEST_F(PropertyPathTest, Validation) {
       {"Blur.radius", core::float_value(-1.0f), OutsideInclusiveRange{0.0f, max}},
       {"Blur.radius", core::float_value(std::numeric_limits<float>::infinity()), NonFinite{}},
       {"Blur.radius", core::float_value(3.0f), std::nullopt},
+      // Every spelling that reaches the blur's radius is checked as it.
+      {"blur.radius", core::float_value(-1.0f), OutsideInclusiveRange{0.0f, max}},
+      {"blur[0].radius", core::float_value(-1.0f), OutsideInclusiveRange{0.0f, max}},
+      {"Blur[0].radius", core::float_value(-1.0f), OutsideInclusiveRange{0.0f, max}},
+      {"blur.radius", core::float_value(3.0f), std::nullopt},
+      {"transform.opacity", core::float_value(2.0f), OutsideInclusiveRange{0.0f, 1.0f}},
       {"MotionBlur.samples", core::float_value(2.5f), OutsideIntegerRange{2.0, 64.0}},
       {"MotionBlur.samples", core::float_value(64.0f), std::nullopt},
       {"MotionBlur.samples", core::float_value(65.0f), OutsideIntegerRange{2.0, 64.0}},

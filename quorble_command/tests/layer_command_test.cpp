@@ -3,8 +3,12 @@
 #include "command/actions/layer.h"
 #include "command/actions/layer_order.h"
 #include "command/actions/property.h"
+#include "command/layer_snapshot.h"
 #include "command_fixture.h"
 #include "core/components/content/shape.h"
+#include "core/systems/dependency_system.h"
+#include "core/systems/property/batch.h"
+#include "core/systems/property/expression/engine.h"
 
 namespace quorble::command {
 namespace {
@@ -62,6 +66,48 @@ TEST_F(LayerCommandTest, UndoneDeleteKeepsIdentityStateAndPlace) {
   ASSERT_TRUE(history.redo(comp));
   ASSERT_TRUE(history.redo(comp));
   EXPECT_EQ(name_of(b), "<gone>");
+}
+
+// A deleted layer's expression links leave with it, so the layers it read
+// are no longer evaluated for it; an undo brings the links back, also when
+// the layer is put back without a structure change.
+TEST_F(LayerCommandTest, DeletedLayersTakeTheirExpressionLinksAndUndoRestoresThem) {
+  const core::ScopedExpressionEngine engine(&core::expression::expression_language_engine());
+  const core::EntityId read = layer("Read");
+  const core::EntityId reader = layer("Reader");
+  comp.ensure_transform_effect(read);
+  comp.ensure_transform_effect(reader);
+  comp.set_expression(reader, "opacity", "Layer(\"Read\").LayerTransform.opacity * 0.5");
+  core::DependencySystem dependencies;
+  const auto& dependents = comp.dependency_manager.property_dependents;
+  const core::LayerPropertyName read_opacity{read, "opacity"};
+  const auto linked = [&] {
+    dependencies.update_dependencies(comp);
+    const auto it = dependents.find(read_opacity);
+    return it != dependents.end() &&
+           it->second == std::vector<core::LayerPropertyName>{{reader, "opacity"}} &&
+           core::build_evaluation_plan(comp).referenced_layers.contains(read);
+  };
+  const auto unlinked = [&] {
+    dependencies.update_dependencies(comp);
+    return !dependents.contains(read_opacity) && !core::build_evaluation_plan(comp).referenced_layers.contains(read);
+  };
+  ASSERT_TRUE(linked());
+
+  ASSERT_TRUE(run(std::make_unique<DeleteLayerCommand>(reader)));
+  EXPECT_TRUE(unlinked());
+  ASSERT_TRUE(history.undo(comp));
+  EXPECT_TRUE(linked());
+  ASSERT_TRUE(history.redo(comp));
+  EXPECT_TRUE(unlinked());
+  ASSERT_TRUE(history.undo(comp));
+  EXPECT_TRUE(linked());
+
+  std::optional<LayerSnapshot> snapshot = remove_layer(comp, reader);
+  ASSERT_TRUE(snapshot);
+  EXPECT_TRUE(unlinked());
+  ASSERT_TRUE(restore_layer(comp, *snapshot));
+  EXPECT_TRUE(linked());
 }
 
 TEST_F(LayerCommandTest, DeleteOfMissingLayerStillBumpsStructure) {

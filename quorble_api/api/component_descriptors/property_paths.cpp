@@ -171,8 +171,13 @@ std::string ComponentPropertyValidationFailure::debug_text() const {
 
 const PropertyDescriptor* component_property_descriptor(const core::Composition& composition, core::EntityId layer,
                                                         std::string_view path) {
+  // Scripts name an effect by its id ("blur.radius"), which the address
+  // parser alone reads as a field of the layer transform. The path is first
+  // put in the form the scripting layer sets, so what is checked is the
+  // property that is written, whatever the spelling.
   std::string work(path);
-  if (auto address = core::address_from_legacy_property_name(layer, path, composition.id)) {
+  if (auto resolved = resolve_automation_property_path(composition, layer, path)) work = std::move(resolved->type_path);
+  if (auto address = core::address_from_legacy_property_name(layer, work, composition.id)) {
     work = address->to_expression_property_path();
   }
   const std::string_view text = work;
