@@ -286,8 +286,15 @@ void load_media_recursive(MediaTextures& media, const MediaCompositionLookup& pr
                           const core::Composition& composition, double t,
                           std::vector<std::uint32_t>& visiting) {
   const core::ProjectAssetManager* registry = composition.asset_manager.get();
+  // The composition's timeline lists the layers shown at t and those
+  // appearing within the look-ahead; the rest of the layers are not looked at.
+  composition.ensure_active_layer_timeline();
+  std::vector<core::EntityId> layers;
+  if (auto& timeline = composition.evaluator.active_layer_timeline) {
+    timeline->fill_active_or_starting_within(layers, t, MediaTextures::kLookAheadSeconds);
+  }
   const bool any_solo = composition.is_any_layer_soloed();
-  for (const core::EntityId layer : composition.all_entities()) {
+  for (const core::EntityId layer : layers) {
     const auto* meta = composition.get_layer(layer);
     if (!meta || !meta->visible || !(meta->duration > 0.0)) continue;
     if (any_solo && !meta->solo) continue;

@@ -14,6 +14,10 @@
 #include "core/composition/composition.h"
 #include "core/components/content/content.h"
 #include "core/components/content/image.h"
+#include "core/components/effect/effect.h"
+#include "core/components/effect/impls/generate.h"
+#include "core/evaluation/composition_context.h"
+#include "core/property/path.h"
 #include "core/project/asset_registry.h"
 #include "render/cache/preview_cache/preview_cache.h"
 #include "render/composition_hooks.h"
@@ -31,6 +35,35 @@ std::string message_of(const gpu::Error& e) { return e.message; }
 template <class T>
 std::span<const std::byte> bytes_of(std::span<const T> values) {
   return std::as_bytes(values);
+}
+
+// What a layer without content draws is its first rectangle or circle
+// generator, so that generator's own size (the rectangle grown by half its
+// stroke) bounds it, with the values at the layer's time; none without one.
+std::optional<Bounds> generator_bounds(const core::Composition& composition, core::EntityId layer,
+                                       double time) {
+  const auto effects = composition.resolved_processing_effects_at(layer, time);
+  if (!effects) return std::nullopt;
+  std::vector<const core::Effect*> scope;
+  for (const core::Effect& e : *effects) scope.push_back(&e);
+  const core::CompositionContext ctx(composition, time);
+  for (std::size_t i = 0; i < effects->size(); ++i) {
+    const core::EffectKind kind = (*effects)[i].kind();
+    if (kind != core::EffectKind::Rect && kind != core::EffectKind::Circle) continue;
+    core::Effect copy = (*effects)[i];
+    const auto prefix = core::processing_effect_property_scope(ctx, layer, scope, i);
+    copy.evaluate_all(ctx, layer, prefix ? std::optional<std::string_view>(*prefix) : std::nullopt, time);
+    if (const auto* circle = copy.get_if<core::CircleEffect>()) {
+      const float r = std::fmax(std::fabs(circle->radius.base()), 0.5f);
+      return Bounds{-r, -r, r, r};
+    }
+    const auto& rect = *copy.get_if<core::RectEffect>();
+    const float e = std::fmax(rect.stroke_width.base(), 0.0f) / 2.0f;
+    const float a = std::fmax(std::fabs(rect.width.base()), 1.0f) / 2.0f + e;
+    const float b = std::fmax(std::fabs(rect.height.base()), 1.0f) / 2.0f + e;
+    return Bounds{-a, -b, a, b};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -215,13 +248,13 @@ void Renderer::generate_render_data_on_demand(const core::Composition& compositi
   const float w = float(projection_size[0]);
   const float h = float(projection_size[1]);
   const auto content = composition.get_content_at(layer, time);
-  const auto nothing_to_draw = [&] {
+  const auto nothing_to_draw = [&](std::optional<Bounds> bounds = std::nullopt) {
     RenderData empty;
-    empty.aabb = {-w / 2, -h / 2, w / 2, h / 2};
+    empty.aabb = bounds.value_or(Bounds{-w / 2, -h / 2, w / 2, h / 2});
     empty.transform = composition.compute_global_matrix_at(layer, time);
     layer_render_data.insert(key, std::move(empty));
   };
-  if (!content) return nothing_to_draw();
+  if (!content) return nothing_to_draw(generator_bounds(composition, layer, time));
   const CompositionHooks hooks(composition, time);
   PrepareContext ctx;
   ctx.composition = &composition;

@@ -206,8 +206,9 @@ class Renderer {
   void mark_visual_input_unresolved(const std::string& message);
   // Prepares the layer's drawing at `time` under (layer, content version)
   // in `layer_render_data` unless it is there already. A layer without
-  // content gets an empty full-frame record; audio, adjustment and null
-  // content that prepare nothing likewise; any other content that fails is
+  // content gets an empty record bounded by its first rectangle or circle
+  // generator, or by the frame without one; audio, adjustment and null
+  // content that prepare nothing get the full-frame one; any other content that fails is
   // reported as an unresolved input and gets no record.
   // An image not loaded yet is loaded and the layer prepared again at its
   // real size; a video frame is asked of the decoders under its key.

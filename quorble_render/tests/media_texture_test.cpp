@@ -19,6 +19,7 @@
 #include "core/media/child_process.h"
 #include "core/project/asset_registry.h"
 #include "render/frame_renderer.h"
+#include "render/media_textures.h"
 #include "render/prepare/render_cache.h"
 #include "render_fixture.h"
 
@@ -234,6 +235,24 @@ TEST_F(MediaTextureTest, AVideoInsideANestedCompositionShowsTheNestedTime) {
     EXPECT_TRUE(near(pixel_at(image, 32, 24), expected, 12)) << "t=" << time;
     EXPECT_TRUE(near(pixel_at(image, 96, 24), kBlack, 2)) << "t=" << time;
   }
+}
+
+// Media of a layer that appears within the look-ahead starts loading at
+// the layer's start; a layer further away, or hidden, loads nothing yet.
+TEST_F(MediaTextureTest, LayersAboutToAppearStartDecodingEarly) {
+  add_video(3, Clip::get().video);
+  auto& c = composition_of(1, 64, 48);
+  const auto soon = layer(c, "Soon", video(3), 0, 0.7);
+  const auto later = layer(c, "Later", video(3), 0, 0.8);
+  const auto hidden = layer(c, "Hidden", video(3), 0, 0.6);
+  core::LayerMetadata meta = *c.get_layer(hidden);
+  meta.visible = false;
+  ASSERT_TRUE(c.set_layer(hidden, meta));
+  const MediaTextures::Cycle cycle(renderer->media);
+  load_composition_media(renderer->media, lookup(), c, 0.5);
+  EXPECT_NE(renderer->media.decoder_of(1, soon), nullptr);
+  EXPECT_EQ(renderer->media.decoder_of(1, later), nullptr);
+  EXPECT_EQ(renderer->media.decoder_of(1, hidden), nullptr);
 }
 
 TEST_F(MediaTextureTest, LayersShareADecoderPerSourceAndTiming) {

@@ -6,7 +6,10 @@
 #include "core/components/content/image.h"
 #include "core/components/content/solid.h"
 #include "core/components/effect/effect.h"
+#include "core/components/effect/impls/distort.h"
+#include "core/components/effect/impls/generate.h"
 #include "core/components/effect/impls/transform.h"
+#include "core/components/layer_component.h"
 #include "core/evaluation/composition_context.h"
 #include "render/effect_pipeline.h"
 #include "render/effects/transform.h"
@@ -137,6 +140,53 @@ TEST_F(EffectPipelineTest, ContentThatCannotBePreparedDrawsATransparentStandIn) 
             (std::vector<std::string>{"content prepare failed: " + at + ", content=Image",
                                       "layer render data missing: " + at +
                                           ", version=" + std::to_string(version)}));
+}
+
+// A layer without content draws its first rectangle or circle generator:
+// its own size bounds it (the rectangle with half its stroke, sizes at
+// least 1 across), keyframed values taken at the layer's time. Without a
+// generator the bounds are the frame's.
+TEST_F(EffectPipelineTest, ALayerWithoutContentIsBoundedByItsGenerator) {
+  core::CircleEffect small;
+  small.radius.set_base(0.2f);
+  core::CircleEffect wide;
+  wide.radius.set_base(-30.0f);
+  core::RectEffect rect;
+  rect.width.set_base(100.0f);
+  rect.height.set_base(50.0f);
+  rect.stroke_width.set_base(4.0f);
+  core::RectEffect animated;
+  animated.width.add_keyframe(0.0f, 0.0);
+  animated.width.add_keyframe(20.0f, 1.0);
+  animated.height.set_base(0.25f);
+  animated.stroke_width.set_base(-8.0f);
+  struct Case {
+    std::vector<core::Effect> effects;
+    double time;
+    Bounds bounds;
+  };
+  const Case cases[] = {
+      {{core::Effect(small)}, 0.0, {-0.5f, -0.5f, 0.5f, 0.5f}},
+      {{core::Effect(wide), core::Effect(rect)}, 0.0, {-30.0f, -30.0f, 30.0f, 30.0f}},
+      {{core::Effect(rect), core::Effect(small)}, 0.0, {-52.0f, -27.0f, 52.0f, 27.0f}},
+      {{core::Effect(animated)}, 0.5, {-5.0f, -0.5f, 5.0f, 0.5f}},
+      {{core::Effect(core::BlurEffect{})}, 0.0, {-2.0f, -1.0f, 2.0f, 1.0f}},
+      {{}, 0.0, {-2.0f, -1.0f, 2.0f, 1.0f}},
+  };
+  std::uint64_t version = 100;
+  for (const Case& c : cases) {
+    const core::EntityId bare = composition.create_entity("Generated");
+    core::ComponentStack stack;
+    stack.emplace_back(core::TransformEffect{});
+    for (const core::Effect& e : c.effects) stack.emplace_back(e);
+    composition.set_component_stack(bare, std::move(stack));
+    ASSERT_FALSE(composition.get_content_raw(bare));
+    renderer->generate_render_data_on_demand(composition, bare, ++version, c.time);
+    const RenderData* data = renderer->layer_render_data.peek({bare, version});
+    ASSERT_NE(data, nullptr) << version;
+    EXPECT_EQ(data->aabb, c.bounds) << version;
+    EXPECT_TRUE(data->vertices.empty());
+  }
 }
 
 TEST_F(EffectPipelineTest, HandlersLearnTheirInstanceKeyAndWhereTheLayerStands) {

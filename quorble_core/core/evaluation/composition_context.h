@@ -89,9 +89,9 @@ class CompositionContext final : public EvaluationContext {
   // `fn` at most once with the typed property, and remembers the location
   // until the composition changes. `id` is PropertyId::from_str(name).
   //
-  // The float view hands numbers as they are, flags and integers as
+  // By the metadata's type: numbers as they are, flags and integers as
   // temporary float copies; a component that knows the name as another type
-  // ends the search without a call. When no component knows the name, a
+  // (a whole 3-D vector) ends the search without a call. When none knows, a
   // colour or 2-D vector channel of that name is handed over as a property
   // without keyframes.
   void view_float_property_with_id(EntityId layer, PropertyId id, std::string_view name,
