@@ -141,6 +141,23 @@ void BM_ExpressionColour(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpressionColour);
 
+// A 3-D property driven by a small script: every value the script builds is
+// checked against the value limits and counted against the evaluation's
+// budget.
+void BM_ExpressionVec3Script(benchmark::State& state) {
+  Fixture f;
+  const CompositionContext ctx(f.comp, 0.0);
+  const ExpressionEngine engine;
+  const Vec3 base{960.0f, 540.0f, 0.0f};
+  double t = 0.0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(engine.evaluate_vec3_with_base_value(
+        "p = value; p.x = p.x + sin(time) * 10; [p.x, p.y, p.z]", ctx, f.b, t, "position", base));
+    t = t >= 60.0 ? 0.0 : t + 1.0 / 60.0;
+  }
+}
+BENCHMARK(BM_ExpressionVec3Script);
+
 // What the dependency system asks of each expression when links are
 // rebuilt: an expression reading 20 properties of five other layers, on a
 // shape layer (whose fields are all candidates).
