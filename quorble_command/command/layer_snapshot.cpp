@@ -60,12 +60,9 @@ bool restore_layer(core::Composition& composition, const LayerSnapshot& snapshot
     if (store.entities.contains(child)) (void)composition.set_parent(child, id);
   }
   // The removal dropped every expression edge from or to the layer; every
-  // layer's expressions are read again to rebuild them. Marking them dirty
-  // is not enough on its own: an unchanged expression is detected again
-  // only by a full update.
+  // layer's expressions are read again to rebuild them.
   auto& dirty = composition.dependency_manager.dirty_entities;
   for (core::EntityId layer : composition.all_entities()) dirty.insert(layer);
-  composition.dependency_manager.synced_versions.reset();
   // Counters and memos of the removed layer were forgotten with it; cached
   // hashes keyed by its id must not answer for the restored one.
   composition.clear_render_caches();

@@ -69,8 +69,8 @@ TEST_F(LayerCommandTest, UndoneDeleteKeepsIdentityStateAndPlace) {
 }
 
 // A deleted layer's expression links leave with it, so the layers it read
-// are no longer evaluated for it; an undo brings the links back, also when
-// the layer is put back without a structure change.
+// are no longer evaluated for it; an undo, or a restore on its own, brings
+// the links back.
 TEST_F(LayerCommandTest, DeletedLayersTakeTheirExpressionLinksAndUndoRestoresThem) {
   const core::ScopedExpressionEngine engine(&core::expression::expression_language_engine());
   const core::EntityId read = layer("Read");
