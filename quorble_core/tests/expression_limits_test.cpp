@@ -124,6 +124,37 @@ TEST_F(ExpressionLimitsTest, GrowthNestingAndRepetitionEndInAnError) {
   }
 }
 
+// A parenthesised script that builds about 0.3 million parts, 0.13 million
+// more per extra statement, and then gives `last`.
+std::string building_run(int extra, std::string_view last = "0.25") {
+  return "(" + repeated(repeated("a = ['x']", "a = a + a", 15), "b = a + a", extra) + "; " + std::string(last) +
+         ")";
+}
+
+// The budget belongs to the evaluation of one property: the scripts of one
+// expression share it, and a property read from a script has its own.
+TEST_F(ExpressionLimitsTest, EachPropertysExpressionHasOneBudget) {
+  const std::string three = building_run(5) + " + " + building_run(5) + " + " + building_run(5);
+  const auto shared = scalar(three);
+  ASSERT_FALSE(shared) << *shared;
+  EXPECT_EQ(shared.error(), kBuiltTooMuchError);
+  const auto alone = scalar(building_run(5));
+  ASSERT_TRUE(alone) << alone.error();
+  EXPECT_EQ(*alone, 0.25f);
+
+  const EntityId read = comp.create_entity("Read");
+  const EntityId reader = comp.create_entity("Reader");
+  comp.ensure_transform_effect(read);
+  comp.ensure_transform_effect(reader);
+  comp.access_float_property_by_name(read, "opacity", [](Property<float>& p) { p.set_base(0.75f); });
+  comp.set_expression(read, "opacity", building_run(5));
+  // Both fit the budget alone, not together.
+  comp.set_expression(reader, "opacity", building_run(9, "Layer(\"Read\").LayerTransform.opacity"));
+  const CompositionContext ctx(comp, 0.0);
+  EXPECT_EQ(Evaluable<float>::evaluate(ctx, {reader, require_property_address(reader, "opacity", std::nullopt)}, 0.0),
+            0.25f);
+}
+
 TEST_F(ExpressionLimitsTest, ValuesWithinTheLimitsAreKept) {
   const auto sum = scalar(repeated("a = [[1]]", "a = a + a", 15) + "; a[32767][0] + a[0][0]");
   ASSERT_TRUE(sum) << sum.error();

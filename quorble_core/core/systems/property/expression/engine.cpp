@@ -162,12 +162,14 @@ Result<float> ExpressionEngine::evaluate_with_stack(std::string_view text, const
     return fail("Circular reference detected: " + chain + " -> ... -> " + std::string(name));
   }
   const Frame frame{ctx, entity, name, stack, time, value};
+  const ScriptBuildScope scope;
   return refuse_non_finite(eval_expr(text, frame), entity, name);
 }
 
 Result<Vec2> ExpressionEngine::evaluate_vec2_with_base_value(std::string_view text, const EvaluationContext& ctx,
                                                              EntityId entity, double time, std::string_view name,
                                                              const Vec2& base) const {
+  const ScriptBuildScope scope;
   return refuse_non_finite(vec2_with_base_value(text, ctx, entity, time, name, base), entity, name);
 }
 
@@ -204,6 +206,7 @@ Result<Vec2> ExpressionEngine::vec2_with_base_value(std::string_view text, const
 Result<Vec3> ExpressionEngine::evaluate_vec3_with_base_value(std::string_view text, const EvaluationContext& ctx,
                                                              EntityId entity, double time, std::string_view name,
                                                              const Vec3& base) const {
+  const ScriptBuildScope scope;
   return refuse_non_finite(vec3_with_base_value(text, ctx, entity, time, name, base), entity, name);
 }
 
@@ -248,6 +251,7 @@ Result<ColorValue> ExpressionEngine::evaluate_color_value_with_base_value(std::s
                                                                           EntityId entity, double time,
                                                                           std::string_view name,
                                                                           const ColorValue& base) const {
+  const ScriptBuildScope scope;
   return refuse_non_finite(color_value_with_base_value(text, ctx, entity, time, name, base), entity, name);
 }
 
@@ -291,6 +295,7 @@ Result<ColorValue> ExpressionEngine::color_value_with_base_value(std::string_vie
 Result<std::string> ExpressionEngine::evaluate_string(std::string_view text, const EvaluationContext& ctx,
                                                       EntityId entity, double time, std::string_view name,
                                                       std::string_view base) const {
+  const ScriptBuildScope scope;
   return evaluate_string_expression_impl(text, Frame{ctx, entity, name, {}, time, 0.0f}, base);
 }
 

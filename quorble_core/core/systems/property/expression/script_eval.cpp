@@ -89,37 +89,37 @@ Result<void> add_element(ValueSize& total, const ValueSize& element, std::size_t
   return {};
 }
 
-// What the evaluation running on this thread has produced so far. The
-// outermost evaluation starts the count; nested ones (a script reading a
-// property whose expression is a script) add to it.
+// What the evaluation running on this thread has produced so far: the
+// count a ScriptBuildScope opened, or one opened by the outermost script
+// evaluation when there is none.
+struct BuildCount {
+  int open = 0;
+  ValueSize spent;
+};
+
+BuildCount& build_count() noexcept {
+  thread_local BuildCount count;
+  return count;
+}
+
 class BuildBudget {
  public:
   BuildBudget() noexcept {
-    State& s = state();
-    if (s.open++ == 0) s.spent = {};
+    BuildCount& c = build_count();
+    if (c.open++ == 0) c.spent = {};
   }
-  ~BuildBudget() { --state().open; }
+  ~BuildBudget() { --build_count().open; }
   BuildBudget(const BuildBudget&) = delete;
   BuildBudget& operator=(const BuildBudget&) = delete;
 
   static Result<void> charge(const ValueSize& size) {
-    ValueSize& spent = state().spent;
+    ValueSize& spent = build_count().spent;
     spent.parts += size.parts;
     spent.text_bytes += size.text_bytes;
     if (spent.parts > kMaxScriptBuiltParts || spent.text_bytes > kMaxScriptBuiltTextBytes) {
       return fail(std::string(kBuiltTooMuchError));
     }
     return {};
-  }
-
- private:
-  struct State {
-    int open = 0;
-    ValueSize spent;
-  };
-  static State& state() noexcept {
-    thread_local State s;
-    return s;
   }
 };
 
@@ -437,6 +437,16 @@ Result<Json> eval_sized(std::string_view raw, const ScriptVariables& vars, const
 }
 
 }  // namespace
+
+ScriptBuildScope::ScriptBuildScope() noexcept {
+  BuildCount& c = build_count();
+  open_ = c.open;
+  parts_ = c.spent.parts;
+  text_bytes_ = c.spent.text_bytes;
+  c = BuildCount{1, {}};
+}
+
+ScriptBuildScope::~ScriptBuildScope() { build_count() = BuildCount{open_, {parts_, text_bytes_}}; }
 
 Result<Json> eval_script_value(std::string_view raw, const ScriptVariables& vars, const Frame& frame) {
   ValueSize size;

@@ -28,9 +28,10 @@ using ScriptVariables = std::map<std::string, Json, std::less<>>;
 inline constexpr std::size_t kMaxScriptValueNodes = 100000;
 inline constexpr int kMaxScriptValueDepth = 128;
 inline constexpr std::size_t kMaxScriptTextBytes = std::size_t{1} << 20;
-// What one evaluation may produce in all, summed over every value its
-// scripts build or copy, so that a script copying a large value statement
-// after statement also ends in an error, in bounded time and memory.
+// What the evaluation of one property's expression may produce in all,
+// summed over every value its scripts build or copy, so that a script
+// copying a large value statement after statement also ends in an error,
+// in bounded time and memory.
 inline constexpr std::size_t kMaxScriptBuiltParts = 20 * kMaxScriptValueNodes;
 inline constexpr std::size_t kMaxScriptBuiltTextBytes = 16 * kMaxScriptTextBytes;
 
@@ -38,6 +39,25 @@ inline constexpr std::string_view kValueTooLargeError = "Script value is too lar
 inline constexpr std::string_view kValueTooDeepError = "Script value is nested too deeply";
 inline constexpr std::string_view kTextTooLongError = "Script text is too long";
 inline constexpr std::string_view kBuiltTooMuchError = "Script builds too much data";
+
+// The count of what scripts produce while one property's expression is
+// evaluated. The engine opens one per property and gives the enclosing count
+// back when it ends, so a property that a script reads gets the same value
+// whatever the reader built before; script evaluation outside any scope
+// opens a count of its own.
+class ScriptBuildScope {
+ public:
+  ScriptBuildScope() noexcept;
+  ~ScriptBuildScope();
+  ScriptBuildScope(const ScriptBuildScope&) = delete;
+  ScriptBuildScope& operator=(const ScriptBuildScope&) = delete;
+
+ private:
+  // The enclosing count.
+  int open_;
+  std::size_t parts_;
+  std::size_t text_bytes_;
+};
 
 // Not a script (nothing), the script's value, or its first error. `base` is
 // the property's own value before the expression, bound to `value`.
