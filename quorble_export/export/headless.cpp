@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "audio/exporter.h"
 #include "audio/wav.h"
@@ -31,6 +32,19 @@ std::pair<std::size_t, std::size_t> pixel_counts(const render::RgbaImage& image)
     if (image.pixels[i] != 0 || image.pixels[i + 1] != 0 || image.pixels[i + 2] != 0) ++non_black;
   }
   return {opaque, non_black};
+}
+
+// Whether the frame just drawn lacks a video picture that is still being
+// decoded. A source that failed to decode is drawn as it is: waiting would
+// not bring its picture.
+bool waiting_for_video(const render::Renderer& renderer) {
+  if (!renderer.visual_input_unresolved) return false;
+  bool pending = false;
+  for (const std::string& message : renderer.unresolved_visual_inputs) {
+    if (message.starts_with("media.")) return false;
+    if (message.starts_with("video frame not decoded yet:")) pending = true;
+  }
+  return pending;
 }
 
 }  // namespace
@@ -122,27 +136,42 @@ tl::expected<render::RgbaImage, ExportError> render_headless_frame(core::Project
   request.bypass_preview_cache = render_option;
 
   const render::CompositionLookup lookup = [&project](std::uint32_t id) { return project.composition_mut(id); };
-  auto snapshot = render::EvaluationSnapshotBuilder::build(lookup, request);
-  if (!snapshot)
-    return tl::unexpected(ExportError(snapshot.error().to_string()).context(fmt::format("Failed to evaluate frame {}", frame_label)));
+  const auto wait_start = std::chrono::steady_clock::now();
+  auto wait_end = wait_start + context.video_wait_limit;
+  if (context.deadline) wait_end = std::min(wait_end, *context.deadline);
+  std::optional<render::EvaluationSnapshot> snapshot;
+  for (;;) {
+    auto built = render::EvaluationSnapshotBuilder::build(lookup, request);
+    if (!built)
+      return tl::unexpected(ExportError(built.error().to_string()).context(fmt::format("Failed to evaluate frame {}", frame_label)));
+    snapshot = std::move(*built);
 
-  auto encoder = context.gpu->device.create_command_encoder("Export Encoder");
-  if (!encoder)
-    return tl::unexpected(ExportError(encoder.error().message).context(fmt::format("Render error at frame {}", frame_label)));
-  auto prepared = context.frames->prepare(lookup, request, *snapshot);
-  if (!prepared)
-    return tl::unexpected(ExportError(prepared.error().to_string()).context(fmt::format("Render error at frame {}", frame_label)));
-  auto outcome = context.frames->execute(lookup, request, *snapshot, *prepared, *encoder);
-  if (!outcome)
-    return tl::unexpected(ExportError(outcome.error().to_string()).context(fmt::format("Render error at frame {}", frame_label)));
-  if (std::holds_alternative<render::CancelledFrame>(*outcome) ||
-      (context.cancel && context.cancel->load(std::memory_order_acquire)))
-    return tl::unexpected(render_cancelled());
-  auto commands = encoder->finish();
-  if (!commands)
-    return tl::unexpected(ExportError(commands.error().message).context(fmt::format("Render error at frame {}", frame_label)));
-  if (auto submitted = context.gpu->queue.submit(*commands); !submitted)
-    return tl::unexpected(ExportError(submitted.error().message).context(fmt::format("Render error at frame {}", frame_label)));
+    auto encoder = context.gpu->device.create_command_encoder("Export Encoder");
+    if (!encoder)
+      return tl::unexpected(ExportError(encoder.error().message).context(fmt::format("Render error at frame {}", frame_label)));
+    auto prepared = context.frames->prepare(lookup, request, *snapshot);
+    if (!prepared)
+      return tl::unexpected(ExportError(prepared.error().to_string()).context(fmt::format("Render error at frame {}", frame_label)));
+    auto outcome = context.frames->execute(lookup, request, *snapshot, *prepared, *encoder);
+    if (!outcome)
+      return tl::unexpected(ExportError(outcome.error().to_string()).context(fmt::format("Render error at frame {}", frame_label)));
+    if (std::holds_alternative<render::CancelledFrame>(*outcome) ||
+        (context.cancel && context.cancel->load(std::memory_order_acquire)))
+      return tl::unexpected(render_cancelled());
+    auto commands = encoder->finish();
+    if (!commands)
+      return tl::unexpected(ExportError(commands.error().message).context(fmt::format("Render error at frame {}", frame_label)));
+    if (auto submitted = context.gpu->queue.submit(*commands); !submitted)
+      return tl::unexpected(ExportError(submitted.error().message).context(fmt::format("Render error at frame {}", frame_label)));
+    // Video pictures are decoded on their own threads; a frame drawn before
+    // they arrive shows an older picture or none.
+    if (!waiting_for_video(renderer)) break;
+    if (std::chrono::steady_clock::now() >= wait_end)
+      return tl::unexpected(ExportError("video frame not decoded within the stage timeout")
+                                .context(fmt::format("Render error at frame {}", frame_label)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (context.cancel && context.cancel->load(std::memory_order_acquire)) return tl::unexpected(render_cancelled());
+  }
 
   const std::size_t layer_count = snapshot->layer_data ? snapshot->layer_data->layer_infos.size() : 0;
   // The per-layer read-backs and pixel counts only feed debug lines; with

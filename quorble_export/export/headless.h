@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ struct HeadlessExportContext {
   std::uint64_t system_updates = 0;
   std::uint64_t system_skips = 0;
   std::uint64_t content_revision = 0;
+  // How long one frame waits for the pictures of its video layers to be
+  // decoded; a job's own deadline, when set, ends the wait sooner.
+  std::chrono::nanoseconds video_wait_limit = std::chrono::seconds(120);
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 // `options` are the GPU context's (tests turn the validation layer on).
@@ -73,6 +78,9 @@ inline constexpr Background kOpaqueBlack = {0, 0, 0, 1};
 inline constexpr Background kTransparent = {0, 0, 0, 0};
 
 // The frame at `time`, read back as premultiplied RGBA rows top to bottom.
+// Video layers show the picture of that time: the frame is drawn again
+// until their decoders have delivered it (a source that fails to decode
+// is drawn as it is), and fails when the wait passes the context's limit.
 tl::expected<render::RgbaImage, ExportError> render_headless_frame(core::Project& project,
                                                                    std::uint32_t composition_id,
                                                                    HeadlessExportContext& context,

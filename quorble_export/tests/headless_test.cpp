@@ -4,6 +4,8 @@
 #include <spdlog/spdlog.h>
 #include <stb_image_write.h>
 
+#include "core/components/content/video.h"
+#include "core/media/child_process.h"
 #include "export_scene.h"
 
 namespace quorble::export_::testing {
@@ -101,6 +103,83 @@ TEST_F(HeadlessRenderTest, DiagnosticsLogEveryLayerAndTheFrameOnlyWhenAskedFor) 
   EXPECT_EQ(count(without, "frame=8"), 0);
   EXPECT_EQ(count(without, "Headless layer raster output"), count(with, "Headless layer raster output"));
   expect_no_validation_messages(*context);
+}
+
+// A 64x36 clip, red for its first second and blue for its second, made by
+// the ffmpeg executable, shown by the only layer of a composition of its
+// size.
+core::Project video_scene(const std::filesystem::path& dir) {
+  const auto clip = dir / "clip.mp4";
+  const std::vector<std::string> args{"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=red:s=64x36:r=25:d=1", "-f", "lavfi",
+       "-i", "color=c=blue:s=64x36:r=25:d=1", "-filter_complex", "[0][1]concat=n=2:v=1", "-c:v", "libx264",
+       "-pix_fmt", "yuv420p", clip.string()};
+  const auto made = core::run_process("ffmpeg", args, core::RunOptions::within(std::chrono::seconds(120)));
+  EXPECT_TRUE(made && made->exit.success()) << (made ? made->stderr_bytes : made.error().message);
+  core::Project project;
+  project.assets = core::ProjectAssetManager::create();
+  core::ProjectAsset asset;
+  asset.id = 5;
+  asset.file_path = clip.string();
+  asset.metadata = core::VideoMetadata{64, 36, 2.0, 25.0, "h264", 50, false};
+  project.assets->insert(asset);
+  core::Composition& c = project.compositions[1];
+  c.id = 1;
+  c.config.width = 64;
+  c.config.height = 36;
+  c.config.frame_rate = 25;
+  c.config.duration = 2.0;
+  c.config.msaa_enabled = false;
+  c.config.motion_blur_enabled = false;
+  c.asset_manager = project.assets;
+  core::VideoContent video;
+  video.asset_id = core::Property<std::string>(std::string("5"));
+  video.loop_enabled = core::Property<bool>(false);
+  const auto layer = c.create_entity("Clip");
+  c.set_content(layer, core::Content(video));
+  c.set_transform(layer, core::Transform{});
+  return project;
+}
+
+TEST_F(HeadlessRenderTest, EveryFrameShowsTheVideoPictureOfItsTime) {
+  auto project = video_scene(dir_);
+  if (HasFailure()) return;
+  auto context = initialize_headless_renderer(project, 1, 64, 36);
+  ASSERT_TRUE(context) << context.error().text();
+  // Each frame is rendered once on a fresh decoder or after a seek back:
+  // none may show an older picture or none at all.
+  const struct {
+    double time;
+    bool red;
+  } cases[] = {{0.0, true}, {0.04, true}, {1.52, false}, {0.2, true}, {1.96, false}};
+  std::uint32_t label = 1;
+  for (const auto& k : cases) {
+    const auto image = render_headless_frame(project, 1, *context, label++, false, kTransparent, true, k.time, 0.04);
+    ASSERT_TRUE(image) << image.error().text();
+    const auto p = px(*image, 32, 18);
+    EXPECT_EQ(p[3], 255) << "at " << k.time;
+    EXPECT_GT(k.red ? p[0] : p[2], 200) << "at " << k.time;
+    EXPECT_LT(k.red ? p[2] : p[0], 60) << "at " << k.time;
+  }
+}
+
+TEST_F(HeadlessRenderTest, AVideoPictureLateBeyondTheLimitFailsTheFrame) {
+  auto project = video_scene(dir_);
+  if (HasFailure()) return;
+  auto context = initialize_headless_renderer(project, 1, 64, 36);
+  ASSERT_TRUE(context) << context.error().text();
+  context->video_wait_limit = std::chrono::nanoseconds(0);
+  // Without time to wait the frame is either right (the decoder was quick)
+  // or refused; never the wrong picture.
+  for (const double time : {0.0, 1.6, 0.4}) {
+    const auto image = render_headless_frame(project, 1, *context, 1, false, kTransparent, true, time, 0.04);
+    if (!image) {
+      EXPECT_EQ(image.error().chain(),
+                (std::vector<std::string>{"Render error at frame 1", "video frame not decoded within the stage timeout"}));
+      continue;
+    }
+    const auto p = px(*image, 32, 18);
+    EXPECT_GT(time < 1.0 ? p[0] : p[2], 200) << "at " << time;
+  }
 }
 
 TEST(HeadlessPcmTest, SamplesClampAndTruncate) {

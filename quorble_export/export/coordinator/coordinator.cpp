@@ -107,6 +107,9 @@ ExportOutcome Job::run() {
   auto source = HeadlessExportFrameSource::create(std::move(project_), plan_ref);
   if (!source) return outcome_of(stage("export.frame_source_failed", "frame_source", source.error()));
   source->set_cancel_flag(request_.cancel);
+  // A frame waiting for its video pictures waits no longer than the job.
+  if (request_.job_timeout < std::chrono::hours(24 * 365 * 100))
+    source->context().deadline = job_start + request_.job_timeout;
   reporter_.running(2, 0, "export.progress.preparing_scene");
 
   std::string prefix;
