@@ -9,6 +9,7 @@
 #include "core/base/numeric.h"
 #include "core/base/text.h"
 #include "export/capabilities.h"
+#include "export/coordinator/frame_writer.h"
 #include "export/encoder/encoder.h"
 #include "export/encoder/verify.h"
 #include "export/headless.h"
@@ -127,8 +128,35 @@ ExportOutcome Job::run() {
   frames.reserve(frame_count);
   std::vector<artifact::ArtifactPublishEntry> entries;
   const double fps = double(plan_ref.frames_per_second);
+  // Frames are written (and, for a PNG sequence, checked) by workers while
+  // the next ones render. Their outcomes are taken in frame order, so the
+  // earliest failing frame stops the job, as if each frame had been written
+  // before the next was rendered.
+  FrameWriterPool writers(plan_ref.width, plan_ref.height, plan_ref.png_sequence() != nullptr);
+  std::vector<std::optional<ExportError>> checks;
+  checks.reserve(frame_count);
+  std::uint32_t written = 0;
+  const auto collect = [&](bool wait) -> std::optional<Stop> {
+    while (written < frames.size()) {
+      auto outcome = writers.next(wait);
+      if (!outcome) return std::nullopt;
+      if (outcome->write_failure)
+        return plan_stage("export.frame_write_failed", "render_frames", plan_ref.start_frame + written,
+                          *outcome->write_failure);
+      checks.push_back(std::move(outcome->check_failure));
+      ++written;
+      reporter_.running(3, written, "export.progress.rendering_frame");
+    }
+    return std::nullopt;
+  };
+  // A failure of this frame stands unless an earlier frame failed to write.
+  const auto earliest = [&](Stop stop) {
+    if (auto earlier = collect(true)) return outcome_of(std::move(*earlier));
+    return outcome_of(std::move(stop));
+  };
   for (std::uint32_t f = plan_ref.start_frame; f < plan_ref.end_frame; ++f) {
     const std::uint32_t i = f - plan_ref.start_frame;
+    if (auto stop = collect(false)) return outcome_of(std::move(*stop));
     if (cancelled()) return ExportOutcome{ExportOutcome::Cancelled{}};
     if (auto ok = check_deadline(request_, job_start, "render_frames"); !ok)
       return ExportOutcome{ExportOutcome::Failed{std::move(ok.error())}};
@@ -138,27 +166,25 @@ ExportOutcome Job::run() {
     const Background background = video && !plan_ref.keep_alpha ? kOpaqueBlack : kTransparent;
     auto image = render_headless_frame(source->project(), plan_ref.composition_id, source->context(), f + 1, true,
                                        background, plan_ref.render_option, double(f) / fps, 1.0 / fps);
-    if (!image) return outcome_of(plan_stage("export.render_failed", "render_frames", f, image.error()));
+    if (!image) return earliest(plan_stage("export.render_failed", "render_frames", f, image.error()));
     if (image->width != plan_ref.width || image->height != plan_ref.height) {
       AppError error = coded("export.frame_size_mismatch").with_context("frame", std::to_string(f));
       error.retryability = Retryability::Retryable;
-      return ExportOutcome{ExportOutcome::Failed{std::move(error)}};
+      return earliest(Stop{std::move(error)});
     }
     const std::string name = frame_file_name(prefix, i);
     auto staged = guard->stage_path(name);
-    if (!staged) return outcome_of(stage("export.staging_failed", "render_frames", staged.error()));
-    if (auto written = write_png_frame(*staged, image->pixels.data(), plan_ref.width, plan_ref.height); !written)
-      return outcome_of(plan_stage("export.frame_write_failed", "render_frames", f, written.error()));
+    if (!staged) return earliest(stage("export.staging_failed", "render_frames", staged.error()));
     frames.emplace_back(name, *staged);
-    reporter_.running(3, std::uint64_t{i} + 1, "export.progress.rendering_frame");
+    writers.submit(i, std::move(*image), *staged);
   }
+  if (auto stop = collect(true)) return outcome_of(std::move(*stop));
 
   if (const auto* png = plan_ref.png_sequence()) {
     reporter_.running(6, std::uint64_t{frame_count} + 2, "export.progress.verifying");
-    for (const auto& [name, path] : frames) {
-      if (auto ok = verify_png(path, plan_ref.width, plan_ref.height); !ok)
-        return outcome_of(stage("export.verify_failed", "verify_artifact", ok.error()));
-      entries.push_back({path, png->directory / name});
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      if (checks[k]) return outcome_of(stage("export.verify_failed", "verify_artifact", *checks[k]));
+      entries.push_back({frames[k].second, png->directory / frames[k].first});
     }
   } else {
     if (cancelled()) return ExportOutcome{ExportOutcome::Cancelled{}};
