@@ -3,6 +3,9 @@
 // A 60-frame, 20-layer export split into its stages: render, PNG write and
 // encode, with the same PNG frames encoded by ffmpeg alone in the same run
 // (goal: the export's encode stage within 10% of the bare encode).
+// A whole 1080p PNG-sequence export of the blurred scene through the
+// coordinator against the same frames rendered, written and checked one
+// after another on one thread (goal: under 40 ms per frame).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 #include "core/types/keyframe.h"
 #include "export/capabilities.h"
 #include "export/coordinator/coordinator.h"
+#include "export/coordinator/validation.h"
 #include "export/encoder/encoder.h"
 #include "export/headless.h"
 
@@ -204,6 +208,74 @@ void BM_Export60Frames1080p_20Layers(benchmark::State& state) {
   std::filesystem::remove_all(dir.parent_path());
 }
 BENCHMARK(BM_Export60Frames1080p_20Layers)->Unit(benchmark::kSecond)->Iterations(4);
+
+// One iteration exports kFrames frames both ways; both include building
+// the GPU renderer, as every export does.
+void BM_PngSequenceExport1080p_20ShapesUnderBlur(benchmark::State& state) {
+  constexpr std::uint32_t kFrames = 30;
+  const auto project = bench_project(true);
+  const auto revision = project_content_revision(project);
+  if (!revision) {
+    state.SkipWithError(revision.error().text().c_str());
+    return;
+  }
+  const auto dir = scratch("sequence");
+  const FfmpegCapabilities no_ffmpeg;
+  double export_s = 0, serial_s = 0;
+  int round = 0;
+  for (auto _ : state) {
+    const auto out = dir / ("out" + std::to_string(round));
+    std::filesystem::create_directories(out);
+    const auto serial = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      auto copy = project;
+      auto context = initialize_headless_renderer(copy, 1, kWidth, kHeight);
+      if (!context) return false;
+      for (std::uint32_t f = 0; f < kFrames; ++f) {
+        auto image = render_headless_frame(copy, 1, *context, f + 1, true, kTransparent, true, double(f) / kFps,
+                                           1.0 / kFps);
+        if (!image) return false;
+        const auto path = dir / "serial.png";
+        if (!coordinator::write_png_frame(path, image->pixels.data(), kWidth, kHeight)) return false;
+        if (!coordinator::verify_png(path, kWidth, kHeight)) return false;
+      }
+      serial_s += seconds_since(start);
+      return true;
+    };
+    ExportJobConfig config;
+    config.target = PngSequenceTarget{out, "bench"};
+    config.width = kWidth;
+    config.height = kHeight;
+    config.frames_per_second = kFps;
+    config.frame_count = kFrames;
+    auto request = std::make_shared<coordinator::ExportRequest>(coordinator::ExportRequest::make(*revision, 1, config));
+    // The two runs alternate which goes first.
+    const bool serial_first = (round++ % 2) == 1;
+    if (serial_first && !serial()) {
+      state.SkipWithError("the serial reference failed");
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = coordinator::ExportCoordinator::run(
+        project, request, std::make_shared<coordinator::ProgressChannel>(4096), no_ffmpeg);
+    export_s += seconds_since(start);
+    if (!std::holds_alternative<coordinator::ExportOutcome::Completed>(outcome.value)) {
+      state.SkipWithError("the export failed");
+      return;
+    }
+    if (!serial_first && !serial()) {
+      state.SkipWithError("the serial reference failed");
+      return;
+    }
+    std::filesystem::remove_all(out);
+  }
+  const double n = double(state.iterations()) * kFrames;
+  state.counters["export_ms_per_frame"] = 1000.0 * export_s / n;
+  state.counters["serial_ms_per_frame"] = 1000.0 * serial_s / n;
+  state.counters["speed_up"] = export_s > 0 ? serial_s / export_s : 0.0;
+  std::filesystem::remove_all(dir.parent_path());
+}
+BENCHMARK(BM_PngSequenceExport1080p_20ShapesUnderBlur)->Unit(benchmark::kSecond)->Iterations(2);
 
 }  // namespace
 }  // namespace quorble::export_
