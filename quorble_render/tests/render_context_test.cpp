@@ -1,4 +1,7 @@
 // The GPU context, read-back, pixel picking and the headless preflights.
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
 #include "render/shaders/shader_library.h"
 #include "render/surface_error.h"
 #include "render_fixture.h"
@@ -42,6 +45,22 @@ TEST(RenderSurfaceErrorText, DisplayAndDebugForms) {
   EXPECT_EQ(display_text(RenderSurfaceError::OutOfMemory), "GPU memory exhausted");
   EXPECT_EQ(display_text(RenderSurfaceError::Cancelled), "render cancelled");
   EXPECT_EQ(debug_name(RenderSurfaceError::MissingInput), "MissingInput");
+}
+
+TEST(GpuContextLimits, ALimitTheDeviceLacksIsNotedOnceAndNeverWarned) {
+  const auto previous = spdlog::default_logger();
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(512);
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>("limits", sink));
+  spdlog::set_level(spdlog::level::info);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(GpuContext::create_headless(16, 16));
+  spdlog::set_default_logger(previous);
+  std::map<std::string, int> seen;
+  for (const auto& message : sink->last_raw()) {
+    const std::string text(message.payload.begin(), message.payload.end());
+    if (!text.starts_with("GPU limit ")) continue;
+    EXPECT_EQ(message.level, spdlog::level::info) << text;
+    EXPECT_EQ(++seen[text], 1) << text;
+  }
 }
 
 class ContextTest : public RendererTest {};

@@ -1,7 +1,11 @@
 // Instance, adapter and device creation.
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <string>
 #include <cstring>
 
 #include "render/gpu/vk_internal.h"
@@ -100,21 +104,35 @@ Limits read_limits(VkPhysicalDevice physical, const VkPhysicalDeviceLimits& l) {
   return out;
 }
 
-// Lowers each maximum the adapter cannot give and raises each alignment it
-// cannot honour, logging every change.
+// Logs a limit the device changed the first time this process meets that
+// change: every headless export and preview asks for a device, and the
+// same adapter answers the same way each time.
+void log_limit_change_once(std::string message) {
+  static std::mutex mutex;
+  static std::set<std::string> logged;
+  {
+    std::lock_guard lock(mutex);
+    if (!logged.insert(message).second) return;
+  }
+  spdlog::info("{}", message);
+}
+
+// Asks for what the adapter offers: lowers each maximum it cannot give and
+// raises each alignment it cannot honour. The renderer works within the
+// granted limits, so a change is information, not a warning.
 Limits grant_limits(const Limits& requested, const Limits& adapter) {
   Limits out = requested;
   auto lower = [](const char* name, auto& value, auto available) {
     if (value > available) {
-      spdlog::warn("GPU limit {}: requested {}, the device supports {}; using {}", name, value,
-                   available, available);
+      log_limit_change_once(fmt::format("GPU limit {}: requested {}, the device supports {}; using {}",
+                                        name, value, available, available));
       value = available;
     }
   };
   auto raise = [](const char* name, auto& value, auto required) {
     if (value < required) {
-      spdlog::warn("GPU limit {}: requested {}, the device needs at least {}; using {}", name,
-                   value, required, required);
+      log_limit_change_once(fmt::format("GPU limit {}: requested {}, the device needs at least {}; using {}",
+                                        name, value, required, required));
       value = required;
     }
   };
