@@ -288,6 +288,26 @@ TEST(DirectMaskCoverage, FeatherMatchesAPlainBoxFilter) {
   }
 }
 
+TEST(DirectMaskCoverage, FeathersInTurnLeaveNothingOfTheOneBefore) {
+  // Masks of one size covering different rows, feathered one after another
+  // on one thread: each matches the box filter of its own coverage alone.
+  const int w = 41, h = 29;
+  const struct {
+    int first_row, last_row;
+  } bands[] = {{0, 4}, {22, 28}, {12, 13}, {0, 28}, {5, 6}};
+  std::mt19937 rng(3);
+  for (const auto& band : bands) {
+    std::vector<std::uint8_t> in(w * h, 0);
+    for (int y = band.first_row; y <= band.last_row; ++y)
+      for (int x = 3; x < w - 3; ++x) in[y * w + x] = std::uint8_t(rng() % 256);
+    auto ours = in;
+    feather_mask_coverage(ours, w, h, {2, 3});
+    const auto ref = reference_feather(in, w, h, 2, 3);
+    for (std::size_t i = 0; i < in.size(); ++i)
+      ASSERT_NEAR(int(ours[i]), int(ref[i]), 1) << "rows " << band.first_row << "-" << band.last_row << " at " << i;
+  }
+}
+
 TEST(DirectMaskCoverage, FeatherRepeatsTheBorder) {
   // A fully covered raster stays fully covered: nothing darkens from outside.
   std::vector<std::uint8_t> full(40 * 30, 255);

@@ -561,7 +561,20 @@ void feather_exact(std::vector<std::uint8_t>& coverage, std::size_t w, std::size
                    FeatherRadii radii, const Region& region) {
   const auto [x0, x1, y0, y1, top, bottom] = region;
   const std::size_t span = x1 - x0;
-  std::vector<std::uint32_t> rows(span * h, 0);
+  // The row sums' buffer stays with the thread up to a 4K mask's size: a
+  // fresh one of 8 MB for a 1080p mask costs more in page faults and
+  // zeroing than the sums themselves. Rows with coverage are written whole
+  // below; the others are read as zero.
+  constexpr std::size_t kKeptCells = std::size_t{4096} * 2160;
+  thread_local std::vector<std::uint32_t> kept;
+  std::vector<std::uint32_t> once;
+  std::vector<std::uint32_t>& rows = span * h <= kKeptCells ? kept : once;
+  if (rows.size() < span * h) {
+    rows.clear();
+    rows.resize(span * h);
+  }
+  std::fill(rows.begin(), rows.begin() + std::ptrdiff_t(top * span), 0u);
+  std::fill(rows.begin() + std::ptrdiff_t(bottom * span), rows.begin() + std::ptrdiff_t(h * span), 0u);
   // Row sums from the row's prefix sums: inside the raster a window is one
   // difference, which runs as vector code; near the border the clamped
   // positions are counted.
