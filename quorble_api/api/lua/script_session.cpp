@@ -18,6 +18,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "api/lua/handle_methods.h"
 #include "api/lua/prelude.h"
 #include "core/base/lua_value.h"
 
@@ -39,8 +40,6 @@ struct ScriptRuntime {
 };
 
 namespace {
-
-constexpr const char* kHandleMetatable = "quorble.ApplicationHandle";
 
 ScriptRuntime* runtime_of(lua_State* L) noexcept {
   ScriptRuntime* runtime = nullptr;
@@ -208,23 +207,6 @@ void keep_only(lua_State* L, int table, std::initializer_list<const char*> names
   lua_pop(L, 1);
 }
 
-// --- The handle userdata ----------------------------------------------------
-
-struct HandleBox {
-  SharedApplication app;
-};
-
-int handle_gc(lua_State* L) {
-  auto* box = static_cast<HandleBox*>(luaL_checkudata(L, 1, kHandleMetatable));
-  box->app.reset();
-  return 0;
-}
-
-int handle_tostring(lua_State* L) {
-  lua_pushliteral(L, "ApplicationHandle");
-  return 1;
-}
-
 // --- Building the state -----------------------------------------------------
 
 struct BuildArgs {
@@ -281,21 +263,8 @@ int build_state(lua_State* L) {
   lua_rawseti(L, -2, 4);
   lua_pop(L, 2);
 
-  // The handle: its metatable is hidden so a script cannot call __gc itself.
-  luaL_newmetatable(L, kHandleMetatable);
-  lua_pushcfunction(L, handle_gc);
-  lua_setfield(L, -2, "__gc");
-  lua_pushcfunction(L, handle_tostring);
-  lua_setfield(L, -2, "__tostring");
-  lua_pushliteral(L, "ApplicationHandle");
-  lua_setfield(L, -2, "__metatable");
-  lua_newtable(L);
-  lua_setfield(L, -2, "__index");
-  lua_pop(L, 1);
-  auto* box = static_cast<HandleBox*>(lua_newuserdatauv(L, sizeof(HandleBox), 0));
-  // Nothing raises between the placement and setting the metatable.
-  new (box) HandleBox{*args->app};
-  luaL_setmetatable(L, kHandleMetatable);
+  register_application_handle(L);
+  push_application_handle(L, *args->app);
   lua_setglobal(L, "__quorble_app");
 
   const std::string_view prelude = script_prelude();
@@ -499,7 +468,9 @@ tl::expected<ScriptStatus, std::string> ScriptSession::resume() {
     std::string traceback;
     if (lua_pcall(L, 1, 1, 0) == LUA_OK) traceback = error_text(L, -1);
     lua_pop(L, 1);
-    const char* prefix = status == LUA_ERRMEM ? "memory error: " : "runtime error: ";
+    const char* prefix = status == LUA_ERRMEM                         ? "memory error: "
+                         : message.starts_with("runtime error: ") ? ""
+                                                                   : "runtime error: ";
     return tl::unexpected(prefix + message + (traceback.empty() ? "" : "\n" + traceback));
   }
   if (status == LUA_OK) {

@@ -1,0 +1,558 @@
+#include "api/lua/handle_methods.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "api/session/application.h"
+
+// Lua raises with longjmp, which skips C++ destructors. A call therefore
+// runs in two phases: `run_method` converts the arguments, borrows the
+// application and runs the body without any call that can raise, leaving
+// the outcome in a scratch area that outlives it; only after its locals
+// are gone does the trampoline push the results or raise the error.
+
+namespace quorble::api::lua {
+
+namespace {
+
+enum class Access : std::uint8_t { Read, Write };
+
+// One converted argument.
+using Arg = std::variant<std::monostate, std::uint64_t, double, std::string, bool, std::vector<std::uint64_t>,
+                         std::vector<double>, int /* stack index of a table or any value */>;
+
+// One result.
+using MethodResult = std::variant<std::monostate, std::uint64_t, std::optional<std::uint64_t>, double,
+                                  std::optional<std::string>, std::vector<std::uint64_t>, std::vector<std::string>>;
+
+using Args = std::array<Arg, 12>;
+using Body = tl::expected<MethodResult, MethodError> (*)(session::Application&, const Args&);
+
+// Argument codes: I u32, L u64, Z usize, f f32, d f64, s text, b bool,
+// S optional text, U optional u32, F optional f32, l list of u64,
+// k optional list of f32, T list of tables, t table, o optional table,
+// a any value.
+struct Method {
+  const char* name;
+  Access access;
+  const char* args;
+  Body body;
+};
+
+std::uint64_t to_u64(const Arg& arg) { return std::get<std::uint64_t>(arg); }
+const std::string& to_text(const Arg& arg) { return std::get<std::string>(arg); }
+
+MethodError message_error(std::string text) { return MethodError{std::move(text), true}; }
+
+// --- Bodies of the handle's own methods -----------------------------------
+
+tl::expected<MethodResult, MethodError> active_composition_id(session::Application& app, const Args&) {
+  const std::optional<std::uint32_t> active = app.session.active_composition;
+  return MethodResult{active ? std::optional<std::uint64_t>(*active) : std::nullopt};
+}
+
+tl::expected<MethodResult, MethodError> find_composition_id(session::Application& app, const Args& args) {
+  const std::string& name = to_text(args[0]);
+  for (const auto& [id, composition] : app.session.project.compositions) {
+    if (composition.name == name) return MethodResult{std::optional<std::uint64_t>(id)};
+  }
+  return MethodResult{std::optional<std::uint64_t>()};
+}
+
+tl::expected<MethodResult, MethodError> select_composition(session::Application& app, const Args& args) {
+  auto selected = app.select_composition(static_cast<std::uint32_t>(to_u64(args[0])));
+  if (!selected) return tl::unexpected(message_error(selected.error().text()));
+  return MethodResult{};
+}
+
+tl::expected<MethodResult, MethodError> get_layer_name(session::Application& app, const Args& args) {
+  auto entity = resolve_entity_id(app, to_u64(args[0]));
+  if (!entity) return tl::unexpected(std::move(entity.error()));
+  const core::Entity* record = app.composition().entity_manager.store.entities.get(*entity);
+  if (record == nullptr) return MethodResult{std::optional<std::string>()};
+  return MethodResult{std::optional<std::string>(record->name)};
+}
+
+// Families whose bodies are not written yet are registered with no body.
+constexpr Method kMethods[] = {
+    // The handle's own four, then the project family.
+    {"active_composition_id", Access::Read, "", active_composition_id},
+    {"find_composition_id", Access::Read, "s", find_composition_id},
+    {"select_composition", Access::Write, "I", select_composition},
+    {"create_composition", Access::Write, "s", nullptr},
+    {"list_compositions", Access::Read, "", nullptr},
+    {"get_composition_name", Access::Read, "I", nullptr},
+    {"get_composition_config", Access::Read, "I", nullptr},
+    {"set_composition_name", Access::Write, "Is", nullptr},
+    {"duplicate_composition", Access::Write, "I", nullptr},
+    {"remove_composition", Access::Write, "I", nullptr},
+    {"precompose_layers", Access::Write, "Ils", nullptr},
+    // Assets.
+    {"list_assets", Access::Read, "", nullptr},
+    {"find_asset", Access::Read, "s", nullptr},
+    {"get_asset", Access::Read, "L", nullptr},
+    {"import_asset", Access::Write, "s", nullptr},
+    {"rename_asset", Access::Write, "Ls", nullptr},
+    {"remove_asset", Access::Write, "L", nullptr},
+    {"replace_asset", Access::Write, "Ls", nullptr},
+    // Layers.
+    {"list_layers", Access::Write, "", nullptr},
+    {"find_layer", Access::Write, "s", nullptr},
+    {"create_layer", Access::Write, "s", nullptr},
+    {"delete_layer", Access::Write, "L", nullptr},
+    {"get_layer_name", Access::Read, "L", get_layer_name},
+    {"set_layer_name", Access::Write, "Ls", nullptr},
+    {"set_layer_visible", Access::Write, "Lb", nullptr},
+    {"set_layer_duration", Access::Write, "Ld", nullptr},
+    {"get_layer_info", Access::Read, "L", nullptr},
+    {"set_layer_options", Access::Write, "Lt", nullptr},
+    {"duplicate_layer", Access::Write, "L", nullptr},
+    {"reorder_layer", Access::Write, "LZ", nullptr},
+    {"set_opacity", Access::Write, "Lf", nullptr},
+    {"set_parent", Access::Write, "LL", nullptr},
+    {"get_parent", Access::Read, "L", nullptr},
+    // Content.
+    {"create_layer_with_content", Access::Write, "ssa", nullptr},
+    {"set_layer_content", Access::Write, "Lsa", nullptr},
+    {"get_content_type", Access::Read, "L", nullptr},
+    // Properties.
+    {"list_properties", Access::Read, "L", nullptr},
+    {"get_property", Access::Read, "Ls", nullptr},
+    {"set_property", Access::Write, "Lsa", nullptr},
+    // Transform.
+    {"set_position", Access::Write, "Lff", nullptr},
+    {"set_rotation", Access::Write, "Lf", nullptr},
+    {"set_scale", Access::Write, "Lff", nullptr},
+    // Shapes.
+    {"set_shape_rect", Access::Write, "L", nullptr},
+    {"set_shape_circle", Access::Write, "L", nullptr},
+    {"set_shape_size", Access::Write, "Lff", nullptr},
+    {"set_shape_star", Access::Write, "LIf", nullptr},
+    {"set_shape_text", Access::Write, "LsfSUF", nullptr},
+    {"set_shape_path", Access::Write, "LT", nullptr},
+    {"set_stroke_width", Access::Write, "Lf", nullptr},
+    {"set_stroke_color", Access::Write, "Lffff", nullptr},
+    {"set_fill_color", Access::Write, "Lffff", nullptr},
+    {"set_roundness", Access::Write, "Lf", nullptr},
+    {"set_trim_start", Access::Write, "Lf", nullptr},
+    {"set_trim_end", Access::Write, "Lf", nullptr},
+    {"set_line_cap", Access::Write, "LI", nullptr},
+    {"set_line_join", Access::Write, "LI", nullptr},
+    {"set_text_align", Access::Write, "LI", nullptr},
+    // Animation.
+    {"list_keyframes", Access::Read, "Ls", nullptr},
+    {"add_keyframe", Access::Write, "Lsdf", nullptr},
+    {"set_expression", Access::Write, "Lss", nullptr},
+    {"get_expression", Access::Read, "Ls", nullptr},
+    {"remove_expression", Access::Write, "Ls", nullptr},
+    {"set_keyframe_easing", Access::Write, "LsdkkS", nullptr},
+    {"remove_keyframe", Access::Write, "Lsd", nullptr},
+    // Effects.
+    {"add_effect_blur", Access::Write, "Lf", nullptr},
+    {"add_effect_lens_distortion", Access::Write, "Lfff", nullptr},
+    {"add_effect_brightness_contrast", Access::Write, "Lff", nullptr},
+    {"add_effect_hue_saturation", Access::Write, "Lfff", nullptr},
+    {"add_effect_glow", Access::Write, "Lfffffff", nullptr},
+    {"add_effect_drop_shadow", Access::Write, "Lffffffff", nullptr},
+    {"add_effect_invert", Access::Write, "Lf", nullptr},
+    {"add_effect_vignette", Access::Write, "Lff", nullptr},
+    {"add_effect_fractal_noise", Access::Write, "LfIffffff", nullptr},
+    {"add_effect_fill", Access::Write, "Lffffff", nullptr},
+    {"add_effect_stroke", Access::Write, "Lffffff", nullptr},
+    {"add_effect_threshold", Access::Write, "Lfffffffff", nullptr},
+    {"add_effect_posterize", Access::Write, "LI", nullptr},
+    {"add_effect_mosaic", Access::Write, "Lf", nullptr},
+    {"clear_effects", Access::Write, "L", nullptr},
+    {"add_effect", Access::Write, "Lsa", nullptr},
+    {"add_effect_echo", Access::Write, "Lffff", nullptr},
+    {"get_available_effects", Access::Read, "", nullptr},
+    {"list_effects", Access::Read, "L", nullptr},
+    {"remove_effect", Access::Write, "LZ", nullptr},
+    {"set_effect_enabled", Access::Write, "LZb", nullptr},
+    {"reorder_effect", Access::Write, "LZZ", nullptr},
+    {"add_motion_blur", Access::Write, "L", nullptr},
+    {"add_direct_mask", Access::Write, "L", nullptr},
+    {"remove_component", Access::Write, "Ls", nullptr},
+    // System.
+    {"list_fonts", Access::Read, "o", nullptr},
+    {"undo", Access::Write, "", nullptr},
+    {"redo", Access::Write, "", nullptr},
+    {"set_composition_size", Access::Write, "II", nullptr},
+    {"set_composition_duration", Access::Write, "d", nullptr},
+    {"set_composition_fps", Access::Write, "I", nullptr},
+    {"set_composition_options", Access::Write, "t", nullptr},
+    {"get_time", Access::Read, "", nullptr},
+    {"set_playing", Access::Write, "b", nullptr},
+    {"save_screenshot", Access::Write, "s", nullptr},
+    {"save_screenshot_at", Access::Write, "ds", nullptr},
+    {"export_composition", Access::Write, "t", nullptr},
+    {"set_time", Access::Write, "d", nullptr},
+    {"clear_cache", Access::Write, "", nullptr},
+};
+
+// --- Argument conversion (never raises) --------------------------------------
+
+struct ConversionFailure {
+  const char* target;
+  const char* detail;  // may be null
+};
+
+const char* lua_type_name(lua_State* L, int index) { return lua_typename(L, lua_type(L, index)); }
+
+std::optional<ConversionFailure> convert_integer(lua_State* L, int index, std::uint64_t max, const char* target,
+                                                 std::uint64_t& out) {
+  const int type = lua_type(L, index);
+  if (type != LUA_TNUMBER && type != LUA_TSTRING) {
+    return ConversionFailure{target, "expected number or string coercible to number"};
+  }
+  int is_integer = 0;
+  const lua_Integer integer = lua_tointegerx(L, index, &is_integer);
+  if (is_integer != 0) {
+    if (integer < 0 || static_cast<std::uint64_t>(integer) > max) return ConversionFailure{target, "out of range"};
+    out = static_cast<std::uint64_t>(integer);
+    return std::nullopt;
+  }
+  int is_number = 0;
+  const double number = lua_tonumberx(L, index, &is_number);
+  if (is_number == 0) return ConversionFailure{target, "expected number or string coercible to number"};
+  const double truncated = std::trunc(number);
+  // NaN fails both comparisons.
+  if (!(truncated >= 0.0 && truncated <= static_cast<double>(max))) return ConversionFailure{target, "out of range"};
+  out = truncated >= 18446744073709551615.0 ? max : static_cast<std::uint64_t>(truncated);
+  return std::nullopt;
+}
+
+// Lua's own text for a number (integers plainly, floats as "%.14g" with
+// ".0" added when they read as integers), built without the interpreter,
+// whose conversion could raise.
+std::string number_text(lua_State* L, int index) {
+  if (lua_isinteger(L, index) != 0) return fmt::format("{}", lua_tointeger(L, index));
+  const double number = lua_tonumber(L, index);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.14g", number);
+  std::string text(buffer);
+  if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::optional<ConversionFailure> convert_text(lua_State* L, int index, Arg& out) {
+  if (lua_type(L, index) == LUA_TSTRING) {
+    std::size_t size = 0;
+    const char* data = lua_tolstring(L, index, &size);
+    out = std::string(data, size);
+    return std::nullopt;
+  }
+  if (lua_type(L, index) == LUA_TNUMBER) {
+    out = number_text(L, index);
+    return std::nullopt;
+  }
+  return ConversionFailure{"String", "expected string or number"};
+}
+
+std::optional<ConversionFailure> convert_number(lua_State* L, int index, const char* target, Arg& out) {
+  const int type = lua_type(L, index);
+  int is_number = 0;
+  const double number = type == LUA_TNUMBER || type == LUA_TSTRING ? lua_tonumberx(L, index, &is_number) : 0.0;
+  if (is_number == 0) return ConversionFailure{target, "expected number or string coercible to number"};
+  out = number;
+  return std::nullopt;
+}
+
+std::optional<ConversionFailure> convert_argument(lua_State* L, int index, char code, Arg& out) {
+  const bool absent = lua_isnoneornil(L, index);
+  switch (code) {
+    case 'I':
+    case 'L':
+    case 'Z': {
+      const std::uint64_t max = code == 'I' ? std::numeric_limits<std::uint32_t>::max()
+                                            : std::numeric_limits<std::uint64_t>::max();
+      std::uint64_t value = 0;
+      if (auto failure = convert_integer(L, index, max, code == 'I' ? "u32" : code == 'L' ? "u64" : "usize", value)) {
+        return failure;
+      }
+      out = value;
+      return std::nullopt;
+    }
+    case 'U': {
+      if (absent) return std::nullopt;
+      std::uint64_t value = 0;
+      if (auto failure = convert_integer(L, index, std::numeric_limits<std::uint32_t>::max(), "u32", value)) {
+        return failure;
+      }
+      out = value;
+      return std::nullopt;
+    }
+    case 'f':
+      return convert_number(L, index, "f32", out);
+    case 'd':
+      return convert_number(L, index, "f64", out);
+    case 'F':
+      if (absent) return std::nullopt;
+      return convert_number(L, index, "f32", out);
+    case 's':
+      return convert_text(L, index, out);
+    case 'S':
+      if (absent) return std::nullopt;
+      return convert_text(L, index, out);
+    case 'b':
+      out = lua_toboolean(L, index) != 0;
+      return std::nullopt;
+    case 'l': {
+      if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Vec<u64>", "expected table"};
+      std::vector<std::uint64_t> values;
+      const lua_Unsigned length = lua_rawlen(L, index);
+      for (lua_Unsigned i = 1; i <= length; ++i) {
+        lua_rawgeti(L, index, static_cast<lua_Integer>(i));
+        std::uint64_t value = 0;
+        auto failure = convert_integer(L, -1, std::numeric_limits<std::uint64_t>::max(), "u64", value);
+        lua_pop(L, 1);
+        if (failure) return failure;
+        values.push_back(value);
+      }
+      out = std::move(values);
+      return std::nullopt;
+    }
+    case 'k': {
+      if (absent) return std::nullopt;
+      if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Vec<f32>", "expected table"};
+      std::vector<double> values;
+      const lua_Unsigned length = lua_rawlen(L, index);
+      for (lua_Unsigned i = 1; i <= length; ++i) {
+        lua_rawgeti(L, index, static_cast<lua_Integer>(i));
+        Arg element;
+        auto failure = convert_number(L, -1, "f32", element);
+        lua_pop(L, 1);
+        if (failure) return failure;
+        values.push_back(std::get<double>(element));
+      }
+      out = std::move(values);
+      return std::nullopt;
+    }
+    case 'T':
+      if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Vec<Table>", "expected table"};
+      out = index;
+      return std::nullopt;
+    case 't':
+      if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Table", nullptr};
+      out = index;
+      return std::nullopt;
+    case 'o':
+      if (absent) return std::nullopt;
+      if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Table", nullptr};
+      out = index;
+      return std::nullopt;
+    default:  // 'a'
+      out = index;
+      return std::nullopt;
+  }
+}
+
+// --- The call -----------------------------------------------------------------
+
+// The outcome of the last call, outliving the call's own C++ objects.
+// Single-threaded like the scripts themselves; a call never nests inside
+// another's first phase, which runs no Lua code.
+struct Scratch {
+  MethodResult result;
+  std::string error;
+};
+Scratch& scratch() {
+  static Scratch instance;
+  return instance;
+}
+
+std::string display_name(const Method& method) { return fmt::format("ApplicationHandle.{}", method.name); }
+
+// Phase one. False when the call failed; the error text is in the scratch.
+bool run_method(lua_State* L, const Method& method) {
+  Scratch& out = scratch();
+  out.result = std::monostate{};
+  const int self_type = lua_type(L, 1);
+  auto* box = self_type == LUA_TUSERDATA
+                  ? static_cast<ApplicationHandleBox*>(luaL_testudata(L, 1, kApplicationHandleMetatable))
+                  : nullptr;
+  if (box == nullptr || box->app == nullptr) {
+    out.error = fmt::format("bad argument `self` to `{}`: {}", display_name(method),
+                            self_type == LUA_TNONE       ? "error converting Lua missing argument to userdata"
+                            : self_type == LUA_TUSERDATA ? "userdata is not expected type"
+                                                         : fmt::format("error converting Lua {} to userdata",
+                                                                       lua_type_name(L, 1)));
+    return false;
+  }
+
+  Args args;
+  int position = 2;
+  for (const char* code = method.args; *code != '\0'; ++code, ++position) {
+    if (auto failure = convert_argument(L, position, *code, args[static_cast<std::size_t>(position - 2)])) {
+      out.error = fmt::format("bad argument #{} to `{}`: error converting Lua {} to {}", position,
+                              display_name(method), lua_isnone(L, position) ? "nil" : lua_type_name(L, position),
+                              failure->target);
+      if (failure->detail != nullptr) out.error += fmt::format(" ({})", failure->detail);
+      return false;
+    }
+  }
+
+  if (method.body == nullptr) {
+    out.error = fmt::format("runtime error: {} is not implemented", method.name);
+    return false;
+  }
+  ApplicationCell& cell = *box->app;
+  const bool borrowed = method.access == Access::Read ? cell.try_borrow() : cell.try_borrow_mut();
+  if (!borrowed) {
+    out.error = "runtime error: the application is already borrowed";
+    return false;
+  }
+  auto result = method.body(cell.get(), args);
+  cell.release();
+  if (!result) {
+    out.error = result.error().message ? "runtime error: " + result.error().text : std::move(result.error().text);
+    return false;
+  }
+  out.result = std::move(*result);
+  return true;
+}
+
+void push_id(lua_State* L, std::uint64_t id) {
+  lua_pushinteger(L, id > static_cast<std::uint64_t>(std::numeric_limits<lua_Integer>::max())
+                         ? std::numeric_limits<lua_Integer>::max()
+                         : static_cast<lua_Integer>(id));
+}
+
+// Phase two: may raise (memory), but holds no C++ object of its own.
+int push_result(lua_State* L, const MethodResult& result) {
+  switch (result.index()) {
+    case 0:
+      return 0;
+    case 1:
+      push_id(L, std::get<1>(result));
+      return 1;
+    case 2:
+      if (const auto& id = std::get<2>(result)) push_id(L, *id); else lua_pushnil(L);
+      return 1;
+    case 3:
+      lua_pushnumber(L, std::get<3>(result));
+      return 1;
+    case 4:
+      if (const auto& text = std::get<4>(result)) lua_pushlstring(L, text->data(), text->size()); else lua_pushnil(L);
+      return 1;
+    case 5: {
+      const auto& ids = std::get<5>(result);
+      lua_createtable(L, static_cast<int>(std::min<std::size_t>(ids.size(), 1u << 24)), 0);
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        push_id(L, ids[i]);
+        lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+      }
+      return 1;
+    }
+    default: {
+      const auto& texts = std::get<6>(result);
+      lua_createtable(L, static_cast<int>(std::min<std::size_t>(texts.size(), 1u << 24)), 0);
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        lua_pushlstring(L, texts[i].data(), texts[i].size());
+        lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+      }
+      return 1;
+    }
+  }
+}
+
+int method_trampoline(lua_State* L) {
+  const auto index = static_cast<std::size_t>(lua_tointeger(L, lua_upvalueindex(1)));
+  if (!run_method(L, kMethods[index])) {
+    const std::string& error = scratch().error;
+    lua_pushlstring(L, error.data(), error.size());
+    return lua_error(L);
+  }
+  return push_result(L, scratch().result);
+}
+
+int handle_gc(lua_State* L) {
+  if (auto* box = static_cast<ApplicationHandleBox*>(luaL_testudata(L, 1, kApplicationHandleMetatable))) {
+    box->app.reset();
+  }
+  return 0;
+}
+
+int handle_tostring(lua_State* L) {
+  lua_pushliteral(L, "ApplicationHandle");
+  return 1;
+}
+
+}  // namespace
+
+void register_application_handle(lua_State* L) {
+  luaL_newmetatable(L, kApplicationHandleMetatable);
+  lua_pushcfunction(L, handle_gc);
+  lua_setfield(L, -2, "__gc");
+  lua_pushcfunction(L, handle_tostring);
+  lua_setfield(L, -2, "__tostring");
+  // Hidden, so that a script can neither call __gc itself nor swap methods.
+  lua_pushliteral(L, "ApplicationHandle");
+  lua_setfield(L, -2, "__metatable");
+  lua_createtable(L, 0, static_cast<int>(std::size(kMethods)));
+  for (std::size_t i = 0; i < std::size(kMethods); ++i) {
+    lua_pushinteger(L, static_cast<lua_Integer>(i));
+    lua_pushcclosure(L, method_trampoline, 1);
+    lua_setfield(L, -2, kMethods[i].name);
+  }
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 1);
+}
+
+void push_application_handle(lua_State* L, const SharedApplication& app) {
+  auto* box = static_cast<ApplicationHandleBox*>(lua_newuserdatauv(L, sizeof(ApplicationHandleBox), 0));
+  // Nothing raises between the placement and setting the metatable, whose
+  // finalizer releases the reference.
+  new (box) ApplicationHandleBox{app};
+  luaL_setmetatable(L, kApplicationHandleMetatable);
+}
+
+std::size_t handle_method_count() noexcept { return std::size(kMethods); }
+std::string_view handle_method_name(std::size_t index) noexcept {
+  return index < std::size(kMethods) ? kMethods[index].name : std::string_view();
+}
+
+tl::expected<void, MethodError> require_capability(const session::Application& app,
+                                                   automation::AutomationCapability capability) {
+  if (app.capabilities.contains(capability)) return {};
+  return tl::unexpected(MethodError{
+      automation::AutomationError::permission_denied(capability, "Lua operation requires an unavailable capability")
+          .display_text(),
+      false});
+}
+
+tl::expected<core::EntityId, MethodError> resolve_entity_id_with_label(const session::Application& app,
+                                                                       std::uint64_t id, std::string_view label) {
+  const auto fail = [&] {
+    return tl::unexpected(message_error(label.empty() ? fmt::format("Entity {} not found", id)
+                                                      : fmt::format("{} entity {} not found", label, id)));
+  };
+  const auto it = app.entity_keys.find(id);
+  if (it == app.entity_keys.end() || !app.session.active_composition) return fail();
+  const auto [composition_id, index, version] = it->second;
+  if (composition_id != *app.session.active_composition) return fail();
+  const core::EntityId entity(index, version);
+  if (!app.composition().entity_manager.store.entities.contains(entity)) return fail();
+  return entity;
+}
+
+tl::expected<core::EntityId, MethodError> resolve_entity_id(const session::Application& app, std::uint64_t id) {
+  return resolve_entity_id_with_label(app, id, {});
+}
+
+}  // namespace quorble::api::lua

@@ -1,0 +1,171 @@
+#include "api/lua/handle_methods.h"
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "api/session/application.h"
+#include "session_fixture.h"
+
+namespace quorble::api::lua {
+namespace {
+
+// A bare state with the base library and the handle in the global `app`.
+class HandleHarness {
+ public:
+  explicit HandleHarness(session::Application app) : app_(std::make_shared<ApplicationCell>(std::move(app))) {
+    L_ = luaL_newstate();
+    luaL_requiref(L_, LUA_GNAME, luaopen_base, 1);
+    lua_pop(L_, 1);
+    register_application_handle(L_);
+    push_application_handle(L_, app_);
+    lua_setglobal(L_, "app");
+  }
+  ~HandleHarness() { lua_close(L_); }
+  HandleHarness(const HandleHarness&) = delete;
+  HandleHarness& operator=(const HandleHarness&) = delete;
+
+  // "ok" and the chunk's result as text, or the error's first line.
+  std::string run(const std::string& chunk) {
+    if (luaL_loadstring(L_, chunk.c_str()) != LUA_OK || lua_pcall(L_, 0, 1, 0) != LUA_OK) {
+      std::string error = lua_tostring(L_, -1);
+      lua_pop(L_, 1);
+      return error.substr(0, error.find('\n'));
+    }
+    std::string result = "ok";
+    if (!lua_isnil(L_, -1)) result += std::string(" ") + luaL_tolstring(L_, -1, nullptr), lua_pop(L_, 1);
+    lua_pop(L_, 1);
+    return result;
+  }
+
+  ApplicationCell& cell() { return *app_; }
+
+ private:
+  SharedApplication app_;
+  lua_State* L_;
+};
+
+// Compositions 1 (one layer "Title"), 2 and 3 (one layer "Other").
+session::Application fixture_application() {
+  session::Application app = session::Application::create();
+  core::Project& project = app.session.project;
+  test::add_layer(project.compositions.at(1), "Title");
+  test::add_composition(project, "Second");
+  const std::uint32_t third = test::add_composition(project, "Third");
+  test::add_layer(project.compositions.at(third), "Other");
+  app.register_composition_entities();
+  return app;
+}
+
+TEST(HandleMethods, CatalogueOrderAndNames) {
+  ASSERT_EQ(handle_method_count(), 103u);
+  std::set<std::string_view> names;
+  for (std::size_t i = 0; i < handle_method_count(); ++i) names.insert(handle_method_name(i));
+  EXPECT_EQ(names.size(), 103u);
+  const std::pair<std::size_t, const char*> positions[] = {
+      {0, "active_composition_id"}, {3, "create_composition"}, {4, "list_compositions"},
+      {11, "list_assets"},          {22, "get_layer_name"},     {38, "set_property"},
+      {64, "add_effect_blur"},      {88, "remove_component"},  {89, "list_fonts"},
+      {102, "clear_cache"}};
+  for (const auto& [index, name] : positions) EXPECT_EQ(handle_method_name(index), name) << index;
+}
+
+struct CallCase {
+  const char* chunk;
+  const char* result;
+};
+
+class HandleCall : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(HandleCall, GivesResultOrError) {
+  HandleHarness harness(fixture_application());
+  EXPECT_EQ(harness.run(GetParam().chunk), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandleMethods, HandleCall,
+    ::testing::Values(
+        // Integer arguments: numeric strings convert, numbers truncate.
+        CallCase{"app:select_composition('3') return app:active_composition_id()", "ok 3"},
+        CallCase{"app:select_composition(2.9) return app:active_composition_id()", "ok 2"},
+        CallCase{"app:select_composition(-1)",
+                 "bad argument #2 to `ApplicationHandle.select_composition`: error converting Lua number to u32 "
+                 "(out of range)"},
+        CallCase{"app:select_composition(2^32)",
+                 "bad argument #2 to `ApplicationHandle.select_composition`: error converting Lua number to u32 "
+                 "(out of range)"},
+        CallCase{"app:select_composition({})",
+                 "bad argument #2 to `ApplicationHandle.select_composition`: error converting Lua table to u32 "
+                 "(expected number or string coercible to number)"},
+        CallCase{"app:select_composition()",
+                 "bad argument #2 to `ApplicationHandle.select_composition`: error converting Lua nil to u32 "
+                 "(expected number or string coercible to number)"},
+        CallCase{"app:select_composition(99)", "runtime error: composition 99 not found"},
+        // The userdata must come first.
+        CallCase{"app.select_composition(3)",
+                 "bad argument `self` to `ApplicationHandle.select_composition`: error converting Lua number to "
+                 "userdata"},
+        CallCase{"app.active_composition_id()",
+                 "bad argument `self` to `ApplicationHandle.active_composition_id`: error converting Lua missing "
+                 "argument to userdata"},
+        CallCase{"app.get_layer_name(io or newproxy or setmetatable({}, {}), 1)",
+                 "bad argument `self` to `ApplicationHandle.get_layer_name`: error converting Lua table to "
+                 "userdata"},
+        // Text arguments take numbers as their text.
+        CallCase{"return app:find_composition_id('Third')", "ok 3"},
+        CallCase{"return app:find_composition_id('missing')", "ok"},
+        CallCase{"return app:find_composition_id(true)",
+                 "bad argument #2 to `ApplicationHandle.find_composition_id`: error converting Lua boolean to "
+                 "String (expected string or number)"},
+        // Layer ids name layers of the active composition only.
+        CallCase{"return app:get_layer_name(1)", "ok Title"},
+        CallCase{"return app:get_layer_name('1')", "ok Title"},
+        CallCase{"return app:get_layer_name(0)", "runtime error: Entity 0 not found"},
+        CallCase{"return app:get_layer_name(2)", "runtime error: Entity 2 not found"},
+        CallCase{"app:select_composition(3) return app:get_layer_name(1)", "runtime error: Entity 1 not found"},
+        // Registered families without bodies yet.
+        CallCase{"app:list_layers()", "runtime error: list_layers is not implemented"},
+        CallCase{"app:set_position(1, 'x', 2)",
+                 "bad argument #3 to `ApplicationHandle.set_position`: error converting Lua string to f32 "
+                 "(expected number or string coercible to number)"},
+        // The methods are hidden behind the handle's sealed metatable.
+        CallCase{"return getmetatable(app)", "ok ApplicationHandle"},
+        CallCase{"return tostring(app)", "ok ApplicationHandle"}));
+
+TEST(HandleMethods, HeldApplicationRefusesCallsAndStaysUnchanged) {
+  HandleHarness harness(fixture_application());
+  ASSERT_TRUE(harness.cell().try_borrow_mut());
+  EXPECT_EQ(harness.run("app:select_composition(3)"), "runtime error: the application is already borrowed");
+  harness.cell().release();
+  EXPECT_EQ(harness.cell().get().session.active_composition, std::optional<std::uint32_t>(1));
+  // Reading is allowed beside another reader.
+  ASSERT_TRUE(harness.cell().try_borrow());
+  EXPECT_EQ(harness.run("return app:get_layer_name(1)"), "ok Title");
+  EXPECT_EQ(harness.run("app:select_composition(3)"), "runtime error: the application is already borrowed");
+  harness.cell().release();
+}
+
+TEST(HandleMethods, CapabilityAndLabelledLookupErrors) {
+  session::Application app = fixture_application();
+  auto denied = require_capability(app, automation::AutomationCapability::FileWrite);
+  ASSERT_FALSE(denied);
+  EXPECT_FALSE(denied.error().message);
+  EXPECT_EQ(denied.error().text,
+            "PermissionDenied: Lua operation requires an unavailable capability [capability=file_write]");
+  app.capabilities.insert(automation::AutomationCapability::FileWrite);
+  EXPECT_TRUE(require_capability(app, automation::AutomationCapability::FileWrite));
+  auto missing = resolve_entity_id_with_label(app, 7, "Parent");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().text, "Parent entity 7 not found");
+}
+
+}  // namespace
+}  // namespace quorble::api::lua
