@@ -97,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"app:select_composition('3') return app:active_composition_id()", "ok 3"},
         CallCase{"app:select_composition(2.9) return app:active_composition_id()", "ok 2"},
         CallCase{"app:select_composition(-1)",
-                 "bad argument #2 to `ApplicationHandle.select_composition`: error converting Lua number to u32 "
+                 "bad argument #2 to `ApplicationHandle.select_composition`: error converting Lua integer to u32 "
                  "(out of range)"},
+        CallCase{"app:select_composition(-0.5)", "runtime error: composition 0 not found"},
         CallCase{"app:select_composition(2^32)",
                  "bad argument #2 to `ApplicationHandle.select_composition`: error converting Lua number to u32 "
                  "(out of range)"},
@@ -111,14 +112,24 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"app:select_composition(99)", "runtime error: composition 99 not found"},
         // The userdata must come first.
         CallCase{"app.select_composition(3)",
-                 "bad argument `self` to `ApplicationHandle.select_composition`: error converting Lua number to "
-                 "userdata"},
+                 "bad argument `self` to `ApplicationHandle.select_composition`: userdata is not expected type"},
+        // A handle error wins over an argument error.
+        CallCase{"app.set_position({}, 'x')",
+                 "bad argument `self` to `ApplicationHandle.set_position`: userdata is not expected type"},
         CallCase{"app.active_composition_id()",
                  "bad argument `self` to `ApplicationHandle.active_composition_id`: error converting Lua missing "
                  "argument to userdata"},
         CallCase{"app.get_layer_name(io or newproxy or setmetatable({}, {}), 1)",
-                 "bad argument `self` to `ApplicationHandle.get_layer_name`: error converting Lua table to "
-                 "userdata"},
+                 "bad argument `self` to `ApplicationHandle.get_layer_name`: userdata is not expected type"},
+        CallCase{"return app:find_composition_id('\\255')",
+                 "bad argument #2 to `ApplicationHandle.find_composition_id`: error converting Lua string to "
+                 "String (invalid utf-8 sequence)"},
+        CallCase{"return app:find_composition_id(3)", "ok"},
+        CallCase{"app:precompose_layers(1, {1, 2, nil, 'x'}, 'P')",
+                 "runtime error: precompose_layers is not implemented"},
+        CallCase{"app:precompose_layers(1, {1, 'x'}, 'P')",
+                 "bad argument #3 to `ApplicationHandle.precompose_layers`: error converting Lua string to u64 "
+                 "(expected number or string coercible to number)"},
         // Text arguments take numbers as their text.
         CallCase{"return app:find_composition_id('Third')", "ok 3"},
         CallCase{"return app:find_composition_id('missing')", "ok"},
@@ -143,13 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HandleMethods, HeldApplicationRefusesCallsAndStaysUnchanged) {
   HandleHarness harness(fixture_application());
   ASSERT_TRUE(harness.cell().try_borrow_mut());
-  EXPECT_EQ(harness.run("app:select_composition(3)"), "runtime error: the application is already borrowed");
+  EXPECT_EQ(harness.run("app:select_composition(3)"),
+            "bad argument `self` to `ApplicationHandle.select_composition`: error mutably borrowing userdata");
+  EXPECT_EQ(harness.run("app:get_layer_name(1)"),
+            "bad argument `self` to `ApplicationHandle.get_layer_name`: error borrowing userdata");
   harness.cell().release();
   EXPECT_EQ(harness.cell().get().session.active_composition, std::optional<std::uint32_t>(1));
   // Reading is allowed beside another reader.
   ASSERT_TRUE(harness.cell().try_borrow());
   EXPECT_EQ(harness.run("return app:get_layer_name(1)"), "ok Title");
-  EXPECT_EQ(harness.run("app:select_composition(3)"), "runtime error: the application is already borrowed");
+  EXPECT_EQ(harness.run("app:select_composition(3)"),
+            "bad argument `self` to `ApplicationHandle.select_composition`: error mutably borrowing userdata");
   harness.cell().release();
 }
 

@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include "api/session/application.h"
+#include "core/base/lua_value.h"
 
 // Lua raises with longjmp, which skips C++ destructors. A call therefore
 // runs in two phases: `run_method` converts the arguments, borrows the
@@ -210,9 +211,15 @@ constexpr Method kMethods[] = {
 struct ConversionFailure {
   const char* target;
   const char* detail;  // may be null
+  // The Lua type of a failing list element; the argument's own otherwise.
+  const char* given = nullptr;
 };
 
-const char* lua_type_name(lua_State* L, int index) { return lua_typename(L, lua_type(L, index)); }
+// The type names of the conversion messages tell integers from floats.
+const char* lua_type_name(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TNUMBER && lua_isinteger(L, index) != 0) return "integer";
+  return lua_typename(L, lua_type(L, index));
+}
 
 std::optional<ConversionFailure> convert_integer(lua_State* L, int index, std::uint64_t max, const char* target,
                                                  std::uint64_t& out) {
@@ -231,9 +238,12 @@ std::optional<ConversionFailure> convert_integer(lua_State* L, int index, std::u
   const double number = lua_tonumberx(L, index, &is_number);
   if (is_number == 0) return ConversionFailure{target, "expected number or string coercible to number"};
   const double truncated = std::trunc(number);
-  // NaN fails both comparisons.
-  if (!(truncated >= 0.0 && truncated <= static_cast<double>(max))) return ConversionFailure{target, "out of range"};
-  out = truncated >= 18446744073709551615.0 ? max : static_cast<std::uint64_t>(truncated);
+  // Accepted: -1 < x < 2^bits; NaN fails both comparisons. (double)max
+  // rounds up to 2^64 for u64 and is exact for u32.
+  const double end = max == std::numeric_limits<std::uint64_t>::max() ? 18446744073709551616.0
+                                                                      : static_cast<double>(max) + 1.0;
+  if (!(truncated >= 0.0 && truncated < end)) return ConversionFailure{target, "out of range"};
+  out = static_cast<std::uint64_t>(truncated);
   return std::nullopt;
 }
 
@@ -252,9 +262,9 @@ std::string number_text(lua_State* L, int index) {
 
 std::optional<ConversionFailure> convert_text(lua_State* L, int index, Arg& out) {
   if (lua_type(L, index) == LUA_TSTRING) {
-    std::size_t size = 0;
-    const char* data = lua_tolstring(L, index, &size);
-    out = std::string(data, size);
+    std::optional<std::string> text = core::lua_utf8_string(L, index);
+    if (!text) return ConversionFailure{"String", "invalid utf-8 sequence"};
+    out = std::move(*text);
     return std::nullopt;
   }
   if (lua_type(L, index) == LUA_TNUMBER) {
@@ -315,15 +325,15 @@ std::optional<ConversionFailure> convert_argument(lua_State* L, int index, char 
     case 'l': {
       if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Vec<u64>", "expected table"};
       std::vector<std::uint64_t> values;
-      const lua_Unsigned length = lua_rawlen(L, index);
-      for (lua_Unsigned i = 1; i <= length; ++i) {
-        lua_rawgeti(L, index, static_cast<lua_Integer>(i));
+      for (lua_Integer i = 1; lua_rawgeti(L, index, i) != LUA_TNIL; ++i) {
         std::uint64_t value = 0;
         auto failure = convert_integer(L, -1, std::numeric_limits<std::uint64_t>::max(), "u64", value);
+        if (failure) failure->given = lua_type_name(L, -1);
         lua_pop(L, 1);
         if (failure) return failure;
         values.push_back(value);
       }
+      lua_pop(L, 1);
       out = std::move(values);
       return std::nullopt;
     }
@@ -331,15 +341,15 @@ std::optional<ConversionFailure> convert_argument(lua_State* L, int index, char 
       if (absent) return std::nullopt;
       if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Vec<f32>", "expected table"};
       std::vector<double> values;
-      const lua_Unsigned length = lua_rawlen(L, index);
-      for (lua_Unsigned i = 1; i <= length; ++i) {
-        lua_rawgeti(L, index, static_cast<lua_Integer>(i));
+      for (lua_Integer i = 1; lua_rawgeti(L, index, i) != LUA_TNIL; ++i) {
         Arg element;
         auto failure = convert_number(L, -1, "f32", element);
+        if (failure) failure->given = lua_type_name(L, -1);
         lua_pop(L, 1);
         if (failure) return failure;
         values.push_back(std::get<double>(element));
       }
+      lua_pop(L, 1);
       out = std::move(values);
       return std::nullopt;
     }
@@ -388,19 +398,34 @@ bool run_method(lua_State* L, const Method& method) {
                   : nullptr;
   if (box == nullptr || box->app == nullptr) {
     out.error = fmt::format("bad argument `self` to `{}`: {}", display_name(method),
-                            self_type == LUA_TNONE       ? "error converting Lua missing argument to userdata"
-                            : self_type == LUA_TUSERDATA ? "userdata is not expected type"
-                                                         : fmt::format("error converting Lua {} to userdata",
-                                                                       lua_type_name(L, 1)));
+                            self_type == LUA_TNONE ? "error converting Lua missing argument to userdata"
+                                                   : "userdata is not expected type");
     return false;
   }
+  // The handle is taken before a converted argument's failure is raised;
+  // a handle error wins.
+  ApplicationCell& cell = *box->app;
+  const bool borrowed = method.access == Access::Read ? cell.try_borrow() : cell.try_borrow_mut();
+  if (!borrowed) {
+    out.error = fmt::format("bad argument `self` to `{}`: {}", display_name(method),
+                            method.access == Access::Read ? "error borrowing userdata"
+                                                          : "error mutably borrowing userdata");
+    return false;
+  }
+  struct Release {
+    ApplicationCell& cell;
+    ~Release() { cell.release(); }
+  } release{cell};
 
   Args args;
   int position = 2;
   for (const char* code = method.args; *code != '\0'; ++code, ++position) {
     if (auto failure = convert_argument(L, position, *code, args[static_cast<std::size_t>(position - 2)])) {
       out.error = fmt::format("bad argument #{} to `{}`: error converting Lua {} to {}", position,
-                              display_name(method), lua_isnone(L, position) ? "nil" : lua_type_name(L, position),
+                              display_name(method),
+                              failure->given != nullptr    ? failure->given
+                              : lua_isnone(L, position) ? "nil"
+                                                        : lua_type_name(L, position),
                               failure->target);
       if (failure->detail != nullptr) out.error += fmt::format(" ({})", failure->detail);
       return false;
@@ -411,14 +436,7 @@ bool run_method(lua_State* L, const Method& method) {
     out.error = fmt::format("runtime error: {} is not implemented", method.name);
     return false;
   }
-  ApplicationCell& cell = *box->app;
-  const bool borrowed = method.access == Access::Read ? cell.try_borrow() : cell.try_borrow_mut();
-  if (!borrowed) {
-    out.error = "runtime error: the application is already borrowed";
-    return false;
-  }
   auto result = method.body(cell.get(), args);
-  cell.release();
   if (!result) {
     out.error = result.error().message ? "runtime error: " + result.error().text : std::move(result.error().text);
     return false;
