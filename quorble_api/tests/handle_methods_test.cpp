@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "api/session/application.h"
+#include "command/actions/layer.h"
 #include "session_fixture.h"
 
 namespace quorble::api::lua {
@@ -180,6 +181,50 @@ TEST(HandleMethods, CapabilityAndLabelledLookupErrors) {
   auto missing = resolve_entity_id_with_label(app, 7, "Parent");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().text, "Parent entity 7 not found");
+}
+
+}  // namespace
+}  // namespace quorble::api::lua
+
+namespace quorble::api::lua {
+namespace {
+
+TEST(MethodHelpers, EditsNeedProjectEditAndRunUndoably) {
+  session::Application app = fixture_application();
+  const std::size_t layers_before = app.composition().all_entities().size();
+  auto denied = execute_command(app, std::make_unique<command::CreateLayerCommand>("New"));
+  ASSERT_FALSE(denied);
+  EXPECT_EQ(denied.error().text,
+            "PermissionDenied: Lua operation requires an unavailable capability [capability=project_edit]");
+  EXPECT_EQ(app.composition().all_entities().size(), layers_before);
+
+  app.capabilities.insert(automation::AutomationCapability::ProjectEdit);
+  ASSERT_TRUE(execute_command(app, std::make_unique<command::CreateLayerCommand>("New")));
+  EXPECT_EQ(app.composition().all_entities().size(), layers_before + 1);
+  EXPECT_EQ(app.session.active_history.undo_count(), 1u);
+}
+
+TEST(MethodHelpers, ProjectMutationsNeedProjectEdit) {
+  session::Application app = fixture_application();
+  const std::size_t before = app.session.project.compositions.size();
+  auto denied = execute_project_mutation(app, session::mutation::CreateComposition{"Made", {}, std::nullopt});
+  ASSERT_FALSE(denied);
+  EXPECT_FALSE(denied.error().message);
+  EXPECT_EQ(app.session.project.compositions.size(), before);
+
+  app.capabilities.insert(automation::AutomationCapability::ProjectEdit);
+  auto made = execute_project_mutation(app, session::mutation::CreateComposition{"Made", {}, std::nullopt});
+  ASSERT_TRUE(made) << made.error().text;
+  ASSERT_TRUE(made->created_composition);
+  EXPECT_EQ(app.session.project.compositions.at(*made->created_composition).name, "Made");
+}
+
+TEST(MethodHelpers, PropertyPathsResolveOnTheActiveComposition) {
+  session::Application app = fixture_application();
+  const core::EntityId layer = *resolve_entity_id(app, 1);
+  auto position = resolve_property_path(app, layer, "LayerTransform.position_x");
+  ASSERT_TRUE(position) << position.error().text;
+  EXPECT_EQ(position->path, "LayerTransform.position_x");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "api/component_descriptors/property_paths.h"
 #include "api/session/application.h"
 #include "core/base/lua_value.h"
 
@@ -571,6 +572,39 @@ tl::expected<core::EntityId, MethodError> resolve_entity_id_with_label(const ses
 
 tl::expected<core::EntityId, MethodError> resolve_entity_id(const session::Application& app, std::uint64_t id) {
   return resolve_entity_id_with_label(app, id, {});
+}
+
+tl::expected<ResolvedPropertyTarget, MethodError> resolve_property_path(session::Application& app,
+                                                                        core::EntityId entity, std::string_view path) {
+  if (!app.session.active_composition) return tl::unexpected(MethodError{"no active composition", false});
+  auto composition = app.active_composition();
+  if (!composition) return tl::unexpected(MethodError{composition.error().text(), false});
+  auto resolved = component_descriptors::resolve_automation_property_path(**composition, entity, path);
+  if (!resolved) return tl::unexpected(MethodError{resolved.error().display_text(), false});
+  return ResolvedPropertyTarget{entity, std::move(resolved->canonical_path)};
+}
+
+tl::expected<void, MethodError> execute_command(session::Application& app, command::CommandPtr command) {
+  if (auto allowed = require_capability(app, automation::AutomationCapability::ProjectEdit); !allowed) {
+    return tl::unexpected(std::move(allowed.error()));
+  }
+  auto executed = app.execute(std::move(command));
+  if (!executed) return tl::unexpected(message_error(executed.error().text()));
+  return {};
+}
+
+tl::expected<session::ProjectMutationSummary, MethodError> execute_project_mutation(
+    session::Application& app, session::ProjectMutationRequest request) {
+  if (auto allowed = require_capability(app, automation::AutomationCapability::ProjectEdit); !allowed) {
+    return tl::unexpected(std::move(allowed.error()));
+  }
+  auto outcome = app.execute_project_mutation(std::move(request));
+  if (!outcome) return tl::unexpected(message_error(outcome.error().display_text()));
+  if (const auto* pending = std::get_if<session::outcome::ConfirmationRequired>(&*outcome)) {
+    return tl::unexpected(message_error(
+        fmt::format("project mutation requires explicit confirmation: {}", pending->preview.message_key)));
+  }
+  return std::get<session::outcome::Applied>(*outcome).summary;
 }
 
 }  // namespace quorble::api::lua

@@ -13,6 +13,7 @@
 
 #include "api/automation/automation_error.h"
 #include "api/lua/application_cell.h"
+#include "api/session/application.h"
 #include "core/types/entity.h"
 
 struct lua_State;
@@ -50,5 +51,23 @@ tl::expected<void, MethodError> require_capability(const session::Application& a
 tl::expected<core::EntityId, MethodError> resolve_entity_id(const session::Application& app, std::uint64_t id);
 tl::expected<core::EntityId, MethodError> resolve_entity_id_with_label(const session::Application& app,
                                                                        std::uint64_t id, std::string_view label);
+
+// The property a script path names on a layer of the active composition
+// (aliases of effect and content components canonicalised).
+struct ResolvedPropertyTarget {
+  core::EntityId entity;
+  std::string path;
+};
+tl::expected<ResolvedPropertyTarget, MethodError> resolve_property_path(session::Application& app,
+                                                                        core::EntityId entity, std::string_view path);
+
+// Runs an edit as one undoable step of the active composition's history,
+// behind the project_edit capability.
+tl::expected<void, MethodError> execute_command(session::Application& app, command::CommandPtr command);
+
+// Runs a project-level edit behind the project_edit capability. A mutation
+// that needs the user's confirmation is refused: a script cannot give it.
+tl::expected<session::ProjectMutationSummary, MethodError> execute_project_mutation(
+    session::Application& app, session::ProjectMutationRequest request);
 
 }  // namespace quorble::api::lua
