@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -490,9 +491,23 @@ int push_result(lua_State* L, const MethodResult& result) {
   }
 }
 
+// No C++ exception may cross the interpreter's C frames.
+bool run_method_guarded(lua_State* L, const Method& method) noexcept {
+  try {
+    return run_method(L, method);
+  } catch (const std::exception& failure) {
+    try {
+      scratch().error = fmt::format("runtime error: {}", failure.what());
+    } catch (...) {
+      scratch().error.clear();
+    }
+    return false;
+  }
+}
+
 int method_trampoline(lua_State* L) {
   const auto index = static_cast<std::size_t>(lua_tointeger(L, lua_upvalueindex(1)));
-  if (!run_method(L, kMethods[index])) {
+  if (!run_method_guarded(L, kMethods[index])) {
     const std::string& error = scratch().error;
     lua_pushlstring(L, error.data(), error.size());
     return lua_error(L);
