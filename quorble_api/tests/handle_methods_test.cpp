@@ -143,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"return app:get_layer_name(0)", "runtime error: Entity 0 not found"},
         CallCase{"return app:get_layer_name(2)", "runtime error: Entity 2 not found"},
         CallCase{"app:select_composition(3) return app:get_layer_name(1)", "runtime error: Entity 1 not found"},
+        CallCase{"local ids = app:list_compositions() return #ids .. ':' .. ids[1] .. ids[2] .. ids[3]", "ok 3:123"},
+        CallCase{"return app:get_composition_name(2)", "ok Second"},
+        CallCase{"return app:get_composition_name(77)", "ok"},
+        CallCase{"app:create_composition('New')",
+                 "PermissionDenied: Lua operation requires an unavailable capability [capability=project_edit]"},
         // Registered families without bodies yet.
         CallCase{"app:list_layers()", "runtime error: list_layers is not implemented"},
         CallCase{"app:set_position(1, 'x', 2)",
@@ -151,6 +156,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The methods are hidden behind the handle's sealed metatable.
         CallCase{"return getmetatable(app)", "ok ApplicationHandle"},
         CallCase{"return tostring(app)", "ok ApplicationHandle"}));
+
+TEST(HandleMethods, CreateCompositionWithEditorDefaults) {
+  session::Application app = fixture_application();
+  app.capabilities.insert(automation::AutomationCapability::ProjectEdit);
+  HandleHarness harness(std::move(app));
+  // The name goes to the facade unchecked; its refusal is the script's error.
+  EXPECT_EQ(harness.run("app:create_composition('')"), "runtime error: project.invalid_name: project.name_required");
+  const std::string created = harness.run("return app:create_composition('Made')");
+  ASSERT_EQ(created.rfind("ok ", 0), 0u) << created;
+  const auto id = static_cast<std::uint32_t>(std::stoul(created.substr(3)));
+  const core::Composition& composition = harness.cell().get().session.project.compositions.at(id);
+  EXPECT_EQ(composition.name, "Made");
+  EXPECT_EQ(composition.config, core::CompositionConfig{});
+}
 
 TEST(HandleMethods, HeldApplicationRefusesCallsAndStaysUnchanged) {
   HandleHarness harness(fixture_application());

@@ -83,6 +83,27 @@ tl::expected<MethodResult, MethodError> select_composition(session::Application&
   return MethodResult{};
 }
 
+tl::expected<MethodResult, MethodError> create_composition(session::Application& app, const Args& args) {
+  // The editor's new-composition settings are the record's defaults.
+  auto summary = execute_project_mutation(app, session::mutation::CreateComposition{to_text(args[0]), {}, {}});
+  if (!summary) return tl::unexpected(std::move(summary.error()));
+  if (!summary->created_composition) return tl::unexpected(message_error("composition was not created"));
+  return MethodResult{std::uint64_t{*summary->created_composition}};
+}
+
+tl::expected<MethodResult, MethodError> list_compositions(session::Application& app, const Args&) {
+  std::vector<std::uint64_t> ids;
+  for (const auto& entry : app.session.project.compositions) ids.push_back(entry.first);
+  std::sort(ids.begin(), ids.end());
+  return MethodResult{std::move(ids)};
+}
+
+tl::expected<MethodResult, MethodError> get_composition_name(session::Application& app, const Args& args) {
+  const auto it = app.session.project.compositions.find(static_cast<std::uint32_t>(to_u64(args[0])));
+  if (it == app.session.project.compositions.end()) return MethodResult{std::optional<std::string>()};
+  return MethodResult{std::optional<std::string>(it->second.name)};
+}
+
 tl::expected<MethodResult, MethodError> get_layer_name(session::Application& app, const Args& args) {
   auto entity = resolve_entity_id(app, to_u64(args[0]));
   if (!entity) return tl::unexpected(std::move(entity.error()));
@@ -97,9 +118,9 @@ constexpr Method kMethods[] = {
     {"active_composition_id", Access::Read, "", active_composition_id},
     {"find_composition_id", Access::Read, "s", find_composition_id},
     {"select_composition", Access::Write, "I", select_composition},
-    {"create_composition", Access::Write, "s", nullptr},
-    {"list_compositions", Access::Read, "", nullptr},
-    {"get_composition_name", Access::Read, "I", nullptr},
+    {"create_composition", Access::Write, "s", create_composition},
+    {"list_compositions", Access::Read, "", list_compositions},
+    {"get_composition_name", Access::Read, "I", get_composition_name},
     {"get_composition_config", Access::Read, "I", nullptr},
     {"set_composition_name", Access::Write, "Is", nullptr},
     {"duplicate_composition", Access::Write, "I", nullptr},
