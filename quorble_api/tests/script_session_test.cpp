@@ -84,6 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ReturnValuesIgnored", "return 1, 2, 3", "finished"},
         Case{"HandleHiddenAtStart", "assert(__quorble_app == nil) assert(type(pk) == 'table')", "finished"},
         Case{"NoDebugLibrary", "assert(debug == nil)", "finished"},
+        // The prelude over the real handle.
+        Case{"PreludeReachesHandle", "assert(pk.app:active_composition():id() == 1) "
+                                     "assert(#pk.app:project():compositions() == 1)",
+             "finished"},
+        Case{"PreludeError", "pk.app:select_composition('nope')",
+             "runtime error: script:1: composition not found: nope"},
+        Case{"HandleErrorPassesThrough", "pk.app:undo()", "runtime error: undo is not implemented"},
         Case{"SyntaxErrorRunsNothing", "x = = 1", "create: script:1: unexpected symbol near '='"},
         Case{"RuntimeErrorCarriesTraceback", "error('boom')", "runtime error: script:1: boom"},
         Case{"YieldOfNumber", "coroutine.yield(5)", "script yielded an unsupported value"},
