@@ -21,7 +21,16 @@ PACKAGES=(
   libstb-dev librsvg2-dev libpng-dev zlib1g-dev
   # media: in-process decoding and probing, and the ffmpeg/ffprobe executables
   ffmpeg libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
+  # UI fonts found through fontconfig: Latin, Japanese and colour emoji
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
+
+# Dear ImGui is built from Debian's source package as our own static library
+# (32-bit characters, our configuration, FreeType glyphs): the packaged
+# library is built with 16-bit characters and turns emoji into U+FFFD. The
+# build unpacks the archive kept here.
+IMGUI_SOURCE_DIR=/var/cache/quorble-src/imgui
+IMGUI_SOURCES_LIST=/etc/apt/sources.list.d/quorble-src.sources
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -30,7 +39,12 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+imgui_missing=0
+if ! ls "$IMGUI_SOURCE_DIR"/imgui_1.86*.orig.tar.* >/dev/null 2>&1; then
+  imgui_missing=1
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ $imgui_missing -eq 0 ]; then
   exit 0
 fi
 
@@ -39,7 +53,23 @@ if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 
-echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if [ $imgui_missing -eq 1 ] && [ ! -f "$IMGUI_SOURCES_LIST" ]; then
+  $SUDO tee "$IMGUI_SOURCES_LIST" >/dev/null <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+fi
 $SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+if [ $imgui_missing -eq 1 ]; then
+  echo "install-deps: fetching the imgui 1.86 source package"
+  $SUDO mkdir -p "$IMGUI_SOURCE_DIR"
+  (cd "$IMGUI_SOURCE_DIR" && $SUDO apt-get source --download-only imgui=1.86+ds-1)
+fi
