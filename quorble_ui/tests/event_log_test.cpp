@@ -153,3 +153,27 @@ TEST(ToolkitBuild, CharactersAreThirtyTwoBits) {
 
 }  // namespace
 }  // namespace quorble::ui::toolkit
+
+namespace quorble::ui::toolkit {
+namespace {
+
+// The window manager reports focus right after the first keys of a new
+// window; held modifiers survive a gain and are dropped on a loss.
+TEST(EventLog, FocusGainKeepsHeldModifiersAndFocusLossDropsThem) {
+  std::unique_ptr<ImGuiContext, ContextDeleter> context(ImGui::CreateContext());
+  ImGuiIO& io = ImGui::GetIO();
+  for (const bool gained : {true, false}) {
+    EventLog log;
+    log.record(key_event(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL));
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    ASSERT_TRUE(log.record(focus));
+    log.feed(io);
+    EXPECT_EQ(io.KeyCtrl, gained);
+    EXPECT_EQ(log.modifiers().command, gained);
+  }
+}
+
+}  // namespace
+}  // namespace quorble::ui::toolkit

@@ -97,7 +97,10 @@ bool EventLog::record(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           e.kind = InputKind::FocusChange;
           e.down = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+          // Keys released while another window had focus never report
+          // their release: losing focus lets go of every modifier.
           if (!e.down) modifiers_ = {};
+          e.modifiers = modifiers_;
           break;
         case SDL_WINDOWEVENT_LEAVE:
           e.kind = InputKind::PointerLeft;

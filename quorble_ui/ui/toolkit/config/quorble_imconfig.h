@@ -13,6 +13,10 @@
 // No names kept only for older callers.
 #define IMGUI_DISABLE_OBSOLETE_FUNCTIONS
 
+// Textures are named by 64-bit ids the painter resolves (font atlas,
+// composition texture, thumbnails), never by pointers.
+#define ImTextureID ImU64
+
 // The demo windows and the metrics window are not part of the editor.
 #define IMGUI_DISABLE_DEMO_WINDOWS
 

@@ -1,0 +1,144 @@
+// The window harness end to end: text in Latin and Japanese, a colour emoji
+// and filled shapes painted through the real glue and painter, read back
+// and compared with a reference image checked by eye; input pushed through
+// SDL's queue. Needs an X server (skipped without DISPLAY).
+#include <imgui.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "window_harness.h"
+
+namespace quorble::ui {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 160;
+constexpr const char* kLatin = "Quorble: Motion graphics";
+constexpr const char* kJapanese = "\xE3\x83\xAC\xE3\x82\xA4\xE3\x83\xA4\xE3\x83\xBC\xE3\x81\xAE\xE5\x90\x8D\xE5\x89\x8D";  // レイヤーの名前
+constexpr const char* kEmoji = "\xF0\x9F\x8E\xAC";  // U+1F3AC clapper board
+
+void draw_sheet() {
+  ImDrawList* d = ImGui::GetForegroundDrawList();
+  d->AddRectFilled(ImVec2(8, 8), ImVec2(312, 152), IM_COL32(40, 44, 52, 255), 6.0f);
+  d->AddText(ImVec2(16, 16), IM_COL32(235, 235, 235, 255), kLatin);
+  d->AddText(ImVec2(16, 40), IM_COL32(235, 235, 235, 255), kJapanese);
+  d->AddText(ImVec2(16, 64), IM_COL32(255, 255, 255, 255), kEmoji);
+  d->AddRectFilled(ImVec2(16, 96), ImVec2(96, 136), IM_COL32(220, 60, 60, 255));
+  d->AddCircleFilled(ImVec2(140, 116), 20.0f, IM_COL32(60, 180, 90, 255), 32);
+  d->AddTriangleFilled(ImVec2(180, 136), ImVec2(220, 96), ImVec2(260, 136), IM_COL32(70, 110, 230, 160));
+}
+
+// Mean of each 8 x 8 block per channel: robust to a rasteriser's last bit,
+// not to a missing glyph or shape.
+std::vector<int> block_means(const uint8_t* px, int w, int h) {
+  std::vector<int> out;
+  for (int by = 0; by < h; by += 8) {
+    for (int bx = 0; bx < w; bx += 8) {
+      for (int c = 0; c < 4; ++c) {
+        int sum = 0;
+        int n = 0;
+        for (int y = by; y < std::min(h, by + 8); ++y)
+          for (int x = bx; x < std::min(w, bx + 8); ++x, ++n) sum += px[(y * w + x) * 4 + c];
+        out.push_back(sum / n);
+      }
+    }
+  }
+  return out;
+}
+
+TEST(UiWindowSheet, TextEmojiAndShapesMatchTheReference) {
+  if (const char* why = testing::window_harness_unavailable()) GTEST_SKIP() << why;
+  testing::WindowHarness h(kWidth, kHeight,
+                           renderer::text_code_points({kLatin, kJapanese, kEmoji}));
+  ASSERT_EQ(h.error, "");
+  h.step([] {});  // the first frame settles the toolkit's window state
+  const render::RgbaImage image = h.step(draw_sheet);
+  ASSERT_EQ(h.error, "");
+  ASSERT_EQ(image.width, static_cast<uint32_t>(kWidth));
+
+  // Outside the panel the pass's clear shows: opaque black.
+  EXPECT_EQ(image.pixel(2, 2), (std::array<uint8_t, 4>{0, 0, 0, 255}));
+  EXPECT_EQ(image.pixel(50, 116), (std::array<uint8_t, 4>{220, 60, 60, 255}));
+
+  const auto reference = std::filesystem::path(QUORBLE_TEST_DATA_DIR) / "window_sheet.png";
+  const auto actual = std::filesystem::path(QUORBLE_TEST_DATA_DIR) / "window_sheet.actual.png";
+  int rw = 0, rh = 0, rc = 0;
+  stbi_uc* stored = stbi_load(reference.c_str(), &rw, &rh, &rc, 4);
+  int worst = 256;
+  if (stored && rw == kWidth && rh == kHeight) {
+    const auto want = block_means(stored, kWidth, kHeight);
+    const auto got = block_means(image.pixels.data(), kWidth, kHeight);
+    worst = 0;
+    for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
+  }
+  if (stored) stbi_image_free(stored);
+  if (worst > 6) {
+    stbi_write_png(actual.c_str(), kWidth, kHeight, 4, image.pixels.data(), kWidth * 4);
+    ADD_FAILURE() << "the sheet differs from " << reference << " by up to " << worst << " per channel; wrote "
+                  << actual;
+  } else {
+    std::filesystem::remove(actual);
+  }
+  const auto messages = h.validation_messages();
+  EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+}
+
+TEST(UiWindowInput, DroppedFileNeverReachesTheToolkit) {
+  if (const char* why = testing::window_harness_unavailable()) GTEST_SKIP() << why;
+  testing::WindowHarness h(64, 48);
+  ASSERT_EQ(h.error, "");
+  SDL_Event drop{};
+  drop.type = SDL_DROPFILE;
+  drop.drop.file = SDL_strdup("/tmp/clip.mov");
+  drop.drop.windowID = SDL_GetWindowID(h.window());
+  SDL_PushEvent(&drop);
+  h.step([] {});
+  ASSERT_EQ(h.dropped_files, std::vector<std::string>{"/tmp/clip.mov"});
+  EXPECT_TRUE(h.ui().event_log().events().empty());
+}
+
+TEST(UiWindowInput, CtrlClickArrivesAsCommandClickThroughSdlsQueue) {
+  if (const char* why = testing::window_harness_unavailable()) GTEST_SKIP() << why;
+  testing::WindowHarness h(64, 48);
+  ASSERT_EQ(h.error, "");
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.state = SDL_PRESSED;
+  key.key.keysym = {SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, 0};
+  h.push(key);
+  key.key.keysym = {SDL_SCANCODE_K, SDLK_k, KMOD_LCTRL, 0};
+  key.key.repeat = 1;
+  h.push(key);
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.state = SDL_PRESSED;
+  click.button.clicks = 1;
+  click.button.x = 20;
+  click.button.y = 10;
+  h.push(click);
+
+  bool command_click = false;
+  bool repeat_kept = false;
+  // The log is fed to the toolkit as the frame begins; look at it before.
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) h.ui().handle_event(e, h.dropped_files);
+  for (const auto& entry : h.ui().event_log().events()) {
+    if (entry.kind == toolkit::InputKind::PointerButton && entry.down) command_click = entry.modifiers.command;
+    if (entry.kind == toolkit::InputKind::Key && entry.key_code == SDLK_k) repeat_kept = entry.repeat;
+  }
+  bool toolkit_saw = false;
+  h.step([&] { toolkit_saw = ImGui::GetIO().KeyCtrl && ImGui::IsMouseClicked(ImGuiMouseButton_Left); });
+  EXPECT_TRUE(command_click);
+  EXPECT_TRUE(repeat_kept);
+  EXPECT_TRUE(toolkit_saw);
+}
+
+}  // namespace
+}  // namespace quorble::ui

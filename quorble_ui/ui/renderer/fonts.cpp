@@ -1,0 +1,241 @@
+#include "ui/renderer/fonts.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <imgui.h>
+#include <imgui_freetype.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "ui/renderer/line_gap.h"
+
+namespace quorble::ui::renderer {
+
+std::optional<std::string> fontconfig_file(std::string_view family) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return std::nullopt;
+  std::optional<std::string> result;
+  FcPattern* pattern = FcPatternCreate();
+  const std::string name(family);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>("Regular"));
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult r = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(config, pattern, &r)) {
+    FcChar8* matched_family = nullptr;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &matched_family) == FcResultMatch &&
+        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+        name == reinterpret_cast<const char*>(matched_family)) {
+      result = reinterpret_cast<const char*>(file);
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
+  return result;
+}
+
+std::optional<std::string> first_readable(const std::vector<std::string>& paths) {
+  for (const std::string& p : paths) {
+    std::ifstream in(p, std::ios::binary);
+    if (in && in.peek() != std::ifstream::traits_type::eof()) return p;
+  }
+  return std::nullopt;
+}
+
+FontFiles find_ui_fonts() {
+  FontFiles f;
+  f.ui_primary = fontconfig_file("Noto Sans");
+  if (!f.ui_primary) {
+    f.ui_primary = first_readable({"/System/Library/Fonts/Helvetica.ttc",
+                                   "/System/Library/Fonts/Supplemental/Arial.ttf",
+                                   "/Library/Fonts/Arial.ttf",
+                                   "/usr/share/fonts/truetype/inter/Inter-Regular.ttf",
+                                   "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
+  }
+  f.japanese = fontconfig_file("Noto Sans CJK JP");
+  if (!f.japanese) {
+    f.japanese = first_readable({"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                                 "/usr/share/fonts/opentype/noto/NotoSansCJKjp-Regular.otf"});
+  }
+  f.emoji = fontconfig_file("Noto Color Emoji");
+  if (!f.emoji) f.emoji = first_readable({"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"});
+  return f;
+}
+
+std::vector<uint32_t> text_code_points(const std::vector<std::string_view>& texts) {
+  std::vector<uint32_t> out;
+  for (std::string_view t : texts) {
+    const char* p = t.data();
+    const char* end = t.data() + t.size();
+    while (p < end) {
+      unsigned int c = 0;
+      const int n = ImTextCharFromUtf8(&c, p, end);
+      if (n <= 0) break;
+      p += n;
+      if (c != IM_UNICODE_CODEPOINT_INVALID) out.push_back(c);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+namespace {
+
+std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool is_emoji(uint32_t c) {
+  return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF);
+}
+
+// A colour glyph scaled down from the emoji font's bitmap strike, straight
+// alpha RGBA.
+struct EmojiBitmap {
+  uint32_t code_point = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+std::vector<EmojiBitmap> rasterise_emoji(const std::string& path, const std::vector<uint32_t>& code_points,
+                                         float size_pixels) {
+  std::vector<EmojiBitmap> out;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return out;
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+    if (face->num_fixed_sizes > 0) FT_Select_Size(face, 0);
+    const int side = std::max(1, static_cast<int>(std::lround(size_pixels)));
+    for (uint32_t c : code_points) {
+      const FT_UInt index = FT_Get_Char_Index(face, c);
+      if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_COLOR) != 0) continue;
+      if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
+      const FT_Bitmap& bm = face->glyph->bitmap;
+      if (bm.pixel_mode != FT_PIXEL_MODE_BGRA || bm.width == 0 || bm.rows == 0) continue;
+      // Box filter from the strike to a square of the text size; the strike
+      // is premultiplied BGRA, the atlas straight RGBA.
+      EmojiBitmap e{c, side, side, std::vector<uint8_t>(static_cast<size_t>(side) * side * 4)};
+      const double sx = static_cast<double>(bm.width) / side;
+      const double sy = static_cast<double>(bm.rows) / side;
+      for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+          const int x0 = static_cast<int>(x * sx), x1 = std::max(x0 + 1, static_cast<int>((x + 1) * sx));
+          const int y0 = static_cast<int>(y * sy), y1 = std::max(y0 + 1, static_cast<int>((y + 1) * sy));
+          double acc[4] = {0, 0, 0, 0};
+          int count = 0;
+          for (int yy = y0; yy < y1 && yy < static_cast<int>(bm.rows); ++yy) {
+            const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(yy) * bm.pitch;
+            for (int xx = x0; xx < x1 && xx < static_cast<int>(bm.width); ++xx) {
+              for (int k = 0; k < 4; ++k) acc[k] += row[xx * 4 + k];
+              ++count;
+            }
+          }
+          uint8_t* dst = &e.rgba[(static_cast<size_t>(y) * side + x) * 4];
+          if (count == 0) continue;
+          const double a = acc[3] / count;
+          if (a <= 0.0) continue;
+          dst[0] = static_cast<uint8_t>(std::clamp(acc[2] / count * 255.0 / a, 0.0, 255.0));
+          dst[1] = static_cast<uint8_t>(std::clamp(acc[1] / count * 255.0 / a, 0.0, 255.0));
+          dst[2] = static_cast<uint8_t>(std::clamp(acc[0] / count * 255.0 / a, 0.0, 255.0));
+          dst[3] = static_cast<uint8_t>(std::lround(a));
+        }
+      }
+      out.push_back(std::move(e));
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return out;
+}
+
+}  // namespace
+
+ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const AtlasRequest& request) {
+  atlas.Clear();
+  atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+
+  // Ranges: Latin-1 always, then every other code point the texts use. The
+  // atlas reads them only while it builds, below.
+  std::vector<ImWchar> ranges;
+  ranges.push_back(0x0020);
+  ranges.push_back(0x00FF);
+  std::vector<uint32_t> emoji;
+  for (uint32_t c : request.code_points) {
+    if (c <= 0xFF) continue;
+    if (is_emoji(c)) {
+      emoji.push_back(c);
+      continue;
+    }
+    if (ranges.size() > 2 && ranges.back() + 1 == c) {
+      ranges.back() = static_cast<ImWchar>(c);
+    } else {
+      ranges.push_back(static_cast<ImWchar>(c));
+      ranges.push_back(static_cast<ImWchar>(c));
+    }
+  }
+  ranges.push_back(0);
+
+  ImFont* font = nullptr;
+  // Fallback order: the first font holding a glyph wins.
+  auto add = [&](const std::optional<std::string>& path, bool fold, unsigned builder_flags) {
+    if (!path) return;
+    std::vector<uint8_t> bytes = read_file(*path);
+    if (bytes.empty()) return;
+    if (fold) fold_line_gap(bytes);
+    ImFontConfig cfg;
+    cfg.MergeMode = font != nullptr;
+    cfg.FontBuilderFlags = builder_flags;
+    cfg.FontDataOwnedByAtlas = true;
+    void* data = IM_ALLOC(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(data));
+    ImFont* added = atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), request.size_pixels, &cfg,
+                                               ranges.data());
+    if (!font) font = added;
+  };
+  add(files.japanese, true, ImGuiFreeTypeBuilderFlags_NoHinting);
+  add(files.ui_primary, false, 0);
+  if (!font) return nullptr;
+
+  std::vector<EmojiBitmap> bitmaps;
+  std::vector<int> rect_ids;
+  if (files.emoji && !emoji.empty()) {
+    bitmaps = rasterise_emoji(*files.emoji, emoji, request.size_pixels);
+    for (const EmojiBitmap& e : bitmaps) {
+      rect_ids.push_back(atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(e.code_point), e.width, e.height,
+                                                      static_cast<float>(e.width) + 1.0f,
+                                                      ImVec2(0.0f, std::round((request.size_pixels - e.height) * 0.5f))));
+    }
+  }
+  if (!atlas.Build()) return nullptr;
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+  for (size_t i = 0; i < bitmaps.size(); ++i) {
+    const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(rect_ids[i]);
+    const EmojiBitmap& e = bitmaps[i];
+    for (int y = 0; y < e.height; ++y) {
+      std::copy_n(&e.rgba[static_cast<size_t>(y) * e.width * 4], e.width * 4,
+                  pixels + (static_cast<size_t>(r->Y + y) * width + r->X) * 4);
+    }
+    // Colour glyphs keep their colours whatever the text colour.
+    if (ImFontGlyph* g = const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(e.code_point)))) {
+      g->Colored = 1;
+    }
+  }
+  return font;
+}
+
+}  // namespace quorble::ui::renderer

@@ -1,0 +1,47 @@
+#pragma once
+
+// The UI's fonts: found through fontconfig first, then in the usual file
+// lists; the proportional family falls back from the Japanese font to the
+// Latin one to colour emoji. Glyph ranges come from the texts the UI shows,
+// and the atlas is baked per text size times UI scale between frames.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ImFontAtlas;
+struct ImFont;
+
+namespace quorble::ui::renderer {
+
+struct FontFiles {
+  std::optional<std::string> ui_primary;  // "UiPrimary"
+  std::optional<std::string> japanese;    // "Japanese"
+  std::optional<std::string> emoji;       // "Emoji"
+};
+
+// fontconfig's match for a family, when the match really is that family.
+std::optional<std::string> fontconfig_file(std::string_view family);
+
+// The first readable file of the list.
+std::optional<std::string> first_readable(const std::vector<std::string>& paths);
+
+FontFiles find_ui_fonts();
+
+// Every code point of the texts (UTF-8), sorted and without repeats.
+std::vector<uint32_t> text_code_points(const std::vector<std::string_view>& texts);
+
+struct AtlasRequest {
+  float size_pixels = 13.0f;  // text size times UI scale
+  // Code points beyond Latin-1 that the UI shows (translations, emoji).
+  std::vector<uint32_t> code_points;
+};
+
+// Clears the atlas and bakes the proportional family; returns it, or null
+// when no font file was usable (the toolkit's built-in font is used then).
+// Colour emoji are scaled down from the font's bitmap strike.
+ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const AtlasRequest& request);
+
+}  // namespace quorble::ui::renderer

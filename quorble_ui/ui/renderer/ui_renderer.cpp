@@ -1,0 +1,79 @@
+#include "ui/renderer/ui_renderer.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+namespace quorble::ui::renderer {
+
+tl::expected<std::unique_ptr<UiRenderer>, std::string> UiRenderer::create(
+    const render::gpu::Device& device, const render::gpu::Queue& queue, render::gpu::TextureFormat target_format,
+    const FontFiles& fonts, std::vector<uint32_t> code_points) {
+  auto painter = Painter::create(device, target_format);
+  if (!painter) return tl::unexpected(painter.error());
+  std::unique_ptr<UiRenderer> r(new UiRenderer());
+  r->painter_ = std::make_unique<Painter>(std::move(*painter));
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  r->context_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(r->context_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.ConfigFlags &= ~(ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad);
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  io.BackendPlatformName = "quorble_sdl";
+  io.BackendRendererName = "quorble_gpu";
+  ImGui::StyleColorsDark();
+  // Missing fonts only degrade text: the toolkit's own font stands in.
+  if (!build_font_atlas(*io.Fonts, fonts, {13.0f, std::move(code_points)})) {
+    io.Fonts->Clear();
+    io.Fonts->AddFontDefault();
+    io.Fonts->Build();
+  }
+  auto uploaded = r->painter_->upload_font_atlas(queue, *io.Fonts);
+  ImGui::SetCurrentContext(previous);
+  if (!uploaded) return tl::unexpected(uploaded.error());
+  return r;
+}
+
+UiRenderer::~UiRenderer() {
+  if (context_) ImGui::DestroyContext(context_);
+}
+
+bool UiRenderer::handle_event(const SDL_Event& event, std::vector<std::string>& dropped_files) {
+  if (event.type == SDL_DROPFILE) {
+    if (event.drop.file) {
+      dropped_files.emplace_back(event.drop.file);
+      SDL_free(event.drop.file);
+    }
+    return true;
+  }
+  if (!log_.record(event)) return false;
+  repaint_delay_ = std::chrono::nanoseconds{0};
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(context_);
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool consumed = io.WantCaptureMouse || io.WantCaptureKeyboard || io.WantTextInput;
+  ImGui::SetCurrentContext(previous);
+  return consumed;
+}
+
+void UiRenderer::begin_frame(float width, float height, float pixels_per_point, double delta_seconds) {
+  ImGui::SetCurrentContext(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(width, height);
+  io.DisplayFramebufferScale = ImVec2(pixels_per_point, pixels_per_point);
+  io.DeltaTime = delta_seconds > 0.0 ? static_cast<float>(delta_seconds) : 1.0f / 60.0f;
+  log_.feed(io);
+  ImGui::NewFrame();
+}
+
+tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu::Queue& queue,
+                                                               render::gpu::CommandEncoder& encoder,
+                                                               const render::gpu::TextureView& target) {
+  ImGui::SetCurrentContext(context_);
+  ImGui::Render();
+  draw_data_ = ImGui::GetDrawData();
+  return painter_->draw(queue, encoder, target, draw_data_);
+}
+
+}  // namespace quorble::ui::renderer

@@ -1,0 +1,65 @@
+#pragma once
+
+// Joins the main window, the toolkit and the GPU: window events go into the
+// input log between frames, a frame is begun with the logged input and ended
+// by painting the toolkit's draw lists into the target view.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "render/gpu/gpu.h"
+#include "ui/renderer/fonts.h"
+#include "ui/renderer/painter.h"
+#include "ui/toolkit/event_log.h"
+
+union SDL_Event;
+struct ImGuiContext;
+struct ImDrawData;
+
+namespace quorble::ui::renderer {
+
+class UiRenderer {
+ public:
+  // A fresh toolkit context with the fonts baked for the given code points
+  // (the texts the UI shows) at 13 pixels; keyboard navigation stays off.
+  static tl::expected<std::unique_ptr<UiRenderer>, std::string> create(
+      const render::gpu::Device& device, const render::gpu::Queue& queue,
+      render::gpu::TextureFormat target_format, const FontFiles& fonts, std::vector<uint32_t> code_points);
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  // Feeds one window event between frames; returns whether the UI consumed
+  // it. A dropped file never reaches the toolkit: its path is appended to
+  // `dropped_files` and the event counts as consumed.
+  bool handle_event(const SDL_Event& event, std::vector<std::string>& dropped_files);
+
+  // Starts a toolkit pass over a window of this size in points.
+  void begin_frame(float width, float height, float pixels_per_point, double delta_seconds);
+  // Ends the pass and records its painting into the encoder.
+  tl::expected<void, std::string> end_frame_and_draw(const render::gpu::Queue& queue,
+                                                     render::gpu::CommandEncoder& encoder,
+                                                     const render::gpu::TextureView& target);
+
+  ImGuiContext* context() const { return context_; }
+  toolkit::EventLog& event_log() { return log_; }
+  Painter& painter() { return *painter_; }
+  // The draw lists of the last ended frame (null before the first).
+  const ImDrawData* draw_data() const { return draw_data_; }
+  std::chrono::nanoseconds repaint_delay() const { return repaint_delay_; }
+
+ private:
+  UiRenderer() = default;
+
+  ImGuiContext* context_ = nullptr;
+  toolkit::EventLog log_;
+  std::unique_ptr<Painter> painter_;
+  const ImDrawData* draw_data_ = nullptr;
+  std::chrono::nanoseconds repaint_delay_{0};
+};
+
+}  // namespace quorble::ui::renderer
