@@ -11,6 +11,9 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "ui/renderer/line_gap.h"
 
@@ -94,6 +97,21 @@ namespace {
 std::vector<uint8_t> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Font files are read (and folded) once: the atlas is rebuilt at every UI
+// scale change, and the Japanese collection alone is tens of megabytes. The
+// atlas borrows these bytes; they live until the program ends.
+const std::vector<uint8_t>& cached_font(const std::string& path, bool fold) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, bool>, std::unique_ptr<std::vector<uint8_t>>> cache;
+  std::lock_guard lock(mutex);
+  auto& slot = cache[{path, fold}];
+  if (!slot) {
+    slot = std::make_unique<std::vector<uint8_t>>(read_file(path));
+    if (fold) fold_line_gap(*slot);
+  }
+  return *slot;
 }
 
 bool is_emoji(uint32_t c) {
@@ -191,17 +209,14 @@ ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const Atlas
   // Fallback order: the first font holding a glyph wins.
   auto add = [&](const std::optional<std::string>& path, bool fold, unsigned builder_flags) {
     if (!path) return;
-    std::vector<uint8_t> bytes = read_file(*path);
+    const std::vector<uint8_t>& bytes = cached_font(*path, fold);
     if (bytes.empty()) return;
-    if (fold) fold_line_gap(bytes);
     ImFontConfig cfg;
     cfg.MergeMode = font != nullptr;
     cfg.FontBuilderFlags = builder_flags;
-    cfg.FontDataOwnedByAtlas = true;
-    void* data = IM_ALLOC(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(data));
-    ImFont* added = atlas.AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), request.size_pixels, &cfg,
-                                               ranges.data());
+    cfg.FontDataOwnedByAtlas = false;
+    ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
+                                               request.size_pixels, &cfg, ranges.data());
     if (!font) font = added;
   };
   add(files.japanese, true, ImGuiFreeTypeBuilderFlags_NoHinting);
