@@ -46,6 +46,7 @@ void BM_PainterBusyFrame(benchmark::State& state) {
   auto context = must(render::GpuContext::create_headless(1920, 1080), "context");
   auto painter = must(ui::renderer::Painter::create(context->device, render::gpu::TextureFormat::Rgba8Unorm), "painter");
   ImGuiContext* imgui = ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;
   ImGui::GetIO().Fonts->Build();
   (void)must(tl::expected<int, std::string>(painter.upload_font_atlas(context->queue, *ImGui::GetIO().Fonts)
                                                 .map([] { return 0; })),
@@ -88,5 +89,22 @@ void BM_FontAtlasRebuildAtScaleChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FontAtlasRebuildAtScaleChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+#include "ui/theme/apply.h"
+#include "ui/toolkit/context.h"
+
+namespace {
+
+// Widgets ask for the theme hundreds of times per frame (goal: under 100 ns).
+void BM_ThemeLookup(benchmark::State& state) {
+  quorble::ui::toolkit::Context context;
+  quorble::ui::theme::apply_theme(context, quorble::ui::theme::AppTheme::constant_tokens({}));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(quorble::ui::theme::theme(context));
+  }
+}
+BENCHMARK(BM_ThemeLookup);
 
 }  // namespace

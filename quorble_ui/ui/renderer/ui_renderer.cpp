@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include "editor_state/editor_state.h"
+#include "ui/theme/apply.h"
+
 namespace quorble::ui::renderer {
 
 tl::expected<std::unique_ptr<UiRenderer>, std::string> UiRenderer::create(
@@ -23,6 +26,9 @@ tl::expected<std::unique_ptr<UiRenderer>, std::string> UiRenderer::create(
   io.BackendPlatformName = "quorble_sdl";
   io.BackendRendererName = "quorble_gpu";
   ImGui::StyleColorsDark();
+  r->toolkit_ = std::make_unique<toolkit::Context>(r->context_);
+  // The theme is in place before the first frame: the default density.
+  theme::apply_theme(*r->toolkit_, theme::AppTheme::dark_with_density(theme::ThemeDensity::for_scale(1.0f)));
   // Missing fonts only degrade text: the toolkit's own font stands in.
   if (!build_font_atlas(*io.Fonts, fonts, {13.0f, std::move(code_points)})) {
     io.Fonts->Clear();
@@ -55,6 +61,11 @@ bool UiRenderer::handle_event(const SDL_Event& event, std::vector<std::string>& 
   const bool consumed = io.WantCaptureMouse || io.WantCaptureKeyboard || io.WantTextInput;
   ImGui::SetCurrentContext(previous);
   return consumed;
+}
+
+void UiRenderer::update_presentation(const editor_state::WindowHandle& window, editor_state::EditorState& state) {
+  theme::update_ui_scale_for_window(*toolkit_, window, state);
+  theme::set_reduced_motion(*toolkit_, state.reduced_motion);
 }
 
 void UiRenderer::begin_frame(float width, float height, float pixels_per_point, double delta_seconds) {

@@ -14,9 +14,15 @@
 #include "render/gpu/gpu.h"
 #include "ui/renderer/fonts.h"
 #include "ui/renderer/painter.h"
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/event_log.h"
 
 union SDL_Event;
+
+namespace quorble::editor_state {
+struct EditorState;
+class WindowHandle;
+}  // namespace quorble::editor_state
 struct ImGuiContext;
 struct ImDrawData;
 
@@ -38,6 +44,11 @@ class UiRenderer {
   // `dropped_files` and the event counts as consumed.
   bool handle_event(const SDL_Event& event, std::vector<std::string>& dropped_files);
 
+  // Derives the UI scale from the window (or the manual setting) and applies
+  // the reduced-motion preference; called at the start of every frame,
+  // before `begin_frame`.
+  void update_presentation(const editor_state::WindowHandle& window, editor_state::EditorState& state);
+
   // Starts a toolkit pass over a window of this size in points.
   void begin_frame(float width, float height, float pixels_per_point, double delta_seconds);
   // Ends the pass and records its painting into the encoder.
@@ -46,6 +57,7 @@ class UiRenderer {
                                                      const render::gpu::TextureView& target);
 
   ImGuiContext* context() const { return context_; }
+  toolkit::Context& toolkit() { return *toolkit_; }
   toolkit::EventLog& event_log() { return log_; }
   Painter& painter() { return *painter_; }
   // The draw lists of the last ended frame (null before the first).
@@ -56,6 +68,7 @@ class UiRenderer {
   UiRenderer() = default;
 
   ImGuiContext* context_ = nullptr;
+  std::unique_ptr<toolkit::Context> toolkit_;
   toolkit::EventLog log_;
   std::unique_ptr<Painter> painter_;
   const ImDrawData* draw_data_ = nullptr;
