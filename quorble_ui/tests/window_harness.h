@@ -55,6 +55,7 @@ class WindowHarness {
       return;
     }
     ui_ = std::move(*ui);
+    ui_->set_window(window_);
     // The offscreen copy has the surface's format, so both passes share the
     // painter's pipeline.
     auto texture = gpu_->device.create_texture(

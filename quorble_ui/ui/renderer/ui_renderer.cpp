@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "editor_state/editor_state.h"
+#include "ui/relative_pointer.h"
 #include "ui/theme/apply.h"
 
 namespace quorble::ui::renderer {
@@ -74,8 +75,10 @@ void UiRenderer::begin_frame(float width, float height, float pixels_per_point, 
   io.DisplaySize = ImVec2(width, height);
   io.DisplayFramebufferScale = ImVec2(pixels_per_point, pixels_per_point);
   io.DeltaTime = delta_seconds > 0.0 ? static_cast<float>(delta_seconds) : 1.0f / 60.0f;
+  relative_pointer::filter_input(*toolkit_, log_, pixels_per_point);
   log_.feed(io);
   ImGui::NewFrame();
+  if (!io.MouseDown[0]) relative_pointer::end(*toolkit_);
 }
 
 tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu::Queue& queue,
@@ -84,6 +87,19 @@ tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu
   ImGui::SetCurrentContext(context_);
   ImGui::Render();
   draw_data_ = ImGui::GetDrawData();
+  // Window commands in the order the UI issued them.
+  for (const relative_pointer::WindowCommand& c : relative_pointer::take_window_commands(*toolkit_)) {
+    using Kind = relative_pointer::WindowCommand::Kind;
+    switch (c.kind) {
+      case Kind::GrabLocked: SDL_SetRelativeMouseMode(SDL_TRUE); break;
+      case Kind::GrabNone: SDL_SetRelativeMouseMode(SDL_FALSE); break;
+      case Kind::HideCursor: SDL_ShowCursor(SDL_DISABLE); break;
+      case Kind::ShowCursor: SDL_ShowCursor(SDL_ENABLE); break;
+      case Kind::SetCursorPosition:
+        if (window_) SDL_WarpMouseInWindow(window_, static_cast<int>(c.x), static_cast<int>(c.y));
+        break;
+    }
+  }
   return painter_->draw(queue, encoder, target, draw_data_);
 }
 

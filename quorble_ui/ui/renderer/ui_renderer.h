@@ -18,6 +18,7 @@
 #include "ui/toolkit/event_log.h"
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace quorble::editor_state {
 struct EditorState;
@@ -38,6 +39,10 @@ class UiRenderer {
   ~UiRenderer();
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
+
+  // The window that carries out the UI's window commands (cursor grab,
+  // visibility and position) at the end of each frame.
+  void set_window(SDL_Window* window) { window_ = window; }
 
   // Feeds one window event between frames; returns whether the UI consumed
   // it. A dropped file never reaches the toolkit: its path is appended to
@@ -68,6 +73,7 @@ class UiRenderer {
   UiRenderer() = default;
 
   ImGuiContext* context_ = nullptr;
+  SDL_Window* window_ = nullptr;
   std::unique_ptr<toolkit::Context> toolkit_;
   toolkit::EventLog log_;
   std::unique_ptr<Painter> painter_;

@@ -195,7 +195,18 @@ void EventLog::feed(ImGuiIO& io) {
   }
   deferred_.assign(std::make_move_iterator(events_.begin() + static_cast<std::ptrdiff_t>(split)),
                    std::make_move_iterator(events_.end()));
+  // What a filter held back comes after what the toolkit could not take.
+  deferred_.insert(deferred_.end(), std::make_move_iterator(held_.begin()), std::make_move_iterator(held_.end()));
+  held_.clear();
   events_ = deferred_;
+  carried_over_ = events_.size();
+}
+
+void EventLog::defer_from(size_t index) {
+  if (index >= events_.size()) return;
+  held_.insert(held_.begin(), std::make_move_iterator(events_.begin() + static_cast<std::ptrdiff_t>(index)),
+               std::make_move_iterator(events_.end()));
+  events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(index), events_.end());
 }
 
 }  // namespace quorble::ui::toolkit

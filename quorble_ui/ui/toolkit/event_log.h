@@ -92,9 +92,18 @@ class EventLog {
   // Entries waiting for the next frame.
   std::span<const InputEvent> deferred() const { return deferred_; }
 
+  // For the input filters that run before `feed`: the entries themselves,
+  // how many of them at the front were carried over from the last frame,
+  // and a way to hold back the entries from an index to the next frame.
+  std::vector<InputEvent>& mutable_events() { return events_; }
+  size_t carried_over() const { return carried_over_; }
+  void defer_from(size_t index);
+
  private:
   std::vector<InputEvent> events_;
   std::vector<InputEvent> deferred_;
+  std::vector<InputEvent> held_;  // deferred by a filter this frame
+  size_t carried_over_ = 0;
   Modifiers modifiers_;
 };
 
