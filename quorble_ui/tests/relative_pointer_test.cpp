@@ -149,3 +149,48 @@ TEST(UiWindowDrop, FileDropsArePausedWhileTheGuardIsHeld) {
 
 }  // namespace
 }  // namespace quorble::ui
+
+namespace quorble::ui {
+namespace {
+
+// Which entries of one frame's log the toolkit sees now and which wait.
+TEST(PointerInputFilter, PressesAndReleasesAreSeparatedFromMovementAsTheToolkitNeeds) {
+  struct Case {
+    const char* name;
+    relative_pointer::PointerMemory memory;
+    std::vector<InputEvent> events;
+    size_t seen_now;
+  };
+  const Case cases[] = {
+      {"press then a far move: the press alone",
+       {},
+       {move(10, 10), button(true, 10, 10), move(12, 10), move(30, 10)},
+       2},
+      {"press then a move within the click tolerance: all now",
+       {},
+       {button(true, 10, 10), move(14, 13), button(false, 14, 13)},
+       3},
+      {"held, a move, then the release: the release waits",
+       {true, std::make_pair(10.0f, 10.0f)},
+       {move(40, 10), button(false, 40, 10), move(50, 10)},
+       1},
+      {"held, the release without moving: now",
+       {true, std::make_pair(10.0f, 10.0f)},
+       {move(10, 10), button(false, 10, 10)},
+       2},
+      {"not held: a release is not held back",
+       {false, std::make_pair(10.0f, 10.0f)},
+       {move(40, 10), button(false, 40, 10)},
+       2},
+  };
+  for (const Case& c : cases) {
+    toolkit::Context context;
+    toolkit::EventLog log;
+    for (const InputEvent& e : c.events) log.push(e);
+    relative_pointer::filter_input(context, log, 1.0f, c.memory);
+    EXPECT_EQ(log.events().size(), c.seen_now) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quorble::ui

@@ -50,15 +50,78 @@ std::vector<WindowCommand> take_window_commands(toolkit::Context& context) {
   return commands;
 }
 
-void filter_input(toolkit::Context& context, toolkit::EventLog& log, float pixels_per_point) {
+namespace {
+
+// A press and a far move in one frame: the toolkit's state input would see
+// the button already down at the far position and start a drag from there.
+void defer_far_move_after_press(toolkit::EventLog& log) {
+  using toolkit::InputKind;
+  const auto& events = log.mutable_events();
+  const size_t start = log.carried_over();
+  size_t press = events.size();
+  for (size_t i = start; i < events.size(); ++i) {
+    if (is_primary(events[i], true)) {
+      press = i;
+      break;
+    }
+  }
+  if (press == events.size()) return;
+  size_t release = events.size();
+  for (size_t i = press + 1; i < events.size(); ++i) {
+    if (is_primary(events[i], false)) {
+      release = i;
+      break;
+    }
+  }
+  std::optional<size_t> first_move;
+  bool far = false;
+  for (size_t i = press + 1; i < release; ++i) {
+    if (events[i].kind != InputKind::PointerMove) continue;
+    if (!first_move) first_move = i;
+    if (std::hypot(events[i].x - events[press].x, events[i].y - events[press].y) > kClickDistance) far = true;
+  }
+  if (far && first_move) log.defer_from(*first_move);
+}
+
+// Held button, a move, then the release: the release waits so the toolkit
+// sees the drag reach its last position before it ends.
+void defer_release_after_move(toolkit::EventLog& log, const PointerMemory& memory) {
+  using toolkit::InputKind;
+  const auto& events = log.mutable_events();
+  if (!memory.primary_held || events.empty()) return;
+  size_t release = events.size();
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (is_primary(events[i], false)) {
+      release = i;
+      break;
+    }
+  }
+  if (release == 0 || release == events.size()) return;
+  for (size_t i = 0; i < release; ++i) {
+    if (events[i].kind != InputKind::PointerMove) continue;
+    if (!memory.position || events[i].x != memory.position->first || events[i].y != memory.position->second) {
+      log.defer_from(release);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void filter_input(toolkit::Context& context, toolkit::EventLog& log, float pixels_per_point,
+                  const PointerMemory& memory) {
   using toolkit::InputEvent;
   using toolkit::InputKind;
   std::vector<InputEvent>& events = log.mutable_events();
   // A release deferred from the last frame ends the drag before it is seen.
   if (log.carried_over() > 0 && !events.empty() && is_primary(events.front(), false)) end(context);
 
+  defer_far_move_after_press(log);
   auto s = state(context);
-  if (!s) return;
+  if (!s) {
+    defer_release_after_move(log, memory);
+    return;
+  }
   send(context, {WindowCommand::Kind::GrabLocked});
   send(context, {WindowCommand::Kind::HideCursor});
 

@@ -7,6 +7,7 @@
 // carried out by the UI renderer at the end of the frame.
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ui/toolkit/context.h"
@@ -39,11 +40,24 @@ std::optional<RelativePointerState> state(const toolkit::Context& context);
 // The window commands queued this frame, taken out.
 std::vector<WindowCommand> take_window_commands(toolkit::Context& context);
 
-// Runs over the frame's log before it is fed to the toolkit: while the mode
-// is on, pointer moves become one move to the virtual pointer (advanced by
+// What the toolkit knew at the end of the previous frame.
+struct PointerMemory {
+  bool primary_held = false;
+  std::optional<std::pair<float, float>> position;
+};
+
+// The toolkit's click tolerance in points: a press and release closer than
+// this is a click.
+inline constexpr float kClickDistance = 6.0f;
+
+// Runs over the frame's log before it is fed to the toolkit. A press followed
+// by a move farther than the click tolerance is seen alone, the movement in
+// the next frame; while the button is held, a move and the release that
+// follows it are seen in successive frames. While the mode is on, pointer moves become one move to the virtual pointer (advanced by
 // the raw motion), buttons take its position, and a release after movement
 // waits for the next frame; a release deferred from the last frame ends the
 // mode first.
-void filter_input(toolkit::Context& context, toolkit::EventLog& log, float pixels_per_point);
+void filter_input(toolkit::Context& context, toolkit::EventLog& log, float pixels_per_point,
+                  const PointerMemory& memory = {});
 
 }  // namespace quorble::ui::relative_pointer

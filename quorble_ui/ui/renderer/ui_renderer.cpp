@@ -75,7 +75,10 @@ void UiRenderer::begin_frame(float width, float height, float pixels_per_point, 
   io.DisplaySize = ImVec2(width, height);
   io.DisplayFramebufferScale = ImVec2(pixels_per_point, pixels_per_point);
   io.DeltaTime = delta_seconds > 0.0 ? static_cast<float>(delta_seconds) : 1.0f / 60.0f;
-  relative_pointer::filter_input(*toolkit_, log_, pixels_per_point);
+  relative_pointer::PointerMemory memory;
+  memory.primary_held = io.MouseDown[0];
+  if (ImGui::IsMousePosValid(&io.MousePos)) memory.position = std::make_pair(io.MousePos.x, io.MousePos.y);
+  relative_pointer::filter_input(*toolkit_, log_, pixels_per_point, memory);
   log_.feed(io);
   ImGui::NewFrame();
   if (!io.MouseDown[0]) relative_pointer::end(*toolkit_);
