@@ -142,3 +142,38 @@ TEST(UiWindowInput, CtrlClickArrivesAsCommandClickThroughSdlsQueue) {
 
 }  // namespace
 }  // namespace quorble::ui
+
+#include "editor_state/editor_state.h"
+#include "ui/renderer/sdl_window.h"
+#include "ui/theme/apply.h"
+
+namespace quorble::ui {
+namespace {
+
+// A window smaller than the reference size scales the UI down; the fonts
+// are baked again at the new body text size before the next frame, and a
+// frame drawn with them is still valid.
+TEST(UiWindowScale, AScaleChangeBakesTheFontsAtTheNewSize) {
+  if (const char* why = testing::window_harness_unavailable()) GTEST_SKIP() << why;
+  testing::WindowHarness h(1100, 700);
+  ASSERT_EQ(h.error, "");
+  const float before = h.ui().baked_font_size();
+  EXPECT_FLOAT_EQ(before, theme::ThemeDensity::for_scale(1.0f).body_text_size);
+  editor_state::EditorState state;
+  renderer::SdlWindowHandle window(h.window());
+  ASSERT_TRUE(h.ui().update_presentation(h.gpu().queue, window, state));
+  EXPECT_FLOAT_EQ(state.effective_ui_scale, 0.859375f);
+  EXPECT_FLOAT_EQ(h.ui().baked_font_size(), theme::ThemeDensity::for_scale(0.859375f).body_text_size);
+  float font_size = 0.0f;
+  h.step([&] {
+    font_size = ImGui::GetFontSize();
+    ImGui::GetForegroundDrawList()->AddText(ImVec2(4, 4), IM_COL32_WHITE, "Quorble");
+  });
+  ASSERT_EQ(h.error, "");
+  EXPECT_FLOAT_EQ(font_size, h.ui().baked_font_size());
+  const auto messages = h.validation_messages();
+  EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+}
+
+}  // namespace
+}  // namespace quorble::ui

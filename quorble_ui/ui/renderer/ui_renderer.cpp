@@ -30,13 +30,9 @@ tl::expected<std::unique_ptr<UiRenderer>, std::string> UiRenderer::create(
   r->toolkit_ = std::make_unique<toolkit::Context>(r->context_);
   // The theme is in place before the first frame: the default density.
   theme::apply_theme(*r->toolkit_, theme::AppTheme::dark_with_density(theme::ThemeDensity::for_scale(1.0f)));
-  // Missing fonts only degrade text: the toolkit's own font stands in.
-  if (!build_font_atlas(*io.Fonts, fonts, {13.0f, std::move(code_points)})) {
-    io.Fonts->Clear();
-    io.Fonts->AddFontDefault();
-    io.Fonts->Build();
-  }
-  auto uploaded = r->painter_->upload_font_atlas(queue, *io.Fonts);
+  r->fonts_ = fonts;
+  r->code_points_ = std::move(code_points);
+  auto uploaded = r->bake_fonts(queue, theme::theme(*r->toolkit_).density.body_text_size);
   ImGui::SetCurrentContext(previous);
   if (!uploaded) return tl::unexpected(uploaded.error());
   return r;
@@ -64,9 +60,30 @@ bool UiRenderer::handle_event(const SDL_Event& event, std::vector<std::string>& 
   return consumed;
 }
 
-void UiRenderer::update_presentation(const editor_state::WindowHandle& window, editor_state::EditorState& state) {
+tl::expected<void, std::string> UiRenderer::bake_fonts(const render::gpu::Queue& queue, float size_pixels) {
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  // Missing fonts only degrade text: the toolkit's own font stands in.
+  if (!build_font_atlas(*io.Fonts, fonts_, {size_pixels, code_points_})) {
+    io.Fonts->Clear();
+    io.Fonts->AddFontDefault();
+    io.Fonts->Build();
+  }
+  auto uploaded = painter_->upload_font_atlas(queue, *io.Fonts);
+  ImGui::SetCurrentContext(previous);
+  if (uploaded) baked_font_size_ = size_pixels;
+  return uploaded;
+}
+
+tl::expected<void, std::string> UiRenderer::update_presentation(const render::gpu::Queue& queue,
+                                                                const editor_state::WindowHandle& window,
+                                                                editor_state::EditorState& state) {
   theme::update_ui_scale_for_window(*toolkit_, window, state);
   theme::set_reduced_motion(*toolkit_, state.reduced_motion);
+  const float size = theme::theme(*toolkit_).density.body_text_size;
+  if (size != baked_font_size_) return bake_fonts(queue, size);
+  return {};
 }
 
 void UiRenderer::begin_frame(float width, float height, float pixels_per_point, double delta_seconds) {

@@ -32,7 +32,8 @@ namespace quorble::ui::renderer {
 class UiRenderer {
  public:
   // A fresh toolkit context with the fonts baked for the given code points
-  // (the texts the UI shows) at 13 pixels; keyboard navigation stays off.
+  // (the texts the UI shows) at the body text size of the default theme;
+  // keyboard navigation stays off.
   static tl::expected<std::unique_ptr<UiRenderer>, std::string> create(
       const render::gpu::Device& device, const render::gpu::Queue& queue,
       render::gpu::TextureFormat target_format, const FontFiles& fonts, std::vector<uint32_t> code_points);
@@ -51,8 +52,13 @@ class UiRenderer {
 
   // Derives the UI scale from the window (or the manual setting) and applies
   // the reduced-motion preference; called at the start of every frame,
-  // before `begin_frame`.
-  void update_presentation(const editor_state::WindowHandle& window, editor_state::EditorState& state);
+  // before `begin_frame`. A changed scale bakes the fonts again at the body
+  // text size of the new scale. Errors are those of the atlas upload.
+  tl::expected<void, std::string> update_presentation(const render::gpu::Queue& queue,
+                                                      const editor_state::WindowHandle& window,
+                                                      editor_state::EditorState& state);
+  // The pixel size the fonts were last baked at.
+  float baked_font_size() const { return baked_font_size_; }
 
   // Starts a toolkit pass over a window of this size in points.
   void begin_frame(float width, float height, float pixels_per_point, double delta_seconds);
@@ -71,10 +77,14 @@ class UiRenderer {
 
  private:
   UiRenderer() = default;
+  tl::expected<void, std::string> bake_fonts(const render::gpu::Queue& queue, float size_pixels);
 
   ImGuiContext* context_ = nullptr;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<toolkit::Context> toolkit_;
+  FontFiles fonts_;
+  std::vector<uint32_t> code_points_;
+  float baked_font_size_ = 0.0f;
   toolkit::EventLog log_;
   std::unique_ptr<Painter> painter_;
   const ImDrawData* draw_data_ = nullptr;
