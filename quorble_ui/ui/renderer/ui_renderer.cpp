@@ -3,6 +3,11 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <spdlog/spdlog.h>
+
+#include <cmath>
+
+#include "core/base/log_target.h"
 #include "editor_state/editor_state.h"
 #include "ui/relative_pointer.h"
 #include "ui/theme/apply.h"
@@ -86,6 +91,36 @@ tl::expected<void, std::string> UiRenderer::update_presentation(const render::gp
   return {};
 }
 
+namespace {
+
+spdlog::logger& accessibility_log() {
+  static const std::shared_ptr<spdlog::logger> logger = core::target_logger("quorble.accessibility");
+  return *logger;
+}
+
+}  // namespace
+
+void UiRenderer::handle_accessibility_event(AccessibilityEvent event, std::string_view action) {
+  switch (event) {
+    case AccessibilityEvent::InitialTreeRequested:
+      accessibility_log().info("native_initial_tree_requested");
+      repaint_delay_ = std::chrono::nanoseconds{0};
+      break;
+    case AccessibilityEvent::ActionRequested: {
+      accessibility_log().debug("native_action_requested action={}", action);
+      toolkit::InputEvent e;
+      e.kind = toolkit::InputKind::AccessibilityAction;
+      e.text = std::string(action);
+      log_.push(std::move(e));
+      repaint_delay_ = std::chrono::nanoseconds{0};
+      break;
+    }
+    case AccessibilityEvent::BridgeDeactivated:
+      accessibility_log().info("native_bridge_deactivated");
+      break;
+  }
+}
+
 void UiRenderer::begin_frame(float width, float height, float pixels_per_point, double delta_seconds) {
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
@@ -107,6 +142,21 @@ tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu
   ImGui::SetCurrentContext(context_);
   ImGui::Render();
   draw_data_ = ImGui::GetDrawData();
+  {
+    // The toolkit keeps its own timers; the next frame is due when one of
+    // them changes what is shown.
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool busy = !log_.events().empty() || ImGui::IsAnyMouseDown() || relative_pointer::state(*toolkit_) ||
+                      ImGui::IsAnyItemActive();
+    if (busy) {
+      repaint_delay_ = std::chrono::nanoseconds{0};
+    } else if (io.WantTextInput) {
+      // The caret blinks on a 1.2 s cycle, visible for its first 0.8 s.
+      repaint_delay_ = std::chrono::milliseconds(400);
+    } else {
+      repaint_delay_ = kNoRepaint;
+    }
+  }
   // Window commands in the order the UI issued them.
   for (const relative_pointer::WindowCommand& c : relative_pointer::take_window_commands(*toolkit_)) {
     using Kind = relative_pointer::WindowCommand::Kind;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -60,6 +61,10 @@ class UiRenderer {
   // The pixel size the fonts were last baked at.
   float baked_font_size() const { return baked_font_size_; }
 
+  // Events of the accessibility bridge, fed between frames.
+  enum class AccessibilityEvent { InitialTreeRequested, ActionRequested, BridgeDeactivated };
+  void handle_accessibility_event(AccessibilityEvent event, std::string_view action = {});
+
   // Starts a toolkit pass over a window of this size in points.
   void begin_frame(float width, float height, float pixels_per_point, double delta_seconds);
   // Ends the pass and records its painting into the encoder.
@@ -73,7 +78,11 @@ class UiRenderer {
   Painter& painter() { return *painter_; }
   // The draw lists of the last ended frame (null before the first).
   const ImDrawData* draw_data() const { return draw_data_; }
+  // How long the UI may wait before its next frame: zero to draw at once,
+  // `kNoRepaint` when nothing asks for one (input, a held button, a drag, a
+  // blinking caret).
   std::chrono::nanoseconds repaint_delay() const { return repaint_delay_; }
+  static constexpr std::chrono::nanoseconds kNoRepaint = std::chrono::nanoseconds::max();
 
  private:
   UiRenderer() = default;
