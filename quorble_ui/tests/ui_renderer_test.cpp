@@ -90,3 +90,31 @@ TEST(UiRendererRepaint, IdleFramesWaitAndInputOrAccessibilityRequestsRepaintAtOn
 
 }  // namespace
 }  // namespace quorble::ui::renderer
+
+namespace quorble::ui::renderer {
+namespace {
+
+// Drops of any kind are the editor's business: a file's path is collected,
+// dropped text and the drop's begin and end notices are taken (and SDL's
+// copy of the text freed) without reaching the toolkit.
+TEST(UiRendererDrops, DropEventsAreConsumedAndOnlyFilesAreCollected) {
+  Headless h;
+  ASSERT_EQ(h.error, "");
+  std::vector<std::string> dropped;
+  const struct {
+    Uint32 type;
+    const char* payload;
+  } cases[] = {{SDL_DROPBEGIN, nullptr}, {SDL_DROPTEXT, "some text"}, {SDL_DROPFILE, "/tmp/a.png"},
+               {SDL_DROPCOMPLETE, nullptr}};
+  for (const auto& c : cases) {
+    SDL_Event e{};
+    e.type = c.type;
+    e.drop.file = c.payload ? SDL_strdup(c.payload) : nullptr;
+    EXPECT_TRUE(h.ui->handle_event(e, dropped)) << c.type;
+  }
+  EXPECT_EQ(dropped, std::vector<std::string>{"/tmp/a.png"});
+  EXPECT_TRUE(h.ui->event_log().events().empty());
+}
+
+}  // namespace
+}  // namespace quorble::ui::renderer

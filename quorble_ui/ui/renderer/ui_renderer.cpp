@@ -55,6 +55,11 @@ bool UiRenderer::handle_event(const SDL_Event& event, std::vector<std::string>& 
     }
     return true;
   }
+  if (event.type == SDL_DROPTEXT || event.type == SDL_DROPBEGIN || event.type == SDL_DROPCOMPLETE) {
+    // Dropped text is not an import; SDL hands over its copy to free.
+    if (event.drop.file) SDL_free(event.drop.file);
+    return true;
+  }
   if (!log_.record(event)) return false;
   repaint_delay_ = std::chrono::nanoseconds{0};
   ImGuiContext* previous = ImGui::GetCurrentContext();
