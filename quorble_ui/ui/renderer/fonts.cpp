@@ -19,6 +19,43 @@
 
 namespace quorble::ui::renderer {
 
+std::vector<std::string>& FontDefinitions::family(std::string_view name) {
+  for (auto& [n, list] : families) {
+    if (n == name) return list;
+  }
+  families.emplace_back(std::string(name), std::vector<std::string>{});
+  return families.back().second;
+}
+
+const std::vector<std::string>* FontDefinitions::find_family(std::string_view name) const {
+  for (const auto& [n, list] : families) {
+    if (n == name) return &list;
+  }
+  return nullptr;
+}
+
+void prepend_family_font(FontDefinitions& definitions, std::string_view family, std::string_view name) {
+  std::vector<std::string>& list = definitions.family(family);
+  std::erase(list, std::string(name));
+  list.insert(list.begin(), std::string(name));
+}
+
+FontDefinitions font_definitions(const FontFiles& files) {
+  FontDefinitions d;
+  d.family(kProportional) = {"Default"};
+  d.family(kMonospace) = {"Default"};
+  if (files.ui_primary) prepend_family_font(d, kProportional, "UiPrimary");
+  if (files.japanese) {
+    prepend_family_font(d, kProportional, "Japanese");
+    d.family(kMonospace).push_back("Japanese");
+  }
+  if (files.emoji) {
+    d.family(kProportional).push_back("Emoji");
+    d.family(kMonospace).push_back("Emoji");
+  }
+  return d;
+}
+
 std::optional<std::string> fontconfig_file(std::string_view family) {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return std::nullopt;
@@ -219,13 +256,20 @@ ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const Atlas
                                                request.size_pixels, &cfg, ranges.data());
     if (!font) font = added;
   };
-  add(files.japanese, true, ImGuiFreeTypeBuilderFlags_NoHinting);
-  add(files.ui_primary, false, 0);
+  // The proportional family's order; the toolkit's own font only fills
+  // gaps once a real font leads, and colour emoji come last, below.
+  bool with_emoji = false;
+  const FontDefinitions definitions = font_definitions(files);
+  for (const std::string& name : *definitions.find_family(kProportional)) {
+    if (name == "Japanese") add(files.japanese, true, ImGuiFreeTypeBuilderFlags_NoHinting);
+    if (name == "UiPrimary") add(files.ui_primary, false, 0);
+    if (name == "Emoji") with_emoji = true;
+  }
   if (!font) return nullptr;
 
   std::vector<EmojiBitmap> bitmaps;
   std::vector<int> rect_ids;
-  if (files.emoji && !emoji.empty()) {
+  if (with_emoji && !emoji.empty()) {
     bitmaps = rasterise_emoji(*files.emoji, emoji, request.size_pixels);
     for (const EmojiBitmap& e : bitmaps) {
       rect_ids.push_back(atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(e.code_point), e.width, e.height,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,28 @@ struct FontFiles {
   std::optional<std::string> japanese;    // "Japanese"
   std::optional<std::string> emoji;       // "Emoji"
 };
+
+// Fallback orders by family name: a glyph is taken from the first font of
+// the list that has it. Font names: "UiPrimary", "Japanese", "Emoji", and
+// "Default" for the toolkit's own font.
+struct FontDefinitions {
+  std::vector<std::pair<std::string, std::vector<std::string>>> families;
+
+  std::vector<std::string>& family(std::string_view name);
+  const std::vector<std::string>* find_family(std::string_view name) const;
+};
+
+inline constexpr std::string_view kProportional = "proportional";
+inline constexpr std::string_view kMonospace = "monospace";
+
+// Makes the name the first font of the family (created when missing),
+// removing every other copy of it.
+void prepend_family_font(FontDefinitions& definitions, std::string_view family, std::string_view name);
+
+// The families for the fonts found: proportional "Japanese", "UiPrimary",
+// "Default", "Emoji"; monospace "Default", "Japanese", "Emoji"; a font not
+// found is absent from both.
+FontDefinitions font_definitions(const FontFiles& files);
 
 // fontconfig's match for a family, when the match really is that family.
 std::optional<std::string> fontconfig_file(std::string_view family);
