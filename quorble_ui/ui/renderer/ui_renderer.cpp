@@ -105,7 +105,7 @@ spdlog::logger& accessibility_log() {
 
 }  // namespace
 
-void UiRenderer::handle_accessibility_event(AccessibilityEvent event, std::string_view action) {
+void UiRenderer::handle_accessibility_event(AccessibilityEvent event, std::string_view action, uint64_t target) {
   switch (event) {
     case AccessibilityEvent::InitialTreeRequested:
       accessibility_log().info("native_initial_tree_requested");
@@ -116,6 +116,7 @@ void UiRenderer::handle_accessibility_event(AccessibilityEvent event, std::strin
       toolkit::InputEvent e;
       e.kind = toolkit::InputKind::AccessibilityAction;
       e.text = std::string(action);
+      e.target = target;
       log_.push(std::move(e));
       repaint_delay_ = std::chrono::nanoseconds{0};
       break;

@@ -63,7 +63,8 @@ class UiRenderer {
 
   // Events of the accessibility bridge, fed between frames.
   enum class AccessibilityEvent { InitialTreeRequested, ActionRequested, BridgeDeactivated };
-  void handle_accessibility_event(AccessibilityEvent event, std::string_view action = {});
+  // An action names what to do ("Click", "Focus") and the widget id.
+  void handle_accessibility_event(AccessibilityEvent event, std::string_view action = {}, uint64_t target = 0);
 
   // Starts a toolkit pass over a window of this size in points.
   void begin_frame(float width, float height, float pixels_per_point, double delta_seconds);

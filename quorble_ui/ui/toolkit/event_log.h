@@ -63,6 +63,8 @@ struct InputEvent {
   Modifiers modifiers;
   std::string text;  // Text, ImeComposition, Paste; the action's name for AccessibilityAction
   int ime_cursor = 0;
+  // The widget an accessibility action is meant for.
+  uint64_t target = 0;
   bool consumed = false;
 };
 
