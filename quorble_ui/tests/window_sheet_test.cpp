@@ -177,3 +177,59 @@ TEST(UiWindowScale, AScaleChangeBakesTheFontsAtTheNewSize) {
 
 }  // namespace
 }  // namespace quorble::ui
+
+namespace quorble::ui {
+namespace {
+
+TEST(UiWindowTextInput, TextInputIsOnOnlyWhileATextFieldWantsIt) {
+  if (const char* why = testing::window_harness_unavailable()) GTEST_SKIP() << why;
+  testing::WindowHarness h(200, 80);
+  ASSERT_EQ(h.error, "");
+  char text[32] = "name";
+  bool field = false;
+  const auto build = [&] {
+    if (!field) return;
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(200, 80));
+    ImGui::Begin("##text_host", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::PushID(0x7e47);
+    ImGui::InputText("##name", text, sizeof(text));
+    ImGui::PopID();
+    ImGui::End();
+  };
+  h.step(build);
+  h.step(build);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  field = true;
+  h.step(build);
+  // A click into the field gives it the keyboard.
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = 30;
+  e.motion.y = 12;
+  h.push(e);
+  h.step(build);
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.button = SDL_BUTTON_LEFT;
+  press.button.state = SDL_PRESSED;
+  press.button.clicks = 1;
+  press.button.x = 30;
+  press.button.y = 12;
+  h.push(press);
+  SDL_Event release = press;
+  release.type = SDL_MOUSEBUTTONUP;
+  release.button.state = SDL_RELEASED;
+  h.push(release);
+  h.step(build);
+  h.step(build);
+  h.step(build);
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  field = false;
+  h.step(build);
+  h.step(build);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+}  // namespace
+}  // namespace quorble::ui

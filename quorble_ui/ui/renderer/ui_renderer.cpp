@@ -163,6 +163,19 @@ tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu
       repaint_delay_ = kNoRepaint;
     }
   }
+  // Text input (and with it the input method) is on only while a text
+  // field wants it, so plain keys reach shortcuts unchanged.
+  if (window_) {
+    const bool want_text = ImGui::GetIO().WantTextInput;
+    if (text_input_ != want_text) {
+      if (want_text) {
+        SDL_StartTextInput();
+      } else {
+        SDL_StopTextInput();
+      }
+      text_input_ = want_text;
+    }
+  }
   // Window commands in the order the UI issued them.
   for (const relative_pointer::WindowCommand& c : relative_pointer::take_window_commands(*toolkit_)) {
     using Kind = relative_pointer::WindowCommand::Kind;

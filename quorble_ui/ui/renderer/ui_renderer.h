@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,7 @@ class UiRenderer {
 
   ImGuiContext* context_ = nullptr;
   SDL_Window* window_ = nullptr;
+  std::optional<bool> text_input_;  // what the window was last told
   std::unique_ptr<toolkit::Context> toolkit_;
   FontFiles fonts_;
   std::vector<uint32_t> code_points_;
