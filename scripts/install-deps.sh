@@ -55,9 +55,22 @@ fi
 
 export DEBIAN_FRONTEND=noninteractive
 if [ $imgui_missing -eq 1 ] && [ ! -f "$IMGUI_SOURCES_LIST" ]; then
-  $SUDO tee "$IMGUI_SOURCES_LIST" >/dev/null <<'EOF'
+  # The source entry reuses the mirror the machine's own binary entries name.
+  mirror=""
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    mirror=$(awk '$1 == "URIs:" {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
+  fi
+  if [ -z "$mirror" ]; then
+    mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+      awk '$1 == "deb" {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}')
+  fi
+  if [ -z "$mirror" ]; then
+    echo "install-deps: no Debian mirror found in the apt sources for the imgui source package" >&2
+    exit 1
+  fi
+  $SUDO tee "$IMGUI_SOURCES_LIST" >/dev/null <<EOF
 Types: deb-src
-URIs: http://deb.debian.org/debian
+URIs: $mirror
 Suites: bookworm
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
