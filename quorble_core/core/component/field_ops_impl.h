@@ -1,9 +1,15 @@
 #pragma once
 
-// The templates that derive a kind's ComponentOps from its field list.
-// Include only from the one .cpp that defines a kind's table
-// (QUORBLE_DEFINE_COMPONENT_OPS); callers include component_ops.h.
+// What turns a kind's field list into its table (field_list<K>) and its
+// ComponentOps (QUORBLE_DEFINE_COMPONENT_OPS), and the operations of each
+// value type the table points at (field_value_ops<M>). Include only from the
+// .cpp that defines a kind's table; callers include component_ops.h.
+//
+// The value types every kind shares are compiled once, in field_ops.cpp
+// (the extern declarations below); any other type is compiled where a
+// kind's table first names it.
 
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -12,10 +18,12 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/base/numeric.h"
 #include "core/component/component_ops.h"
 #include "core/component/field_table.h"
+#include "core/component/field_value_ops.h"
 #include "core/component_macros/channel_access.h"
 #include "core/component_macros/channel_view.h"
 #include "core/component_macros/property_name.h"
@@ -54,42 +62,11 @@ template <class K>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(kFields<K>)>>;
 
 // Calls fn(desc) for each field until it answers true; answers whether one did.
+// For the few loops that need the member's own type; the by-name operations
+// go through the table instead.
 template <class K, class Fn>
 bool any_field(Fn&& fn) {
   return std::apply([&](const auto&... d) { return (fn(d) || ...); }, kFields<K>);
-}
-
-template <class K, class D>
-bool accepts(const D& d, std::string_view name) {
-  return d.meta.by_name && check_property_match(name, d.name, K::kTypeName);
-}
-
-// The keyframe and metadata operations reach the switch only by its exact
-// name.
-template <class K, class D>
-bool accepts_for_keyframes(const D& d, std::string_view name) {
-  if (!d.meta.by_name) return false;
-  if (d.name == "is_enabled") return name == d.name;
-  return check_property_match(name, d.name, K::kTypeName);
-}
-
-// Calls fn(desc) on the first field that accepts the name.
-template <class K, class Fn>
-bool with_first(std::string_view name, Fn&& fn) {
-  return any_field<K>([&](const auto& d) {
-    if (!accepts<K>(d, name)) return false;
-    fn(d);
-    return true;
-  });
-}
-
-template <class K, class Fn>
-bool with_first_for_keyframes(std::string_view name, Fn&& fn) {
-  return any_field<K>([&](const auto& d) {
-    if (!accepts_for_keyframes<K>(d, name)) return false;
-    fn(d);
-    return true;
-  });
 }
 
 // ---- scalar conversions of base values ------------------------------------------
@@ -217,114 +194,6 @@ constexpr PropertyValueType value_type_of() {
   }
 }
 
-// ---- property container ------------------------------------------------------------
-
-template <class K>
-std::optional<float> get_property(const K& k, std::string_view name) {
-  std::optional<float> out;
-  with_first<K>(name, [&](const auto& d) {
-    out = scalar_get(k.*d.member, property_channel(name, d.name, K::kTypeName));
-  });
-  return out;
-}
-
-template <class K>
-void set_base_f32(K& k, std::string_view name, float v) {
-  with_first<K>(name, [&](const auto& d) {
-    scalar_set_f32(k.*d.member, property_channel(name, d.name, K::kTypeName), v);
-  });
-}
-
-template <class K>
-void set_base_u32(K& k, std::string_view name, std::uint32_t v) {
-  with_first<K>(name, [&](const auto& d) { scalar_set_u32(k.*d.member, v); });
-}
-
-template <class K>
-void set_base_bool(K& k, std::string_view name, bool v) {
-  with_first<K>(name, [&](const auto& d) { scalar_set_bool(k.*d.member, v); });
-}
-
-template <class K>
-void set_base_string(K& k, std::string_view name, std::string v) {
-  with_first<K>(name, [&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (TextMember<M>) {
-      k.*d.member = std::move(v);
-    } else if constexpr (PropertyMember<M>) {
-      if constexpr (TextValue<typename PropertyTraits<M>::value_type>) (k.*d.member).set_base(std::move(v));
-    }
-  });
-}
-
-template <class K>
-std::optional<bool> get_property_bool(const K& k, std::string_view name) {
-  std::optional<bool> out;
-  with_first<K>(name, [&](const auto& d) { out = scalar_get_bool(k.*d.member); });
-  return out;
-}
-
-template <class K>
-std::optional<std::string> get_property_string(const K& k, std::string_view name) {
-  std::optional<std::string> out;
-  any_field<K>([&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (TextMember<M>) {
-      if (!accepts<K>(d, name)) return false;
-      out = k.*d.member;
-      return true;
-    } else if constexpr (PropertyMember<M>) {
-      if constexpr (TextValue<typename PropertyTraits<M>::value_type>) {
-        if (!accepts<K>(d, name)) return false;
-        out = (k.*d.member).base();
-        return true;
-      }
-    }
-    return false;
-  });
-  return out;
-}
-
-template <class K>
-bool set_property_expression(K& k, std::string_view name, std::optional<std::string> text) {
-  return with_first<K>(name, [&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (PropertyMember<M>) (k.*d.member).set_expression(std::move(text));
-  });
-}
-
-// The typed view or accessor of value type T: the first field that accepts
-// the name decides; only a Property<T> serves.
-template <class K, class T, class Obj, class Fn>
-bool typed_visit(Obj& k, std::string_view name, Fn fn) {
-  bool served = false;
-  with_first<K>(name, [&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (std::same_as<M, Property<T>>) {
-      fn(k.*d.member);
-      served = true;
-    }
-  });
-  return served;
-}
-
-template <class K, class T>
-bool view_typed(const K& k, std::string_view name, FunctionRef<void(const Property<T>&)> fn) {
-  return typed_visit<K, T>(k, name, fn);
-}
-template <class K, class T>
-bool access_typed(K& k, std::string_view name, FunctionRef<void(Property<T>&)> fn) {
-  return typed_visit<K, T>(k, name, fn);
-}
-
-// For kinds whose whole-number and flag setters fill a 2-D vector field (the
-// generic rule leaves vectors alone there): sets both components; answers
-// whether the name addressed such a field.
-template <class K>
-bool set_vec2_both(K& k, std::string_view name, float v) {
-  return access_typed<K, Vec2>(k, name, [&](Property<Vec2>& p) { p.set_base(Vec2{v, v}); });
-}
-
 // A whole-number reading of a scalar for the u32 view: flags 0 or 1, enums
 // their position, f32 rounded half away from zero (negative and NaN 0,
 // beyond the range its maximum).
@@ -338,149 +207,6 @@ std::uint32_t u32_reading(const T& v) {
     return saturating_cast<std::uint32_t>(round_half_away(v));
   }
 }
-
-// The u32 view: the first field that accepts the name decides. A u32 field
-// is handed over as it is; a flag, enum or f32 field as a temporary u32
-// property read with u32_reading (keyframe times, eases, interpolation and
-// the expression copied); any other field type ends the search unserved.
-template <class K>
-bool view_property_u32(const K& k, std::string_view name,
-                       FunctionRef<void(const Property<std::uint32_t>&)> fn) {
-  bool served = false;
-  with_first<K>(name, [&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (std::same_as<M, Property<std::uint32_t>>) {
-      fn(k.*d.member);
-      served = true;
-    } else if constexpr (PropertyMember<M>) {
-      using T = typename PropertyTraits<M>::value_type;
-      if constexpr (std::same_as<T, bool> || std::same_as<T, float> || ClosedEnum<T>) {
-        const Property<T>& source = k.*d.member;
-        Property<std::uint32_t> track(u32_reading(source.base()));
-        std::vector<PropertyKeyframe<std::uint32_t>> keyframes;
-        keyframes.reserve(source.keyframes().size());
-        for (const auto& kf : source.keyframes()) {
-          keyframes.push_back(
-              {kf.time, u32_reading(kf.value), kf.ease_in, kf.ease_out, kf.interpolation});
-        }
-        track.set_keyframes(std::move(keyframes));
-        track.set_expression(source.expression());
-        fn(track);
-        served = true;
-      }
-    }
-  });
-  return served;
-}
-
-template <class K>
-bool view_property_f32(const K& k, std::string_view name,
-                       FunctionRef<void(const Property<float>&)> fn) {
-  return any_field<K>([&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (PropertyMember<M>) {
-      using T = typename PropertyTraits<M>::value_type;
-      if constexpr (std::same_as<T, float>) {
-        if (!accepts<K>(d, name)) return false;
-        fn(k.*d.member);
-        return true;
-      } else if constexpr (ChannelViewable<T>) {
-        if (!accepts<K>(d, name)) return false;
-        return view_property_f32_channel(k.*d.member, name, fn);
-      }
-    }
-    return false;
-  });
-}
-
-template <class K>
-bool access_property_f32(K& k, std::string_view name, FunctionRef<void(Property<float>&)> fn) {
-  return any_field<K>([&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (PropertyMember<M>) {
-      using T = typename PropertyTraits<M>::value_type;
-      if constexpr (std::same_as<T, float>) {
-        if (!accepts<K>(d, name)) return false;
-        fn(k.*d.member);
-        return true;
-      } else if constexpr (ChannelWritable<T>) {
-        if (!accepts<K>(d, name)) return false;
-        return access_property_f32_channel(k.*d.member, name, fn);
-      }
-    }
-    return false;
-  });
-}
-
-// ---- keyframes and metadata ----------------------------------------------------------
-
-template <class K>
-std::optional<std::vector<Keyframe>> get_keyframes(const K& k, std::string_view name) {
-  std::optional<std::vector<Keyframe>> out;
-  with_first_for_keyframes<K>(name, [&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (PropertyMember<M>) out = get_keyframes_named(k.*d.member, name);
-  });
-  return out;
-}
-
-template <class K>
-bool has_keyframes(const K& k, std::string_view name) {
-  bool out = false;
-  with_first_for_keyframes<K>(name, [&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (PropertyMember<M>) out = (k.*d.member).has_keyframes();
-  });
-  return out;
-}
-
-template <class K>
-void apply_keyframe(K& k, std::string_view name, const Keyframe& record) {
-  with_first_for_keyframes<K>(name, [&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (PropertyMember<M>) apply_keyframe_named(k.*d.member, name, record);
-  });
-}
-
-template <class K>
-void remove_keyframe(K& k, std::string_view name, double time) {
-  with_first_for_keyframes<K>(name, [&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (PropertyMember<M>) (k.*d.member).remove_keyframe(time);
-  });
-}
-
-template <class K>
-void shift_keyframes(K& k, std::string_view name, double offset) {
-  with_first_for_keyframes<K>(name, [&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (PropertyMember<M>) (k.*d.member).shift_keyframes(offset);
-  });
-}
-
-template <class K>
-std::optional<PropertyMetadata> get_property_metadata(const K&, std::string_view name) {
-  std::optional<PropertyMetadata> out;
-  with_first_for_keyframes<K>(name, [&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    PropertyMetadata meta;
-    meta.name = d.name;
-    meta.default_value = d.meta.default_value;
-    if (name == d.name) {
-      meta.value_type = value_type_of<M>();
-      if constexpr (PropertyMember<M>) {
-        using T = typename PropertyTraits<M>::value_type;
-        if constexpr (ClosedEnum<T>) {
-          meta.enum_options = std::span<const std::string_view>(EnumInfo<T>::kNames);
-        }
-      }
-    }
-    out = std::move(meta);
-  });
-  return out;
-}
-
-// ---- evaluation ----------------------------------------------------------------------
 
 template <class T>
 T evaluate_in_context(const Property<T>& p, const EvaluationContext& ctx, EntityId layer,
@@ -514,86 +240,311 @@ void hash_value(const T& v, Hasher& h) {
   }
 }
 
-template <class K, class Fn>
-void for_each_property_named(std::optional<std::string_view> prefix, Fn&& fn) {
-  const std::string_view p = prefix ? *prefix : short_type_name(K::kTypeName);
-  std::string name;
-  any_field<K>([&](const auto& d) {
-    using M = typename std::remove_cvref_t<decltype(d)>::member_type;
-    if constexpr (PropertyMember<M>) {
-      if (d.meta.by_name) {
-        name.assign(p);
-        name += '.';
-        name += d.name;
-        fn(d, std::string_view(name));
-      }
+
+// ---- operations of one value type ---------------------------------------------------
+
+template <class M>
+struct MemberOps {
+  static const M& of(const void* m) { return *static_cast<const M*>(m); }
+  static M& of(void* m) { return *static_cast<M*>(m); }
+
+  static std::optional<float> get_scalar(const void* m, std::optional<char> ch) {
+    return scalar_get(of(m), ch);
+  }
+  static void set_f32(void* m, std::optional<char> ch, float v) { scalar_set_f32(of(m), ch, v); }
+  static void set_u32(void* m, std::uint32_t v) { scalar_set_u32(of(m), v); }
+  static void set_bool(void* m, bool v) { scalar_set_bool(of(m), v); }
+  static std::optional<bool> get_bool(const void* m) { return scalar_get_bool(of(m)); }
+  static void assign(void* to, const void* from) { of(to) = of(from); }
+};
+
+template <class T>
+struct PropertyOps : MemberOps<Property<T>> {
+  using P = Property<T>;
+  using MemberOps<P>::of;
+
+  static bool view_f32(const void* m, std::string_view name,
+                       FunctionRef<void(const Property<float>&)> fn) {
+    if constexpr (ChannelViewable<T>) {
+      return view_property_f32_channel(of(m), name, fn);
+    } else {
+      return false;
     }
-    return false;
-  });
-}
+  }
+  static bool access_f32(void* m, std::string_view name, FunctionRef<void(Property<float>&)> fn) {
+    if constexpr (ChannelWritable<T>) {
+      return access_property_f32_channel(of(m), name, fn);
+    } else {
+      return false;
+    }
+  }
+  // A flag, enum or f32 field as a temporary u32 property read with
+  // u32_reading (keyframe times, eases, interpolation and the expression
+  // copied).
+  static void view_u32(const void* m, FunctionRef<void(const Property<std::uint32_t>&)> fn) {
+    if constexpr (std::same_as<T, bool> || std::same_as<T, float> || ClosedEnum<T>) {
+      const P& source = of(m);
+      Property<std::uint32_t> track(u32_reading(source.base()));
+      std::vector<PropertyKeyframe<std::uint32_t>> keyframes;
+      keyframes.reserve(source.keyframes().size());
+      for (const auto& kf : source.keyframes()) {
+        keyframes.push_back(
+            {kf.time, u32_reading(kf.value), kf.ease_in, kf.ease_out, kf.interpolation});
+      }
+      track.set_keyframes(std::move(keyframes));
+      track.set_expression(source.expression());
+      fn(track);
+    }
+  }
 
-template <class D, class T>
-T evaluate_field(const D& d, const Property<T>& p, const EvaluationContext& ctx, EntityId layer,
-                 std::string_view name, double time) {
-  if (d.meta.keyframes_only) return p.evaluate(time);
-  return evaluate_in_context(p, ctx, layer, name, time);
-}
+  static void set_expression(void* m, std::optional<std::string> text) {
+    of(m).set_expression(std::move(text));
+  }
+  static std::optional<std::vector<Keyframe>> get_keyframes(const void* m, std::string_view name) {
+    return get_keyframes_named(of(m), name);
+  }
+  static bool has_keyframes(const void* m) { return of(m).has_keyframes(); }
+  static void apply_keyframe(void* m, std::string_view name, const Keyframe& k) {
+    apply_keyframe_named(of(m), name, k);
+  }
+  static void remove_keyframe(void* m, double time) { of(m).remove_keyframe(time); }
+  static void shift_keyframes(void* m, double offset) { of(m).shift_keyframes(offset); }
 
-template <class K>
-void evaluate_fields_with_prefix(K& k, const EvaluationContext& ctx, EntityId layer,
-                                 std::optional<std::string_view> prefix, double time) {
-  for_each_property_named<K>(prefix, [&](const auto& d, std::string_view name) {
-    auto& p = k.*d.member;
-    auto value = evaluate_field(d, p, ctx, layer, name, time);
-    if (!d.meta.keyframes_only) p.clear_keyframes();
+  static T value_at(const P& p, const EvaluationContext& ctx, EntityId layer, std::string_view name,
+                    double time, bool keyframes_only) {
+    if (keyframes_only) return p.evaluate(time);
+    return evaluate_in_context(p, ctx, layer, name, time);
+  }
+  static void evaluate(void* m, const EvaluationContext& ctx, EntityId layer, std::string_view name,
+                       double time, bool keyframes_only) {
+    P& p = of(m);
+    T value = value_at(p, ctx, layer, name, time, keyframes_only);
+    if (!keyframes_only) p.clear_keyframes();
     p.set_base(std::move(value));
-  });
+  }
+  static void hash_evaluated(const void* m, const EvaluationContext& ctx, EntityId layer,
+                             std::string_view name, double time, bool keyframes_only, Hasher& h) {
+    hash_value(value_at(of(m), ctx, layer, name, time, keyframes_only), h);
+  }
+};
+
+template <class M>
+constexpr FieldValueTag value_tag_of() {
+  if constexpr (TextMember<M>) {
+    return FieldValueTag::PlainText;
+  } else {
+    using T = typename PropertyTraits<M>::value_type;
+    if constexpr (std::same_as<T, float>) return FieldValueTag::F32;
+    else if constexpr (std::same_as<T, std::uint32_t>) return FieldValueTag::U32;
+    else if constexpr (std::same_as<T, bool>) return FieldValueTag::Bool;
+    else if constexpr (std::same_as<T, Vec2>) return FieldValueTag::Vec2;
+    else if constexpr (std::same_as<T, Color>) return FieldValueTag::Color;
+    else if constexpr (std::same_as<T, ColorValue>) return FieldValueTag::ColorValue;
+    else if constexpr (TextValue<T>) return FieldValueTag::Text;
+    else if constexpr (ClosedEnum<T>) return FieldValueTag::Enum;
+    else return FieldValueTag::Other;
+  }
+}
+
+template <class M>
+constexpr FieldValueOps make_value_ops() {
+  using O = MemberOps<M>;
+  FieldValueOps ops{};
+  ops.tag = value_tag_of<M>();
+  ops.value_type = value_type_of<M>();
+  ops.get_scalar = &O::get_scalar;
+  ops.set_f32 = &O::set_f32;
+  ops.set_u32 = &O::set_u32;
+  ops.set_bool = &O::set_bool;
+  ops.get_bool = &O::get_bool;
+  ops.assign = &O::assign;
+  if constexpr (PropertyMember<M>) {
+    using T = typename PropertyTraits<M>::value_type;
+    using PO = PropertyOps<T>;
+    if constexpr (ClosedEnum<T>) ops.enum_names = std::span<const std::string_view>(EnumInfo<T>::kNames);
+    if constexpr (ChannelViewable<T>) ops.view_f32 = &PO::view_f32;
+    if constexpr (ChannelWritable<T>) ops.access_f32 = &PO::access_f32;
+    if constexpr (std::same_as<T, bool> || std::same_as<T, float> || ClosedEnum<T>) {
+      ops.view_u32 = &PO::view_u32;
+    }
+    ops.set_expression = &PO::set_expression;
+    ops.get_keyframes = &PO::get_keyframes;
+    ops.has_keyframes = &PO::has_keyframes;
+    ops.apply_keyframe = &PO::apply_keyframe;
+    ops.remove_keyframe = &PO::remove_keyframe;
+    ops.shift_keyframes = &PO::shift_keyframes;
+    ops.evaluate = &PO::evaluate;
+    ops.hash_evaluated = &PO::hash_evaluated;
+  }
+  return ops;
+}
+
+// The operations of member type M (a Property<T> or a plain text).
+template <class M>
+const FieldValueOps& field_value_ops() {
+  static constexpr FieldValueOps kOps = make_value_ops<M>();
+  return kOps;
+}
+
+// Compiled once in field_ops.cpp.
+extern template const FieldValueOps& field_value_ops<std::string>();
+extern template const FieldValueOps& field_value_ops<Property<float>>();
+extern template const FieldValueOps& field_value_ops<Property<std::uint32_t>>();
+extern template const FieldValueOps& field_value_ops<Property<bool>>();
+extern template const FieldValueOps& field_value_ops<Property<Vec2>>();
+extern template const FieldValueOps& field_value_ops<Property<Color>>();
+extern template const FieldValueOps& field_value_ops<Property<ColorValue>>();
+extern template const FieldValueOps& field_value_ops<Property<std::string>>();
+extern template const FieldValueOps& field_value_ops<Property<BlendMode>>();
+extern template const FieldValueOps& field_value_ops<Property<MaskMode>>();
+extern template const FieldValueOps& field_value_ops<Property<StrokeLineCap>>();
+extern template const FieldValueOps& field_value_ops<Property<StrokeLineJoin>>();
+extern template const FieldValueOps& field_value_ops<Property<GradientType>>();
+extern template const FieldValueOps& field_value_ops<Property<TextAlign>>();
+extern template const FieldValueOps& field_value_ops<Property<TextLayoutMode>>();
+extern template const FieldValueOps& field_value_ops<Property<TextVerticalAlign>>();
+extern template const FieldValueOps& field_value_ops<Property<TextGradientScope>>();
+extern template const FieldValueOps& field_value_ops<Property<ImageFitMode>>();
+
+// ---- a kind's table ------------------------------------------------------------------
+
+// The byte offset of a data member. The Itanium C++ ABI (GCC and Clang on
+// every platform this builds for) represents a pointer to data member as
+// that offset; the field-table test checks every kind's offsets against the
+// members themselves.
+template <class K, class M>
+std::size_t member_offset(M K::*member) {
+  static_assert(sizeof(member) == sizeof(std::ptrdiff_t));
+  return static_cast<std::size_t>(std::bit_cast<std::ptrdiff_t>(member));
 }
 
 template <class K>
-void hash_evaluated_fields_with_prefix(const K& k, const EvaluationContext& ctx, EntityId layer,
-                                       Hasher& hasher, std::optional<std::string_view> prefix,
-                                       double time) {
-  for_each_property_named<K>(prefix, [&](const auto& d, std::string_view name) {
-    hash_value(evaluate_field(d, k.*d.member, ctx, layer, name, time), hasher);
+std::vector<FieldInfo> make_field_infos() {
+  static_assert(!field_detail::first_repeated_field<K>(),
+                "a field is listed twice (same name or same member)");
+  return std::apply(
+      [](const auto&... d) {
+        return std::vector<FieldInfo>{FieldInfo{
+            d.name, member_offset(d.member),
+            &field_value_ops<typename std::remove_cvref_t<decltype(d)>::member_type>(), d.meta}...};
+      },
+      kFields<K>);
+}
+
+// The table of kind K, built on first use.
+template <class K>
+const FieldList& field_list() {
+  static const std::vector<FieldInfo> infos = make_field_infos<K>();
+  static const FieldList list{K::kTypeName, infos};
+  return list;
+}
+
+// ---- the operations over a table (field_ops.cpp) ------------------------------------
+
+std::optional<float> get_property(const FieldList&, const void*, std::string_view name);
+void set_base_f32(const FieldList&, void*, std::string_view name, float value);
+void set_base_u32(const FieldList&, void*, std::string_view name, std::uint32_t value);
+void set_base_bool(const FieldList&, void*, std::string_view name, bool value);
+void set_base_string(const FieldList&, void*, std::string_view name, std::string value);
+std::optional<bool> get_property_bool(const FieldList&, const void*, std::string_view name);
+std::optional<std::string> get_property_string(const FieldList&, const void*,
+                                               std::string_view name);
+bool set_property_expression(const FieldList&, void*, std::string_view name,
+                             std::optional<std::string> text);
+bool view_property_f32(const FieldList&, const void*, std::string_view name,
+                       FunctionRef<void(const Property<float>&)> fn);
+bool access_property_f32(const FieldList&, void*, std::string_view name,
+                         FunctionRef<void(Property<float>&)> fn);
+bool view_property_u32(const FieldList&, const void*, std::string_view name,
+                       FunctionRef<void(const Property<std::uint32_t>&)> fn);
+// The typed view or accessor of the field whose value has `tag`: the first
+// field that accepts the name decides; only a property of that type serves,
+// handed to fn as the member itself.
+bool visit_typed(const FieldList&, const void*, std::string_view name, FieldValueTag tag,
+                 FunctionRef<void(const void* member)> fn);
+std::optional<std::vector<Keyframe>> get_keyframes(const FieldList&, const void*,
+                                                   std::string_view name);
+bool has_keyframes(const FieldList&, const void*, std::string_view name);
+void apply_keyframe(const FieldList&, void*, std::string_view name, const Keyframe& keyframe);
+void remove_keyframe(const FieldList&, void*, std::string_view name, double time);
+void shift_keyframes(const FieldList&, void*, std::string_view name, double offset);
+std::optional<PropertyMetadata> get_property_metadata(const FieldList&, const void*,
+                                                      std::string_view name);
+void evaluate_fields_with_prefix(const FieldList&, void*, const EvaluationContext& ctx,
+                                 EntityId layer, std::optional<std::string_view> prefix,
+                                 double time);
+void hash_evaluated_fields_with_prefix(const FieldList&, const void*, const EvaluationContext& ctx,
+                                       EntityId layer, Hasher& hasher,
+                                       std::optional<std::string_view> prefix, double time);
+
+// The entries every kind starts from (no table yet).
+extern const ComponentOpsTable kFieldTableOps;
+
+// ---- typed entry points for kinds that replace an entry ---------------------------
+
+// The generated operation of kind K, bypassing any replacement (a kind's own
+// entry calls these for the names it does not handle itself).
+template <class K>
+std::optional<float> get_property(const K& k, std::string_view name) {
+  return get_property(field_list<K>(), &k, name);
+}
+template <class K>
+void set_base_f32(K& k, std::string_view name, float v) {
+  set_base_f32(field_list<K>(), &k, name, v);
+}
+template <class K>
+void set_base_u32(K& k, std::string_view name, std::uint32_t v) {
+  set_base_u32(field_list<K>(), &k, name, v);
+}
+template <class K>
+void set_base_bool(K& k, std::string_view name, bool v) {
+  set_base_bool(field_list<K>(), &k, name, v);
+}
+template <class K>
+void apply_keyframe(K& k, std::string_view name, const Keyframe& record) {
+  apply_keyframe(field_list<K>(), &k, name, record);
+}
+template <class K>
+std::optional<PropertyMetadata> get_property_metadata(const K& k, std::string_view name) {
+  return get_property_metadata(field_list<K>(), &k, name);
+}
+
+// For kinds whose whole-number and flag setters fill a 2-D vector field (the
+// generic rule leaves vectors alone there): sets both components; answers
+// whether the name addressed such a field.
+template <class K>
+bool set_vec2_both(K& k, std::string_view name, float v) {
+  return visit_typed(field_list<K>(), &k, name, FieldValueTag::Vec2, [&](const void* m) {
+    static_cast<Property<Vec2>*>(const_cast<void*>(m))->set_base(Vec2{v, v});
   });
 }
 
+// A kind's own operation with a typed record, as a table entry:
+// erased<&fn> for fn(const K&, args...) or fn(K&, args...).
+template <auto F>
+struct Erased;
+template <class R, class K, class... A, R (*F)(const K&, A...)>
+struct Erased<F> {
+  static R call(const FieldList&, const void* k, A... a) {
+    return F(*static_cast<const K*>(k), std::forward<A>(a)...);
+  }
+};
+template <class R, class K, class... A, R (*F)(K&, A...)>
+  requires(!std::is_const_v<K>)
+struct Erased<F> {
+  static R call(const FieldList&, void* k, A... a) {
+    return F(*static_cast<K*>(k), std::forward<A>(a)...);
+  }
+};
+template <auto F>
+inline constexpr auto erased = &Erased<F>::call;
+
+// The ComponentOps of kind K over its table; `customise` may replace entries.
 template <class K>
-constexpr ComponentOps<K> make_component_ops() {
-  return ComponentOps<K>{
-      K::kTypeName,
-      &get_property<K>,
-      &set_base_f32<K>,
-      &set_base_u32<K>,
-      &set_base_bool<K>,
-      &set_base_string<K>,
-      &get_property_bool<K>,
-      &get_property_string<K>,
-      &set_property_expression<K>,
-      &view_property_f32<K>,
-      &access_property_f32<K>,
-      &view_property_u32<K>,
-      &access_typed<K, std::uint32_t>,
-      &view_typed<K, bool>,
-      &access_typed<K, bool>,
-      &view_typed<K, Vec2>,
-      &access_typed<K, Vec2>,
-      &view_typed<K, Color>,
-      &access_typed<K, Color>,
-      &view_typed<K, ColorValue>,
-      &access_typed<K, ColorValue>,
-      &view_typed<K, std::string>,
-      &access_typed<K, std::string>,
-      &get_keyframes<K>,
-      &has_keyframes<K>,
-      &apply_keyframe<K>,
-      &remove_keyframe<K>,
-      &shift_keyframes<K>,
-      &get_property_metadata<K>,
-      &evaluate_fields_with_prefix<K>,
-      &hash_evaluated_fields_with_prefix<K>,
-  };
+ComponentOps<K> make_component_ops() {
+  ComponentOps<K> ops{K::kTypeName, kFieldTableOps};
+  ops.table.fields = &field_list<K>();
+  return ops;
 }
 
 }  // namespace quorble::core::field_ops
@@ -601,6 +552,6 @@ constexpr ComponentOps<K> make_component_ops() {
 #define QUORBLE_DEFINE_COMPONENT_OPS(K)                                           \
   template <>                                                                     \
   const ComponentOps<K>& component_ops<K>() {                                     \
-    static constexpr ComponentOps<K> kOps = field_ops::make_component_ops<K>();   \
+    static const ComponentOps<K> kOps = field_ops::make_component_ops<K>();       \
     return kOps;                                                                  \
   }

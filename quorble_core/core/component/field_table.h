@@ -7,6 +7,14 @@
 // field_ops_impl.h and field_json_impl.h for the one .cpp that instantiates
 // a kind).
 //
+// How: the list becomes a table of plain descriptors (FieldInfo: name,
+// metadata, the member's byte offset and the operations of its value type),
+// and every operation is one loop over that table written once
+// (field_ops.cpp), with the per-value-type work done once per value type
+// (field_value_ops.h). Nothing is expanded per kind and field but the table
+// itself, which keeps compile time growing with value types and operations
+// rather than with kinds x fields x operations.
+//
 // Declaring a kind (header, light: include this file and property.h):
 //
 //   struct MotionBlurComponent {
@@ -66,8 +74,11 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 
 #include "core/component_macros/property_info.h"
 
@@ -103,7 +114,59 @@ constexpr FieldDesc<Kind, Member> field(std::string_view name, Member Kind::*mem
   return {name, member, meta};
 }
 
+struct FieldValueOps;  // field_value_ops.h
+
+// One field of a kind's table: what the list declared, where the member
+// lives in the record and what its value type can do.
+struct FieldInfo {
+  std::string_view name;
+  // Byte offset of the member in the record.
+  std::size_t offset = 0;
+  const FieldValueOps* ops = nullptr;
+  FieldMeta meta;
+};
+
+// A kind's table (field_ops_impl.h builds it from the list once per kind).
+struct FieldList {
+  std::string_view type_name;
+  std::span<const FieldInfo> fields;
+};
+
 namespace field_detail {
+
+// The position of the first field that repeats an earlier field's name or
+// member, if any: each field is listed once, or by-name lookups and the
+// stored form would silently see only one of the two entries.
+template <class K>
+constexpr std::optional<std::size_t> first_repeated_field() {
+  return std::apply(
+      [](const auto&... d) -> std::optional<std::size_t> {
+        constexpr std::size_t n = sizeof...(d);
+        const std::array<std::string_view, n> names{d.name...};
+        std::optional<std::size_t> out;
+        std::size_t i = 0;
+        auto check = [&](const auto& di) {
+          std::size_t j = 0;
+          auto same = [&](const auto& dj) {
+            if (j < i && !out) {
+              bool same_member = false;
+              if constexpr (std::is_same_v<decltype(di.member), decltype(dj.member)>) {
+                same_member = di.member == dj.member;
+              }
+              if (same_member || names[i] == names[j]) out = i;
+            }
+            ++j;
+          };
+          (same(d), ...);
+          ++i;
+        };
+        (check(d), ...);
+        (void)check;
+        return out;
+      },
+      K::fields());
+}
+
 template <class Desc>
 constexpr bool has_descriptor(const Desc& d) {
   return d.meta.by_name && d.name != "is_enabled";

@@ -4,6 +4,7 @@
 // its record's own operations, which its field list derives. Numbers that
 // are not finite are refused here, before any record sees them.
 
+#include <array>
 #include <cmath>
 
 #include "core/components/content/content.h"
@@ -13,32 +14,42 @@ namespace quorble::core {
 
 namespace {
 
-template <class R>
-const auto& ops_of(const R&) {
-  return component_ops<std::remove_cvref_t<R>>();
+// The operation table of each kind (none for the null kind), gathered once.
+const ComponentOpsTable* table_of(ContentKind kind) {
+  static const auto tables = [] {
+    std::array<const ComponentOpsTable*, kContentKindCount> out{};
+    for (std::size_t i = 0; i < kContentKindCount; ++i) {
+      out[i] = content_detail::visit_content_kind(
+          static_cast<ContentKind>(i), [](auto type) -> const ComponentOpsTable* {
+            using K = typename decltype(type)::type;
+            if constexpr (std::is_same_v<K, NullContent>) {
+              return nullptr;
+            } else {
+              return &component_ops<K>().table;
+            }
+          });
+    }
+    return out;
+  }();
+  return tables[static_cast<std::size_t>(kind)];
 }
-
-template <class R>
-inline constexpr bool kIsNull = std::is_same_v<std::remove_cvref_t<R>, NullContent>;
 
 // Calls fn(record, ops) unless the content is null, in which case `none`
 // is the answer.
 template <class C, class T, class Fn>
 T with_record(C& content, T none, Fn&& fn) {
-  return content_detail::visit_content(content, [&](auto& r) -> T {
-    if constexpr (kIsNull<decltype(r)>) {
-      return none;
-    } else {
-      return fn(r, ops_of(r));
-    }
-  });
+  const ComponentOpsTable* table = table_of(content.kind());
+  if (table == nullptr) return none;
+  auto* record = content.record();
+  return fn(record, AnyComponentOps{*table});
 }
 
 template <class C, class Fn>
 void with_record(C& content, Fn&& fn) {
-  content_detail::visit_content(content, [&](auto& r) {
-    if constexpr (!kIsNull<decltype(r)>) fn(r, ops_of(r));
-  });
+  const ComponentOpsTable* table = table_of(content.kind());
+  if (table == nullptr) return;
+  auto* record = content.record();
+  fn(record, AnyComponentOps{*table});
 }
 
 bool is_finite_keyframe(const Keyframe& k) {

@@ -27,10 +27,10 @@ void set_base_bool(K& c, std::string_view name, bool v) {
   field_ops::set_base_bool<K>(c, name, v);
 }
 
-constexpr ComponentOps<K> make_particle_ops() {
+ComponentOps<K> make_particle_ops() {
   ComponentOps<K> ops = field_ops::make_component_ops<K>();
-  ops.set_base_u32 = &set_base_u32;
-  ops.set_base_bool = &set_base_bool;
+  ops.table.set_base_u32 = field_ops::erased<&set_base_u32>;
+  ops.table.set_base_bool = field_ops::erased<&set_base_bool>;
   return ops;
 }
 
@@ -38,7 +38,7 @@ constexpr ComponentOps<K> make_particle_ops() {
 
 template <>
 const ComponentOps<ParticleContent>& component_ops<ParticleContent>() {
-  static constexpr ComponentOps<ParticleContent> kOps = make_particle_ops();
+  static const ComponentOps<ParticleContent> kOps = make_particle_ops();
   return kOps;
 }
 
@@ -52,21 +52,16 @@ ParticleEffect ParticleContent::to_effect() const {
   // The effect declares the same 22 fields under the same names and types;
   // matching them by name keeps the two lists from drifting apart silently.
   ParticleEffect effect;
-  field_ops::any_field<ParticleContent>([&](const auto& from) {
-    using From = typename std::remove_cvref_t<decltype(from)>::member_type;
-    const bool copied = field_ops::any_field<ParticleEffect>([&](const auto& to) {
-      using To = typename std::remove_cvref_t<decltype(to)>::member_type;
-      if constexpr (std::same_as<From, To>) {
-        if (from.name != to.name) return false;
-        effect.*to.member = this->*from.member;
-        return true;
-      } else {
-        return false;
-      }
-    });
-    (void)copied;
-    return false;
-  });
+  const auto& to_fields = field_ops::field_list<ParticleEffect>().fields;
+  for (const FieldInfo& from : field_ops::field_list<ParticleContent>().fields) {
+    for (const FieldInfo& to : to_fields) {
+      // Same name and same member type.
+      if (from.name != to.name || from.ops != to.ops) continue;
+      from.ops->assign(reinterpret_cast<char*>(&effect) + to.offset,
+                       reinterpret_cast<const char*>(this) + from.offset);
+      break;
+    }
+  }
   return effect;
 }
 

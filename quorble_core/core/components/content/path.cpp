@@ -40,11 +40,11 @@ void set_base_bool(K& c, std::string_view name, bool v) {
   field_ops::set_base_bool<K>(c, name, v);
 }
 
-constexpr ComponentOps<K> make_path_ops() {
+ComponentOps<K> make_path_ops() {
   ComponentOps<K> ops = field_ops::make_component_ops<K>();
-  ops.get_property = &get_property;
-  ops.set_base_u32 = &set_base_u32;
-  ops.set_base_bool = &set_base_bool;
+  ops.table.get_property = field_ops::erased<&get_property>;
+  ops.table.set_base_u32 = field_ops::erased<&set_base_u32>;
+  ops.table.set_base_bool = field_ops::erased<&set_base_bool>;
   return ops;
 }
 
@@ -110,7 +110,7 @@ constexpr std::array<ComponentPropertyInfo, 33> kPathInfos = {
 
 template <>
 const ComponentOps<PathContent>& component_ops<PathContent>() {
-  static constexpr ComponentOps<PathContent> kOps = make_path_ops();
+  static const ComponentOps<PathContent> kOps = make_path_ops();
   return kOps;
 }
 

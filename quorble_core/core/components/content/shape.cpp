@@ -113,14 +113,14 @@ std::optional<PropertyMetadata> get_property_metadata(const K& c, std::string_vi
   return meta;
 }
 
-constexpr ComponentOps<K> make_shape_ops() {
+ComponentOps<K> make_shape_ops() {
   ComponentOps<K> ops = field_ops::make_component_ops<K>();
-  ops.get_property = &get_property;
-  ops.set_base_f32 = &set_base_f32;
-  ops.set_base_u32 = &set_base_u32;
-  ops.set_base_bool = &set_base_bool;
-  ops.apply_keyframe = &apply_keyframe;
-  ops.get_property_metadata = &get_property_metadata;
+  ops.table.get_property = field_ops::erased<&get_property>;
+  ops.table.set_base_f32 = field_ops::erased<&set_base_f32>;
+  ops.table.set_base_u32 = field_ops::erased<&set_base_u32>;
+  ops.table.set_base_bool = field_ops::erased<&set_base_bool>;
+  ops.table.apply_keyframe = field_ops::erased<&apply_keyframe>;
+  ops.table.get_property_metadata = field_ops::erased<&get_property_metadata>;
   return ops;
 }
 
@@ -200,7 +200,7 @@ constexpr std::array<ComponentPropertyInfo, 39> kShapeInfos = {
 
 template <>
 const ComponentOps<ShapeContent>& component_ops<ShapeContent>() {
-  static constexpr ComponentOps<ShapeContent> kOps = make_shape_ops();
+  static const ComponentOps<ShapeContent> kOps = make_shape_ops();
   return kOps;
 }
 

@@ -21,8 +21,7 @@ JsonResult<SolidContent> SolidContent::deserialize(const Json& value) {
   }};
   SolidContent out;
   auto r = read_json_record(value, kTypeName, kSpecs, [&](std::size_t i, const Json& v) {
-    return field_json_detail::read_field_at(
-        out, i, v, std::make_index_sequence<field_ops::kFieldCount<SolidContent>>{});
+    return read_component_field_json(out, i, v);
   });
   if (!r) return tl::unexpected(std::move(r.error()));
   return out;

@@ -18,29 +18,23 @@ namespace {
 
 using K = TextContent;
 
-constexpr ComponentOps<K> kGenerated = field_ops::make_component_ops<K>();
-
 // A whole integer or flag written to a 2-D vector sets both components,
 // whatever the channel suffix says (the inspector's link-scale rows write
 // offsets and centres this way).
-bool set_vec2_both(K& c, std::string_view name, float v) {
-  return kGenerated.access_property_vec2(c, name, [&](Property<Vec2>& p) { p.set_base(Vec2{v, v}); });
-}
-
 void set_base_u32(K& c, std::string_view name, std::uint32_t v) {
-  if (set_vec2_both(c, name, static_cast<float>(v))) return;
-  kGenerated.set_base_u32(c, name, v);
+  if (field_ops::set_vec2_both(c, name, static_cast<float>(v))) return;
+  field_ops::set_base_u32<K>(c, name, v);
 }
 
 void set_base_bool(K& c, std::string_view name, bool v) {
-  if (set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
-  kGenerated.set_base_bool(c, name, v);
+  if (field_ops::set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
+  field_ops::set_base_bool<K>(c, name, v);
 }
 
-constexpr ComponentOps<K> make_text_ops() {
-  ComponentOps<K> ops = kGenerated;
-  ops.set_base_u32 = &set_base_u32;
-  ops.set_base_bool = &set_base_bool;
+ComponentOps<K> make_text_ops() {
+  ComponentOps<K> ops = field_ops::make_component_ops<K>();
+  ops.table.set_base_u32 = field_ops::erased<&set_base_u32>;
+  ops.table.set_base_bool = field_ops::erased<&set_base_bool>;
   return ops;
 }
 
@@ -124,7 +118,7 @@ std::span<const ComponentPropertyInfo> TextContent::property_infos() { return kT
 
 template <>
 const ComponentOps<TextContent>& component_ops<TextContent>() {
-  static constexpr ComponentOps<TextContent> kOps = make_text_ops();
+  static const ComponentOps<TextContent> kOps = make_text_ops();
   return kOps;
 }
 

@@ -3,24 +3,34 @@
 // record's own operations, which its field list derives. The record's
 // answer is returned unchanged.
 
+#include <array>
+
 #include "core/components/effect/effect_visit.h"
 
 namespace quorble::core {
 
 namespace {
 
-template <class R>
-const auto& ops_of(const R&) {
-  return component_ops<std::remove_cvref_t<R>>();
+// The operation table of each kind, gathered once.
+const ComponentOpsTable& table_of(EffectKind kind) {
+  static const auto tables = [] {
+    std::array<const ComponentOpsTable*, kEffectKindCount> out{};
+    for (std::size_t i = 0; i < kEffectKindCount; ++i) {
+      out[i] = visit_effect_kind(static_cast<EffectKind>(i), [](auto type) {
+        return &component_ops<typename decltype(type)::type>().table;
+      });
+    }
+    return out;
+  }();
+  return *tables[static_cast<std::size_t>(kind)];
 }
 
 // Calls fn(record, ops, name) with the normalised name.
 template <class E, class Fn>
 decltype(auto) with_name(E& effect, std::string_view name, Fn&& fn) {
   const std::string normalised = effect.normalize_property_name(name);
-  return visit_effect(effect, [&](auto& r) -> decltype(auto) {
-    return fn(r, ops_of(r), std::string_view(normalised));
-  });
+  auto* record = effect.record();
+  return fn(record, AnyComponentOps{table_of(effect.kind())}, std::string_view(normalised));
 }
 
 }  // namespace

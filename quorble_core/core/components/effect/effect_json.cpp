@@ -6,6 +6,7 @@
 
 #include "core/base/json_write.h"
 #include "core/components/effect/effect.h"
+#include "core/components/effect/effect_body_impl.h"
 #include "core/components/effect/effect_visit.h"
 #include "core/property/property_json.h"
 
@@ -81,6 +82,29 @@ void emit(JsonWriter& w, const Json& v, bool f64) {
 }  // namespace
 
 void emit_tree(JsonWriter& w, const Json& v) { emit(w, v, false); }
+
+JsonResult<void> stream_body(JsonWriter& w, const JsonFieldTable& table, const void* record) {
+  w.begin_object();
+  const auto& fields = table.fields->fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldInfo& f = fields[i];
+    const void* member = static_cast<const char*>(record) + f.offset;
+    if (f.ops->tag == FieldValueTag::PlainText) {
+      const auto& text = *static_cast<const std::string*>(member);
+      if (!text.empty()) w.member(f.name, std::string_view(text));
+      continue;
+    }
+    auto tree = table.ops[i].to_tree(member);
+    if (!tree) {
+      w.end_object();
+      return tl::unexpected(std::move(tree.error()));
+    }
+    w.key(f.name);
+    emit_tree(w, *tree);
+  }
+  w.end_object();
+  return {};
+}
 
 }  // namespace effect_body_detail
 

@@ -11,6 +11,7 @@
 #include "core/base/numeric.h"
 #include "core/component_macros/channel_view.h"
 #include "core/component_macros/property_name.h"
+#include "core/component/field_ops_impl.h"
 #include "core/evaluation_context.h"
 #include "core/property/eval_at.h"
 #include "core/property/keyframe_ops.h"
@@ -443,47 +444,52 @@ void hash_evaluated_fields_with_prefix(const T& t, const EvaluationContext& ctx,
   });
 }
 
-constexpr ComponentOps<T> make_ops() {
+// The transform's own operations: its vectors are not field-table values.
+ComponentOps<T> make_ops() {
+  using field_ops::erased;
+  static const FieldList kNoTable{T::kTypeName, {}};
   return ComponentOps<T>{
       T::kTypeName,
-      &get_property,
-      &set_base_f32,
-      &set_base_u32,
-      &set_base_bool,
-      &set_base_string,
-      &get_property_bool,
-      &get_property_string,
-      &set_property_expression,
-      &view_property_f32,
-      &access_property_f32,
-      &view_property_u32,
-      &no_field<T, FunctionRef<void(Property<std::uint32_t>&)>>,
-      &view_property_bool,
-      &access_property_bool,
-      &no_field<const T, FunctionRef<void(const Property<Vec2>&)>>,
-      &no_field<T, FunctionRef<void(Property<Vec2>&)>>,
-      &no_field<const T, FunctionRef<void(const Property<Color>&)>>,
-      &no_field<T, FunctionRef<void(Property<Color>&)>>,
-      &no_field<const T, FunctionRef<void(const Property<ColorValue>&)>>,
-      &no_field<T, FunctionRef<void(Property<ColorValue>&)>>,
-      &no_field<const T, FunctionRef<void(const Property<std::string>&)>>,
-      &no_field<T, FunctionRef<void(Property<std::string>&)>>,
-      &get_keyframes,
-      &has_keyframes,
-      &apply_keyframe,
-      &remove_keyframe,
-      &shift_keyframes,
-      &get_property_metadata,
-      &evaluate_fields_with_prefix,
-      &hash_evaluated_fields_with_prefix,
-  };
+      ComponentOpsTable{
+          &kNoTable,
+          erased<&get_property>,
+          erased<&set_base_f32>,
+          erased<&set_base_u32>,
+          erased<&set_base_bool>,
+          erased<&set_base_string>,
+          erased<&get_property_bool>,
+          erased<&get_property_string>,
+          erased<&set_property_expression>,
+          erased<&view_property_f32>,
+          erased<&access_property_f32>,
+          erased<&view_property_u32>,
+          erased<&no_field<T, FunctionRef<void(Property<std::uint32_t>&)>>>,
+          erased<&view_property_bool>,
+          erased<&access_property_bool>,
+          erased<&no_field<const T, FunctionRef<void(const Property<Vec2>&)>>>,
+          erased<&no_field<T, FunctionRef<void(Property<Vec2>&)>>>,
+          erased<&no_field<const T, FunctionRef<void(const Property<Color>&)>>>,
+          erased<&no_field<T, FunctionRef<void(Property<Color>&)>>>,
+          erased<&no_field<const T, FunctionRef<void(const Property<ColorValue>&)>>>,
+          erased<&no_field<T, FunctionRef<void(Property<ColorValue>&)>>>,
+          erased<&no_field<const T, FunctionRef<void(const Property<std::string>&)>>>,
+          erased<&no_field<T, FunctionRef<void(Property<std::string>&)>>>,
+          erased<&get_keyframes>,
+          erased<&has_keyframes>,
+          erased<&apply_keyframe>,
+          erased<&remove_keyframe>,
+          erased<&shift_keyframes>,
+          erased<&get_property_metadata>,
+          erased<&evaluate_fields_with_prefix>,
+          erased<&hash_evaluated_fields_with_prefix>,
+      }};
 }
 
 }  // namespace
 
 template <>
 const ComponentOps<TransformEffect>& component_ops<TransformEffect>() {
-  static constexpr ComponentOps<TransformEffect> kOps = make_ops();
+  static const ComponentOps<TransformEffect> kOps = make_ops();
   return kOps;
 }
 
