@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "command/actions/keyframe.h"
 #include "command/actions/layer.h"
 #include "command/actions/layer_content.h"
 #include "api/session/project_references.h"
 #include "core/components/content/precomposition.h"
 #include "core/evaluation/composition_context.h"
+#include "core/evaluation/transforms.h"
 #include "command/actions/property.h"
 #include "session_fixture.h"
 
@@ -93,6 +96,93 @@ TEST(ApplicationTest, OnlyRecordedEditsRaiseTheChangeCounter) {
   EXPECT_FALSE(app.execute(std::make_unique<Failing>()));
   EXPECT_EQ(app.session.persistence.change_counter, 2u);
   EXPECT_EQ(app.session.active_history.undo_count(), 1u);
+}
+
+// The first command a fresh document runs records nothing: the document
+// stays clean and front ends see no change, whether the session is the
+// application's first or one made over an opened project.
+TEST(ApplicationTest, AnEditThatRecordsNothingLeavesAFreshDocumentClean) {
+  core::Project opened;
+  const std::uint32_t id = test::add_composition(opened, "Opened");
+  add_layer(opened.compositions.at(id), "L");
+  auto over_opened = DocumentSession::new_clean(std::move(opened), id);
+  ASSERT_TRUE(over_opened);
+
+  Application fresh = Application::create();
+  Application reopened = Application::create();
+  reopened.session = std::move(*over_opened);
+  for (Application* app : {&fresh, &reopened}) {
+    // Nothing to remove: the history drops the command as a no-op.
+    ASSERT_TRUE(app->execute(std::make_unique<command::RemoveKeyframeCommand>(core::EntityId::null(), "opacity", 1.0)));
+    EXPECT_EQ(app->session.active_history.undo_count(), 0u);
+    EXPECT_EQ(app->session.persistence.change_counter, 1u);
+    EXPECT_FALSE(app->session.view().dirty);
+  }
+}
+
+// Code that builds a project keys properties by the paths scripts use, in
+// the properties' own units, through the history; a path or value that
+// would do nothing is refused rather than ignored.
+TEST(ApplicationTest, KeyframesByPathAndTimeUndoAndRefuseWhatTheyCannotKey) {
+  Application app = Application::create();
+  ASSERT_TRUE(app.execute(new_layer("L")));
+  const core::EntityId layer = app.composition().scene_graph.layer_order.front();
+
+  struct Keyed {
+    const char* path;
+    double time;
+    float value;
+    const char* stored_as;  // the stack property name the keyframe lands on
+    double stored_time;
+  };
+  // The composition runs at 60 frames per second: 1.004 s snaps to 1 s.
+  const Keyed keyed[] = {{"opacity", 1.004, 0.25f, "opacity", 1.0},
+                         {"rotation", 2.0, 90.0f, "rotation_z", 2.0},
+                         {"LayerTransform.position_x", 0.5, -40.0f, "position_x", 0.5}};
+  for (const Keyed& k : keyed) {
+    ASSERT_TRUE(app.add_keyframe(layer, k.path, k.time, k.value)) << k.path;
+    const auto keyframes = app.composition().get_keyframes(layer, k.stored_as);
+    ASSERT_TRUE(keyframes && keyframes->size() == 1u) << k.path;
+    EXPECT_EQ(keyframes->front().time, k.stored_time) << k.path;
+    EXPECT_EQ(keyframes->front().value, k.value) << k.path;
+  }
+  // Degrees in, the transform snapshot's radians out.
+  const core::CompositionContext ctx(app.composition(), 2.0);
+  EXPECT_FLOAT_EQ(core::evaluate_transform_at(ctx, layer, 2.0)->rotation_radians, 1.5707964f);
+
+  const std::size_t recorded = app.session.active_history.undo_count();
+  const auto counter = app.session.persistence.change_counter;
+  struct Refused {
+    core::EntityId layer;
+    const char* path;
+    double time;
+    float value;
+    std::string message;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Refused refused[] = {
+      {layer, "opactiy", 1.0, 1.0f, "layer has no property 'opactiy'"},
+      {layer, "Blur[0].radius", 1.0, 1.0f, "layer has no property 'Blur[0].radius'"},
+      {layer, "Content.nonsense", 1.0, 1.0f, "invalid value for property 'Content.nonsense': UnknownProperty"},
+      {layer, "opacity", 1.0, nan, "keyframe time and value of 'opacity' must be finite"},
+      {layer, "opacity", std::numeric_limits<double>::infinity(), 1.0f,
+       "keyframe time and value of 'opacity' must be finite"},
+      {core::EntityId(40, 1), "opacity", 1.0, 1.0f, "layer EntityId(40v1) not found in composition 1"},
+  };
+  for (const Refused& r : refused) {
+    auto result = app.add_keyframe(r.layer, r.path, r.time, r.value);
+    ASSERT_FALSE(result) << r.path;
+    EXPECT_EQ(result.error().text(), r.message);
+  }
+  EXPECT_EQ(app.session.active_history.undo_count(), recorded);
+  EXPECT_EQ(app.session.persistence.change_counter, counter);
+
+  // Each keyframe is one step back.
+  for (std::size_t i = 0; i < std::size(keyed); ++i) {
+    auto [composition, history] = app.composition_and_history_mut();
+    ASSERT_TRUE(history.undo(composition));
+  }
+  for (const Keyed& k : keyed) EXPECT_FALSE(app.composition().has_keyframes(layer, k.stored_as)) << k.path;
 }
 
 command::CommandPtr nest(core::EntityId layer, std::uint32_t composition) {

@@ -89,9 +89,11 @@ TEST(CompositionRecords, EntitiesAndParentPairsAreSortedAndDefaultsFillAMissingL
   EXPECT_EQ(refused.error(), "entity has no component stack");
 }
 
-// A stored layer whose entity name and layer record name differ loads with
-// both names as stored, and the expressions of other layers that name it
-// keep their stored text: loading is no rename.
+// A stored layer whose entity name and layer record name differ (saved
+// while new layers' records held a placeholder) loads with the entity's
+// name on both, the name the rest of the document refers to; the
+// expressions of other layers that name it keep their stored text: loading
+// is no rename.
 TEST(CompositionRecords, LoadingSetsLayerNamesWithoutRewritingOtherLayersExpressions) {
   Built b = sample_composition();
   auto data = composition_data(b.comp);
@@ -105,7 +107,7 @@ TEST(CompositionRecords, LoadingSetsLayerNamesWithoutRewritingOtherLayersExpress
   const core::EntityId matte = loaded->scene_graph.layer_order[1];
   EXPECT_EQ(loaded->get_expression(title, "opacity"), "Layer(\"Matte\").opacity");
   EXPECT_EQ(loaded->entity_manager.store.entities.get(matte)->name, "Matte");
-  EXPECT_EQ(loaded->get_layer(matte)->name, "Renamed");
+  EXPECT_EQ(loaded->get_layer(matte)->name, "Matte");
 }
 
 TEST(CompositionRecords, InOutRangeIsClampedIntoTheDuration) {

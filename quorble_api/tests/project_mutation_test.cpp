@@ -82,6 +82,13 @@ TEST(MutationPreviewTest, ValidationRefusesWithTheKindsErrors) {
       {mutation::PrecomposeLayers{a, {}, "P"}, "project.invalid_target/project.layers_missing"},
       {mutation::PrecomposeLayers{b, {layer}, "P"}, "project.invalid_target/project.layers_missing"},
       {mutation::PrecomposeLayers{a, {layer}, ""}, "project.invalid_name/project.name_required"},
+      // Names a project file could not hold.
+      {mutation::CreateComposition{"Main\xFF", {}, std::nullopt}, "project.invalid_name/project.name_required"},
+      {mutation::RenameComposition{a, "\xC3"}, "project.invalid_name/project.name_required"},
+      {mutation::PrecomposeLayers{a, {layer}, "P\xED\xA0\x80"}, "project.invalid_name/project.name_required"},
+      {mutation::CreateDirectory{"\xFF", std::nullopt}, "project.invalid_name/project.name_required"},
+      {mutation::RenameDirectory{1, "top\xFF"}, "project.invalid_name/project.name_required"},
+      {mutation::RenameAsset{5, "x\xFF"}, "project.invalid_name/project.name_required"},
       {mutation::MoveDirectory{1, 2}, "project.directory_cycle/project.directory_cycle"},
       {mutation::MoveDirectory{1, 1}, "project.directory_cycle/project.directory_cycle"},
       {mutation::MoveDirectory{2, std::nullopt}, "ok"},
@@ -235,6 +242,15 @@ ProjectMutationSummary apply(core::Project& project, const ProjectMutationReques
   return summary;
 }
 
+// The names the layers' metadata gives, in stack order.
+std::vector<std::string> metadata_names(const core::Composition& composition) {
+  std::vector<std::string> names;
+  for (const core::EntityId layer : composition.scene_graph.layer_order) {
+    names.push_back(composition.get_layer(layer) != nullptr ? composition.get_layer(layer)->name : "?");
+  }
+  return names;
+}
+
 TEST(MutationApplyTest, PrecomposeKeepsOrderAndParents) {
   core::Project project;
   const std::uint32_t a = add_composition(project, "A");
@@ -260,6 +276,9 @@ TEST(MutationApplyTest, PrecomposeKeepsOrderAndParents) {
   const core::Composition& nested = project.compositions.at(*summary.created_composition);
   EXPECT_EQ(nested.name, "Nested");
   EXPECT_EQ(layer_names(nested), (std::vector<std::string>{"L1", "L3"}));
+  // Every reader sees one name per layer, the new layer's included.
+  EXPECT_EQ(metadata_names(source), layer_names(source));
+  EXPECT_EQ(metadata_names(nested), layer_names(nested));
   const core::EntityId new_l1 = nested.scene_graph.layer_order[0];
   const core::EntityId new_l3 = nested.scene_graph.layer_order[1];
   EXPECT_EQ(nested.get_parent(new_l1), new_l3);

@@ -69,6 +69,45 @@ TEST(ProjectSaving, EveryFormReadsBackEqualWithOneRevision) {
   EXPECT_EQ(*write_project_document(*read_project_record(dir / "plain.json")), read_text(dir / "plain.json"));
 }
 
+// What a save writes, a read takes back: a media file dated beyond 64 bits
+// of nanoseconds keeps its exact time, and text that is not UTF-8 (which
+// the model refuses, but a record can still carry) is written readably.
+TEST(ProjectSaving, FarFutureFileTimesAndTextThatIsNotUtf8ReadBack) {
+  ScratchFolder dir;
+  ProjectData data = project();
+  data.compositions[0].name = "Main\xFF";
+  data.compositions[0].entities[0].name = "Clip\xC3";
+  data.compositions[0].entities[0].layer.name = "Clip\xC3";
+  core::ProjectAsset asset;
+  asset.id = 1;
+  asset.name = "clip.mov";
+  asset.asset_type = core::AssetType::Video;
+  asset.metadata = core::VideoMetadata{2, 2, 1.0, 24.0, "h264", 24, false};
+  asset.imported_at = "Now";
+  asset.source_fingerprint = core::MediaSourceFingerprint{10, static_cast<unsigned __int128>(1) << 70, 7};
+  core::ProjectAssetManager assets;
+  assets.insert(asset);
+  fs::create_directory(dir / "folder.quorble");
+
+  for (const char* name : {"plain.json", "folder.quorble", "single.quorble"}) {
+    SCOPED_TRACE(name);
+    auto saved = save_project_data_with_revision(data, assets, dir / name, {});
+    ASSERT_TRUE(saved) << saved.error().display_text();
+    auto record = read_project_record(dir / name);
+    ASSERT_TRUE(record) << record.error().to_string();
+    ASSERT_TRUE(record->assets.assets.contains(1));
+    EXPECT_TRUE(record->assets.assets.at(1).source_fingerprint == asset.source_fingerprint);
+    EXPECT_EQ(record->compositions[0].name, "Main\xEF\xBF\xBD");
+    EXPECT_EQ(record->compositions[0].entities[0].name, "Clip\xEF\xBF\xBD");
+    // The revision the save reported is the one the file reads back with.
+    auto reread = ProjectFileFormat{}.read_project_revision(dir / name);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(*reread, *saved);
+    auto project = read_project(dir / name);
+    ASSERT_TRUE(project) << project.error().to_string();
+  }
+}
+
 TEST(ProjectSaving, NonFiniteValueIsRefusedAtValidateAndNothingIsWritten) {
   ScratchFolder dir;
   core::ProjectAssetManager assets;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "command/actions/layer.h"
+#include "command/actions/layer_content.h"
 #include "command/actions/layer_order.h"
 #include "command/actions/property.h"
 #include "command/layer_snapshot.h"
@@ -108,6 +112,105 @@ TEST_F(LayerCommandTest, DeletedLayersTakeTheirExpressionLinksAndUndoRestoresThe
   EXPECT_TRUE(unlinked());
   ASSERT_TRUE(restore_layer(comp, *snapshot));
   EXPECT_TRUE(linked());
+}
+
+// Expressions and masks find a layer by its entity's name, panels and the
+// project file read its metadata's: however a layer was made, renamed,
+// copied or brought back, both bear the same name.
+TEST_F(LayerCommandTest, EveryWayOfMakingALayerLeavesOneName) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> names;  // sorted
+  };
+  const auto create = [&](const std::string& name) { return comp.create_entity(name); };
+  const Case cases[] = {
+      {"created twice under one name", [&] { create("Title"), create("Title"); }, {"Title", "Title 1"}},
+      {"created by the command under a taken name",
+       [&] {
+         create("Title");
+         ASSERT_TRUE(run(std::make_unique<CreateLayerCommand>("Title")));
+       },
+       {"Title", "Title 1"}},
+      {"deleted and brought back",
+       [&] {
+         const core::EntityId title = create("Title");
+         ASSERT_TRUE(run(std::make_unique<DeleteLayerCommand>(title)));
+         ASSERT_TRUE(history.undo(comp));
+       },
+       {"Title"}},
+      {"created, undone and redone",
+       [&] {
+         ASSERT_TRUE(run(std::make_unique<CreateLayerCommand>("Title")));
+         ASSERT_TRUE(history.undo(comp));
+         ASSERT_TRUE(history.redo(comp));
+       },
+       {"Title"}},
+      {"duplicated twice",
+       [&] {
+         const core::EntityId title = create("Title");
+         ASSERT_TRUE(run(std::make_unique<DuplicateLayerCommand>(title)));
+         ASSERT_TRUE(run(std::make_unique<DuplicateLayerCommand>(title)));
+       },
+       {"Title", "Title (Copy)", "Title (Copy)"}},
+      {"pasted with a stale record",
+       [&] {
+         LayerClipboardData entry;
+         entry.name = "Title";
+         entry.metadata = core::new_layer_metadata();
+         ASSERT_TRUE(run(std::make_unique<PasteLayersCommand>(std::vector{entry}, std::nullopt, 0.0, 0.0, true)));
+       },
+       {"Title (Copy)"}},
+      {"renamed and renamed back",
+       [&] {
+         const core::EntityId title = create("Title");
+         core::LayerMetadata renamed = *comp.get_layer(title);
+         renamed.name = "Heading";
+         ASSERT_TRUE(run(std::make_unique<SetLayerPropsCommand>(title, renamed)));
+         ASSERT_TRUE(history.undo(comp));
+         ASSERT_TRUE(history.redo(comp));
+       },
+       {"Heading"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    comp = core::Composition{};
+    history = CommandHistory{};
+    history.set_clock(&testing::test_now);
+    c.act();
+    std::vector<std::string> names;
+    for (core::EntityId id : comp.all_entities()) {
+      ASSERT_NE(comp.get_layer(id), nullptr);
+      EXPECT_EQ(comp.get_layer(id)->name, name_of(id));
+      names.push_back(name_of(id));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+// A project file could not hold such a name: nothing is made or renamed.
+TEST_F(LayerCommandTest, NamesThatAreNotUtf8AreRefused) {
+  const std::string bad = "Ti\xfftle";
+  EXPECT_TRUE(comp.create_entity(bad).is_null());
+  EXPECT_EQ(comp.entity_count(), 0u);
+  auto created = run(std::make_unique<CreateLayerCommand>(bad));
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().message, "Layer name is not valid UTF-8");
+  EXPECT_EQ(comp.entity_count(), 0u);
+
+  const core::EntityId title = comp.create_entity("Title");
+  for (const bool mask : {false, true}) {
+    core::LayerMetadata renamed = *comp.get_layer(title);
+    if (mask) {
+      renamed.mask_layer = bad;
+    } else {
+      renamed.name = bad;
+    }
+    const auto before = capture(comp);
+    EXPECT_FALSE(run(std::make_unique<SetLayerPropsCommand>(title, renamed))) << mask;
+    expect_same(before, capture(comp), mask ? "mask layer" : "name");
+  }
 }
 
 TEST_F(LayerCommandTest, DeleteOfMissingLayerStillBumpsStructure) {

@@ -126,6 +126,42 @@ TEST(BaseJsonWrite, EscapesStrings) {
   }
 }
 
+// A key or string that is not UTF-8 would make the whole written document
+// unreadable: it goes out with U+FFFD for each maximal invalid subpart, and
+// the writer tells its caller.
+TEST(BaseJsonWrite, TextThatIsNotUtf8IsWrittenReadably) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in;
+    std::string read_back;
+  };
+  const Case cases[] = {
+      {"Title\xFF", "Title" + r},
+      {"\xC3", r},                                  // cut short at the end
+      {"a\xE2\x82" "b", "a" + r + "b"},              // cut short inside
+      {"\xC0\xAF", r + r},                           // overlong form
+      {"\xED\xA0\x80", r + r + r},                   // surrogate
+      {"\xF4\x90\x80\x80\\", r + r + r + r + "\\"},  // above U+10FFFF, then an escape
+  };
+  for (const Case& c : cases) {
+    JsonWriter w;
+    w.begin_object();
+    w.member(c.in, c.in);
+    w.end_object();
+    EXPECT_TRUE(w.replaced_invalid_text());
+    const auto back = parse_json(w.text());
+    ASSERT_TRUE(back.has_value()) << w.text();
+    ASSERT_TRUE(back->contains(c.read_back)) << w.text();
+    EXPECT_EQ(back->at(c.read_back).get<std::string>(), c.read_back);
+  }
+  JsonWriter valid;
+  valid.begin_object();
+  valid.member("\xC3\xA9", "\xE5\xB1\xA4\xF0\x9F\x8E\xAC");
+  valid.end_object();
+  EXPECT_FALSE(valid.replaced_invalid_text());
+  EXPECT_EQ(valid.text(), "{\"\xC3\xA9\":\"\xE5\xB1\xA4\xF0\x9F\x8E\xAC\"}");
+}
+
 TEST(BaseJsonWrite, TreeValuesWriteWithSortedKeysAndRoundTrip) {
   nlohmann::json tree;
   tree["z"] = 0.1f;  // stored widened to f64 in the tree

@@ -44,7 +44,7 @@ TEST(CompositionTest, CopyIsIndependentAndKeepsCachesInRecencyOrder) {
   LayerMetadata renamed = *copy.get_layer(layer);
   renamed.name = "B";
   copy.set_layer(layer, renamed);
-  EXPECT_EQ(source.get_layer(layer)->name, "Layer");
+  EXPECT_EQ(source.get_layer(layer)->name, "A");
   EXPECT_EQ(source.entity_manager.store.entities.get(layer)->name, "A");
   EXPECT_EQ(copy.entity_manager.store.entities.get(layer)->name, "B");
 
@@ -110,10 +110,13 @@ TEST(CompositionLayersTest, UniqueNamesCountUpFromTheBaseName) {
 TEST(CompositionLayersTest, NewLayerIsOnTopWithTheCompositionsDuration) {
   Composition comp;
   comp.create_entity("Below");
+  comp.create_entity("Top");
   const std::uint64_t structure = comp.structure_version;
   const EntityId top = comp.create_entity("Top");
   EXPECT_EQ(comp.get_layer_index(top), 0u);
-  EXPECT_EQ(comp.get_layer(top)->name, "Layer");
+  // Its metadata bears the name it was made unique to, as its entity does.
+  EXPECT_EQ(comp.get_layer(top)->name, "Top 1");
+  EXPECT_EQ(comp.entity_manager.store.entities.get(top)->name, "Top 1");
   EXPECT_EQ(comp.get_layer(top)->duration, 30.0);
   EXPECT_EQ(comp.last_created_layer, top);
   EXPECT_EQ(comp.structure_version, structure + 1);

@@ -92,13 +92,13 @@ class EntityManagerTest : public ::testing::Test {
   }
 };
 
-TEST_F(EntityManagerTest, NewLayerHasPlaceholderMetadataAndTheThreeEntryStackOnTop) {
+TEST_F(EntityManagerTest, NewLayerMetadataBearsItsNameAndTheThreeEntryStackIsOnTop) {
   const EntityId first = manager.create_entity("One", order);
   const EntityId second = manager.create_entity("Two", order);
   EXPECT_EQ(order, (std::vector<EntityId>{second, first}));
   EXPECT_EQ(manager.store.entities.get(first)->name, "One");
   const LayerMetadata& m = *manager.store.layer_metadata(first);
-  EXPECT_EQ(m.name, "Layer");
+  EXPECT_EQ(m.name, "One");
   EXPECT_EQ(m.duration, 5.0);
   EXPECT_EQ(m.motion_blur_samples, 8u);
   EXPECT_EQ(kinds(first), (std::vector<LayerComponentKind>{LayerComponentKind::Content,
@@ -164,7 +164,7 @@ TEST_F(EntityManagerTest, UpdateTransformWritesOnlyWhatMovedAndRefusesNonFiniteV
   EXPECT_EQ(manager.update_transform(layer, t), (std::pair<bool, std::vector<std::string>>{false, {}}));
 
   t.position_x = 10.0f;
-  t.rotation = 1.0f;
+  t.rotation_radians = 1.0f;
   const auto [changed, names] = manager.update_transform(layer, t);
   EXPECT_TRUE(changed);
   EXPECT_EQ(names, (std::vector<std::string>{"position_x", "rotation_z"}));

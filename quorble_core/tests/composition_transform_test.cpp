@@ -239,7 +239,7 @@ TEST_F(CompositionTransformTest, SnapshotFromTheTransformEffectWhenThereIsNoLaye
   ASSERT_TRUE(snapshot.has_value());
   EXPECT_EQ(snapshot->position_x, 7.0f);
   EXPECT_EQ(snapshot->position_y, 8.0f);
-  EXPECT_EQ(snapshot->rotation, 1.5707964f);
+  EXPECT_EQ(snapshot->rotation_radians, 1.5707964f);
 
   comp.set_component_stack(layer, ComponentStack{});
   EXPECT_FALSE(comp.get_transform(layer).has_value());

@@ -103,7 +103,7 @@ TEST_F(LayerTransformsTest, LocalRecordHoldsRadiansOpacityAndParent) {
 
   const auto t = evaluate_transform_at(CompositionContext(comp, 0.0), layer, 0.0);
   ASSERT_TRUE(t.has_value());
-  EXPECT_EQ(t->rotation, 1.5707964f);
+  EXPECT_EQ(t->rotation_radians, 1.5707964f);
   EXPECT_EQ(t->position_x, 3.0f);
   EXPECT_EQ(t->position_y, 4.0f);
   EXPECT_EQ(t->scale_x, 0.5f);

@@ -189,14 +189,34 @@ TEST(ProjectJsonTest, WritingRefusesWhatCouldNotBeReadBack) {
   EXPECT_EQ(write_asset_registry_json(w2, bad_path).error(),
             "path contains invalid UTF-8 characters");
 
+}
+
+// A file time beyond 64 bits of nanoseconds (a date far in the future) is
+// written as the plain integer and read back exactly, in the text and in
+// the value form that content comparisons use.
+TEST(ProjectJsonTest, FileTimesBeyond64BitsReadBackExactly) {
   ProjectAssetManagerInner late;
   ProjectAsset c;
   c.id = 1;
+  c.name = "late.mov";
+  c.metadata = VideoMetadata{2, 2, 1.0, 24.0, "h264", 24, false};
+  c.imported_at = "Now";
   c.source_fingerprint = MediaSourceFingerprint{1, static_cast<unsigned __int128>(1) << 70, 2};
+  c.proxy_metadata = ProxyArtifactMetadata{"2", "q", MediaSourceFingerprint{3, ~static_cast<unsigned __int128>(0), 4},
+                                           std::nullopt};
   late.assets.emplace(1, c);
-  EXPECT_FALSE(asset_registry_value(late));
-  EXPECT_NE(registry_text(late).find("\"modified_unix_nanos\":1180591620717411303424"),
-            std::string::npos);
+  const std::string text = registry_text(late);
+  EXPECT_NE(text.find("\"modified_unix_nanos\":1180591620717411303424"), std::string::npos);
+  EXPECT_NE(text.find("\"modified_unix_nanos\":340282366920938463463374607431768211455"), std::string::npos);
+
+  const auto tree = parse_json(text, JsonParseOptions{kProjectJsonWideIntegerKeys});
+  ASSERT_TRUE(tree.has_value());
+  const auto back = read_asset_registry_json(*tree);
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_EQ(*back, late);
+  const std::string value_text = json_to_text(asset_registry_value(late));
+  EXPECT_NE(value_text.find("\"modified_unix_nanos\":1180591620717411303424"), std::string::npos);
+  EXPECT_NE(value_text.find("\"modified_unix_nanos\":340282366920938463463374607431768211455"), std::string::npos);
 }
 
 }  // namespace

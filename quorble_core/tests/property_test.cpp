@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/components/mask.h"
 #include "core/property/easing.h"
 #include "core/property/property.h"
 #include "core/property/vec3_property.h"
 #include "core/types/color.h"
+#include "core/types/text_style.h"
 
 namespace quorble::core {
 namespace {
@@ -237,6 +239,35 @@ TEST(PropertyTest, NonFiniteInputIsRefusedAndOldStateKept) {
   Property<Vec2> v(Vec2{1, 2});
   EXPECT_FALSE(v.set_base(Vec2{1, kNaNf}));
   EXPECT_EQ(v.base(), (Vec2{1, 2}));
+}
+
+// Text that is not UTF-8 could not be saved and read back: text, mask
+// source and text style properties refuse it at every entry, as they refuse
+// non-finite numbers.
+TEST(PropertyTest, TextThatIsNotUtf8IsRefusedAndOldStateKept) {
+  const std::string bad = "Ti\xFF" "tle";
+  Property<std::string> text(std::string("Title"));
+  text.add_keyframe("A", 1.0);
+  const Property<std::string> text_before = text;
+  EXPECT_FALSE(text.set_base(bad));
+  EXPECT_FALSE(text.add_keyframe(bad, 1.0));
+  EXPECT_FALSE(text.add_keyframe(bad, 2.0));
+  EXPECT_EQ(text, text_before);
+  EXPECT_TRUE(text.set_base("T\xC3\xADtulo"));
+
+  Property<MaskSource> mask(MaskSource{"Matte"});
+  EXPECT_FALSE(mask.set_base(MaskSource{bad}));
+  EXPECT_EQ(mask.base(), MaskSource{"Matte"});
+
+  TextStyleRuns runs;
+  TextStyleRun run;
+  run.end = 2;
+  run.style.font_family = bad;
+  runs.runs.push_back(run);
+  Property<TextStyleRuns> styles{TextStyleRuns{}};
+  EXPECT_FALSE(styles.set_base(runs));
+  runs.runs[0].style.font_family = "Noto Sans";
+  EXPECT_TRUE(styles.set_base(runs));
 }
 
 // Finite keyframes evaluate to finite values everywhere: at the edge of the

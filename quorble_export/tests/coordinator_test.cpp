@@ -2,6 +2,8 @@
 
 #include <stb_image.h>
 
+#include "api/session/application.h"
+#include "command/actions/layer.h"
 #include "export/capabilities.h"
 #include "export_scene.h"
 
@@ -101,6 +103,47 @@ TEST_F(CoordinatorTest, AnEditedProjectFailsWithBothRevisions) {
   EXPECT_EQ(failed->error.retryability, api::diagnostics::Retryability::RetryAfterUserAction);
   EXPECT_EQ(failed->error.context_value("expected_revision"), std::to_string(request->expected_revision));
   EXPECT_FALSE(failed->error.context_value("actual_revision").empty());
+}
+
+// A project built through the facade alone, as a script or a test builds
+// one, exports with the revision the facade reports; the same request is
+// refused once a later edit has changed the document.
+TEST_F(CoordinatorTest, TheFacadesRevisionIsTheOneAnExportChecks) {
+  api::session::Application app = api::session::Application::create();
+  auto create = std::make_unique<command::CreateLayerCommand>("Box");
+  create->content = rect_content(400.0f, 300.0f, core::Color{1.0f, 0.0f, 0.0f, 1.0f});
+  ASSERT_TRUE(app.execute(std::move(create)));
+  const core::EntityId box = app.composition().scene_graph.layer_order.front();
+  ASSERT_TRUE(app.add_keyframe(box, "opacity", 0.0, 0.0f));
+  ASSERT_TRUE(app.add_keyframe(box, "opacity", 1.0, 1.0f));
+
+  const std::uint32_t composition = *app.session.active_composition;
+  const auto request = [&](std::uint64_t revision, const char* folder) {
+    ExportJobConfig config;
+    config.target = PngSequenceTarget{dir_ / folder, "shot"};
+    config.width = 96;
+    config.height = 54;
+    config.frames_per_second = 30;
+    config.frame_count = 1;
+    return std::make_shared<ExportRequest>(ExportRequest::make(revision, composition, config));
+  };
+  const auto before_edit = app.document_content_revision();
+  ASSERT_TRUE(before_edit);
+  const auto done =
+      ExportCoordinator::run(app.session.project.detached_clone(), request(*before_edit, "a"), nullptr, no_ffmpeg_);
+  EXPECT_TRUE(std::holds_alternative<ExportOutcome::Completed>(done.value));
+
+  ASSERT_TRUE(app.add_keyframe(box, "rotation", 0.5, 45.0f));
+  const auto stale =
+      ExportCoordinator::run(app.session.project.detached_clone(), request(*before_edit, "b"), nullptr, no_ffmpeg_);
+  const auto* failed = std::get_if<ExportOutcome::Failed>(&stale.value);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->error.code.value, "export.document_changed");
+  const auto after_edit = app.document_content_revision();
+  ASSERT_TRUE(after_edit);
+  const auto fresh =
+      ExportCoordinator::run(app.session.project.detached_clone(), request(*after_edit, "c"), nullptr, no_ffmpeg_);
+  EXPECT_TRUE(std::holds_alternative<ExportOutcome::Completed>(fresh.value));
 }
 
 TEST_F(CoordinatorTest, AZeroJobTimeOutFailsAtStagingWithItsOwnMessage) {

@@ -122,14 +122,18 @@ tl::expected<core::Composition, ProjectLoadError> composition_from_data(Composit
                                                    "entity persistent ID is empty or duplicated",
                                                    at("entities", ei) + ".id", entity.id));
     }
-    // The entity and its layer record keep the names they were saved with.
-    // Going through a rename would rewrite other layers' expressions and
-    // mask references, which were saved already naming the stored layers.
+    // The entity keeps the name it was saved with. Going through a rename
+    // would rewrite other layers' expressions and mask references, which
+    // were saved already naming the stored layers. Its layer record bears
+    // the same name: documents saved while new layers' records still held a
+    // placeholder name differ here, and the entity's name is the one the
+    // rest of the document refers to.
     const core::EntityId id = store.insert_entity(core::Entity{entity.name, entity.id});
     if (id.is_null()) {
       return tl::unexpected(ProjectLoadError::make(Kind::Reference, path, "too many layers",
                                                    at("entities", ei) + ".id", entity.id));
     }
+    entity.layer.name = entity.name;
     store.metadata.insert_or_assign(id, std::move(entity.layer));
 
     migration::migrate_layer_components(entity.components);

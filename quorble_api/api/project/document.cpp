@@ -177,9 +177,7 @@ Json to_value(const T& v) {
   } else if constexpr (kIsEnum<T>) {
     return Json(std::string(core::enum_json_name(v)));
   } else if constexpr (std::is_same_v<T, core::ProjectAssetManagerInner>) {
-    // A modification time beyond 64 bits has no place in the tree; the
-    // text form keeps it.
-    return core::asset_registry_value(v).value_or(Json(nullptr));
+    return core::asset_registry_value(v);
   } else if constexpr (std::is_same_v<T, core::ProjectDirectory>) {
     return core::project_directory_value(v);
   } else if constexpr (std::is_same_v<T, core::ProjectItemDirectoryAssignment>) {
@@ -366,8 +364,8 @@ tl::expected<std::uint32_t, ProjectLoadError> read_project_version(std::string_v
 
 tl::expected<ProjectData, ProjectLoadError> decode_project_data(std::string_view text, const std::filesystem::path& path) {
   // One parse serves the version probe and the record read; the text is
-  // scanned again only to place an error.
-  auto tree = core::parse_json(text);
+  // scanned again only to place an error. File times may exceed 64 bits.
+  auto tree = core::parse_json(text, core::JsonParseOptions{core::kProjectJsonWideIntegerKeys});
   if (!tree) return tl::unexpected(ProjectLoadError::from_json(ProjectLoadErrorKind::Parse, path, tree.error()));
   auto version = version_of(*tree, path);
   if (!version) return tl::unexpected(std::move(version.error()));

@@ -1,6 +1,5 @@
 #include "api/session/application.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "core/base/hash.h"
+#include "api/component_descriptors/property_paths.h"
+#include "command/actions/keyframe.h"
 #include "core/components/content/content.h"
 #include "core/components/content/precomposition.h"
 #include "core/composition/composition.h"
@@ -33,23 +33,6 @@ using diagnostics::GeneralError;
 GeneralError missing_composition(std::uint32_t id) {
   return GeneralError("composition " + std::to_string(id) + " not found");
 }
-
-// Combines terms independently of their order.
-struct TermSet {
-  std::uint64_t x = 0;
-  std::uint64_t s = 0;
-  std::uint64_t n = 0;
-  void add(std::uint64_t t) {
-    x ^= std::rotl(t, static_cast<int>(t % 64));
-    s += t * 0x9E3779B185EBCA87ull;
-    ++n;
-  }
-  void write(core::SipHasher13& h, bool with_count = true) const {
-    h.write_u64(x);
-    h.write_u64(s);
-    if (with_count) h.write_u64(n);
-  }
-};
 
 command::CommandHistory fresh_history() { return command::CommandHistory{}; }
 
@@ -83,13 +66,6 @@ bool nests(const core::Project& project, std::uint32_t start, const std::set<std
 }
 
 }  // namespace
-
-std::uint64_t history_revision_term(std::uint32_t composition, std::uint64_t revision) {
-  core::SipHasher13 h;
-  h.write_u32(composition);
-  h.write_u64(revision);
-  return h.finish();
-}
 
 Application Application::create() {
   // Properties with expressions show the expression's value everywhere the
@@ -184,6 +160,36 @@ tl::expected<void, GeneralError> Application::select_composition(std::uint32_t i
   it->second.current_time = playback.time;
   session.project.last_opened_composition_id = id;
   return {};
+}
+
+tl::expected<void, GeneralError> Application::add_keyframe(core::EntityId layer, std::string_view path, double time,
+                                                          float value) {
+  auto active = active_composition();
+  if (!active) return tl::unexpected(std::move(active.error()));
+  const core::Composition& composition = **active;
+  if (!composition.entity_manager.store.entities.contains(layer)) {
+    return tl::unexpected(GeneralError(fmt::format("layer {} not found in composition {}", layer.to_string(),
+                                                   composition.id)));
+  }
+  auto resolved = component_descriptors::resolve_automation_property_path(composition, layer, path);
+  if (!resolved) return tl::unexpected(GeneralError(resolved.error().display_text()));
+  // Scripts may name a property a layer lacks and see nothing happen; code
+  // building a project is told, so a misspelt path does not pass unnoticed.
+  if (!composition.get_property_value_type(layer, resolved->canonical_path)) {
+    return tl::unexpected(GeneralError(fmt::format("layer has no property '{}'", path)));
+  }
+  if (!std::isfinite(time) || !std::isfinite(value)) {
+    return tl::unexpected(GeneralError(fmt::format("keyframe time and value of '{}' must be finite", path)));
+  }
+  core::Keyframe keyframe;
+  keyframe.time = time;
+  keyframe.value = value;
+  return execute(std::make_unique<command::AddKeyframeCommand>(layer, resolved->canonical_path, keyframe));
+}
+
+tl::expected<std::uint64_t, GeneralError> Application::document_content_revision() {
+  if (auto observed = session.observe_content_revision(); !observed) return tl::unexpected(std::move(observed.error()));
+  return session.persistence.content_revision;
 }
 
 const core::Composition& Application::seek(std::uint8_t cause, double time) {
@@ -305,64 +311,6 @@ tl::expected<void, GeneralError> Application::restore_project_resume_state() {
   return {};
 }
 
-std::uint64_t Application::runtime_edit_activity_signature() const {
-  core::SipHasher13 h;
-  TermSet histories;
-  const auto add_history = [&](std::uint32_t id, const command::CommandHistory& history) {
-    if (history.revision() != 0) histories.add(history_revision_term(id, history.revision()));
-  };
-  if (session.active_composition) add_history(*session.active_composition, session.active_history);
-  for (const auto& [id, history] : session.composition_histories) add_history(id, history);
-  histories.write(h);
-
-  const core::Project& project = session.project;
-  std::vector<const core::Composition*> compositions;
-  compositions.reserve(project.compositions.size());
-  for (const auto& [id, composition] : project.compositions) compositions.push_back(&composition);
-  std::sort(compositions.begin(), compositions.end(),
-            [](const core::Composition* a, const core::Composition* b) { return a->id < b->id; });
-  h.write_u64(compositions.size());
-  for (const core::Composition* composition : compositions) {
-    h.write_u32(composition->id);
-    h.write_u64(composition->in_out_range ? 1 : 0);
-    if (composition->in_out_range) {
-      h.write_f64(composition->in_out_range->first);
-      h.write_f64(composition->in_out_range->second);
-    }
-    h.write_bool(composition->loop_enabled);
-  }
-  project.assets->read_locked([&](const core::ProjectAssetManagerInner& inner) {
-    h.write_u64(inner.assets.size());
-    h.write_u64(inner.next_id);
-  });
-
-  TermSet folders;
-  for (const auto& [id, directory] : project.directories) {
-    core::SipHasher13 f;
-    f.write_u64(directory.id);
-    f.write_str(directory.name);
-    f.write_u64(directory.parent_id ? 1 : 0);
-    if (directory.parent_id) f.write_u64(*directory.parent_id);
-    folders.add(f.finish());
-  }
-  folders.write(h);
-  TermSet placements;
-  for (const auto& [item, directory] : project.item_directory_assignments) {
-    core::SipHasher13 p;
-    if (const auto composition = item_composition_id(item)) {
-      p.write_u64(1);
-      p.write_u32(*composition);
-    } else {
-      p.write_u64(0);
-      p.write_u64(item_asset_id(item).value_or(0));
-    }
-    p.write_u64(directory);
-    placements.add(p.finish());
-  }
-  placements.write(h);
-  h.write_u64(project.next_directory_id);
-  h.write_u64(session.project_history.revision);
-  return h.finish();
-}
+std::uint64_t Application::runtime_edit_activity_signature() const { return edit_activity_signature(session); }
 
 }  // namespace quorble::api::session

@@ -21,16 +21,13 @@
 #include "api/diagnostics/app_error.h"
 #include "api/diagnostics/general_error.h"
 #include "api/session/document_session.h"
+#include "api/session/edit_signature.h"
 #include "api/session/mutation_preview.h"
 #include "api/session/mutation_request.h"
 #include "api/session/playback.h"
 #include "command/history.h"
 
 namespace quorble::api::session {
-
-// SipHash-1-3 (zero keys) of the composition id (4 bytes) and the history
-// revision (8 bytes).
-std::uint64_t history_revision_term(std::uint32_t composition, std::uint64_t revision);
 
 class Application {
  public:
@@ -58,6 +55,22 @@ class Application {
   // nest itself is taken back and refused.
   tl::expected<void, diagnostics::GeneralError> execute(command::CommandPtr command);
   tl::expected<void, diagnostics::GeneralError> select_composition(std::uint32_t id);
+
+  // Keys a property of a layer of the active composition through the
+  // undoable keyframe command, as scripts do: `path` in the forms scripts
+  // use ("opacity", "LayerTransform.position_x", "rotation", "Blur[0].radius",
+  // "Content.width"), `time` in seconds (snapped to the frame grid), `value`
+  // in the property's own unit (degrees for rotation). A keyframe already
+  // at the time takes the value and keeps its easing. Refused, nothing
+  // changed, for a layer the active composition lacks, a path that names no
+  // property of the layer, or a time or value that is not finite.
+  tl::expected<void, diagnostics::GeneralError> add_keyframe(core::EntityId layer, std::string_view path,
+                                                             double time, float value);
+  // The document's content revision as it stands: what an export request
+  // must carry, since the export refuses a document that changed since the
+  // request was made. Observes the document on the way, so its dirty flag
+  // and change counter follow any change found.
+  tl::expected<std::uint64_t, diagnostics::GeneralError> document_content_revision();
   // Clamps the time into the active composition and moves the playhead
   // there, recording the cause.
   const core::Composition& seek(std::uint8_t cause, double time);

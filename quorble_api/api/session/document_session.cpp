@@ -11,6 +11,7 @@
 
 #include "api/project/composition_records.h"
 #include "api/recovery/source_path_hash.h"
+#include "api/session/edit_signature.h"
 #include "api/session/mutation_apply.h"
 #include "api/session/project_references.h"
 #include "api/session/project_revision.h"
@@ -81,6 +82,10 @@ tl::expected<DocumentSession, GeneralError> DocumentSession::new_clean(core::Pro
   session.persistence.saved_revision = *revision;
   session.project = std::move(project);
   session.active_composition = active;
+  // The facade learns of recorded edits by comparing this signature with
+  // the stored one: a session must start from its own, or its first edit
+  // that records nothing would still count as a change.
+  session.persistence.edit_signature = edit_activity_signature(session);
   return session;
 }
 

@@ -71,6 +71,8 @@ struct DocumentPersistenceState {
   std::uint64_t content_revision = 0;
   std::uint64_t saved_revision = 0;
   std::uint64_t change_counter = 1;
+  // The runtime edit activity signature last seen (edit_signature.h); a new
+  // session starts with its own.
   std::uint64_t edit_signature = 0;
   bool recovered = false;
   bool pending_change = false;

@@ -30,6 +30,11 @@ bool blank(const std::string& name) { return core::trim_white_space(name).empty(
 
 Check require_name(const std::string& name) {
   if (blank(name)) return fail("project.invalid_name", "project.name_required");
+  // A project file could not hold the name: saving would fail or change it.
+  if (!core::is_valid_utf8(name)) {
+    return tl::unexpected(
+        project_error("project.invalid_name", "project.name_required", GeneralError("name is not valid UTF-8")));
+  }
   return {};
 }
 

@@ -18,7 +18,6 @@
 #include "core/base/file_read.h"
 #include "core/base/json_duplicates.h"
 #include "core/base/json_parse.h"
-#include "core/base/text.h"
 
 namespace quorble::api::storage {
 
@@ -114,15 +113,15 @@ tl::expected<void, AppError> save_envelope(const fs::path& path, std::uint32_t s
   w.key("value");
   write_value(w);
   w.end_object();
-  std::string bytes = std::move(w).take();
-  // Text that is not UTF-8 would make the file unreadable at the next start
-  // and cost the user every setting in it; refuse it here instead.
-  if (!core::is_valid_utf8(bytes)) {
+  // The writer keeps the file readable by replacing text that is not UTF-8,
+  // but a setting (a path above all) must come back as it was given: such a
+  // value is refused rather than stored changed.
+  if (w.replaced_invalid_text()) {
     return tl::unexpected(AppError::make("settings.serialize", "settings.save_failed")
                               .with_context("path", path_display(path))
                               .with_context("error", "a text value is not valid UTF-8"));
   }
-  return atomic_write(path, bytes);
+  return atomic_write(path, std::move(w).take());
 }
 
 tl::expected<void, AppError> read_envelope(const fs::path& path, std::uint32_t schema_version,

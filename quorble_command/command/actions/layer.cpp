@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/text.h"
 #include "core/components/content/path.h"
 #include "core/components/content/shape.h"
 #include "core/composition/composition.h"
@@ -80,6 +81,7 @@ CommandResult CreateLayerCommand::execute(core::Composition& composition) {
     composition.last_created_layer = entity_id;
     return {};
   }
+  if (!core::is_valid_utf8(name)) return command_error("Layer name is not valid UTF-8");
   const core::EntityId layer = composition.create_entity(name);
   if (layer.is_null()) return command_error("Layer could not be created");
   entity_id = layer;

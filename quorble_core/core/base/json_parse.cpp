@@ -4,9 +4,11 @@
 #include <charconv>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "core/base/json_u128.h"
 #include "core/base/text.h"
 
 namespace quorble::core {
@@ -329,9 +331,91 @@ tl::expected<void, JsonError> validate_json_text(std::string_view text) {
   return {};
 }
 
-tl::expected<Json, JsonError> parse_json(std::string_view text) {
+namespace {
+
+// nlohmann's own tree builder, except that an unsigned integer literal too
+// wide for 64 bits under one of the named keys becomes a wide integer node.
+class WideIntegerTreeBuilder {
+ public:
+  using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+
+  WideIntegerTreeBuilder(Json& root, std::span<const std::string_view> keys)
+      : builder_(root, /*allow_exceptions_=*/false), keys_(keys) {}
+
+  bool null() {
+    leave_key();
+    return builder_.null();
+  }
+  bool boolean(bool v) {
+    leave_key();
+    return builder_.boolean(v);
+  }
+  bool number_integer(Json::number_integer_t v) {
+    leave_key();
+    return builder_.number_integer(v);
+  }
+  bool number_unsigned(Json::number_unsigned_t v) {
+    leave_key();
+    return builder_.number_unsigned(v);
+  }
+  // Integer literals beyond 64 bits arrive here, with their text.
+  bool number_float(Json::number_float_t v, const Json::string_t& literal) {
+    if (leave_key()) {
+      if (const auto wide = parse_u128_text(literal)) {
+        Json::binary_t node = json_u128_value(*wide).get_binary();
+        return builder_.binary(node);
+      }
+    }
+    return builder_.number_float(v, literal);
+  }
+  bool string(Json::string_t& v) {
+    leave_key();
+    return builder_.string(v);
+  }
+  bool binary(Json::binary_t& v) {
+    leave_key();
+    return builder_.binary(v);
+  }
+  bool start_object(std::size_t n) {
+    leave_key();
+    return builder_.start_object(n);
+  }
+  bool key(Json::string_t& k) {
+    wide_ = std::find(keys_.begin(), keys_.end(), k) != keys_.end();
+    return builder_.key(k);
+  }
+  bool end_object() { return builder_.end_object(); }
+  bool start_array(std::size_t n) {
+    leave_key();
+    return builder_.start_array(n);
+  }
+  bool end_array() { return builder_.end_array(); }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+    return builder_.parse_error(position, token, e);
+  }
+
+ private:
+  // Whether the value now starting stands directly under one of the keys;
+  // an array's elements do not, whatever key the array stands under.
+  bool leave_key() { return std::exchange(wide_, false); }
+
+  Builder builder_;
+  std::span<const std::string_view> keys_;
+  bool wide_ = false;
+};
+
+}  // namespace
+
+tl::expected<Json, JsonError> parse_json(std::string_view text, const JsonParseOptions& options) {
   if (auto ok = validate_json_text(text); !ok) return tl::unexpected(std::move(ok.error()));
-  Json doc = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  Json doc;
+  if (options.wide_integer_keys.empty()) {
+    doc = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  } else {
+    WideIntegerTreeBuilder builder(doc, options.wide_integer_keys);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) doc = Json(Json::value_t::discarded);
+  }
   if (doc.is_discarded()) {
     // Not reached for text the scanner accepted; kept as a value, not a crash.
     return tl::unexpected(JsonError{"invalid JSON text", position_of(text, text.size()), {}});

@@ -21,6 +21,13 @@
 
 namespace quorble::core {
 
+struct JsonParseOptions {
+  // Member keys whose unsigned integer values may exceed 64 bits: such a
+  // value is kept exactly as a wide integer (json_u128.h) instead of
+  // becoming the nearest double. Values elsewhere are parsed as usual.
+  std::span<const std::string_view> wide_integer_keys;
+};
+
 // Parses one JSON value (surrounded by optional white space). Syntax errors:
 // "expected value", "EOF while parsing a value", "trailing characters",
 // "recursion limit exceeded", "invalid number", "invalid escape",
@@ -31,7 +38,7 @@ namespace quorble::core {
 // ... each with the position where it was detected. Callers that use the
 // returned tree include <nlohmann/json.hpp>; read_json_text below does not
 // need it.
-tl::expected<Json, JsonError> parse_json(std::string_view text);
+tl::expected<Json, JsonError> parse_json(std::string_view text, const JsonParseOptions& options = {});
 
 // Checks the text without building a tree (same messages as parse_json).
 tl::expected<void, JsonError> validate_json_text(std::string_view text);

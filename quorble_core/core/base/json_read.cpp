@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/base/json_u128.h"
 #include "core/base/json_write.h"
 #include "core/base/numeric.h"
 
@@ -54,6 +55,7 @@ std::string json_unexpected_text(const Json& found) {
     case Json::value_t::object:
       return "map";
     case Json::value_t::binary:
+      if (const auto digits = json_wide_integer_digits(found)) return fmt::format("integer `{}`", *digits);
       return "byte array";
     case Json::value_t::discarded:
       return "unit value";

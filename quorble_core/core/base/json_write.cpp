@@ -5,19 +5,41 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/base/json_u128.h"
+#include "core/base/text.h"
+
 namespace quorble::core {
 
-void append_json_string(std::string& out, std::string_view text) {
+bool append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   // Runs that need no escape (nearly every key and text) are copied whole:
   // a character at a time dominated printing large documents.
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t i = 0;
+  bool as_given = true;
+  while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (c >= 0x80) {
+      if (const auto decoded = decode_utf8(text, i)) {
+        i += decoded->length;
+        continue;
+      }
+      // Bytes that are not UTF-8 would make the whole document unreadable;
+      // they are written as the replacement character instead.
+      out.append(text.data() + run, i - run);
+      out += "\xEF\xBF\xBD";
+      i += invalid_utf8_subpart_length(text, i);
+      run = i;
+      as_given = false;
+      continue;
+    }
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
     out.append(text.data() + run, i - run);
-    run = i + 1;
+    run = ++i;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -34,6 +56,7 @@ void append_json_string(std::string& out, std::string_view text) {
   }
   out.append(text.data() + run, text.size() - run);
   out.push_back('"');
+  return as_given;
 }
 
 void JsonWriter::newline_indent() {
@@ -66,7 +89,7 @@ void JsonWriter::key(std::string_view k) {
   if (!level.empty) out_.push_back(',');
   level.empty = false;
   if (style_ == JsonStyle::Pretty) newline_indent();
-  append_json_string(out_, k);
+  if (!append_json_string(out_, k)) replaced_invalid_text_ = true;
   out_ += style_ == JsonStyle::Pretty ? ": " : ":";
   after_key_ = true;
 }
@@ -177,7 +200,7 @@ void JsonWriter::number_i64(std::int64_t v) {
 
 void JsonWriter::string(std::string_view v) {
   before_value();
-  append_json_string(out_, v);
+  if (!append_json_string(out_, v)) replaced_invalid_text_ = true;
 }
 
 void JsonWriter::raw_value(std::string_view json_text) {
@@ -221,6 +244,13 @@ void write_value(JsonWriter& w, const nlohmann::json& v, std::size_t depth) {
       break;
     case nlohmann::json::value_t::number_float:
       w.number_f64(v.get<double>());
+      break;
+    case nlohmann::json::value_t::binary:
+      if (const auto digits = json_wide_integer_digits(v)) {
+        w.raw_value(*digits);
+      } else {
+        w.null();
+      }
       break;
     default:
       w.null();

@@ -52,6 +52,11 @@ class JsonWriter {
   void member(std::string_view k, std::string_view v) { key(k); string(v); }
   void member(std::string_view k, const char* v) { key(k); string(v); }
 
+  // Whether a key or string was not valid UTF-8 and went out with
+  // replacement characters (append_json_string): callers that must store
+  // exactly what they were given refuse the text then.
+  bool replaced_invalid_text() const { return replaced_invalid_text_; }
+
   const std::string& text() const& { return out_; }
   std::string take() && { return std::move(out_); }
 
@@ -68,11 +73,15 @@ class JsonWriter {
   std::string out_;
   std::vector<Level> levels_;
   bool after_key_ = false;
+  bool replaced_invalid_text_ = false;
 };
 
 // Appends a JSON string literal (quotes and escapes: \" \\ \b \f \n \r \t,
-// other control characters as \u00XX; everything else as given).
-void append_json_string(std::string& out, std::string_view text);
+// other control characters as \u00XX; valid UTF-8 as given). Bytes that are
+// not valid UTF-8 are written as U+FFFD, one per maximal invalid subpart:
+// no reader could take them back, and one such name would make a whole
+// saved document unreadable. False when that happened.
+bool append_json_string(std::string& out, std::string_view text);
 
 // Writes a tree value through the writer: object keys in the tree's
 // (ascending byte) order, numbers as stored in the tree.

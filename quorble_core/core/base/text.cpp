@@ -184,11 +184,7 @@ bool ascii_equal_ignore_case(std::string_view a, std::string_view b) noexcept {
 
 namespace quorble::core {
 
-namespace {
-
-// Length of the longest prefix at `p` that could still begin a valid
-// sequence (at least 1), so each maximal invalid subpart becomes one U+FFFD.
-std::size_t invalid_subpart_length(std::string_view bytes, std::size_t offset) noexcept {
+std::size_t invalid_utf8_subpart_length(std::string_view bytes, std::size_t offset) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
   const std::size_t left = bytes.size() - offset;
   const unsigned char b0 = p[0];
@@ -215,8 +211,6 @@ std::size_t invalid_subpart_length(std::string_view bytes, std::size_t offset) n
   return i;
 }
 
-}  // namespace
-
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -227,7 +221,7 @@ std::string utf8_lossy(std::string_view bytes) {
       i += cp->length;
     } else {
       out += "\xEF\xBF\xBD";
-      i += invalid_subpart_length(bytes, i);
+      i += invalid_utf8_subpart_length(bytes, i);
     }
   }
   return out;

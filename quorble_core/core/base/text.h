@@ -59,6 +59,11 @@ class Utf8View {
   std::string_view text_;
 };
 
+// At an offset where no valid UTF-8 sequence starts: the length of the
+// longest prefix there that could still begin one (at least 1), so that
+// each maximal invalid subpart counts as one replaced character.
+std::size_t invalid_utf8_subpart_length(std::string_view bytes, std::size_t offset) noexcept;
+
 // The text with every invalid UTF-8 sequence replaced by U+FFFD (one
 // replacement per maximal invalid prefix, as the Unicode "substitution of
 // maximal subparts" practice does), for showing paths and file names that

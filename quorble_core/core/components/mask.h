@@ -11,6 +11,7 @@
 
 #include "core/base/hash.h"
 #include "core/base/json_read.h"
+#include "core/base/text.h"
 #include "core/types/animatable.h"
 
 namespace quorble::core {
@@ -45,7 +46,7 @@ struct Animatable<MaskSource> {
   // script value gives nothing. The property reader's script step relies on
   // this to read a source stored as a bare JSON string.
   static std::optional<MaskSource> from_lua_value(lua_State* L, int index);
-  static bool is_finite(const MaskSource&) noexcept { return true; }
+  static bool is_finite(const MaskSource& v) noexcept { return is_valid_utf8(v.layer); }
 };
 
 static_assert(AnimatableValue<MaskSource>);

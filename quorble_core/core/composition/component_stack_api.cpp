@@ -331,7 +331,7 @@ std::optional<Transform> Composition::get_transform_raw(EntityId layer) const {
   Transform out;
   out.position_x = axis(t->position, Axis::X, &Vec3::x);
   out.position_y = axis(t->position, Axis::Y, &Vec3::y);
-  out.rotation = axis(t->rotation, Axis::Z, &Vec3::z) * 0.017453292f;
+  out.rotation_radians = axis(t->rotation, Axis::Z, &Vec3::z) * 0.017453292f;
   out.scale_x = axis(t->scale, Axis::X, &Vec3::x);
   out.scale_y = axis(t->scale, Axis::Y, &Vec3::y);
   out.opacity = t->opacity.base();

@@ -191,6 +191,9 @@ class Composition final : public CompositionQueries {
   void invalidate_render_graph();
 
   // ---- layers ---------------------------------------------------------------------
+  // A layer on top of the order under the name made unique; its entity and
+  // its metadata bear that same name. The null id, nothing changed, when the
+  // name is not valid UTF-8 or no layer identity could be made.
   EntityId create_entity(std::string name);
   // `name`, or "name N" for the first N = 1, 2, ... that no live entity
   // other than `ignore` bears.
@@ -207,8 +210,10 @@ class Composition final : public CompositionQueries {
   std::optional<std::size_t> get_layer_index(EntityId layer) const;
   const LayerMetadata* get_layer(EntityId layer) const;
   const LayerMetadata* get_layer_properties(EntityId layer) const { return get_layer(layer); }
-  // A new name renames the layer everywhere it is referred to by name
-  // (expressions, mask settings, mask effects). Refused, nothing changed,
+  // A name other than the layer's current one renames the layer everywhere
+  // it is referred to by name (expressions, mask settings, mask effects), so
+  // the entity and its metadata keep bearing one name. Refused, nothing
+  // changed, when the name or the mask layer's name is not valid UTF-8, or
   // when expressions refer to the layer and the new name holds both quote
   // characters: the expression language has no escapes, so no reference
   // could name it.

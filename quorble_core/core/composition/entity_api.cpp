@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "core/base/text.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/transition.h"
 #include "core/composition/composition.h"
@@ -139,8 +140,16 @@ const LayerMetadata* Composition::get_layer(EntityId layer) const {
 
 tl::expected<void, CompositionError> Composition::set_layer(EntityId layer,
                                                             LayerMetadata metadata) {
-  if (const LayerMetadata* old = get_layer(layer); old != nullptr && old->name != metadata.name) {
-    const std::string from = old->name;
+  if (!is_valid_utf8(metadata.name) || (metadata.mask_layer && !is_valid_utf8(*metadata.mask_layer))) {
+    return tl::unexpected(CompositionError{"Layer name is not valid UTF-8"});
+  }
+  // Expressions and masks refer to the entity's name, so that is the name a
+  // rename starts from (the old metadata may predate this rule and differ).
+  const Entity* entity = entity_manager.store.entities.get(layer);
+  const LayerMetadata* old = get_layer(layer);
+  const std::string* current = entity != nullptr ? &entity->name : old != nullptr ? &old->name : nullptr;
+  if (current != nullptr && *current != metadata.name) {
+    const std::string from = *current;
     if (auto renamed = rename_layer(layer, from, metadata.name); !renamed) return renamed;
   }
   entity_manager.store.metadata.insert_or_assign(layer, std::move(metadata));

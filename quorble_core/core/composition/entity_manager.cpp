@@ -60,7 +60,12 @@ EntityId EntityManager::create_entity(std::string name, std::vector<EntityId>& l
   }
   const EntityId id = store.insert_entity(std::move(*entity));
   if (id.is_null()) return id;
-  store.metadata.insert_or_assign(id, new_layer_metadata());
+  // The metadata carries the entity's name from the start: a layer whose two
+  // names differ shows one name to readers of its metadata and another to
+  // expressions, and a later rename would rewrite references to the wrong one.
+  LayerMetadata metadata = new_layer_metadata();
+  metadata.name = store.entities.get(id)->name;
+  store.metadata.insert_or_assign(id, std::move(metadata));
   ComponentStack stack;
   stack.reserve(3);
   stack.emplace_back(Content(ShapeContent{}));
@@ -160,11 +165,11 @@ std::pair<bool, std::vector<std::string>> EntityManager::update_transform(
     EntityId layer, const Transform& t) {
   ComponentStack* stack = store.stack(layer);
   if (stack == nullptr) return {false, {}};
-  const float values[] = {t.position_x, t.position_y, t.rotation, t.scale_x, t.scale_y, t.opacity};
+  const float values[] = {t.position_x, t.position_y, t.rotation_radians, t.scale_x, t.scale_y, t.opacity};
   if (!std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); })) {
     return {false, {}};
   }
-  const float degrees = t.rotation * 57.29578f;
+  const float degrees = t.rotation_radians * 57.29578f;
   if (!std::isfinite(degrees)) return {false, {}};
 
   const std::size_t at = first_index(

@@ -18,11 +18,13 @@ class Effect;
 struct TransformEffect;
 struct MotionBlurComponent;
 
-// The two-dimensional snapshot of a layer's transform.
+// The two-dimensional snapshot of a layer's transform. The rotation is in
+// radians while the "rotation" property and its keyframes are in degrees:
+// the field names its unit so a caller cannot pass the wrong one unnoticed.
 struct Transform {
   float position_x = 0.0f;
   float position_y = 0.0f;
-  float rotation = 0.0f;  // about z, radians
+  float rotation_radians = 0.0f;  // about z
   float scale_x = 1.0f;
   float scale_y = 1.0f;
   float opacity = 1.0f;
@@ -30,8 +32,9 @@ struct Transform {
   bool operator==(const Transform&) const = default;
 };
 
-// The metadata a new layer starts with: name "Layer", 5 s long, 8 motion
-// blur samples, everything else at the record's defaults.
+// The metadata a layer without a record of its own starts from: name
+// "Layer", 5 s long, 8 motion blur samples, everything else at the record's
+// defaults. A created layer's record carries the layer's own name instead.
 LayerMetadata new_layer_metadata();
 
 class EntityManager {
@@ -42,10 +45,10 @@ class EntityManager {
   const Content* get_content(EntityId layer) const;
 
   // A new entity named `name` (fresh persistent id) with the new-layer
-  // metadata and a stack of default shape content, layer transform and
-  // blend effect, put on top of `layer_order`. The null id only when no
-  // persistent id could be made or the slot table is full; nothing changes
-  // then.
+  // metadata under the same name and a stack of default shape content, layer
+  // transform and blend effect, put on top of `layer_order`. The null id
+  // when the name is not valid UTF-8, no persistent id could be made or the
+  // slot table is full; nothing changes then.
   EntityId create_entity(std::string name, std::vector<EntityId>& layer_order);
 
   // Replaces the first entry of the effect's kind (a direct mask: the first

@@ -151,7 +151,7 @@ std::optional<Transform> Composition::get_transform(EntityId layer) const {
   Transform out;
   out.position_x = channels[0].value;
   out.position_y = channels[1].value;
-  out.rotation = channels[2].value * kRadiansPerDegree;
+  out.rotation_radians = channels[2].value * kRadiansPerDegree;
   out.scale_x = channels[3].value;
   out.scale_y = channels[4].value;
   out.opacity = channels[5].value;

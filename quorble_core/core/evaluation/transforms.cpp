@@ -92,7 +92,7 @@ std::optional<Transform> evaluate_transform_at(const CompositionContext& ctx, En
   Transform out;
   out.position_x = position.x;
   out.position_y = position.y;
-  out.rotation = rotation.z * kRadiansPerDegree;
+  out.rotation_radians = rotation.z * kRadiansPerDegree;
   out.scale_x = scale.x;
   out.scale_y = scale.y;
   out.opacity = Evaluable<float>::evaluate(ctx, opacity, time);

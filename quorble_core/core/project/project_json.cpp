@@ -12,14 +12,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/base/json_u128.h"
 #include "core/base/json_write.h"
 #include "core/base/text.h"
 
 namespace quorble::core {
 
 namespace {
-
-using u128 = unsigned __int128;
 
 enum class Presence : std::uint8_t {
   Required,
@@ -167,17 +166,6 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 constexpr std::string_view kAssetTypeNames[] = {"Video", "Image", "Audio", "Composition"};
 constexpr std::string_view kItemNames[] = {"Asset", "Composition"};
 
-std::string u128_text(u128 v) {
-  char buf[40];
-  char* end = buf + sizeof buf;
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + static_cast<int>(v % 10));
-    v /= 10;
-  } while (v != 0);
-  return std::string(p, end);
-}
-
 bool is_path_key(std::string_view key) { return key == "file_path" || key == "artifact_path"; }
 
 // ---- writing ---------------------------------------------------------------------------
@@ -275,16 +263,12 @@ std::vector<const ProjectAsset*> sorted_assets(const ProjectAssetManagerInner& r
 // ---- value form --------------------------------------------------------------------------
 
 template <class T>
-Json to_value(const T& v, std::optional<std::string>& error) {
+Json to_value(const T& v) {
   if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::uint32_t> ||
                 std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::string>) {
     return Json(v);
   } else if constexpr (std::is_same_v<T, u128>) {
-    if (v > std::numeric_limits<std::uint64_t>::max()) {
-      if (!error) error = "number out of range";
-      return Json(nullptr);
-    }
-    return Json(static_cast<std::uint64_t>(v));
+    return json_u128_value(v);
   } else if constexpr (std::is_same_v<T, double>) {
     return std::isfinite(v) ? Json(v) : Json(nullptr);
   } else if constexpr (std::is_same_v<T, AssetType>) {
@@ -292,7 +276,7 @@ Json to_value(const T& v, std::optional<std::string>& error) {
   } else if constexpr (std::is_same_v<T, AssetMetadata>) {
     Json out = Json::object();
     std::visit(
-        [&](const auto& r) { out[std::string(kAssetTypeNames[v.index()])] = to_value(r, error); },
+        [&](const auto& r) { out[std::string(kAssetTypeNames[v.index()])] = to_value(r); },
         v);
     return out;
   } else if constexpr (std::is_same_v<T, ProjectItemRef>) {
@@ -300,12 +284,12 @@ Json to_value(const T& v, std::optional<std::string>& error) {
     out[std::string(kItemNames[static_cast<std::size_t>(v.kind)])] = v.id;
     return out;
   } else if constexpr (IsOptional<T>::value) {
-    return v ? to_value(*v, error) : Json(nullptr);
+    return v ? to_value(*v) : Json(nullptr);
   } else {
     static_assert(Record<T>);
     Json out = Json::object();
     Fields<T>::visit(v, [&](std::string_view key, const auto& field, Presence) {
-      out[std::string(key)] = to_value(field, error);
+      out[std::string(key)] = to_value(field);
     });
     return out;
   }
@@ -318,13 +302,6 @@ JsonResult<void> assign(JsonResult<T> r, T& out) {
   if (!r) return tl::unexpected(std::move(r.error()));
   out = std::move(*r);
   return {};
-}
-
-JsonResult<u128> read_u128(const Json& v) {
-  if (v.is_number_unsigned()) return static_cast<u128>(v.get<std::uint64_t>());
-  if (v.is_number_integer())
-    return tl::unexpected(json_invalid_value(v, "u128"));
-  return tl::unexpected(json_invalid_type(v, "u128"));
 }
 
 template <class T>
@@ -366,7 +343,7 @@ JsonResult<void> read_field(const Json& v, T& out, std::size_t depth) {
   } else if constexpr (std::is_same_v<T, std::uint64_t>) {
     return assign(read_json_u64(v), out);
   } else if constexpr (std::is_same_v<T, u128>) {
-    return assign(read_u128(v), out);
+    return assign(read_json_u128(v), out);
   } else if constexpr (std::is_same_v<T, double>) {
     // Whole numbers are taken too; null (what a non-finite value is written
     // as) is not.
@@ -482,11 +459,9 @@ ProjectJsonWriteResult write_item_assignment_json(JsonWriter& writer,
   return finish(out);
 }
 
-tl::expected<Json, std::string> asset_registry_value(const ProjectAssetManagerInner& registry) {
-  std::optional<std::string> error;
+Json asset_registry_value(const ProjectAssetManagerInner& registry) {
   Json assets = Json::object();
-  for (const auto& [id, asset] : registry.assets) assets[std::to_string(id)] = to_value(asset, error);
-  if (error) return tl::unexpected(std::move(*error));
+  for (const auto& [id, asset] : registry.assets) assets[std::to_string(id)] = to_value(asset);
   Json out = Json::object();
   out["assets"] = std::move(assets);
   out["next_id"] = registry.next_id;
@@ -494,13 +469,11 @@ tl::expected<Json, std::string> asset_registry_value(const ProjectAssetManagerIn
 }
 
 Json project_directory_value(const ProjectDirectory& directory) {
-  std::optional<std::string> unused;
-  return to_value(directory, unused);
+  return to_value(directory);
 }
 
 Json item_assignment_value(const ProjectItemDirectoryAssignment& assignment) {
-  std::optional<std::string> unused;
-  return to_value(assignment, unused);
+  return to_value(assignment);
 }
 
 JsonResult<ProjectAssetManagerInner> read_asset_registry_json(const Json& value) {

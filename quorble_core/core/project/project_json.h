@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 #include <tl/expected.hpp>
@@ -38,10 +39,15 @@ ProjectJsonWriteResult write_item_assignment_json(JsonWriter& writer,
                                                   const ProjectItemDirectoryAssignment& assignment);
 
 // The same records as value trees (for comparing content). A modification
-// time above the 64-bit range cannot be held there: an error.
-tl::expected<Json, std::string> asset_registry_value(const ProjectAssetManagerInner& registry);
+// time above the 64-bit range is held as a wide integer (json_u128.h), so
+// the value keeps the exact number the text holds.
+Json asset_registry_value(const ProjectAssetManagerInner& registry);
 Json project_directory_value(const ProjectDirectory& directory);
 Json item_assignment_value(const ProjectItemDirectoryAssignment& assignment);
+
+// Member keys of these records whose integers may exceed 64 bits; a
+// document's parser keeps their values exactly (json_parse.h).
+inline constexpr std::string_view kProjectJsonWideIntegerKeys[] = {"modified_unix_nanos"};
 
 JsonResult<ProjectAssetManagerInner> read_asset_registry_json(const Json& value);
 JsonResult<ProjectDirectory> read_project_directory_json(const Json& value);

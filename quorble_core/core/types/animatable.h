@@ -30,8 +30,9 @@
 //            the stack as found; never raises (every Lua call that can
 //            raise runs under lua_pcall); never yields a non-finite value.
 //        static bool is_finite(const T& v);
-//            false when any f32/f64 inside v is NaN or infinite; properties
-//            refuse such values at every entry.
+//            false when any f32/f64 inside v is NaN or infinite, or any text
+//            inside is not valid UTF-8; properties refuse such values at
+//            every entry.
 //   2. Give T an operator== (IEEE float comparison) and value semantics
 //      (copies are deep).
 //   3. `static_assert(AnimatableValue<T>)` next to the specialisation.

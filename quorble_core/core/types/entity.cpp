@@ -1,6 +1,7 @@
 #include "core/types/entity.h"
 
 #include "core/base/hash.h"
+#include "core/base/text.h"
 #include "core/base/uuid.h"
 
 namespace quorble::core {
@@ -13,6 +14,7 @@ void EntityId::hash_into(SipHasher13& hasher) const noexcept {
 std::string EntityId::to_string() const { return slot_key_text(key, "EntityId"); }
 
 tl::expected<Entity, EntityError> Entity::create(std::string name) {
+  if (!is_valid_utf8(name)) return tl::make_unexpected(EntityError{"layer name is not valid UTF-8"});
   auto uuid = generate_uuid_v4();
   if (!uuid) {
     return tl::make_unexpected(

@@ -55,8 +55,9 @@ struct Entity {
   std::string persistent_id;
 
   // A record with `name` as given (any text, the empty one included) and a
-  // fresh persistent id. Fails only when the system's random source cannot
-  // deliver; a layer identity is never made from a weaker generator.
+  // fresh persistent id. Fails when the name is not valid UTF-8 (a project
+  // file could not hold it) or the system's random source cannot deliver; a
+  // layer identity is never made from a weaker generator.
   static tl::expected<Entity, EntityError> create(std::string name);
 
   bool operator==(const Entity&) const = default;

@@ -7,6 +7,7 @@
 
 #include "core/base/hash.h"
 #include "core/base/numeric.h"
+#include "core/base/text.h"
 #include "core/types/animatable.h"
 #include "core/types/vec.h"
 
@@ -123,7 +124,9 @@ struct Animatable<std::string> {
   static std::optional<float> to_f32_scalar(const std::string&) noexcept { return std::nullopt; }
   static std::optional<std::string> from_f32_scalar(float) { return std::nullopt; }
   static std::optional<std::string> from_lua_value(lua_State* L, int index);
-  static bool is_finite(const std::string&) noexcept { return true; }
+  // Text that is not UTF-8 could not be saved and read back: refused like a
+  // non-finite number.
+  static bool is_finite(const std::string& v) noexcept { return is_valid_utf8(v); }
 };
 
 static_assert(AnimatableValue<float>);

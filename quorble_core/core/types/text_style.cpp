@@ -15,7 +15,7 @@ bool finite_value(float v) noexcept { return std::isfinite(v); }
 bool finite_value(const Color& c) noexcept { return Animatable<Color>::is_finite(c); }
 bool finite_value(const Vec2& v) noexcept { return Animatable<Vec2>::is_finite(v); }
 bool finite_value(const ColorValue& v) noexcept { return Animatable<ColorValue>::is_finite(v); }
-bool finite_value(const std::string&) noexcept { return true; }
+bool finite_value(const std::string& v) noexcept { return is_valid_utf8(v); }
 bool finite_value(bool) noexcept { return true; }
 bool finite_value(GradientType) noexcept { return true; }
 
@@ -479,7 +479,7 @@ bool is_finite(const TextStyleOverride& s) noexcept {
   return finite_opt(s.font_size) && finite_opt(s.fill_color) && finite_opt(s.stroke_color) &&
          finite_opt(s.stroke_width) && finite_opt(s.tracking) && finite_opt(s.baseline_shift) &&
          finite_opt(s.fill_value) && finite_opt(s.stroke_value) && paint_is_finite(s.fill) &&
-         paint_is_finite(s.stroke);
+         paint_is_finite(s.stroke) && finite_opt(s.font_family) && finite_opt(s.font_path);
 }
 
 bool is_finite(const TextStyleRuns& list) noexcept {
