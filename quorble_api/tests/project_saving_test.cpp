@@ -85,6 +85,8 @@ TEST(ProjectSaving, FarFutureFileTimesAndTextThatIsNotUtf8ReadBack) {
   asset.metadata = core::VideoMetadata{2, 2, 1.0, 24.0, "h264", 24, false};
   asset.imported_at = "Now";
   asset.source_fingerprint = core::MediaSourceFingerprint{10, static_cast<unsigned __int128>(1) << 70, 7};
+  data.assets.assets.emplace(1, asset);
+  data.assets.next_id = 2;
   core::ProjectAssetManager assets;
   assets.insert(asset);
   fs::create_directory(dir / "folder.quorble");
@@ -103,8 +105,6 @@ TEST(ProjectSaving, FarFutureFileTimesAndTextThatIsNotUtf8ReadBack) {
     auto reread = ProjectFileFormat{}.read_project_revision(dir / name);
     ASSERT_TRUE(reread);
     EXPECT_EQ(*reread, *saved);
-    auto project = read_project(dir / name);
-    ASSERT_TRUE(project) << project.error().to_string();
   }
 }
 

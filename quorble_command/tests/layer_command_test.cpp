@@ -125,7 +125,12 @@ TEST_F(LayerCommandTest, EveryWayOfMakingALayerLeavesOneName) {
   };
   const auto create = [&](const std::string& name) { return comp.create_entity(name); };
   const Case cases[] = {
-      {"created twice under one name", [&] { create("Title"), create("Title"); }, {"Title", "Title 1"}},
+      {"created twice under one name",
+       [&] {
+         create("Title");
+         create("Title");
+       },
+       {"Title", "Title 1"}},
       {"created by the command under a taken name",
        [&] {
          create("Title");

@@ -121,6 +121,7 @@ TEST_F(CompositionActivityTest, NameLookupPrefersTheActiveLayerOfThatName) {
   const EntityId late = comp.create_entity("Other");
   comp.entity_manager.store.entities.get_mut(late)->name = "Twin";
   LayerMetadata m = *comp.get_layer(late);
+  m.name = "Twin";
   m.start_time = 5.0;
   m.duration = 1.0;
   comp.set_layer(late, m);

@@ -74,7 +74,7 @@ TEST_F(CompositionStackOpsTest, ReadsTakeTheFirstMaskAndTheLastBlend) {
   TransformEffect t = *comp.get_transform_effect(layer);
   t.rotation.combined().set_base(Vec3{0.0f, 0.0f, 90.0f});
   comp.set_transform_effect(layer, t);
-  EXPECT_EQ(comp.get_transform_raw(layer)->rotation, 90.0f * 0.017453292f);
+  EXPECT_EQ(comp.get_transform_raw(layer)->rotation_radians, 90.0f * 0.017453292f);
 }
 
 TEST_F(CompositionStackOpsTest, EnsureTransformMovesAnOldTransformEffectWithoutRecording) {

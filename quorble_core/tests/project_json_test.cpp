@@ -205,6 +205,7 @@ TEST(ProjectJsonTest, FileTimesBeyond64BitsReadBackExactly) {
   c.proxy_metadata = ProxyArtifactMetadata{"2", "q", MediaSourceFingerprint{3, ~static_cast<unsigned __int128>(0), 4},
                                            std::nullopt};
   late.assets.emplace(1, c);
+  late.next_id = 2;
   const std::string text = registry_text(late);
   EXPECT_NE(text.find("\"modified_unix_nanos\":1180591620717411303424"), std::string::npos);
   EXPECT_NE(text.find("\"modified_unix_nanos\":340282366920938463463374607431768211455"), std::string::npos);

@@ -175,7 +175,7 @@ tl::expected<void, GeneralError> Application::add_keyframe(core::EntityId layer,
   if (!resolved) return tl::unexpected(GeneralError(resolved.error().display_text()));
   // Scripts may name a property a layer lacks and see nothing happen; code
   // building a project is told, so a misspelt path does not pass unnoticed.
-  if (!composition.get_property_value_type(layer, resolved->canonical_path)) {
+  if (!composition.get_property_value_type(layer, resolved->type_path)) {
     return tl::unexpected(GeneralError(fmt::format("layer has no property '{}'", path)));
   }
   if (!std::isfinite(time) || !std::isfinite(value)) {
@@ -184,7 +184,7 @@ tl::expected<void, GeneralError> Application::add_keyframe(core::EntityId layer,
   core::Keyframe keyframe;
   keyframe.time = time;
   keyframe.value = value;
-  return execute(std::make_unique<command::AddKeyframeCommand>(layer, resolved->canonical_path, keyframe));
+  return execute(std::make_unique<command::AddKeyframeCommand>(layer, resolved->type_path, keyframe));
 }
 
 tl::expected<std::uint64_t, GeneralError> Application::document_content_revision() {
