@@ -10,6 +10,38 @@
 
 namespace quorble::core {
 
+namespace {
+
+// The length of the valid UTF-8 sequence at `p` (a byte of 0x80 or more
+// leads it), or 0. The same strict rules as is_valid_utf8, without
+// decoding the code point: names and texts are written often.
+inline std::size_t utf8_sequence_length(const unsigned char* p, std::size_t left) noexcept {
+  const unsigned char b0 = p[0];
+  std::size_t len = 0;
+  unsigned char lo = 0x80;
+  unsigned char hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;  // overlong
+    if (b0 == 0xED) hi = 0x9F;  // surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;  // overlong
+    if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (left < len || p[1] < lo || p[1] > hi) return 0;
+  for (std::size_t i = 2; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+  }
+  return len;
+}
+
+}  // namespace
+
 bool append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
@@ -20,9 +52,14 @@ bool append_json_string(std::string& out, std::string_view text) {
   bool as_given = true;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
     if (c >= 0x80) {
-      if (const auto decoded = decode_utf8(text, i)) {
-        i += decoded->length;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+      if (const std::size_t length = utf8_sequence_length(bytes + i, text.size() - i)) {
+        i += length;
         continue;
       }
       // Bytes that are not UTF-8 would make the whole document unreadable;
@@ -32,10 +69,6 @@ bool append_json_string(std::string& out, std::string_view text) {
       i += invalid_utf8_subpart_length(text, i);
       run = i;
       as_given = false;
-      continue;
-    }
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      ++i;
       continue;
     }
     out.append(text.data() + run, i - run);
