@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -101,6 +102,53 @@ TEST(NativeVideoReader, FramesMatchTheFfmpegExecutable) {
       ASSERT_TRUE(next && *next);
       EXPECT_EQ((*next)->index, i);
     }
+  }
+}
+
+// The largest mean difference of one pixel column between two RGBA
+// frames of width w, over its rows and channels.
+double worst_column_difference(const std::vector<std::uint8_t>& a, const std::string& b, std::size_t w) {
+  EXPECT_EQ(a.size(), b.size());
+  if (a.size() != b.size() || a.empty() || w == 0) return 255.0;
+  const std::size_t rows = a.size() / (w * 4);
+  double worst = 0.0;
+  for (std::size_t x = 0; x < w; ++x) {
+    double sum = 0.0;
+    for (std::size_t y = 0; y < rows; ++y)
+      for (std::size_t c = 0; c < 4; ++c) {
+        const std::size_t i = (y * w + x) * 4 + c;
+        sum += std::abs(static_cast<int>(a[i]) - static_cast<int>(static_cast<std::uint8_t>(b[i])));
+      }
+    worst = std::max(worst, sum / static_cast<double>(rows * 4));
+  }
+  return worst;
+}
+
+// Output rows that are not a whole number of the scaler's pixel blocks (a
+// width not a multiple of 16) come out whole: every column matches the
+// ffmpeg executable's decode, the last ones included.
+TEST(NativeVideoReader, EveryColumnOfAnyWidthIsDecoded) {
+  const auto& m = media();
+  const std::filesystem::path wide = m.dir / "wide.mp4";
+  ASSERT_TRUE(GeneratedMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=854x480:rate=25:duration=0.2",
+                                      "-c:v", "libx264", "-pix_fmt", "yuv420p", wide.string()}));
+  struct Case {
+    std::uint32_t width, height;
+  };
+  for (const Case c : {Case{854, 480}, Case{427, 240}, Case{330, 186}, Case{320, 180}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    auto reader = NativeVideoReader::open(wide, c.width, c.height, 0.0, 25.0);
+    ASSERT_TRUE(reader) << reader.error().full_text();
+    auto frame = reader->next_frame();
+    ASSERT_TRUE(frame && *frame);
+    const auto theirs = run_process(
+        "ffmpeg", std::vector<std::string>{"-nostdin", "-loglevel", "error", "-i", wide.string(), "-frames:v", "1",
+                                           "-vf",
+                                           "scale=" + std::to_string(c.width) + ":" + std::to_string(c.height) +
+                                               ":flags=bilinear",
+                                           "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+    ASSERT_TRUE(theirs && theirs->exit.success());
+    EXPECT_LT(worst_column_difference((*frame)->rgba, theirs->stdout_bytes, c.width), 8.0);
   }
 }
 

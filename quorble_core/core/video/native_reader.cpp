@@ -118,6 +118,10 @@ double duration_seconds(const AVFormatContext* fmt, const AVStream* stream) {
   return std::isfinite(d) && d >= 0.0 ? d : 0.0;
 }
 
+// Row length in bytes, and row start alignment, that lets the scaler write
+// every pixel of a row (its widest vector code converts 16 pixels at once).
+constexpr std::size_t kScalerRowAlign = 64;
+
 // A frame buffer of `bytes`. A new buffer asks for huge pages before it
 // is first touched: a 1080p frame is 2,025 small pages, each a fault, and
 // the player cycles through a few dozen buffers.
@@ -194,6 +198,9 @@ struct NativeVideoReader::Impl {
   bool flushed = false;
   int consecutive_errors = 0;
   std::vector<std::uint8_t> unrotated;
+  // Rows with room for the scaler's whole pixel blocks, for output widths
+  // whose rows have none of their own.
+  FramePtr padded;
 
   double seconds_of(const AVFrame* f) const {
     const std::int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp
@@ -321,19 +328,43 @@ struct NativeVideoReader::Impl {
     const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
     std::vector<std::uint8_t>& target = turns == 0 ? out.rgba : unrotated;
     reserve_frame_buffer(target, bytes);
-    // The scaler writes straight into our buffer, wrapped without a copy;
-    // it keeps no reference once the frame is done.
-    FramePtr dst(av_frame_alloc());
-    if (!dst) return tl::unexpected(MediaError("AVAssetReader decode failed: out of memory"));
-    dst->format = AV_PIX_FMT_RGBA;
-    dst->width = sw;
-    dst->height = sh;
-    dst->buf[0] = av_buffer_create(target.data(), bytes, [](void*, std::uint8_t*) {}, nullptr, 0);
-    if (!dst->buf[0]) return tl::unexpected(MediaError("AVAssetReader decode failed: out of memory"));
-    dst->data[0] = target.data();
-    dst->linesize[0] = sw * 4;
-    if (const int rc = sws_scale_frame(sws.get(), dst.get(), f); rc < 0)
-      return tl::unexpected(MediaError("AVAssetReader decode failed: " + av_error_text(rc)));
+    const std::size_t row_bytes = static_cast<std::size_t>(sw) * 4;
+    if (row_bytes % kScalerRowAlign == 0) {
+      // The scaler writes straight into our buffer, wrapped without a copy;
+      // it keeps no reference once the frame is done.
+      FramePtr dst(av_frame_alloc());
+      if (!dst) return tl::unexpected(MediaError("AVAssetReader decode failed: out of memory"));
+      dst->format = AV_PIX_FMT_RGBA;
+      dst->width = sw;
+      dst->height = sh;
+      dst->buf[0] = av_buffer_create(target.data(), bytes, [](void*, std::uint8_t*) {}, nullptr, 0);
+      if (!dst->buf[0]) return tl::unexpected(MediaError("AVAssetReader decode failed: out of memory"));
+      dst->data[0] = target.data();
+      dst->linesize[0] = static_cast<int>(row_bytes);
+      if (const int rc = sws_scale_frame(sws.get(), dst.get(), f); rc < 0)
+        return tl::unexpected(MediaError("AVAssetReader decode failed: " + av_error_text(rc)));
+    } else {
+      // The scaler's vector code converts whole blocks of pixels and leaves
+      // the last pixels of a row unwritten when the row has no room for a
+      // whole block (854 pixels wide: 6 pixels short). Such rows are scaled
+      // into padded rows, then copied out.
+      if (!padded || padded->width != sw || padded->height != sh) {
+        padded.reset(av_frame_alloc());
+        if (!padded) return tl::unexpected(MediaError("AVAssetReader decode failed: out of memory"));
+        padded->format = AV_PIX_FMT_RGBA;
+        padded->width = sw;
+        padded->height = sh;
+        if (const int rc = av_frame_get_buffer(padded.get(), static_cast<int>(kScalerRowAlign)); rc < 0) {
+          padded.reset();
+          return tl::unexpected(MediaError("AVAssetReader decode failed: " + av_error_text(rc)));
+        }
+      }
+      if (const int rc = sws_scale_frame(sws.get(), padded.get(), f); rc < 0)
+        return tl::unexpected(MediaError("AVAssetReader decode failed: " + av_error_text(rc)));
+      for (std::size_t y = 0; y < static_cast<std::size_t>(sh); ++y)
+        std::memcpy(target.data() + y * row_bytes,
+                    padded->data[0] + static_cast<std::ptrdiff_t>(y) * padded->linesize[0], row_bytes);
+    }
     if (turns != 0) {
       reserve_frame_buffer(out.rgba, bytes);
       const auto* src = reinterpret_cast<const std::uint32_t*>(unrotated.data());
