@@ -12,8 +12,9 @@ PACKAGES=(
   # core libraries
   nlohmann-json3-dev libtomlplusplus-dev liblua5.4-dev libxxhash-dev liblz4-dev
   uuid-dev libexpected-dev libfmt-dev libspdlog-dev libicu-dev libssl-dev
-  # text and fonts
-  libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
+  # text and fonts; the text tests name DejaVu (Latin) and Droid Sans
+  # Fallback (CJK without Latin letters) by path
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core fonts-droid-fallback
   # GPU, window and tessellation
   mesa-vulkan-drivers libvulkan-dev vulkan-validationlayers libshaderc-dev glslang-dev
   libsdl2-dev xvfb xauth libglu1-mesa-dev

@@ -2,7 +2,9 @@
 
 // Font files for tests, made at test time from the installed DejaVu fonts
 // (fonts-dejavu-core) in a temporary folder; no font file is kept in the
-// repository.
+// repository. Text without a font is drawn with fallback faces the test
+// names (DejaVu Sans and Droid Sans Fallback, of fonts-droid-fallback), not
+// with whatever the machine has installed.
 
 #include <unistd.h>
 
@@ -11,8 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "core/text/system_font.h"
 
 namespace quorble::core::test {
 
@@ -26,6 +31,30 @@ inline bool dejavu_installed() {
 }
 
 inline std::string dejavu(const char* file) { return (kDejaVuDir / file).string(); }
+
+// A face with CJK characters and no Latin letters: the face fontconfig
+// prefers for Japanese sans-serif where it is installed.
+inline const std::string kDroidFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+inline bool droid_installed() {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(kDroidFallback, ec);
+}
+
+// Text without a font is drawn with the faces of `files` while this lives.
+class ScopedFallbackFonts {
+ public:
+  explicit ScopedFallbackFonts(const std::vector<std::string>& files)
+      : fonts_(text::FallbackFonts::from_files(files)), previous_(text::replace_fallback_fonts(fonts_)) {}
+  ScopedFallbackFonts(const ScopedFallbackFonts&) = delete;
+  ScopedFallbackFonts& operator=(const ScopedFallbackFonts&) = delete;
+  ~ScopedFallbackFonts() { text::replace_fallback_fonts(previous_); }
+  const text::FallbackFonts& fonts() const { return *fonts_; }
+
+ private:
+  std::shared_ptr<const text::FallbackFonts> fonts_;
+  std::shared_ptr<const text::FallbackFonts> previous_;
+};
 
 inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

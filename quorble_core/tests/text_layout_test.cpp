@@ -303,7 +303,7 @@ TEST_F(Layout, FontReferencesAndUnusableFonts) {
 
   // No font: the system fallback. An empty path is a path on the plain road
   // (and fails), but the styled road treats it as no font.
-  ASSERT_TRUE(find_system_font().has_value()) << "fontconfig found no sans-serif font";
+  const test::ScopedFallbackFonts fallback({sans});
   p.font_path.reset();
   EXPECT_EQ(lay_out(p).size(), 1u);
   p.font_path = "";
@@ -338,6 +338,97 @@ TEST_F(Layout, FontReferencesAndUnusableFonts) {
   EXPECT_FALSE(layout_text_with_character_offsets(later, fonts, {}, 0.0f).has_value());
   FontCache fresh;
   EXPECT_TRUE(layout_text_with_character_offsets(later, fresh, {}, 0.0f).has_value());
+}
+
+// Where the system's preferred face maps no Latin letters (a CJK fallback
+// face, as fontconfig prefers for Japanese), text without a font still draws
+// every character: each takes a face that maps it.
+class FallbackLayout : public Layout {
+ protected:
+  void SetUp() override {
+    Layout::SetUp();
+    if (IsSkipped()) return;
+    if (!test::droid_installed()) GTEST_SKIP() << "fonts-droid-fallback is not installed";
+    fallback.emplace(std::vector<std::string>{test::kDroidFallback, sans});
+    // The machine the fault was seen on: the CJK face comes first.
+    const std::optional<FallbackChoice> nothing = fallback->fonts().choose({});
+    ASSERT_TRUE(nothing.has_value());
+    ASSERT_EQ(nothing->references, std::vector<std::string>{test::kDroidFallback});
+  }
+  void TearDown() override { fallback.reset(); }
+
+  // The records of `text` laid out with `font` named.
+  std::vector<CharLayout> named(const std::string& text, const std::string& font, bool styled) {
+    TextProps p = props(text);
+    p.font_path = font;
+    if (styled) add_neutral_run(p);
+    return lay_out(p);
+  }
+
+  std::optional<test::ScopedFallbackFonts> fallback;
+};
+
+TEST_F(FallbackLayout, FacesAreChosenByTheCharactersTheyMap) {
+  const std::string& cjk = test::kDroidFallback;
+  struct Case {
+    std::u32string text;
+    std::vector<std::string> references;
+    std::vector<std::uint32_t> face_of;
+  };
+  const Case cases[] = {
+      {U"AB", {sans}, {0, 0}},
+      {U"\u65E5\u672C", {cjk}, {0, 0}},
+      // No face maps everything: the one mapping the most is the main face.
+      {U"AB\u65E5", {sans, cjk}, {0, 0, 1}},
+      {U"\u65E5\u672CA", {cjk, sans}, {0, 0, 1}},
+      // A character no face maps, and a control character, take the main face.
+      {U"A\U0010FFFD", {sans}, {0, 0}},
+      {U"A\tB", {sans}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<FallbackChoice> choice = fallback->fonts().choose(c.text);
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->references, c.references) << c.references.front();
+    EXPECT_EQ(choice->face_of, c.face_of) << c.references.front();
+  }
+  EXPECT_EQ(find_system_font(), sans);
+
+  const test::ScopedFallbackFonts none(std::vector<std::string>{});
+  EXPECT_FALSE(find_system_font().has_value());
+  TextProps p = props("A");
+  p.font_path.reset();
+  EXPECT_FALSE(layout_text_with_character_offsets(p, fonts, {}, 0.0f).has_value());
+}
+
+TEST_F(FallbackLayout, TextWithoutAFontDrawsEveryCharacter) {
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "styled" : "plain");
+    // Latin text looks exactly as with the Latin face named.
+    TextProps latin = props("AB");
+    latin.font_path.reset();
+    if (styled) add_neutral_run(latin);
+    EXPECT_EQ(lay_out(latin), named("AB", sans, styled));
+
+    // Mixed scripts: each character has the outline and advance of a face
+    // that maps it.
+    TextProps mixed = props("A\u65E5B");
+    mixed.font_path.reset();
+    if (styled) add_neutral_run(mixed);
+    const std::vector<CharLayout> out = lay_out(mixed);
+    ASSERT_EQ(out.size(), 3u);
+    const CharLayout a = named("A", sans, styled)[0];
+    const CharLayout sun = named("\u65E5", test::kDroidFallback, styled)[0];
+    for (const CharLayout& r : out) EXPECT_FALSE(r.outline.empty());
+    EXPECT_EQ(out[0].outline, a.outline);
+    EXPECT_EQ(out[1].outline, sun.outline);
+    EXPECT_FLOAT_EQ(out[1].advance, sun.advance);
+    EXPECT_FLOAT_EQ(out[1].position.x, out[0].position.x + out[0].advance);
+    EXPECT_FLOAT_EQ(out[2].position.x, out[1].position.x + out[1].advance);
+
+    TextProps column = mixed;
+    column.layout_mode = TextLayoutMode::Vertical;
+    for (const CharLayout& r : lay_out(column)) EXPECT_FALSE(r.outline.empty());
+  }
 }
 
 TEST_F(Layout, TextFollowsItsPath) {

@@ -19,6 +19,7 @@
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
 #include "core/text/char_layout.h"
+#include "core/text/system_font.h"
 #include "prepare_test_support.h"
 #include "render/impls/content_prepare.h"
 #include "render/impls/drawn_prepare.h"
@@ -524,9 +525,19 @@ TEST(PrepareText, TrackingAndCharacterOffsetAnimators) {
 
 // A family chosen by an expression is looked up in the font catalogue; the
 // stored font path no longer applies, and an unknown family falls back to
-// the system font.
+// the system faces: here a CJK face without Latin letters, preferred, and
+// DejaVu Sans, which draws the Latin text.
 TEST(PrepareText, ExpressionFamilyReplacesTheStoredFontPath) {
   REQUIRE_FONT();
+  const std::string cjk = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(cjk, ec)) GTEST_SKIP() << "fonts-droid-fallback is not installed";
+  const std::vector<std::string> faces{cjk, kFont};
+  const auto machine = core::text::replace_fallback_fonts(core::text::FallbackFonts::from_files(faces));
+  struct Restore {
+    std::shared_ptr<const core::text::FallbackFonts> fonts;
+    ~Restore() { core::text::replace_fallback_fonts(fonts); }
+  } restore{machine};
   TextContent c = text_of("AB");
   c.font_path = core::Property<std::string>("/nonexistent/quorble-font.ttf");
   Fixture stored;

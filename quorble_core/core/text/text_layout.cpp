@@ -140,28 +140,116 @@ float align_start(TextAlign align, float width) {
   return 0.0f;
 }
 
+// Faces opened during one layout, by file path and face index. The bytes
+// they read live in the caller's font cache, whose map nodes stay put.
+class OpenFaces {
+ public:
+  const FontFace* get(const std::string& path, std::uint32_t index, const std::vector<std::uint8_t>& bytes) {
+    for (const auto& [key, face] : faces_)
+      if (key.second == index && key.first == path) return &face;
+    std::optional<FontFace> face = FontFace::open(bytes, index);
+    if (!face) return nullptr;
+    faces_.emplace_back(std::make_pair(path, index), std::move(*face));
+    return &faces_.back().second;
+  }
+
+ private:
+  // A deque: glyphs keep pointers to the faces while more are opened.
+  std::deque<std::pair<std::pair<std::string, std::uint32_t>, FontFace>> faces_;
+};
+
+// The shown characters of every line in char_index order.
+std::vector<char32_t> shown_characters(const Lines& lines) {
+  std::vector<char32_t> out;
+  for (const std::vector<SourceChar>& line : lines)
+    for (const SourceChar& c : line) out.push_back(c.shown);
+  return out;
+}
+
 // ------------------------------------------------------------------ plain
+
+// The faces of the plain road: the named font for every character, or the
+// system faces chosen for the characters when the layer names none.
+struct PlainFaces {
+  struct Used {
+    const FontFace* face = nullptr;
+    std::span<const std::uint8_t> bytes;
+  };
+  std::vector<Used> used;               // the first is the main face
+  std::vector<std::uint32_t> face_of;  // by char_index; empty: all the main face
+
+  const Used& at(const SourceChar& c) const {
+    return used[c.char_index < face_of.size() ? face_of[c.char_index] : 0];
+  }
+};
+
+std::optional<PlainFaces> open_plain_faces(const TextProps& props, const Lines& lines, FontCache& fonts,
+                                           OpenFaces& open) {
+  std::vector<std::string> references;
+  PlainFaces out;
+  if (props.font_path) {
+    references.push_back(*props.font_path);
+  } else {
+    std::optional<FallbackChoice> choice = fallback_fonts()->choose(shown_characters(lines));
+    if (!choice) {
+      text_log().warn("No font path specified and system font not found");
+      return std::nullopt;
+    }
+    references = std::move(choice->references);
+    out.face_of = std::move(choice->face_of);
+  }
+  for (const std::string& reference : references) {
+    const FontReference ref = split_font_reference(reference);
+    const std::vector<std::uint8_t>* bytes = load_font_bytes(fonts, ref.path);
+    if (bytes == nullptr) return std::nullopt;
+    const FontFace* face = open.get(ref.path, ref.face_index, *bytes);
+    if (face == nullptr) return std::nullopt;
+    out.used.push_back({face, *bytes});
+  }
+  return out;
+}
+
+float em_scale_of(const FontFace& face, float size) { return size / static_cast<float>(face.units_per_em()); }
+
+// Shapes a horizontal line in runs of characters that share a face; a
+// character shaping does not reach keeps its record unflagged.
+std::vector<ShapedCharMetrics> shape_plain_line(const std::vector<SourceChar>& line, const PlainFaces& faces,
+                                                float size, bool kerning) {
+  std::vector<ShapedCharMetrics> metrics(line.size());
+  std::size_t begin = 0;
+  while (begin < line.size()) {
+    const PlainFaces::Used& used = faces.at(line[begin]);
+    std::size_t end = begin + 1;
+    while (end < line.size() && faces.at(line[end]).face == used.face) ++end;
+    const std::span<const SourceChar> run(line.data() + begin, end - begin);
+    if (auto shaped = shape_horizontal_metrics(used.bytes, used.face->index(), shown_text(run), kerning,
+                                               em_scale_of(*used.face, size))) {
+      for (std::size_t k = 0; k < run.size() && k < shaped->size(); ++k) metrics[begin + k] = (*shaped)[k];
+    }
+    begin = end;
+  }
+  return metrics;
+}
 
 std::optional<std::vector<CharLayout>> layout_plain(const TextProps& props, FontCache& fonts,
                                                     std::span<const std::int32_t> offsets, float extra_tracking) {
-  std::optional<std::string> reference = props.font_path;
-  if (!reference) reference = find_system_font();
-  if (!reference) {
-    text_log().warn("No font path specified and system font not found");
-    return std::nullopt;
-  }
-  const FontReference ref = split_font_reference(*reference);
-  const std::vector<std::uint8_t>* bytes = load_font_bytes(fonts, ref.path);
-  if (bytes == nullptr) return std::nullopt;
-  const std::optional<FontFace> face = FontFace::open(*bytes, ref.face_index);
-  if (!face) return std::nullopt;
+  const Lines lines = split_lines(props.text, offsets);
+  OpenFaces open;
+  const std::optional<PlainFaces> faces = open_plain_faces(props, lines, fonts, open);
+  if (!faces) return std::nullopt;
+  const FontFace& main = *faces->used.front().face;
 
   const float s = props.font_size;
-  const float em_scale = s / static_cast<float>(face->units_per_em());
-  const float height_scale = s / height_units(*face);
   const float t = s * (props.tracking + extra_tracking) / 1000.0f;
   const float line_step = s * props.line_height;
-  const Lines lines = split_lines(props.text, offsets);
+  const auto advance_of = [&](const SourceChar& c) {
+    const FontFace& face = *faces->at(c).face;
+    return fallback_advance(face, c.shown, s / height_units(face));
+  };
+  const auto geometry_of = [&](const SourceChar& c) {
+    const FontFace& face = *faces->at(c).face;
+    return build_plain_char_geometry(face, c.shown, em_scale_of(face, s));
+  };
 
   std::vector<CharLayout> out;
   if (props.layout_mode == TextLayoutMode::Vertical) {
@@ -173,14 +261,14 @@ std::optional<std::vector<CharLayout>> layout_plain(const TextProps& props, Font
       std::vector<float> advances;
       float height = 0.0f;
       for (const SourceChar& c : lines[i]) {
-        advances.push_back(fallback_advance(*face, c.shown, height_scale));
+        advances.push_back(advance_of(c));
         height += advances.back();
       }
       if (lines[i].size() > 1) height += t * static_cast<float>(lines[i].size() - 1);
       float y = align_start(props.align, height);
       for (std::size_t k = 0; k < lines[i].size(); ++k) {
         CharLayout r = record_for(lines[i][k], i);
-        GlyphGeometry g = build_plain_char_geometry(*face, lines[i][k].shown, em_scale);
+        GlyphGeometry g = geometry_of(lines[i][k]);
         r.outline = std::move(g.outline);
         r.bounds = g.bounds;
         r.position = {x, y};
@@ -191,20 +279,19 @@ std::optional<std::vector<CharLayout>> layout_plain(const TextProps& props, Font
       }
     }
   } else {
-    const float ascent = static_cast<float>(face->ascender()) * height_scale;
-    const float descent = static_cast<float>(face->descender()) * height_scale;
+    // Lines stand on the main face's metrics.
+    const float height_scale = s / height_units(main);
+    const float ascent = static_cast<float>(main.ascender()) * height_scale;
+    const float descent = static_cast<float>(main.descender()) * height_scale;
     const float font_center = (ascent + descent) / 2.0f;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::vector<SourceChar>& line = lines[i];
       const float baseline = -static_cast<float>(i) * line_step;
-      std::vector<ShapedCharMetrics> metrics =
-          shape_horizontal_metrics(*bytes, ref.face_index, shown_text(line), props.kerning, em_scale)
-              .value_or(std::vector<ShapedCharMetrics>{});
-      metrics.resize(std::max(metrics.size(), line.size()));
+      std::vector<ShapedCharMetrics> metrics = shape_plain_line(line, *faces, s, props.kerning);
       float width = 0.0f;
       for (std::size_t k = 0; k < line.size(); ++k) {
         if (!metrics[k].shaped) {
-          metrics[k].advance = fallback_advance(*face, line[k].shown, height_scale);
+          metrics[k].advance = advance_of(line[k]);
           metrics[k].shaped = true;
         }
         width += metrics[k].advance;
@@ -213,7 +300,7 @@ std::optional<std::vector<CharLayout>> layout_plain(const TextProps& props, Font
       float pen = align_start(props.align, width);
       for (std::size_t k = 0; k < line.size(); ++k) {
         CharLayout r = record_for(line[k], i);
-        GlyphGeometry g = build_plain_char_geometry(*face, line[k].shown, em_scale);
+        GlyphGeometry g = geometry_of(line[k]);
         float y = baseline;
         switch (props.vertical_align) {
           case TextVerticalAlign::Baseline: break;
@@ -238,24 +325,6 @@ std::optional<std::vector<CharLayout>> layout_plain(const TextProps& props, Font
 }
 
 // ------------------------------------------------------------------ styled
-
-// Faces opened during one styled layout, by file path and face index. The
-// bytes they read live in the caller's font cache, whose map nodes stay put.
-class OpenFaces {
- public:
-  const FontFace* get(const std::string& path, std::uint32_t index, const std::vector<std::uint8_t>& bytes) {
-    for (const auto& [key, face] : faces_)
-      if (key.second == index && key.first == path) return &face;
-    std::optional<FontFace> face = FontFace::open(bytes, index);
-    if (!face) return nullptr;
-    faces_.emplace_back(std::make_pair(path, index), std::move(*face));
-    return &faces_.back().second;
-  }
-
- private:
-  // A deque: glyphs keep pointers to the faces while more are opened.
-  std::deque<std::pair<std::pair<std::string, std::uint32_t>, FontFace>> faces_;
-};
 
 struct StyledGlyph {
   RichGlyph glyph;
@@ -316,13 +385,37 @@ CharLayout styled_record(const StyledGlyph& sg, std::size_t line) {
 
 std::optional<std::vector<CharLayout>> layout_styled(const TextProps& props, FontCache& fonts,
                                                      std::span<const std::int32_t> offsets, float extra_tracking) {
-  std::optional<std::string> base_reference;
-  if (props.font_path && !props.font_path->empty()) base_reference = props.font_path;
-  else base_reference = find_system_font();
-  if (!base_reference) return std::nullopt;
-
   const TextStyleRuns runs{props.style_runs};
   const Lines lines = split_lines(props.text, offsets);
+
+  // Each character's own font (its style's path or family) when it has
+  // one; the others take the layer's font, or the system faces chosen for
+  // exactly those characters when the layer names none.
+  std::vector<TextStyleOverride> styles;
+  std::vector<std::optional<std::string>> own_fonts;
+  std::vector<char32_t> unstyled;
+  for (const std::vector<SourceChar>& line : lines) {
+    for (const SourceChar& c : line) {
+      TextStyleOverride& style = styles.emplace_back(runs.style_at(c.text_index));
+      std::optional<std::string>& own = own_fonts.emplace_back();
+      if (style.font_path && !style.font_path->empty()) own = *style.font_path;
+      else if (style.font_family) own = fonts::get_font_path(*style.font_family);
+      if (!own) unstyled.push_back(c.shown);
+    }
+  }
+  const bool layer_font = props.font_path && !props.font_path->empty();
+  std::optional<FallbackChoice> system;
+  if (!layer_font) {
+    system = fallback_fonts()->choose(unstyled);
+    if (!system) return std::nullopt;
+  }
+  std::size_t next_unstyled = 0;
+  const auto base_reference = [&]() -> const std::string& {
+    if (layer_font) return *props.font_path;
+    const std::size_t at = next_unstyled++;
+    return system->references[at < system->face_of.size() ? system->face_of[at] : 0];
+  };
+
   OpenFaces faces;
   std::vector<std::vector<StyledGlyph>> glyph_lines;
   glyph_lines.reserve(lines.size());
@@ -330,19 +423,11 @@ std::optional<std::vector<CharLayout>> layout_styled(const TextProps& props, Fon
     std::vector<StyledGlyph>& out = glyph_lines.emplace_back();
     out.reserve(line.size());
     for (const SourceChar& c : line) {
-      const TextStyleOverride style = runs.style_at(c.text_index);
+      const TextStyleOverride& style = styles[c.char_index];
       // At least 0.01; NaN counts as 0.01 too.
       const float s = std::fmax(style.font_size.value_or(props.font_size), 0.01f);
-      std::string reference;
-      if (style.font_path && !style.font_path->empty()) {
-        reference = *style.font_path;
-      } else if (std::optional<std::string> found =
-                     style.font_family ? fonts::get_font_path(*style.font_family) : std::nullopt) {
-        reference = std::move(*found);
-      } else {
-        reference = *base_reference;
-      }
-      FontReference ref = split_font_reference(reference);
+      const std::optional<std::string>& own = own_fonts[c.char_index];
+      FontReference ref = split_font_reference(own ? *own : base_reference());
       const std::vector<std::uint8_t>* bytes = load_font_bytes(fonts, ref.path);
       if (bytes == nullptr) return std::nullopt;
       const FontFace* face = faces.get(ref.path, ref.face_index, *bytes);
