@@ -308,6 +308,37 @@ TEST_F(LayerBoundsTest, TextBoundsReadFontsThroughTheHeldCache) {
   EXPECT_EQ(without_file, with_file);
 }
 
+// A font file read once stays in memory for later layouts, even when no
+// font cache holds it any more: the bounds of a text never laid out before
+// come from the font's outlines after the file is gone.
+TEST_F(LayerBoundsTest, TextBoundsReadEachFontFileOnce) {
+  if (!test::dejavu_installed()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  const test::TempDir dir;
+  const std::string font = dir / "once.ttf";
+  test::write_bytes(font, test::read_bytes(test::dejavu("DejaVuSans.ttf")));
+
+  text::TextProps props;
+  props.text = "Read once";
+  props.font_path = font;
+  Box expected{};
+  {
+    text::FontCache fonts;  // gone before the bounds are asked for
+    const std::optional<Path> outline = text::text_to_path(props, fonts, 0.0f);
+    ASSERT_TRUE(outline.has_value());
+    const std::optional<PathBounds> bounds = compute_path_aabb(outline->segments);
+    ASSERT_TRUE(bounds.has_value());
+    expected = {bounds->min.x, bounds->min.y, bounds->max.x, bounds->max.y};
+  }
+  std::filesystem::remove(font);
+
+  TextContent content;
+  content.text.set_base(props.text);
+  content.font_path.set_base(font);
+  content.font_family.set_base("");
+  content.stroke_width.set_base(0.0f);
+  EXPECT_EQ(local(layer_with(Content(std::move(content)))), expected);
+}
+
 TEST_F(LayerBoundsTest, TextWithoutAReadableFontIsMeasured) {
   TextContent content;
   content.text.set_base("ABCD");

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
 
@@ -16,13 +18,16 @@
 #include "core/components/content/text.h"
 #include "core/components/content/video.h"
 #include "core/composition/composition.h"
+#include "core/composition/lru_map.h"
 #include "core/evaluation/composition_context.h"
 #include "core/evaluation/transforms.h"
 #include "core/project/asset_registry.h"
 #include "core/property/address.h"
 #include "core/property/eval_at.h"
 #include "core/systems/property/evaluate_at.h"
+#include "core/text/system_font.h"
 #include "core/text/text_layout.h"
+#include "core/text/text_props_hash.h"
 #include "core/text/text_to_path.h"
 #include "core/types/path.h"
 #include "core/types/shape.h"
@@ -123,6 +128,62 @@ E text_enum_at(const Property<E>& property, const CompositionContext& ctx, Entit
   return value;
 }
 
+// Outline boxes of texts laid out before, by the hash of everything the
+// layout reads (the key of the renderer's glyph meshes too). A layer's
+// bounds are asked for again at every new time and frame size, while its
+// text mostly stays the same; laying out and outlining a long text costs
+// far more than gathering its properties. Only boxes of texts whose fonts
+// could be read are kept, so a font installed later is found. A text
+// without a font remembers the fallback faces it was laid out with: other
+// faces make it miss.
+class TextOutlineBoxes {
+ public:
+  static constexpr std::size_t kCapacity = 256;
+
+  std::optional<std::optional<PathBounds>> find(std::uint64_t key, const text::FallbackFonts* fallback) {
+    const std::lock_guard lock(mutex_);
+    const Entry* entry = entries_.get(key);
+    if (entry == nullptr || entry->fallback.lock().get() != fallback) return std::nullopt;
+    return entry->bounds;
+  }
+
+  void store(std::uint64_t key, const std::shared_ptr<const text::FallbackFonts>& fallback,
+             std::optional<PathBounds> bounds) {
+    const std::lock_guard lock(mutex_);
+    entries_.put(key, Entry{fallback, bounds});
+  }
+
+ private:
+  struct Entry {
+    std::weak_ptr<const text::FallbackFonts> fallback;  // empty for a text with a font
+    std::optional<PathBounds> bounds;
+  };
+  std::mutex mutex_;
+  LruMap<std::uint64_t, Entry> entries_{kCapacity};
+};
+
+TextOutlineBoxes& text_outline_boxes() {
+  static TextOutlineBoxes boxes;
+  return boxes;
+}
+
+// The box around the text's glyph outlines: absent when the text has no
+// outline (an empty text, spaces only); none when no font could be read.
+std::optional<std::optional<PathBounds>> text_outline_bounds(const text::TextProps& props) {
+  std::shared_ptr<const text::FallbackFonts> fallback;
+  if (!props.font_path) fallback = text::fallback_fonts();
+  const std::uint64_t key = text::hash_text_props(props);
+  if (auto known = text_outline_boxes().find(key, fallback.get())) return known;
+  // A fresh font cache: the file bytes come from the fonts shared by every
+  // layout, so no file is read twice.
+  text::FontCache font_data;
+  const std::optional<Path> outline = text::text_to_path(props, font_data, 0.0f);
+  if (!outline) return std::nullopt;
+  const std::optional<PathBounds> bounds = compute_path_aabb(outline->segments);
+  text_outline_boxes().store(key, fallback, bounds);
+  return bounds;
+}
+
 Box text_bounds(const TextContent& text_content, const CompositionContext& ctx, EntityId layer,
                 double time) {
   const ByName by_name(ctx, layer, time);
@@ -162,11 +223,10 @@ Box text_bounds(const TextContent& text_content, const CompositionContext& ctx, 
   if (!family.empty()) props.font_family = family;
   if (!font_path.empty()) props.font_path = std::move(font_path);
 
-  text::FontCache font_data;
   Box box = kNoExtent;
   std::optional<PathBounds> outline_bounds;
-  if (const std::optional<Path> outline = text::text_to_path(props, font_data, 0.0f)) {
-    outline_bounds = compute_path_aabb(outline->segments);
+  if (std::optional<std::optional<PathBounds>> outline = text_outline_bounds(props)) {
+    outline_bounds = *outline;
   }
   if (outline_bounds) {
     box = box_of(outline_bounds);

@@ -1,7 +1,10 @@
 #include "core/text/font_file.h"
 
+#include <algorithm>
 #include <charconv>
+#include <list>
 #include <mutex>
+#include <utility>
 
 #include "core/base/file_read.h"
 
@@ -11,30 +14,80 @@ tl::expected<std::vector<std::uint8_t>, std::string> read_font_file(const std::s
   return read_regular_file(path, kMaxFontFileBytes);
 }
 
-tl::expected<SharedFontBytes, std::string> shared_font_file(const std::string& path) {
-  // Weak: the bytes live as long as some cache holds them, not for the
-  // process. A failed read is not remembered here (each cache remembers its
-  // own), so a font installed later is found.
-  static std::mutex mutex;
-  static std::map<std::string, std::weak_ptr<const std::vector<std::uint8_t>>, std::less<>> held;
-  {
-    const std::lock_guard lock(mutex);
-    if (const auto it = held.find(path); it != held.end()) {
-      if (SharedFontBytes bytes = it->second.lock()) return bytes;
+namespace {
+
+// The shared buffers: the files read most recently, held within the byte
+// budget, and weak references to every buffer handed out, so a file some
+// font cache holds beyond the budget is found too.
+class SharedFonts {
+ public:
+  SharedFontBytes find(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    const auto held = std::find_if(recent_.begin(), recent_.end(),
+                                   [&](const auto& entry) { return entry.first == path; });
+    if (held != recent_.end()) {
+      recent_.splice(recent_.begin(), recent_, held);
+      return held->second;
+    }
+    const auto it = handed_out_.find(path);
+    if (it == handed_out_.end()) return nullptr;
+    SharedFontBytes bytes = it->second.lock();
+    if (bytes) hold(path, bytes);
+    return bytes;
+  }
+
+  // Keeps `bytes` unless another thread stored the same file meanwhile;
+  // either way the one buffer kept is returned.
+  SharedFontBytes store(const std::string& path, SharedFontBytes bytes) {
+    const std::lock_guard lock(mutex_);
+    auto& slot = handed_out_[path];
+    if (SharedFontBytes other = slot.lock()) bytes = std::move(other);
+    slot = bytes;
+    hold(path, bytes);
+    // Drop the weak entries of buffers nobody holds any more, so the map
+    // stays as small as the set of fonts in use.
+    std::erase_if(handed_out_, [](const auto& entry) { return entry.second.expired(); });
+    return bytes;
+  }
+
+ private:
+  // Makes `bytes` the most recent file held, then lets go of the least
+  // recent ones beyond the budget (the newest is always kept).
+  void hold(const std::string& path, const SharedFontBytes& bytes) {
+    const auto same = std::find_if(recent_.begin(), recent_.end(),
+                                   [&](const auto& entry) { return entry.first == path; });
+    if (same != recent_.end()) {
+      held_bytes_ -= same->second->size();
+      recent_.erase(same);
+    }
+    recent_.emplace_front(path, bytes);
+    held_bytes_ += bytes->size();
+    while (recent_.size() > 1 && held_bytes_ > kSharedFontBudgetBytes) {
+      held_bytes_ -= recent_.back().second->size();
+      recent_.pop_back();
     }
   }
+
+  std::mutex mutex_;
+  std::list<std::pair<std::string, SharedFontBytes>> recent_;  // most recent first
+  std::uint64_t held_bytes_ = 0;
+  std::map<std::string, std::weak_ptr<const std::vector<std::uint8_t>>, std::less<>> handed_out_;
+};
+
+SharedFonts& shared_fonts() {
+  static SharedFonts fonts;
+  return fonts;
+}
+
+}  // namespace
+
+tl::expected<SharedFontBytes, std::string> shared_font_file(const std::string& path) {
+  if (SharedFontBytes bytes = shared_fonts().find(path)) return bytes;
+  // Read without the lock: a large file must not stall other threads'
+  // layouts of fonts already in memory.
   auto read = read_font_file(path);
   if (!read) return tl::unexpected(std::move(read.error()));
-  SharedFontBytes bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*read));
-  const std::lock_guard lock(mutex);
-  // Another thread may have read the file meanwhile: keep one buffer.
-  auto& slot = held[path];
-  if (SharedFontBytes other = slot.lock()) return other;
-  slot = bytes;
-  // Drop entries of buffers no cache holds any more, so the map stays as
-  // small as the set of fonts in use.
-  std::erase_if(held, [](const auto& entry) { return entry.second.expired(); });
-  return bytes;
+  return shared_fonts().store(path, std::make_shared<const std::vector<std::uint8_t>>(std::move(*read)));
 }
 
 FontReference split_font_reference(std::string_view reference) {

@@ -28,12 +28,18 @@ tl::expected<std::vector<std::uint8_t>, std::string> read_font_file(const std::s
 // One font file's bytes, shared by every font cache that holds them.
 using SharedFontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-// The bytes of the font file at `path`: the buffer some font cache already
-// holds, else read_font_file's (then shared with later callers while any
-// cache keeps them). Render preparation keeps its cache for the renderer's
-// life, so layouts that start with a fresh cache (layer bounds, hit tests)
-// find a file the renderer has read without reading it again. Safe from any
-// thread; the buffers are never changed.
+// Font files read most recently stay in memory up to this many bytes
+// together, whether or not a font cache holds them: two of the largest
+// files read, or many ordinary ones.
+inline constexpr std::uint64_t kSharedFontBudgetBytes = 2 * kMaxFontFileBytes;
+
+// The bytes of the font file at `path`: the buffer read before, when it is
+// among the files read most recently (within kSharedFontBudgetBytes) or some
+// font cache still holds it; else read_font_file's. Layouts that start with
+// a fresh cache on every call (layer bounds, hit tests, text tools) so read
+// a file once, not on every call. Safe from any thread; the buffers are
+// never changed. A failed read is not remembered here (each font cache
+// remembers its own), so a font installed later is found.
 tl::expected<SharedFontBytes, std::string> shared_font_file(const std::string& path);
 
 // A font reference split into its file path and face number.
