@@ -7,11 +7,13 @@
 #include "command/actions/keyframe.h"
 #include "command/actions/layer.h"
 #include "command/actions/layer_content.h"
+#include "api/session/image_size.h"
 #include "api/session/project_references.h"
 #include "core/components/content/precomposition.h"
 #include "core/evaluation/composition_context.h"
 #include "core/evaluation/transforms.h"
 #include "command/actions/property.h"
+#include "scratch_folder.h"
 #include "session_fixture.h"
 
 namespace quorble::api::session {
@@ -322,6 +324,74 @@ TEST(ApplicationTest, ProjectStepsKeepPlaybackOnTheActiveComposition) {
   EXPECT_EQ(redone->created_composition, b);
   EXPECT_EQ(app.session.active_composition, b);
   EXPECT_EQ(app.playback.composition, b);
+}
+
+// The first bytes of a PNG file: its signature and header chunk, which hold
+// the size (the codecs read no further to learn it).
+std::string png_header(std::uint32_t width, std::uint32_t height) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  const auto be32 = [&out](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+  };
+  be32(13);
+  out += "IHDR";
+  be32(width);
+  be32(height);
+  out += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
+  be32(0);                                            // checksum
+  return out;
+}
+
+// Every application reads image sizes for imports and relinks: raster
+// files from their header, SVG documents from their stated size.
+TEST(ApplicationTest, ImportsAndRelinksImagesWithTheirSize) {
+  Application app = Application::create();
+  test::ScratchFolder folder;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"tiny.png", png_header(3, 2), 3, 2},
+      {"Drawing.SVG",
+       R"(<svg xmlns="http://www.w3.org/2000/svg" width="40.5" height="20.4"><rect width="4" height="4"/></svg>)",
+       41, 20},
+      {"sized.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="0.2" height="3"/>)", 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder / c.name;
+    test::write_text(path, c.bytes);
+    auto imported = app.execute_project_mutation(mutation::ImportAsset{path, std::nullopt, std::nullopt});
+    ASSERT_TRUE(imported) << imported.error().display_text();
+    const auto* applied = std::get_if<outcome::Applied>(&*imported);
+    ASSERT_TRUE(applied && applied->summary.selected_item);
+    const std::uint64_t id = *item_asset_id(*applied->summary.selected_item);
+    const auto asset = app.session.project.assets->get_asset(id);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(std::get<core::ImageMetadata>(asset->metadata), (core::ImageMetadata{c.width, c.height}));
+
+    // The same bytes under another name: the relink finds the same size.
+    const auto copy = folder / (std::string("copy-") + c.name);
+    test::write_text(copy, c.bytes);
+    auto relinked = app.execute_project_mutation(mutation::RelinkAsset{id, copy, std::nullopt, RelinkPolicy::RequireMatch});
+    ASSERT_TRUE(relinked) << relinked.error().display_text();
+    EXPECT_TRUE(std::holds_alternative<outcome::Applied>(*relinked));
+    EXPECT_EQ(app.session.project.assets->get_asset(id)->file_path, std::optional<std::string>(copy.string()));
+  }
+
+  // What the codecs cannot read is refused with their reason.
+  const auto broken = folder / "broken.png";
+  test::write_text(broken, "not an image");
+  EXPECT_FALSE(app.execute_project_mutation(mutation::ImportAsset{broken, std::nullopt, std::nullopt}));
+  const auto size = read_image_size(broken);
+  ASSERT_FALSE(size);
+  EXPECT_EQ(size.error().rfind("Failed to decode image: ", 0), 0u) << size.error();
+  const auto bad_svg = folder / "bad.svg";
+  test::write_text(bad_svg, "<svg");
+  EXPECT_FALSE(read_image_size(bad_svg));
+  EXPECT_FALSE(read_image_size(folder / "missing.png"));
 }
 
 }  // namespace

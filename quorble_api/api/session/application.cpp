@@ -13,6 +13,8 @@
 
 #include "api/component_descriptors/property_paths.h"
 #include "command/actions/keyframe.h"
+#include "api/session/image_size.h"
+#include "core/base/hash.h"
 #include "core/components/content/content.h"
 #include "core/components/content/precomposition.h"
 #include "core/composition/composition.h"
@@ -72,6 +74,9 @@ Application Application::create() {
   // application reads them; the engine keeps no state, so installing it
   // again for another application changes nothing.
   core::install_expression_engine(&core::expression::expression_language_engine());
+  // Image imports and relinks read the file's size through the image
+  // codecs, which live above the model; installing again changes nothing.
+  install_image_size_reader();
   core::Project project;
   const std::uint32_t id = project.create_composition("Untitled", core::CompositionConfig{});
   auto session = DocumentSession::new_clean(std::move(project), id);

@@ -28,9 +28,9 @@ tl::expected<std::pair<core::AssetType, core::AssetMetadata>, std::string> probe
       return std::pair{*type, core::AssetMetadata{*video}};
     }
     case core::AssetType::Image: {
-      // Image sizes come from the codecs the media layer installs for
-      // imports; without that reader an image cannot be probed here.
-      return tl::unexpected(std::string("image could not be probed"));
+      auto size = core::read_image_size(path);
+      if (!size) return tl::unexpected(std::move(size.error().message));
+      return std::pair{*type, core::AssetMetadata{core::ImageMetadata{size->first, size->second}}};
     }
     case core::AssetType::Composition:
       break;

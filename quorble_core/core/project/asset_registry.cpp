@@ -143,6 +143,16 @@ void set_image_size_reader(ImageSizeReader reader) {
   image_size_reader() = std::move(reader);
 }
 
+tl::expected<std::pair<std::uint32_t, std::uint32_t>, AssetError> read_image_size(const std::string& path) {
+  ImageSizeReader reader;
+  {
+    std::lock_guard lock(image_size_reader_mutex());
+    reader = image_size_reader();
+  }
+  if (!reader) return tl::unexpected(AssetError{"image decoding is not available"});
+  return reader(path);
+}
+
 std::optional<AssetType> ProjectAssetManager::detect_asset_type(std::string_view path) {
   const auto name = plain_file_name(path);
   if (!name) return std::nullopt;
@@ -224,13 +234,7 @@ tl::expected<std::uint64_t, AssetError> ProjectAssetManager::import_image(
     const std::string& path) {
   const std::uint64_t id = next_asset_id();
   std::string name = import_name(path, "Unknown Image");
-  ImageSizeReader reader;
-  {
-    std::lock_guard lock(image_size_reader_mutex());
-    reader = image_size_reader();
-  }
-  if (!reader) return tl::unexpected(AssetError{"image decoding is not available"});
-  auto size = reader(path);
+  auto size = read_image_size(path);
   if (!size) return tl::unexpected(size.error());
   return store_import(new_import(id, path, std::move(name), AssetType::Image,
                                  ImageMetadata{size->first, size->second}));

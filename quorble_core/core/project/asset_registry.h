@@ -165,11 +165,15 @@ class ProjectAssetManager : public std::enable_shared_from_this<ProjectAssetMana
   ProjectAssetManagerInner inner_;
 };
 
-// Size of an image file for import (width, height); installed by the media
-// layer, which owns the image codecs. Without one, imports of images fail.
+// Size of an image file for import and relink (width, height); installed by
+// the layer that owns the image codecs (the application facade). Without
+// one, imports of images fail.
 using ImageSizeReader =
     std::function<tl::expected<std::pair<std::uint32_t, std::uint32_t>, AssetError>(
         const std::string& path)>;
 void set_image_size_reader(ImageSizeReader reader);
+// The size through the installed reader; "image decoding is not available"
+// without one.
+tl::expected<std::pair<std::uint32_t, std::uint32_t>, AssetError> read_image_size(const std::string& path);
 
 }  // namespace quorble::core
