@@ -287,7 +287,7 @@ void Renderer::generate_render_data_on_demand(const core::Composition& compositi
     // of a layer the frame did not prepare.
     mark_visual_input_unresolved(fmt::format("content prepare failed: composition={}, entity={}, content={}",
                                              composition.id, layer.to_string(),
-                                             content_kind_name(*content)));
+                                             core::content_kind_name(content->kind())));
     return;
   }
   const std::optional<std::string> texture_key = data->texture_key;

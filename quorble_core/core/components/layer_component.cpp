@@ -91,10 +91,6 @@ bool is_finite_value(const PropertyValue& value) {
       value);
 }
 
-constexpr std::array<std::string_view, 11> kContentDisplayNames = {
-    "Shape", "Path",     "Solid",      "Text",           "Image", "Video",
-    "Audio", "Particle", "Adjustment", "Precomposition", "Null"};
-
 constexpr std::string_view kMotionBlurTypeName = MotionBlurComponent::kTypeName;
 
 }  // namespace
@@ -171,7 +167,7 @@ const MotionBlurComponent* LayerComponent::motion_blur() const noexcept {
 std::string_view LayerComponent::display_name() const noexcept {
   switch (kind()) {
     case LayerComponentKind::Content:
-      return kContentDisplayNames[static_cast<std::size_t>(content()->kind())];
+      return content_kind_name(content()->kind());
     case LayerComponentKind::LayerTransform: return "LayerTransform";
     case LayerComponentKind::DirectMask: return "Direct Mask";
     case LayerComponentKind::Effect: return effect()->static_data().type_name;

@@ -63,15 +63,8 @@ std::optional<std::string> prepare_failure_message(const core::Content& content,
     }
   }
   return fmt::format("prepare pass failed: composition={}, entity={}, content={}", composition_id,
-                     layer.to_string(), content_kind_name(content));
+                     layer.to_string(), core::content_kind_name(content.kind()));
 }
 
-std::string_view content_kind_name(const core::Content& content) {
-  static constexpr std::array<std::string_view, 11> kNames{
-      "Shape", "Path",     "Solid",      "Text",           "Image", "Video",
-      "Audio", "Particle", "Adjustment", "Precomposition", "Null"};
-  const auto kind = std::size_t(content.kind());
-  return kind < kNames.size() ? kNames[kind] : "Unknown";
-}
 
 }  // namespace quorble::render

@@ -41,10 +41,6 @@ RenderData prepare_solid_with(const core::SolidContent& content, const PrepareCo
 std::optional<core::ProjectAsset> resolve_media_asset(std::string_view asset_id,
                                                       const core::ProjectAssetManager& registry);
 
-// The kind's name in unresolved-input messages ("Shape", ...,
-// "Precomposition", "Null").
-std::string_view content_kind_name(const core::Content& content);
-
 // Why a content gave nothing to draw, as an unresolved-input message; none
 // for the kinds that never draw (audio, adjustment, null). An image or video
 // naming a known asset whose source cannot be used says so with the

@@ -57,6 +57,14 @@ void destroy_record(ContentKind kind, void* record) noexcept {
 
 }  // namespace
 
+std::string_view content_kind_name(ContentKind kind) noexcept {
+  static constexpr std::array<std::string_view, kContentKindCount> kNames{
+      "Shape", "Path",     "Solid",      "Text",           "Image", "Video",
+      "Audio", "Particle", "Adjustment", "Precomposition", "Null"};
+  const auto i = static_cast<std::size_t>(kind);
+  return i < kNames.size() ? kNames[i] : std::string_view("Unknown");
+}
+
 std::string_view content_kind_key(ContentKind kind) noexcept {
   const auto i = static_cast<std::size_t>(kind);
   return i < kKindKeys.size() ? kKindKeys[i] : std::string_view{};

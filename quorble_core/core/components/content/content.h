@@ -78,6 +78,9 @@ template <> inline constexpr ContentKind kContentKindOf<NullContent> = ContentKi
 
 // The stored key of a kind: "shape", "path", ..., "null".
 std::string_view content_kind_key(ContentKind kind) noexcept;
+// The kind's name as headings and messages show it: "Shape", "Path", ...,
+// "Precomposition", "Null"; "Unknown" for a value outside the kinds.
+std::string_view content_kind_name(ContentKind kind) noexcept;
 // The kind whose stored key is `name`, or that key with only its first
 // letter capitalised ("Shape"); byte-exact, nothing for any other text.
 std::optional<ContentKind> find_content_kind(std::string_view name) noexcept;
