@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <bit>
 #include <variant>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/project/media_time.h"
 #include "core/video/sample_timestamps.h"
 #include "core/video/streaming_player.h"
+#include "render/frame.h"
 #include "render/image_loader.h"
 #include "render/prepare/render_cache.h"
 #include "render/renderer.h"
@@ -252,6 +254,7 @@ void MediaTextures::clear() {
 
 void MediaTextures::begin_cycle() {
   if (cycle_depth_++ > 0) return;
+  loaded_in_cycle_.clear();
   video_frame_fallbacks_.clear();
   active_video_playbacks_.clear();
   active_video_decoders_.clear();
@@ -270,6 +273,13 @@ void MediaTextures::end_cycle() {
     if (!active_video_playbacks_.contains(key)) last_video_frames_.remove(key);
 }
 
+bool MediaTextures::first_load_in_cycle(std::uint32_t composition_id, double time) {
+  if (cycle_depth_ > 0 && !loaded_in_cycle_.emplace(composition_id, std::bit_cast<std::uint64_t>(time)).second)
+    return false;
+  ++composition_loads_;
+  return true;
+}
+
 const core::StreamingVideoPlayer* MediaTextures::decoder_of(std::uint32_t composition_id,
                                                             core::EntityId layer) const {
   for (const auto& [playback, decoder] : video_playback_decoders_) {
@@ -285,6 +295,7 @@ namespace {
 void load_media_recursive(MediaTextures& media, const MediaCompositionLookup& project,
                           const core::Composition& composition, double t,
                           std::vector<std::uint32_t>& visiting) {
+  if (!media.first_load_in_cycle(composition.id, t)) return;
   const core::ProjectAssetManager* registry = composition.asset_manager.get();
   // The composition's timeline lists the layers shown at t and those
   // appearing within the look-ahead; the rest of the layers are not looked at.
@@ -327,7 +338,7 @@ void load_media_recursive(MediaTextures& media, const MediaCompositionLookup& pr
         continue;
       // The parent's frame, as the nested composition is drawn at.
       const double frame = core::PrecompositionContent::round_to_parent_frame(
-          load_time, double(composition.config.frame_rate));
+          load_time, double(effective_frame_rate(composition.config.frame_rate)));
       const double nested = core::PrecompositionContent::nested_time(
           frame, start, precomp->time_offset.base(), precomp->time_stretch.base(),
           precomp->loop_enabled.base(), child->config.duration);

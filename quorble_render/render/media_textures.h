@@ -148,8 +148,16 @@ class MediaTextures {
     MediaTextures& media_;
   };
 
+  // Whether a composition's media still have to be loaded at `time` in the
+  // open cycle, marking them loaded: a frame loads a nested composition's
+  // media with its parent's and must not load them again when it prepares
+  // the nested composition. Outside a cycle every load is a first one.
+  bool first_load_in_cycle(std::uint32_t composition_id, double time);
+
   // ---- inspection
   std::size_t decoder_count() const { return video_decoders_.size(); }
+  // How many times a composition's layers were walked to load their media.
+  std::uint64_t composition_loads() const { return composition_loads_; }
   // The decoder serving a layer's playback; null when it has none.
   const core::StreamingVideoPlayer* decoder_of(std::uint32_t composition_id,
                                                core::EntityId layer) const;
@@ -165,6 +173,9 @@ class MediaTextures {
   Renderer& renderer_;
   RenderCache& cache_;
   std::uint32_t cycle_depth_ = 0;
+  // (composition id, time bits) whose media the open cycle loaded.
+  std::set<std::pair<std::uint32_t, std::uint64_t>> loaded_in_cycle_;
+  std::uint64_t composition_loads_ = 0;
 
   std::map<VideoDecoderKey, std::unique_ptr<core::StreamingVideoPlayer>> video_decoders_;
   std::map<VideoPlaybackKey, VideoDecoderKey> video_playback_decoders_;
@@ -185,7 +196,8 @@ class MediaTextures {
 // video frames of the layers active at t or starting within the look-ahead
 // (at their start), and, through precomposition layers active at t, the
 // media of nested compositions at their own nested time. A composition
-// already being visited is not entered again.
+// already being visited is not entered again, nor one whose media the open
+// cycle already loaded at that time.
 using MediaCompositionLookup = std::function<core::Composition*(std::uint32_t)>;
 void load_composition_media(MediaTextures& media, const MediaCompositionLookup& project,
                             const core::Composition& composition, double t);

@@ -805,6 +805,23 @@ TEST_F(FrameRendererTest, PrecompositionDrawsItsChild) {
   EXPECT_TRUE(near(pixel_at(image, 120, 45), {0, 0, 0, 255}, 2));
 }
 
+// A frame loads the media of every composition it shows once: nested ones
+// with their parent's, not again when each is prepared for drawing.
+TEST_F(FrameRendererTest, EachCompositionsMediaAreLoadedOncePerFrame) {
+  auto& deepest = composition_of(3, 40, 40);
+  layer(deepest, "Deep", solid_rect(20, 20, {0, 1, 0, 1}));
+  auto& child = composition_of(2, 80, 80);
+  layer(child, "Inner", precomp(3, 40, 40));
+  auto& parent = composition_of(1, 160, 90);
+  layer(parent, "Nested", precomp(2, 80, 80), -40, 0);
+  FrameRenderer frames(*renderer);
+  const std::uint64_t before = renderer->media.composition_loads();
+  const auto outcome = render(frames, request_for(1));
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  EXPECT_EQ(renderer->media.composition_loads() - before, 3u);
+  EXPECT_TRUE(near(pixel_at(read_composition(), 40, 45), {0, 255, 0, 255}, 2));
+}
+
 TEST_F(FrameRendererTest, ANestedCompositionShowsTheParentsFrameNotTheInstantBetweenFrames) {
   // At 25 frames per second 1.004 s lies in frame 25, which starts at
   // 1.0 s: a child layer that starts at 1.002 s is not on yet.
