@@ -42,9 +42,11 @@ void BM_HitTestTextCached(benchmark::State& state) {
 }
 BENCHMARK(BM_HitTestTextCached);
 
-// The first ask of a frame: the text is laid out and outlined. With
-// `font_held` a renderer's font cache holds the font, as in the editor, and
-// the bounds find the bytes there instead of reading the file.
+// The first ask at a new time or frame size, which the bounds cache cannot
+// answer: the layer's layout properties are gathered and the box of its
+// unchanged text is found by them (text_bounds_bench.cpp measures new
+// texts). With `font_held` a renderer's font cache also holds the font, as
+// in the editor; either way no call after the first reads the file.
 void text_local_bounds_uncached(benchmark::State& state, bool font_held) {
   if (!std::filesystem::exists(kFont)) {
     state.SkipWithError("fonts-dejavu-core is not installed");
