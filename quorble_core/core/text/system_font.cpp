@@ -107,6 +107,7 @@ std::shared_ptr<const FallbackFonts> FallbackFonts::from_system() {
     const std::string path(candidate);
     if (!exists(path)) continue;
     const OwnedFontSet faces(FcFontSetCreate());
+    if (faces.p == nullptr) continue;
     int count = 0;
     FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path.c_str()), -1, nullptr, &count, faces.p);
     FallbackFontsBuilder::append(out->faces_, faces.p);
