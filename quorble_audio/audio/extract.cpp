@@ -15,24 +15,11 @@
 namespace quorble::audio {
 
 std::vector<std::string> extraction_arguments(const std::string& path) {
-  return {"-nostdin",
-          "-hide_banner",
-          "-loglevel",
-          "error",
-          std::string(core::kProtocolWhitelistOption),
-          std::string(core::kProtocolWhitelist),
-          "-i",
-          core::media_path_argument(path),
-          "-vn",
-          "-ac",
-          "2",
-          "-ar",
-          "44100",
-          "-f",
-          "s16le",
-          "-acodec",
-          "pcm_s16le",
-          "-"};
+  core::MediaArguments args(core::MediaTool::Ffmpeg);
+  args.add({"-nostdin", "-hide_banner", "-loglevel", "error"})
+      .input(path)
+      .add({"-vn", "-ac", "2", "-ar", "44100", "-f", "s16le", "-acodec", "pcm_s16le", "-"});
+  return std::move(args).take();
 }
 
 CachedAudioData extract_audio_via_ffmpeg(const std::string& path) {
@@ -108,10 +95,10 @@ std::optional<float> audio_file_duration(const std::string& path) {
   if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   if (auto d = wav_duration(path)) return d;
   // Other formats (MP3, FLAC, AAC, Ogg Vorbis) through ffprobe.
-  const std::vector<std::string> args = {"-v", "error", std::string(core::kProtocolWhitelistOption),
-                                         std::string(core::kProtocolWhitelist), "-show_entries", "format=duration",
-                                         "-of", "default=noprint_wrappers=1:nokey=1", core::media_path_argument(path)};
-  auto out = core::run_process(core::media_tool_executable(core::MediaTool::Ffprobe), args,
+  core::MediaArguments args(core::MediaTool::Ffprobe);
+  args.add({"-v", "error", "-show_entries", "format=duration", "-of", "default=noprint_wrappers=1:nokey=1"})
+      .input(path);
+  auto out = core::run_process(core::media_tool_executable(core::MediaTool::Ffprobe), args.words(),
                                core::RunOptions::within(std::chrono::seconds(30)));
   if (!out || !out->exit.success()) {
     spdlog::error("[quorble_audio::audio] Failed to read the duration of {}: {}", path,

@@ -3,12 +3,17 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/crash_child.h"
 
 namespace quorble::core {
 namespace {
@@ -18,6 +23,17 @@ using namespace std::chrono_literals;
 const std::filesystem::path kSh = "/bin/sh";
 
 std::vector<std::string> sh(std::string script) { return {"-c", std::move(script)}; }
+
+// The child copy started by ChildrenDieWithTheEditor: starts a long sleep,
+// tells its id and waits to be killed.
+void sleeper_scenario(const std::vector<std::string>&) {
+  auto sleeper = ChildProcess::spawn("/bin/sleep", std::vector<std::string>{"30"});
+  if (!sleeper) std::_Exit(2);
+  const std::string line = std::to_string(sleeper->pid()) + "\n";
+  (void)!::write(1, line.data(), line.size());
+  for (;;) ::pause();
+}
+[[maybe_unused]] const bool kSleeperRegistered = quorble::testing::register_crash_scenario("sleeper", &sleeper_scenario);
 
 TEST(RunProcess, CapturesBothStreamsAndTheExitCode) {
   const auto out = run_process(kSh, sh("printf out; printf err >&2; exit 3"));
@@ -91,6 +107,33 @@ TEST(RunProcess, AMissingProgramIsAnErrorValue) {
   const auto out = run_process("/nonexistent/ffprobe", std::vector<std::string>{"-v"});
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().os_error, ENOENT);
+}
+
+TEST(ChildProcess, ChildrenDieWithTheEditor) {
+  // Orphans are handed to this process instead of init, so the sleeper's
+  // end can be observed.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  auto editor = quorble::testing::start_crash_child("sleeper", -1, {});
+  std::string line;
+  char c = 0;
+  while (::read(editor.stdout_fd(), &c, 1) == 1 && c != '\n') line += c;
+  const pid_t sleeper = static_cast<pid_t>(std::stol(line));
+  ASSERT_GT(sleeper, 0);
+  EXPECT_EQ(editor.kill_and_wait().signal, SIGKILL);
+
+  int status = 0;
+  pid_t reaped = 0;
+  for (int i = 0; i < 1000 && reaped == 0; ++i) {
+    reaped = ::waitpid(sleeper, &status, WNOHANG);
+    if (reaped == 0) std::this_thread::sleep_for(10ms);
+  }
+  if (reaped == 0) {
+    ::kill(sleeper, SIGKILL);
+    ::waitpid(sleeper, &status, 0);
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_EQ(reaped, sleeper) << "the sleeper outlived its parent";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 TEST(ChildProcess, StreamsThroughItsPipes) {

@@ -10,6 +10,7 @@
 #include "core/media/media_tools.h"
 #include "core/video/native_reader.h"
 #include "core/video/probe.h"
+#include "core/video/proxy/prores.h"
 #include "core/video/sample_timestamps.h"
 #include "media_fixture.h"
 
@@ -227,6 +228,38 @@ TEST(MediaPaths, NamesThatLookLikeOptionsOrUrlsAreFiles) {
     EXPECT_FALSE(probe_video_native(url)) << url;
     EXPECT_FALSE(probe_video_via_ffprobe(url)) << url;
   }
+}
+
+TEST(MediaArguments, EveryInputIsWhitelistedAndEveryPathGoesInAsAFile) {
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  MediaArguments ffmpeg(MediaTool::Ffmpeg);
+  ffmpeg.add({"-y"}).input("/in/a_%05d.png", {"-framerate", "25"}).input("-i").add({"-c:v", "mjpeg"}).output("/out/x.mov");
+  MediaArguments ffprobe(MediaTool::Ffprobe);
+  ffprobe.add({"-v", "error"}).input("http://host/x.mp4");
+  const struct {
+    const char* name;
+    std::vector<std::string> got;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"ffmpeg",
+       std::move(ffmpeg).take(),
+       {"-y", "-protocol_whitelist", "file,pipe", "-framerate", "25", "-i", "file:/in/a_%05d.png",
+        "-protocol_whitelist", "file,pipe", "-i", "file:" + (cwd / "-i").string(), "-c:v", "mjpeg",
+        "file:/out/x.mov"}},
+      {"ffprobe",
+       std::move(ffprobe).take(),
+       {"-v", "error", "-protocol_whitelist", "file,pipe", "file:" + (cwd / "http:/host/x.mp4").string()}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+}
+
+TEST(ProresConversion, ASourceWithoutVideoSaysSo) {
+  const auto& m = media();
+  const auto out = m.dir / "no_video.mov";
+  const auto converted = export_prores(m.wav, out, 64, 48);
+  ASSERT_FALSE(converted);
+  EXPECT_EQ(converted.error().message, kNoVideoTrack);
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST(DamagedMedia, TruncatedOrBitFlippedFilesGiveErrorsOrFramesNeverACrash) {

@@ -4,11 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -137,10 +138,103 @@ struct Spawned {
   int stderr_fd = -1;
 };
 
+// The paths execve tries, in order, as posix_spawnp would: the program as
+// given when it names a path, else the program in each folder of PATH
+// (an empty entry meaning the working directory). Built before the fork,
+// because the child may not allocate.
+std::vector<std::string> executable_candidates(const std::string& program) {
+  if (program.find('/') != std::string::npos) return {program};
+  const char* search = std::getenv("PATH");
+  const std::string_view folders = search ? search : "/bin:/usr/bin";
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t colon = folders.find(':', start);
+    const std::string_view folder =
+        folders.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
+    out.push_back(folder.empty() ? program : std::string(folder) + "/" + program);
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  return out;
+}
+
+// Tells the parent why the child could not start, and ends it.
+[[noreturn]] void report_and_exit(int report, int error) {
+  while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
+}
+
+// Everything the child does between fork and exec, with async-signal-safe
+// calls only (another thread of ours may have held any lock at the fork).
+// A failure is written to `report` as an errno and the child exits; a
+// successful exec closes `report` (close-on-exec), which tells the parent.
+[[noreturn]] void run_child(pid_t parent, const int (&stdio)[3], int report,
+                            const std::vector<const char*>& candidates, char* const* argv) {
+  // Every descriptor the steps below use moves above the three standard
+  // ones first, so that no dup2 onto 0, 1 or 2 replaces one still needed.
+  const auto lift = [](int fd) { return fd >= 0 && fd <= 2 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : fd; };
+  report = lift(report);
+  if (report < 0) ::_exit(127);
+  const auto fail = [&report](int error) { report_and_exit(report, error); };
+  // The child dies with the editor: a crashed or killed editor leaves no
+  // encoder or prober running. The signal follows the thread that forked,
+  // which owns and waits for the child. The editor may have died before
+  // the request took effect; the child then already has another parent
+  // and must not run.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+  if (::getppid() != parent) ::_exit(127);
+
+  int sources[3];
+  for (int target = 0; target < 3; ++target) {
+    const int fd = stdio[target] >= 0 ? stdio[target]
+                                      : ::open("/dev/null", (target == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+    sources[target] = lift(fd);
+    if (sources[target] < 0) fail(errno);
+  }
+  for (int target = 0; target < 3; ++target) {
+    if (::dup2(sources[target], target) < 0) fail(errno);
+  }
+  // Descriptors opened elsewhere without O_CLOEXEC (by libraries) must not
+  // leak into the child either; only the report pipe stays until exec.
+  const bool closed = (report == 3 || ::close_range(3, static_cast<unsigned>(report) - 1, 0) == 0) &&
+                      ::close_range(static_cast<unsigned>(report) + 1, ~0u, 0) == 0;
+  if (!closed) {
+    // A kernel without close_range (before 5.9).
+    for (int fd = 3; fd < 65536; ++fd) {
+      if (fd != report) ::close(fd);
+    }
+  }
+
+  // The child starts with default signal handling and an empty mask, so a
+  // SIGPIPE we block or ignore does not change how the tool behaves.
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (const int sig : {SIGPIPE, SIGINT, SIGTERM}) ::sigaction(sig, &defaults, nullptr);
+  sigset_t empty;
+  sigemptyset(&empty);
+  ::sigprocmask(SIG_SETMASK, &empty, nullptr);
+
+  int error = ENOENT;
+  for (const char* candidate : candidates) {
+    ::execve(candidate, argv, environ);
+    // Like execvp: a folder of the search path where the program is
+    // missing or not ours to run does not end the search.
+    if (errno == EACCES) {
+      error = EACCES;
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      error = errno;
+      break;
+    }
+  }
+  report_and_exit(report, error);
+}
+
 tl::expected<Spawned, IoError> spawn_child(const std::filesystem::path& program,
                                            std::span<const std::string> args,
                                            ChildInput in, ChildOutput out, ChildOutput err) {
-  Pipe in_pipe, out_pipe, err_pipe;
+  Pipe in_pipe, out_pipe, err_pipe, report;
   if (in == ChildInput::Pipe) {
     if (auto r = make_pipe(in_pipe); !r) return tl::unexpected(r.error());
   }
@@ -150,41 +244,7 @@ tl::expected<Spawned, IoError> spawn_child(const std::filesystem::path& program,
   if (err != ChildOutput::Discard) {
     if (auto r = make_pipe(err_pipe); !r) return tl::unexpected(r.error());
   }
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (in == ChildInput::Pipe) {
-    posix_spawn_file_actions_adddup2(&actions, in_pipe.read, 0);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  }
-  if (out != ChildOutput::Discard) {
-    posix_spawn_file_actions_adddup2(&actions, out_pipe.write, 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  if (err != ChildOutput::Discard) {
-    posix_spawn_file_actions_adddup2(&actions, err_pipe.write, 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
-  // Descriptors opened elsewhere without O_CLOEXEC (by libraries) must not
-  // leak into the child either.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-  // The child starts with default signal handling and an empty mask, so a
-  // SIGPIPE we block or ignore does not change how the tool behaves.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t empty, defaults;
-  sigemptyset(&empty);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  posix_spawnattr_setsigmask(&attr, &empty);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (auto r = make_pipe(report); !r) return tl::unexpected(r.error());
 
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
@@ -193,12 +253,35 @@ tl::expected<Spawned, IoError> spawn_child(const std::filesystem::path& program,
   std::vector<std::string> copies(args.begin(), args.end());
   for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const std::vector<std::string> candidates = executable_candidates(program_text);
+  std::vector<const char*> candidate_texts;
+  for (const auto& c : candidates) candidate_texts.push_back(c.c_str());
+  const int stdio[3] = {in_pipe.read, out_pipe.write, err_pipe.write};
 
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, program_text.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return tl::unexpected(IoError::from_errno(rc));
+  // No handler of ours may run in the child before exec: every signal is
+  // blocked across the fork and unblocked by the child itself.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) run_child(parent, stdio, report.write, candidate_texts, argv.data());
+  const int fork_error = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) return tl::unexpected(IoError::from_errno(fork_error));
+
+  // The child's report: nothing (the exec happened) or the errno of the
+  // step that failed, after which the child is reaped here.
+  close_fd(report.write);
+  int child_error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report.read, &child_error, sizeof child_error);
+  } while (got < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof child_error)) {
+    reap(pid, std::nullopt, nullptr);
+    return tl::unexpected(IoError::from_errno(child_error));
+  }
 
   Spawned s;
   s.pid = pid;

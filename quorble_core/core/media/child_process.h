@@ -8,6 +8,11 @@
 // block on a full pipe, and kills and reaps a child that outlives its
 // deadline. `ChildProcess` is the streaming form (frames through pipes);
 // its destructor kills and reaps a child that is still running.
+//
+// A child never outlives the editor: it is killed (SIGKILL) when the
+// thread that started it ends, so a crashed or killed editor leaves no
+// ffmpeg or ffprobe running. The thread that spawns a child is therefore
+// the one that owns it until it is reaped.
 
 #include <chrono>
 #include <cstddef>

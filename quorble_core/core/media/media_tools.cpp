@@ -52,3 +52,29 @@ std::string media_path_argument(const std::filesystem::path& path) {
 }
 
 }  // namespace quorble::core
+
+namespace quorble::core {
+
+MediaArguments& MediaArguments::add(std::initializer_list<std::string_view> words) {
+  for (const std::string_view word : words) words_.emplace_back(word);
+  return *this;
+}
+
+MediaArguments& MediaArguments::add(std::string word) {
+  words_.push_back(std::move(word));
+  return *this;
+}
+
+MediaArguments& MediaArguments::input(const std::filesystem::path& path,
+                                      std::initializer_list<std::string_view> options) {
+  add({kProtocolWhitelistOption, kProtocolWhitelist});
+  add(options);
+  if (tool_ == MediaTool::Ffmpeg) add("-i");
+  return add(media_path_argument(path));
+}
+
+MediaArguments& MediaArguments::output(const std::filesystem::path& path) {
+  return add(media_path_argument(path));
+}
+
+}  // namespace quorble::core

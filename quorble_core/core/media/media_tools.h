@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorble::core {
 
@@ -35,5 +38,35 @@ inline constexpr std::string_view kProtocolWhitelist = "file,pipe";
 // "subfile,,0,1,:x" is read as a file of that name and never as an option
 // or a protocol.
 std::string media_path_argument(const std::filesystem::path& path);
+
+// The one builder of every media child's argument vector. Each input gets
+// the protocol whitelist right before it (ffmpeg applies input options to
+// the next input only), and every file, read or written, goes in through
+// media_path_argument; everything else is added as plain words in order.
+//
+//   MediaArguments args(MediaTool::Ffmpeg);
+//   args.add({"-nostdin", "-loglevel", "error"})
+//       .input(source, {"-ss", "1.5"})
+//       .add({"-map", "0:v:0"})
+//       .output(target);
+class MediaArguments {
+ public:
+  explicit MediaArguments(MediaTool tool) : tool_(tool) {}
+
+  MediaArguments& add(std::initializer_list<std::string_view> words);
+  MediaArguments& add(std::string word);
+  // The whitelist, the input's own options, then "-i" and the path for
+  // ffmpeg or the path alone for ffprobe. An image-sequence pattern
+  // ("frame_%05d.png") is an input path like any other.
+  MediaArguments& input(const std::filesystem::path& path, std::initializer_list<std::string_view> options = {});
+  MediaArguments& output(const std::filesystem::path& path);
+
+  const std::vector<std::string>& words() const noexcept { return words_; }
+  std::vector<std::string> take() && { return std::move(words_); }
+
+ private:
+  MediaTool tool_;
+  std::vector<std::string> words_;
+};
 
 }  // namespace quorble::core

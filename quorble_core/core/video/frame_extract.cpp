@@ -36,15 +36,11 @@ tl::expected<std::vector<std::uint8_t>, MediaError> ffmpeg_frame(const std::file
                                                                  std::uint32_t w, std::uint32_t h,
                                                                  double time) {
   const double start = std::isfinite(time) ? std::fmax(time, 0.0) : 0.0;
-  const std::vector<std::string> args{
-      "-nostdin", "-loglevel", "error",
-      std::string(kProtocolWhitelistOption), std::string(kProtocolWhitelist),
-      "-ss", fmt::format("{:.6f}", start),
-      "-i", media_path_argument(path),
-      "-frames:v", "1", "-an",
-      "-s", fmt::format("{}x{}", w, h),
-      "-f", "rawvideo", "-pix_fmt", "rgba", "-"};
-  const auto run = run_process(media_tool_executable(MediaTool::Ffmpeg), args,
+  MediaArguments args(MediaTool::Ffmpeg);
+  args.add({"-nostdin", "-loglevel", "error"})
+      .input(path, {"-ss", fmt::format("{:.6f}", start)})
+      .add({"-frames:v", "1", "-an", "-s", fmt::format("{}x{}", w, h), "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+  const auto run = run_process(media_tool_executable(MediaTool::Ffmpeg), args.words(),
                                RunOptions::within(kFallbackDeadline));
   if (!run)
     return tl::unexpected(MediaError("ffmpeg frame fallback could not be started", run.error().message));

@@ -77,7 +77,7 @@ struct VideoStream {
 tl::expected<VideoStream, MediaError> find_video(AVFormatContext* fmt) {
   VideoStream vs;
   vs.index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &vs.codec, 0);
-  if (vs.index < 0) return tl::unexpected(MediaError("AVFoundation found no video track"));
+  if (vs.index < 0) return tl::unexpected(MediaError(std::string(kNoVideoTrack)));
   return vs;
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -59,6 +60,10 @@ class NativeVideoReader {
   explicit NativeVideoReader(std::unique_ptr<Impl> impl) noexcept;
   std::unique_ptr<Impl> impl_;
 };
+
+// The error of a file without a video stream, from the probe, the reader
+// and the proxy conversion alike.
+inline constexpr std::string_view kNoVideoTrack = "AVFoundation found no video track";
 
 // The in-process probe: display size (after the stream's rotation),
 // duration, frame rate and alpha; codec "avfoundation".

@@ -193,10 +193,9 @@ tl::expected<FfprobeVideo, MediaError> parse_ffprobe_video_output(std::string_vi
 }
 
 tl::expected<VideoMetadata, MediaError> probe_video_via_ffprobe(const std::filesystem::path& path) {
-  const std::vector<std::string> args{
-      "-v", "quiet", std::string(kProtocolWhitelistOption), std::string(kProtocolWhitelist),
-      "-print_format", "json", "-show_format", "-show_streams", media_path_argument(path)};
-  const auto run = run_process(media_tool_executable(MediaTool::Ffprobe), args,
+  MediaArguments args(MediaTool::Ffprobe);
+  args.add({"-v", "quiet", "-print_format", "json", "-show_format", "-show_streams"}).input(path);
+  const auto run = run_process(media_tool_executable(MediaTool::Ffprobe), args.words(),
                                RunOptions::within(kFfprobeDeadline));
   if (!run)
     return tl::unexpected(MediaError(

@@ -102,12 +102,11 @@ tl::expected<void, SampleTimestampError> probe_and_cache_video_sample_timestamps
     std::lock_guard lock(c.mutex);
     if (c.lists.contains({path, identity})) return {};
   }
-  const std::vector<std::string> args{
-      "-v", "error", std::string(kProtocolWhitelistOption), std::string(kProtocolWhitelist),
-      "-select_streams", "v:0", "-show_entries",
-      "frame=best_effort_timestamp_time,pkt_pts_time", "-of", "json",
-      media_path_argument(path)};
-  const auto run = run_process(media_tool_executable(MediaTool::Ffprobe), args,
+  MediaArguments args(MediaTool::Ffprobe);
+  args.add({"-v", "error", "-select_streams", "v:0", "-show_entries",
+            "frame=best_effort_timestamp_time,pkt_pts_time", "-of", "json"})
+      .input(path);
+  const auto run = run_process(media_tool_executable(MediaTool::Ffprobe), args.words(),
                                RunOptions::within(kProbeDeadline));
   if (!run)
     return tl::unexpected(SampleTimestampError{"ffprobe could not read VFR sample timestamps"});

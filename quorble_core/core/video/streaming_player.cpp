@@ -131,20 +131,13 @@ std::vector<std::string> ffmpeg_compatibility_arguments(const std::filesystem::p
                                                         std::uint32_t height, double frame_rate) {
   const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
   const long threads = cpus > 0 ? std::max(1L, std::min(2L, cpus / 4)) : 1;
-  return {"-loglevel", "error",
-          std::string(kProtocolWhitelistOption), std::string(kProtocolWhitelist),
-          "-ss", fmt::format("{:.3f}", time),
-          "-i", media_path_argument(path),
-          "-map", "0:v:0",
-          "-s", fmt::format("{}x{}", width, height),
-          "-f", "image2pipe",
-          "-vcodec", "rawvideo",
-          "-pix_fmt", "rgba",
-          "-fps_mode", "cfr",
-          "-r", fmt::format("{:.12f}", frame_rate),
-          "-sws_flags", "fast_bilinear",
-          "-threads", std::to_string(threads),
-          "-"};
+  MediaArguments args(MediaTool::Ffmpeg);
+  args.add({"-loglevel", "error"})
+      .input(path, {"-ss", fmt::format("{:.3f}", time)})
+      .add({"-map", "0:v:0", "-s", fmt::format("{}x{}", width, height), "-f", "image2pipe", "-vcodec",
+            "rawvideo", "-pix_fmt", "rgba", "-fps_mode", "cfr", "-r", fmt::format("{:.12f}", frame_rate),
+            "-sws_flags", "fast_bilinear", "-threads", std::to_string(threads), "-"});
+  return std::move(args).take();
 }
 
 void insert_decoded_frame(std::map<std::uint64_t, VideoFrameBytes>& frames,

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "core/media/media_tools.h"
 #include "export/encoder/encoder.h"
 
 namespace quorble::export_::encoder {
@@ -31,51 +32,42 @@ std::string ffmpeg_frame_pattern(const std::filesystem::path& frame_directory, s
 std::vector<std::string> ffmpeg_encode_arguments(const EncodeRequest& request, std::string_view encoder) {
   const auto& plan = request.plan;
   const auto& video = *plan.video();
-  std::vector<std::string> args = {"-y",
-                                   "-nostdin",
-                                   "-loglevel",
-                                   "error",
-                                   "-framerate",
-                                   std::to_string(plan.frames_per_second),
-                                   "-start_number",
-                                   "0",
-                                   "-i",
-                                   ffmpeg_frame_pattern(request.frame_directory, request.frame_prefix),
-                                   "-i",
-                                   request.audio_path.string(),
-                                   "-c:v",
-                                   std::string(encoder)};
-  const auto add = [&](std::initializer_list<std::string> more) { args.insert(args.end(), more); };
+  core::MediaArguments args(core::MediaTool::Ffmpeg);
+  args.add({"-y", "-nostdin", "-loglevel", "error"})
+      .input(ffmpeg_frame_pattern(request.frame_directory, request.frame_prefix),
+             {"-framerate", std::to_string(plan.frames_per_second), "-start_number", "0"})
+      .input(request.audio_path)
+      .add({"-c:v", encoder});
   const std::string video_bitrate = fmt::format("{}M", video.video_bitrate_mbps);
   const std::string audio_bitrate = fmt::format("{}k", video.audio_bitrate_kbps);
   switch (video_format(video.format_index).codec) {
     case VideoCodec::H264:
-      add({"-pix_fmt", "yuv420p", "-b:v", video_bitrate, "-c:a", "aac", "-b:a", audio_bitrate});
+      args.add({"-pix_fmt", "yuv420p", "-b:v", video_bitrate, "-c:a", "aac", "-b:a", audio_bitrate});
       break;
     case VideoCodec::Hevc:
       // Players on other systems recognise HEVC in MP4 only under this tag.
-      add({"-tag:v", "hvc1", "-pix_fmt", "yuv420p", "-b:v", video_bitrate, "-c:a", "aac", "-b:a", audio_bitrate});
+      args.add({"-tag:v", "hvc1", "-pix_fmt", "yuv420p", "-b:v", video_bitrate, "-c:a", "aac", "-b:a", audio_bitrate});
       break;
     case VideoCodec::ProRes422:
-      add({"-profile:v", "2", "-pix_fmt", "yuv422p10le", "-c:a", "aac", "-b:a", audio_bitrate});
+      args.add({"-profile:v", "2", "-pix_fmt", "yuv422p10le", "-c:a", "aac", "-b:a", audio_bitrate});
       break;
     case VideoCodec::ProRes4444:
-      add({"-profile:v", "4", "-pix_fmt", plan.keep_alpha ? "yuva444p10le" : "yuv444p10le", "-c:a", "aac", "-b:a",
-           audio_bitrate});
+      args.add({"-profile:v", "4", "-pix_fmt", plan.keep_alpha ? "yuva444p10le" : "yuv444p10le", "-c:a", "aac",
+                "-b:a", audio_bitrate});
       break;
     case VideoCodec::Av1:
-      add({"-pix_fmt", "yuv420p", "-b:v", video_bitrate, "-c:a", "aac", "-b:a", audio_bitrate});
+      args.add({"-pix_fmt", "yuv420p", "-b:v", video_bitrate, "-c:a", "aac", "-b:a", audio_bitrate});
       break;
     case VideoCodec::Ffv1:
-      add({"-level", "3", "-coder", "1", "-context", "1", "-g", "1", "-slicecrc", "1", "-pix_fmt", "bgr0", "-c:a",
-           "pcm_s16le"});
+      args.add({"-level", "3", "-coder", "1", "-context", "1", "-g", "1", "-slicecrc", "1", "-pix_fmt", "bgr0",
+                "-c:a", "pcm_s16le"});
       break;
     case VideoCodec::Mjpeg:
-      add({"-q:v", "3", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"});
+      args.add({"-q:v", "3", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"});
       break;
   }
-  add({"-shortest", request.output_path.string()});
-  return args;
+  args.add("-shortest").output(request.output_path);
+  return std::move(args).take();
 }
 
 }  // namespace quorble::export_::encoder

@@ -20,14 +20,15 @@ tl::expected<void, ExportError> verify_encoded_artifact(const std::filesystem::p
     return tl::unexpected(ExportError("encoded artifact is empty"));
   if (!plan.video()) return tl::unexpected(ExportError("encoded artifact verification requires a video plan"));
 
-  const std::vector<std::string> args = {"-v", "error", "-show_entries",
-                                         "stream=codec_type,width,height:format=format_name,duration",
-                                         "-of", "json", path.string()};
+  core::MediaArguments args(core::MediaTool::Ffprobe);
+  args.add({"-v", "error", "-show_entries", "stream=codec_type,width,height:format=format_name,duration", "-of",
+            "json"})
+      .input(path);
   core::ChildOptions options;
   options.stdin_mode = core::ChildInput::Null;
   options.stdout_mode = core::ChildOutput::Pipe;
   options.stderr_mode = core::ChildOutput::Collect;
-  auto child = core::ChildProcess::spawn(core::media_tool_executable(core::MediaTool::Ffprobe), args, options);
+  auto child = core::ChildProcess::spawn(core::media_tool_executable(core::MediaTool::Ffprobe), args.words(), options);
   if (!child) return tl::unexpected(ExportError(child.error().message).context("start ffprobe artifact verification"));
   auto watched = watch_child(*child, cancel, plan.verify_timeout);
   if (!watched)

@@ -9,6 +9,7 @@
 #include "core/base/text.h"
 #include "core/media/child_process.h"
 #include "core/media/media_tools.h"
+#include "core/video/native_reader.h"
 
 namespace quorble::core {
 
@@ -25,16 +26,19 @@ tl::expected<void, MediaError> export_prores(const std::filesystem::path& source
                                              std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0)
     return tl::unexpected(MediaError("AVAssetWriter rejected the ProRes 422 Proxy settings"));
-  const std::vector<std::string> args{
-      "-nostdin", "-loglevel", "error",
-      std::string(kProtocolWhitelistOption), std::string(kProtocolWhitelist),
-      "-i", media_path_argument(source),
-      "-map", "0:v:0", "-an", "-sn", "-dn",
-      "-vf", fmt::format("scale={}:{}:flags=bicubic", width, height),
-      "-c:v", "prores_ks", "-profile:v", "0", "-pix_fmt", "yuv422p10le",
-      "-f", "mov", "-y",
-      media_path_argument(output)};
-  const auto run = run_process(media_tool_executable(MediaTool::Ffmpeg), args,
+  // ffmpeg would only say that its stream map matched nothing; a source
+  // without video is told apart first. Any other probe failure is left to
+  // the conversion to report.
+  if (const auto probed = probe_video_native(source); !probed && probed.error().message == kNoVideoTrack)
+    return tl::unexpected(probed.error());
+  MediaArguments args(MediaTool::Ffmpeg);
+  args.add({"-nostdin", "-loglevel", "error"})
+      .input(source)
+      .add({"-map", "0:v:0", "-an", "-sn", "-dn", "-vf"})
+      .add(fmt::format("scale={}:{}:flags=bicubic", width, height))
+      .add({"-c:v", "prores_ks", "-profile:v", "0", "-pix_fmt", "yuv422p10le", "-f", "mov", "-y"})
+      .output(output);
+  const auto run = run_process(media_tool_executable(MediaTool::Ffmpeg), args.words(),
                                RunOptions::within(kConversionDeadline));
   if (!run)
     return tl::unexpected(MediaError("AVAssetWriter creation failed: " + run.error().message));
