@@ -1,7 +1,10 @@
 #include "api/recovery/repository.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "api/recovery/source_path_hash.h"
 #include "recovery_fake_format.h"
@@ -31,6 +34,33 @@ struct Fixture {
   }
   std::size_t files() const { return fs::exists(repo.root) ? test::count_entries(repo.root) : 0; }
 };
+
+TEST(RecoveryRepositoryTest, StartUpRemovesOnlyTheTemporariesOfGoneWriters) {
+  Fixture f;
+  ASSERT_TRUE(f.write("doc", kNow, 1));
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone);
+  const std::string alive = std::to_string(::getpid());
+  const std::vector<std::string> stale = {"recovery-a-1-0.project.json.quorble-rollback-" + dead + "-0",
+                                          "recovery-a-1-0.project.json.quorble-tmp-" + dead + "-0",
+                                          "recovery-b-2-0.recovery.json.quorble-tmp-" + dead + "-4"};
+  const std::vector<std::string> kept = {"recovery-c-3-0.project.json.quorble-tmp-" + alive + "-0",
+                                         "notes.txt.partial-" + dead + "-0"};
+  for (const auto& name : stale) test::write_text(f.repo.root / name, "half");
+  for (const auto& name : kept) test::write_text(f.repo.root / name, "half");
+  const std::size_t before = f.files();
+
+  auto removed = f.repo.remove_stale_temporaries();
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, stale);
+  EXPECT_EQ(f.files(), before - stale.size());
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(f.repo.root / name)) << name;
+  auto scanned = f.repo.scan_for_source(std::nullopt);
+  ASSERT_TRUE(scanned);
+  EXPECT_EQ(scanned->size(), 1u);
+}
 
 TEST(RecoveryRepositoryTest, StemSanitisesAndCutsTheIdAndPadsTheRevision) {
   EXPECT_EQ(recovery_snapshot_stem("a b/\xC3\xA9", 12, 255), "recovery-a_b__-12-00000000000000ff");

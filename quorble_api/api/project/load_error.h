@@ -41,6 +41,10 @@ struct ProjectLoadError {
   std::optional<std::string> entity;
   // Only for the unsupported-version error.
   std::optional<std::uint32_t> found_version;
+  // A missing single-file package beside the previous version that an
+  // interrupted save of an older release moved aside: the interface offers
+  // to open this file instead.
+  std::optional<std::filesystem::path> interrupted_save_backup;
   ProjectLoadErrorKind kind = ProjectLoadErrorKind::Io;
 
   static ProjectLoadError make(ProjectLoadErrorKind kind, const std::filesystem::path& path, std::string diagnostic,

@@ -82,6 +82,11 @@ tl::expected<void, ProjectLoadError> check_manifest_entries(const std::vector<Pr
 tl::expected<void, ProjectSaveError> synchronize_project_package_manifest(const core::ProjectAssetManager& assets,
                                                                           const std::filesystem::path& folder);
 
+// The kinds of package siblings: the temporary a save writes, and the
+// backup older versions moved the previous package to.
+inline constexpr std::string_view kPackageTemporaryMarker = ".tmp-";
+inline constexpr std::string_view kPackageBackupMarker = ".backup-";
+
 // A free "<name>.<kind>-<pid>-<n>" beside the path (n = 0..99), or
 // "could not allocate <kind> path".
 tl::expected<std::filesystem::path, std::string> allocate_package_sibling(const std::filesystem::path& path,

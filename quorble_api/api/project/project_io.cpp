@@ -1,6 +1,7 @@
 #include "api/project/project_io.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 #include "api/project/manifest.h"
 #include "api/project/package_file.h"
 #include "api/project/project_conversion.h"
+#include "core/base/atomic_file.h"
 #include "core/base/file_read.h"
+#include "core/base/leftovers.h"
 
 namespace quorble::api::project {
 
@@ -179,7 +182,53 @@ tl::expected<DecodedProject, ProjectLoadError> read_directory_package(const fs::
 
 }  // namespace
 
+std::optional<fs::path> interrupted_save_backup(const fs::path& package) {
+  struct stat st{};
+  if (!is_quorble_path(package) || ::lstat(package.c_str(), &st) == 0 || errno != ENOENT) return std::nullopt;
+  fs::path parent = package.parent_path();
+  if (parent.empty()) parent = ".";
+  const std::string name = package.filename().string();
+  std::optional<fs::path> newest;
+  std::int64_t newest_ns = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string candidate = it->path().filename().string();
+    if (!core::leftover_writer(candidate, name, kPackageBackupMarker)) continue;
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const std::int64_t ns = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (!newest || ns > newest_ns) {
+      newest = it->path();
+      newest_ns = ns;
+    }
+  }
+  return newest;
+}
+
+tl::expected<fs::path, ProjectLoadError> restore_interrupted_save_backup(const fs::path& package) {
+  auto backup = interrupted_save_backup(package);
+  if (!backup) {
+    return tl::unexpected(
+        ProjectLoadError::make(ProjectLoadErrorKind::Io, package, "no interrupted save left a backup of this project"));
+  }
+  // Never over a package saved there meanwhile: the move refuses to
+  // replace anything (a hard link where the file system cannot do that).
+  if (::renameat2(AT_FDCWD, backup->c_str(), AT_FDCWD, package.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL || ::link(backup->c_str(), package.c_str()) != 0)
+      return tl::unexpected(ProjectLoadError::from_io(package, core::IoError::last()));
+    ::unlink(backup->c_str());
+  }
+  fs::path parent = package.parent_path();
+  (void)core::sync_folder(parent.empty() ? fs::path(".") : parent);
+  return std::move(*backup);
+}
+
 tl::expected<core::Project, ProjectLoadError> read_project(const fs::path& path) {
+  if (auto backup = interrupted_save_backup(path)) {
+    ProjectLoadError error = ProjectLoadError::make(ProjectLoadErrorKind::Io, path,
+                                                    std::string(kMissingPackageWithBackup) + backup->string());
+    error.interrupted_save_backup = std::move(*backup);
+    return tl::unexpected(std::move(error));
+  }
   tl::expected<DecodedProject, ProjectLoadError> project = tl::unexpected(ProjectLoadError{});
   switch (project_storage_form(path)) {
     case ProjectStorageForm::SingleFilePackage:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -57,8 +58,22 @@ tl::expected<core::Project, ProjectLoadError> decode_project_bytes(std::string_v
 
 // A project from any of the three forms; a package's embedded assets are
 // unpacked (single file) or resolved inside the folder, and the assets
-// pointed at them. A read fails as a whole.
+// pointed at them. A read fails as a whole. A missing package with a
+// backup beside it fails with kMissingPackageWithBackup and names the
+// backup, never silently opening it.
 tl::expected<core::Project, ProjectLoadError> read_project(const std::filesystem::path& path);
+
+inline constexpr std::string_view kMissingPackageWithBackup =
+    "project file is missing; an interrupted save left the previous version at ";
+
+// The newest "<name>.backup-<pid>-<n>" file beside a single-file package
+// path that does not exist; none otherwise.
+std::optional<std::filesystem::path> interrupted_save_backup(const std::filesystem::path& package);
+
+// Moves that backup back to the package path, only while the path is
+// still free; returns the backup's former path.
+tl::expected<std::filesystem::path, ProjectLoadError> restore_interrupted_save_backup(
+    const std::filesystem::path& package);
 
 // A plain document with the content revision of the record derived again
 // from the rebuilt project (what crash recovery compares).

@@ -12,7 +12,9 @@
 #include <system_error>
 
 #include "api/diagnostics/general_error.h"
+#include "core/base/disk_step.h"
 #include "core/base/json_read.h"
+#include "core/base/leftovers.h"
 
 namespace quorble::api::project {
 
@@ -220,13 +222,25 @@ tl::expected<void, core::IoError> copy_into(const fs::path& source, int out_fd) 
 
 constexpr auto no_fault = [](ProjectWriteCall) { return 0; };
 
+// Temporaries and previous-version copies that earlier saves of this file
+// left when their process died. The file itself is replaced in one rename,
+// so it holds a whole version whatever such a save left beside it.
+void remove_stale_project_file_leftovers(const fs::path& path) {
+  fs::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  static constexpr std::string_view kMarkers[] = {kProjectTemporaryMarker, kProjectRollbackMarker};
+  (void)core::remove_stale_leftovers(dir, path.filename().string(), kMarkers);
+}
+
 }  // namespace
 
 tl::expected<void, ProjectSaveError> atomic_write_with_faults(const fs::path& path, ProjectWriteHook write,
                                                               core::FunctionRef<int(ProjectWriteCall)> fault) {
   fs::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
+  remove_stale_project_file_leftovers(path);
 
+  core::disk_step("document: create temporary");
   auto temp = create_sibling(path, "tmp", ProjectSaveStage::AllocateTemporary, kNoTemporaryProjectFile, fault,
                              ProjectWriteCall::CreateTemporary);
   if (!temp) return tl::unexpected(std::move(temp.error()));
@@ -236,7 +250,9 @@ tl::expected<void, ProjectSaveError> atomic_write_with_faults(const fs::path& pa
     remove_quietly(temp->path);
     return tl::unexpected(ProjectSaveError::from_io(stage, path, error));
   };
+  core::disk_step("document: write");
   if (auto written = write(temp->fd); !written) return fail_temp(ProjectSaveStage::Write, written.error());
+  core::disk_step("document: flush");
   {
     int rc = 0;
     while ((rc = faulted(fault, ProjectWriteCall::FileSync, [&] { return ::fsync(temp->fd); })) != 0 &&
@@ -250,6 +266,7 @@ tl::expected<void, ProjectSaveError> atomic_write_with_faults(const fs::path& pa
   std::optional<fs::path> rollback;
   struct stat st{};
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    core::disk_step("document: copy previous");
     auto created = create_sibling(path, "rollback", ProjectSaveStage::PreserveOriginal, kNoRollbackProjectFile,
                                   fault, ProjectWriteCall::CreateRollback);
     if (!created) {
@@ -267,14 +284,20 @@ tl::expected<void, ProjectSaveError> atomic_write_with_faults(const fs::path& pa
   }
 
   std::optional<ProjectSaveError> failure;
+  core::disk_step("document: publish");
   if (faulted(fault, ProjectWriteCall::Publish, [&] { return ::rename(temp->path.c_str(), path.c_str()); }) != 0) {
     failure = ProjectSaveError::from_io(ProjectSaveStage::Publish, path, core::IoError::last());
-  } else if (auto synced = sync_directory_fd(dir, fault); !synced) {
-    failure = ProjectSaveError::from_io(ProjectSaveStage::DirectorySync, path, synced.error());
+  } else {
+    core::disk_step("document: sync folder");
+    if (auto synced = sync_directory_fd(dir, fault); !synced)
+      failure = ProjectSaveError::from_io(ProjectSaveStage::DirectorySync, path, synced.error());
   }
 
   if (!failure) {
-    if (rollback) remove_quietly(*rollback);
+    if (rollback) {
+      core::disk_step("document: remove previous copy");
+      remove_quietly(*rollback);
+    }
     return {};
   }
 

@@ -9,7 +9,8 @@
 // file is first copied to a flushed "rollback" sibling
 // ("<name>.quorble-rollback-<pid>-<n>") that is moved back when publishing
 // or flushing the folder fails, so a failed save always leaves the previous
-// project in place.
+// project in place. A save first removes the siblings that earlier saves of
+// the same file left when their process died.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,10 @@ struct ProjectSaveError {
 
   friend bool operator==(const ProjectSaveError&, const ProjectSaveError&) = default;
 };
+
+// The markers of the two siblings in their names.
+inline constexpr std::string_view kProjectTemporaryMarker = ".quorble-tmp-";
+inline constexpr std::string_view kProjectRollbackMarker = ".quorble-rollback-";
 
 inline constexpr std::string_view kNoTemporaryProjectFile = "could not allocate a temporary project file";
 inline constexpr std::string_view kNoRollbackProjectFile = "could not allocate a rollback project file";

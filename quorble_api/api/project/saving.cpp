@@ -13,6 +13,8 @@
 #include "api/project/project_io.h"
 #include "api/session/project_references.h"
 #include "core/base/function_ref.h"
+#include "core/base/disk_step.h"
+#include "core/base/leftovers.h"
 #include "core/project/asset_registry.h"
 #include "core/project/project.h"
 
@@ -45,6 +47,23 @@ struct CopyItem {
 };
 
 GeneralError io_error(const core::IoError& e) { return GeneralError(e.text()); }
+
+// Temporaries of earlier saves of this package whose writer is gone. A
+// backup (older versions moved the previous package aside before moving
+// the new one in) goes only while the package itself is in place: beside a
+// missing package it is the only copy, which opening the path offers.
+void remove_stale_package_leftovers(const fs::path& package) {
+  fs::path parent = package.parent_path();
+  if (parent.empty()) parent = ".";
+  const std::string name = package.filename().string();
+  struct stat st{};
+  const bool in_place = ::lstat(package.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  static constexpr std::string_view kTemporaryOnly[] = {kPackageTemporaryMarker};
+  static constexpr std::string_view kBoth[] = {kPackageTemporaryMarker, kPackageBackupMarker};
+  (void)core::remove_stale_leftovers(parent, name,
+                                     in_place ? std::span<const std::string_view>(kBoth)
+                                              : std::span<const std::string_view>(kTemporaryOnly));
+}
 
 // Streams one asset file into the package; its size must not change on the way.
 tl::expected<void, GeneralError> copy_asset(int out, const CopyItem& item) {
@@ -130,6 +149,8 @@ tl::expected<PublishedPackage, GeneralError> write_package(const core::ProjectAs
     return tl::unexpected(GeneralError("project package manifest is too large"));
   }
 
+  remove_stale_package_leftovers(package);
+  core::disk_step("package: create temporary");
   auto temporary = allocate_package_sibling(package, "tmp");
   if (!temporary) return tl::unexpected(GeneralError(std::move(temporary.error())));
   const int out = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -140,6 +161,7 @@ tl::expected<PublishedPackage, GeneralError> write_package(const core::ProjectAs
     return tl::unexpected(std::move(error));
   };
 
+  core::disk_step("package: write");
   std::string head(kPackageMagic);
   put_u64(head, serialized->bytes.size());
   put_u64(head, manifest_text->size());
@@ -150,24 +172,19 @@ tl::expected<PublishedPackage, GeneralError> write_package(const core::ProjectAs
   for (const CopyItem& item : items) {
     if (auto c = copy_asset(out, item); !c) return fail(std::move(c.error()));
   }
+  core::disk_step("package: flush");
   if (auto f = flush_fd(out); !f) return fail(io_error(f.error()));
-
-  std::optional<fs::path> backup;
-  struct stat existing{};
-  if (::lstat(package.c_str(), &existing) == 0) {
-    auto chosen = allocate_package_sibling(package, "backup");
-    if (!chosen) return fail(GeneralError(std::move(chosen.error())));
-    if (::rename(package.c_str(), chosen->c_str()) != 0) return fail(io_error(core::IoError::last()));
-    backup = std::move(*chosen);
-  }
   ::close(out);
+
+  // One rename replaces the previous package: at every moment the path
+  // holds the old package or the new one, whole.
+  core::disk_step("package: publish");
   if (::rename(temporary->c_str(), package.c_str()) != 0) {
     const core::IoError e = core::IoError::last();
-    if (backup) ::rename(backup->c_str(), package.c_str());
     ::unlink(temporary->c_str());
     return tl::unexpected(io_error(e));
   }
-  if (backup) (void)remove_file_or_directory(*backup);
+  core::disk_step("package: sync folder");
   const int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return tl::unexpected(io_error(core::IoError::last()));
   auto synced = flush_fd(dir);

@@ -64,10 +64,11 @@ tl::expected<DocumentContentRevision, ProjectSaveError> save_project_document_wi
 
 // Writes a single-file package holding the document, the manifest and the
 // files of the listed assets (ascending id; composition assets are passed
-// over), through a temporary sibling; an existing package is moved aside
-// until the new one is in place. A path without the package extension gets
-// it. The invariants are checked first; their AppError travels inside the
-// general error.
+// over), through a temporary sibling renamed over the path in one step, so
+// the path holds the old package or the new one at every moment; stale
+// temporaries of earlier saves go first. A path without the package
+// extension gets it. The invariants are checked first; their AppError
+// travels inside the general error.
 tl::expected<PublishedPackage, diagnostics::GeneralError> save_project_package_with_revision(
     const core::Project& project, const std::filesystem::path& path, const std::set<std::uint64_t>& embed);
 

@@ -23,6 +23,7 @@
 #include "core/base/json_duplicates.h"
 #include "core/base/json_parse.h"
 #include "core/base/json_write.h"
+#include "core/base/leftovers.h"
 #include "core/base/text.h"
 
 namespace quorble::api::recovery {
@@ -412,6 +413,14 @@ tl::expected<std::size_t, RecoveryError> RecoveryRepository::discard_all_for_sou
   }
   if (auto synced = sync_directory(root); !synced) return fail("recovery.discard_sync", root, synced.error().text());
   return candidates->size();
+}
+
+std::vector<std::string> RecoveryRepository::remove_stale_temporaries() const {
+  // The project file of a snapshot is saved as a project document (a
+  // temporary and a copy of the previous file); its metadata through the
+  // atomic writer (a temporary).
+  static constexpr std::string_view kMarkers[] = {core::kAtomicTempMarker, ".quorble-rollback-"};
+  return core::remove_stale_leftovers(root, "", kMarkers);
 }
 
 }  // namespace quorble::api::recovery

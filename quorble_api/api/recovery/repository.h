@@ -151,6 +151,12 @@ struct RecoveryRepository {
   // How many snapshots the source had.
   tl::expected<std::size_t, RecoveryError> discard_all_for_source(
       const std::optional<std::filesystem::path>& source_path) const;
+
+  // Removes the temporaries and previous-version copies that snapshot
+  // writes of processes now gone left in the folder. Run once at start-up:
+  // a writer only ever removes the leftovers of the file it writes, and
+  // every snapshot has a file name of its own. Returns the names removed.
+  std::vector<std::string> remove_stale_temporaries() const;
 };
 
 }  // namespace quorble::api::recovery
