@@ -80,10 +80,10 @@ TEST_F(CoordinatorVideoTest, CancellingDuringTheEncodeCancelsTheJob) {
 }
 
 TEST_F(CoordinatorVideoTest, KeepingIntermediatesPublishesFramesAndAudioBesideTheVideo) {
-  // The stand-in writes its last argument (the output); the stand-in
-  // ffprobe describes a matching file.
+  // The stand-in writes its last argument (the output, handed over as a
+  // "file:" path); the stand-in ffprobe describes a matching file.
   const auto bin = dir_ / "bin";
-  const auto tool = write_script(bin, "ffmpeg", "for last; do :; done\necho video > \"$last\"");
+  const auto tool = write_script(bin, "ffmpeg", "for last; do :; done\necho video > \"${last#file:}\"");
   write_script(bin, "ffprobe",
                "echo '{\"streams\":[{\"codec_type\":\"video\",\"width\":64,\"height\":36},{\"codec_type\":\"audio\"}],"
                "\"format\":{\"format_name\":\"mov,mp4\",\"duration\":\"0.1\"}}'");

@@ -28,8 +28,13 @@ std::vector<std::string> args_for(const coordinator::ExportPlan& plan, std::stri
 }
 
 TEST(FfmpegArgumentsTest, CommonHeadAndPerFormatTail) {
-  const std::vector<std::string> head = {"-y", "-nostdin", "-loglevel", "error", "-framerate", "25", "-start_number",
-                                         "0", "-i", "/stage/clip_%05d.png", "-i", "/stage/clip_audio.wav", "-c:v"};
+  // Each input behind the protocol whitelist, every path as a file.
+  const std::vector<std::string> head = {"-y",           "-nostdin",  "-loglevel",
+                                         "error",        "-protocol_whitelist", "file,pipe",
+                                         "-framerate",   "25",        "-start_number",
+                                         "0",            "-i",        "file:/stage/clip_%05d.png",
+                                         "-protocol_whitelist", "file,pipe", "-i",
+                                         "file:/stage/clip_audio.wav", "-c:v"};
   const struct {
     std::uint8_t format;
     const char* encoder;
@@ -47,7 +52,7 @@ TEST(FfmpegArgumentsTest, CommonHeadAndPerFormatTail) {
     auto want = head;
     want.insert(want.end(), c.tail.begin(), c.tail.end());
     want.push_back("-shortest");
-    want.push_back("/stage/clip.mp4");
+    want.push_back("file:/stage/clip.mp4");
     EXPECT_EQ(args_for(video_plan(c.format), c.encoder), want) << video_format(c.format).id;
   }
 }
@@ -63,7 +68,7 @@ TEST(FfmpegArgumentsTest, PercentSignsInNamesAreEscapedForTheImageSequence) {
   EXPECT_EQ(ffmpeg_frame_pattern("/stage/100%", "50%_off"), "/stage/100%%/50%%_off_%05d.png");
   EXPECT_EQ(ffmpeg_frame_pattern("/stage", "%05d"), "/stage/%%05d_%05d.png");
   const auto args = args_for(video_plan(0), "libx264", "/a%d");
-  EXPECT_EQ(args[9], "/a%%d/clip_%05d.png");
+  EXPECT_EQ(args[11], "file:/a%%d/clip_%05d.png");
 }
 
 }  // namespace

@@ -125,6 +125,26 @@ TEST_F(EncoderProcessTest, VerificationRunsFfprobeAndChecksItsReport) {
   EXPECT_TRUE(is_cancelled(encoder::verify_encoded_artifact(file, plan(), cancel_).error()));
 }
 
+TEST_F(EncoderProcessTest, VerificationHandsFfprobeTheArtifactAsAWhitelistedFile) {
+  // A name ffprobe would otherwise take for an option.
+  const auto file = dir_ / "-i";
+  std::ofstream(file) << "video";
+  const auto record = dir_ / "args.txt";
+  const auto bin = dir_ / "bin";
+  const PathPrefix path(bin);
+  write_script(bin, "ffprobe",
+               "for a in \"$@\"; do echo \"$a\"; done > '" + record.string() +
+                   "'\necho '{\"streams\":[{\"codec_type\":\"video\",\"width\":64,\"height\":32},"
+                   "{\"codec_type\":\"audio\"}],\"format\":{\"format_name\":\"avi\",\"duration\":\"1.0\"}}'");
+  ASSERT_TRUE(encoder::verify_encoded_artifact(file, plan(), cancel_));
+  std::ifstream in(record);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"-v", "error", "-show_entries",
+                                             "stream=codec_type,width,height:format=format_name,duration", "-of",
+                                             "json", "-protocol_whitelist", "file,pipe", "file:" + file.string()}));
+}
+
 TEST_F(EncoderProcessTest, AnEmptyArtifactFailsWithoutStartingFfprobe) {
   const auto file = dir_ / "empty.avi";
   std::ofstream{file};
