@@ -13,6 +13,8 @@ if [ "${QUORBLE_SANITIZE:-0}" = "1" ]; then
   build_dir=build/asan
   cmake_args=(-DQUORBLE_SANITIZE=ON -DQUORBLE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  # Leaks of third-party libraries we cannot fix, named one by one.
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 else
   build_dir=build/release
