@@ -21,12 +21,13 @@ DocumentSession session_over(core::Project project, std::optional<std::uint32_t>
   return std::move(*session);
 }
 
-const outcome::Applied& applied(const tl::expected<ProjectMutationOutcome, diagnostics::AppError>& result) {
-  static const outcome::Applied kNone{};
+// A copy: the outcome handed in is usually a temporary, and a reference
+// into it would dangle past the statement.
+outcome::Applied applied(const tl::expected<ProjectMutationOutcome, diagnostics::AppError>& result) {
   EXPECT_TRUE(result) << (result ? "" : result.error().display_text());
   if (!result || !std::holds_alternative<outcome::Applied>(*result)) {
     ADD_FAILURE() << "not applied";
-    return kNone;
+    return {};
   }
   return std::get<outcome::Applied>(*result);
 }

@@ -100,10 +100,10 @@ TEST(TransformPassBounds, AllocationAndPadding) {
 }
 
 TEST(TransformPassBounds, UniformsRefuseASingularMatrix) {
-  const auto& t = *transform_with({0, 0, 0}, {0, 0, 1}).get_if<core::TransformEffect>();
-  EXPECT_FALSE(TransformHandler::uniforms_for(t, 0.0, 4, 4).has_value());
-  const auto& ok = *transform_with({3, 0, 0}).get_if<core::TransformEffect>();
-  const auto u = TransformHandler::uniforms_for(ok, 0.0, 8, 2);
+  const core::Effect singular = transform_with({0, 0, 0}, {0, 0, 1});
+  EXPECT_FALSE(TransformHandler::uniforms_for(*singular.get_if<core::TransformEffect>(), 0.0, 4, 4).has_value());
+  const core::Effect shifted = transform_with({3, 0, 0});
+  const auto u = TransformHandler::uniforms_for(*shifted.get_if<core::TransformEffect>(), 0.0, 8, 2);
   ASSERT_TRUE(u);
   EXPECT_EQ(u->matrix[12], -3.0f);  // inverse translation
   EXPECT_EQ(u->tex_width, 8.0f);

@@ -531,7 +531,10 @@ tl::expected<ExportArtifact, ExportError> ExportArtifactGuard::run_publish(
     PublishJournalEntry e;
     e.staged = entry.staged.filename().string();
     e.destination = entry.destination.filename().string();
-    e.staged_file = *identity_at(staging_fd_, e.staged);
+    const auto staged = identity_at(staging_fd_, e.staged);
+    if (!staged)
+      return tl::unexpected(os_error(errno, fmt::format("verify staged export artifact {}", entry.staged.string())));
+    e.staged_file = *staged;
     struct stat st {};
     if (::fstatat(root_fd_, e.destination.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))

@@ -80,19 +80,22 @@ class Effect {
   EffectKind kind() const noexcept { return kind_; }
   std::size_t kind_index() const noexcept { return static_cast<std::size_t>(kind_); }
 
-  // The record, if it is of type K.
+  // The record, if it is of type K. Not on a temporary effect: the record
+  // dies with it, and a pointer or reference kept from such a call dangles.
   template <class K>
-  K* get_if() noexcept {
+  K* get_if() & noexcept {
     static_assert(kEffectKindOf<K> != EffectKind{255},
                   "not an effect record, or its header is not included");
     return kind_ == kEffectKindOf<K> ? static_cast<K*>(record_) : nullptr;
   }
   template <class K>
-  const K* get_if() const noexcept {
+  const K* get_if() const& noexcept {
     static_assert(kEffectKindOf<K> != EffectKind{255},
                   "not an effect record, or its header is not included");
     return kind_ == kEffectKindOf<K> ? static_cast<const K*>(record_) : nullptr;
   }
+  template <class K>
+  const K* get_if() const&& = delete;
   // The untyped record, for effect_visit.h.
   void* record() noexcept { return record_; }
   const void* record() const noexcept { return record_; }
