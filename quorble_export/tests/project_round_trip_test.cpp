@@ -64,24 +64,6 @@ bool run_ffmpeg(std::vector<std::string> args) {
   return true;
 }
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A PNG's size from its header, for a facade that has no image size reader
-// of its own yet.
-tl::expected<std::pair<std::uint32_t, std::uint32_t>, core::AssetError> png_size(const std::string& path) {
-  const std::string bytes = read_bytes(path);
-  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return tl::unexpected(core::AssetError{"not a PNG"});
-  const auto be32 = [&](std::size_t at) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return v;
-  };
-  return std::pair{be32(16), be32(20)};
-}
-
 // Reading a package unpacks its assets into the per-user cache; the folders
 // of a test's packages go with the test.
 struct UnpackedCleanup {
@@ -104,9 +86,6 @@ class ProjectRoundTripTest : public ::testing::Test {
     image_ = dir_ / "media/Bild ä.png";
     video_ = dir_ / "media/Clip ü.mp4";
     audio_ = dir_ / "media/Ton.wav";
-    // The facade may install its own reader when it is created; this one
-    // serves only a facade that does not.
-    core::set_image_size_reader(png_size);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -403,7 +382,6 @@ TEST_F(ProjectRoundTripTest, EveryFormReopensAndRendersTheSameFrame) {
 // and opened again like any other. Such a date needs a file system with
 // 64-bit times: ext4 stops at 2446, tmpfs does not.
 TEST_F(ProjectRoundTripTest, AFarFutureFileTimeSurvivesEveryForm) {
-  GTEST_SKIP() << "waits for the fix that reads back the far-future modification time the writer stores";
   make_media(53, 31, "mpeg4");
   std::string shared = "/dev/shm/quorble-round-trip-XXXXXX";
   if (::mkdtemp(shared.data()) == nullptr) GTEST_SKIP() << "no tmpfs to hold a far-future date";
@@ -431,7 +409,6 @@ TEST_F(ProjectRoundTripTest, AFarFutureFileTimeSurvivesEveryForm) {
 // H.264 rows of a width off the 16-pixel grid keep their last columns, in
 // every form.
 TEST_F(ProjectRoundTripTest, AVideoWidthOffTheSixteenPixelGridKeepsItsLastColumns) {
-  GTEST_SKIP() << "waits for the fix that decodes the last columns of widths that are not a multiple of 16";
   make_media(54, 32, "libx264");
   Application app = Application::create();
   build(app);
