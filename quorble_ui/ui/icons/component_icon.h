@@ -62,6 +62,9 @@ class ComponentIcon {
   // icons of their own; an effect takes its descriptor's icon kind (found by
   // its type name), Generic without one.
   static ComponentIcon for_layer_component(const core::LayerComponent& component);
+  // The icon kind of the effect descriptor named `type_name` (its id, type
+  // name or alias); Generic for a name the catalogue does not know.
+  static ComponentIcon for_effect_type(std::string_view type_name);
   // A descriptor's icon kind: the kinds Shape through Time (descriptor
   // numbers 13 to 29) map in order to the variants Shape through Time,
   // Control to Control, anything else to Generic.
@@ -77,78 +80,99 @@ class ComponentIcon {
 };
 static_assert(sizeof(ComponentIcon) == 1);
 
-// Code points of the icon font, by its glyph names. Every glyph the UI draws
+// Code points of the icon font, named after its glyphs. Every glyph the UI draws
 // is listed here (the font's cmap test checks each is present), so a change
 // of font version that drops one fails the tests rather than showing a box.
 namespace glyph {
-inline constexpr char32_t kActivity = 0xED23;
-inline constexpr char32_t kAdjustmentsHorizontal = 0xEC38;
-inline constexpr char32_t kAlertCircle = 0xEA05;
-inline constexpr char32_t kArrowsMove = 0xF22F;
-inline constexpr char32_t kArrowsSort = 0xEB5A;
-inline constexpr char32_t kAtom = 0xEB79;
-inline constexpr char32_t kBlur = 0xEF8C;
-inline constexpr char32_t kBoxModel = 0xEE0C;
-inline constexpr char32_t kBug = 0xEA48;
-inline constexpr char32_t kCamera = 0xEA54;
-inline constexpr char32_t kCheck = 0xEA5E;
-inline constexpr char32_t kChevronDown = 0xEA5F;
-inline constexpr char32_t kChevronRight = 0xEA61;
-inline constexpr char32_t kChevronUp = 0xEA62;
-inline constexpr char32_t kCircle = 0xEA6B;
-inline constexpr char32_t kClipboard = 0xEA6F;
-inline constexpr char32_t kCode = 0xEA77;
-inline constexpr char32_t kColorPicker = 0xEBE6;
-inline constexpr char32_t kCopy = 0xEA7A;
-inline constexpr char32_t kCursorText = 0xEE6D;
-inline constexpr char32_t kEaseInOut = 0xF572;
-inline constexpr char32_t kEye = 0xEA9A;
-inline constexpr char32_t kEyeOff = 0xECF0;
-inline constexpr char32_t kFileExport = 0xEDE9;
-inline constexpr char32_t kFileImport = 0xEDEA;
-inline constexpr char32_t kFolder = 0xEAAD;
-inline constexpr char32_t kFolderPlus = 0xEAAB;
-inline constexpr char32_t kHandMove = 0xEF50;
-inline constexpr char32_t kInfoCircle = 0xEAC5;
-inline constexpr char32_t kLayoutAlignBottom = 0xEACD;
-inline constexpr char32_t kLayoutAlignCenter = 0xEACE;
-inline constexpr char32_t kLayoutAlignLeft = 0xEACF;
-inline constexpr char32_t kLayoutAlignMiddle = 0xEAD0;
-inline constexpr char32_t kLayoutAlignRight = 0xEAD1;
-inline constexpr char32_t kLayoutAlignTop = 0xEAD2;
-inline constexpr char32_t kLayoutColumns = 0xEAD5;
-inline constexpr char32_t kLayoutDistributeVertical = 0xEAD6;
-inline constexpr char32_t kLayoutRows = 0xEAD8;
-inline constexpr char32_t kLink = 0xEADE;
-inline constexpr char32_t kListDetails = 0xEF40;
-inline constexpr char32_t kMagnet = 0xEAE3;
-inline constexpr char32_t kMask = 0xEEB0;
-inline constexpr char32_t kMathFunction = 0xEEB2;
-inline constexpr char32_t kPackage = 0xEAFF;
-inline constexpr char32_t kPerspective = 0xEEBD;
-inline constexpr char32_t kPhoto = 0xEB0A;
-inline constexpr char32_t kPlayerPause = 0xED45;
-inline constexpr char32_t kPlayerPlay = 0xED46;
-inline constexpr char32_t kPlus = 0xEB0B;
-inline constexpr char32_t kPointer = 0xF265;
-inline constexpr char32_t kPolygon = 0xEFD0;
-inline constexpr char32_t kRectangle = 0xED37;
-inline constexpr char32_t kRefresh = 0xEB13;
-inline constexpr char32_t kRepeat = 0xEB72;
-inline constexpr char32_t kSearch = 0xEB1C;
-inline constexpr char32_t kSettings = 0xEB20;
-inline constexpr char32_t kSparkles = 0xF6D7;
-inline constexpr char32_t kStar = 0xEB2E;
-inline constexpr char32_t kTimeline = 0xF031;
-inline constexpr char32_t kTrash = 0xEB41;
-inline constexpr char32_t kUnlink = 0xEB46;
-inline constexpr char32_t kVectorBezier = 0xEF1D;
-inline constexpr char32_t kVideo = 0xED22;
-inline constexpr char32_t kViewportWide = 0xEBF4;
-inline constexpr char32_t kVolume = 0xEB51;
-inline constexpr char32_t kX = 0xEB55;
-inline constexpr char32_t kZoomIn = 0xEB56;
-inline constexpr char32_t kZoomOut = 0xEB57;
+#define QUORBLE_ICON_GLYPHS(X) \
+  X(kActivity, "activity", 0xED23) \
+  X(kAdjustmentsHorizontal, "adjustments-horizontal", 0xEC38) \
+  X(kAlertCircle, "alert-circle", 0xEA05) \
+  X(kArrowsMove, "arrows-move", 0xF22F) \
+  X(kArrowsSort, "arrows-sort", 0xEB5A) \
+  X(kAtom, "atom", 0xEB79) \
+  X(kBlur, "blur", 0xEF8C) \
+  X(kBoxModel, "box-model", 0xEE0C) \
+  X(kBug, "bug", 0xEA48) \
+  X(kCamera, "camera", 0xEA54) \
+  X(kCheck, "check", 0xEA5E) \
+  X(kChevronDown, "chevron-down", 0xEA5F) \
+  X(kChevronRight, "chevron-right", 0xEA61) \
+  X(kChevronUp, "chevron-up", 0xEA62) \
+  X(kCircle, "circle", 0xEA6B) \
+  X(kClipboard, "clipboard", 0xEA6F) \
+  X(kCode, "code", 0xEA77) \
+  X(kColorPicker, "color-picker", 0xEBE6) \
+  X(kCopy, "copy", 0xEA7A) \
+  X(kCursorText, "cursor-text", 0xEE6D) \
+  X(kDeviceFloppy, "device-floppy", 0xEB62) \
+  X(kEaseInOut, "ease-in-out", 0xF572) \
+  X(kEdit, "edit", 0xEA98) \
+  X(kEraser, "eraser", 0xEB8B) \
+  X(kEye, "eye", 0xEA9A) \
+  X(kEyeOff, "eye-off", 0xECF0) \
+  X(kFileExport, "file-export", 0xEDE9) \
+  X(kFileImport, "file-import", 0xEDEA) \
+  X(kFolder, "folder", 0xEAAD) \
+  X(kFolderPlus, "folder-plus", 0xEAAB) \
+  X(kHandMove, "hand-move", 0xEF50) \
+  X(kInfoCircle, "info-circle", 0xEAC5) \
+  X(kLayoutAlignBottom, "layout-align-bottom", 0xEACD) \
+  X(kLayoutAlignCenter, "layout-align-center", 0xEACE) \
+  X(kLayoutAlignLeft, "layout-align-left", 0xEACF) \
+  X(kLayoutAlignMiddle, "layout-align-middle", 0xEAD0) \
+  X(kLayoutAlignRight, "layout-align-right", 0xEAD1) \
+  X(kLayoutAlignTop, "layout-align-top", 0xEAD2) \
+  X(kLayoutDistributeHorizontal, "layout-distribute-horizontal", 0xEAD5) \
+  X(kLayoutDistributeVertical, "layout-distribute-vertical", 0xEAD6) \
+  X(kLayoutGrid, "layout-grid", 0xEDBA) \
+  X(kLayoutRows, "layout-rows", 0xEAD8) \
+  X(kLink, "link", 0xEADE) \
+  X(kList, "list", 0xEB6B) \
+  X(kListDetails, "list-details", 0xEF40) \
+  X(kMagnet, "magnet", 0xEAE3) \
+  X(kMask, "mask", 0xEEB0) \
+  X(kMathFunction, "math-function", 0xEEB2) \
+  X(kPackage, "package", 0xEAFF) \
+  X(kPerspective, "perspective", 0xEEBD) \
+  X(kPhoto, "photo", 0xEB0A) \
+  X(kPlayerPause, "player-pause", 0xED45) \
+  X(kPlayerPlay, "player-play", 0xED46) \
+  X(kPlus, "plus", 0xEB0B) \
+  X(kPointer, "pointer", 0xF265) \
+  X(kPolygon, "polygon", 0xEFD0) \
+  X(kRectangle, "rectangle", 0xED37) \
+  X(kRefresh, "refresh", 0xEB13) \
+  X(kRepeat, "repeat", 0xEB72) \
+  X(kSearch, "search", 0xEB1C) \
+  X(kSettings, "settings", 0xEB20) \
+  X(kSparkles, "sparkles", 0xF6D7) \
+  X(kStar, "star", 0xEB2E) \
+  X(kTimeline, "timeline", 0xF031) \
+  X(kTimelineEventPlus, "timeline-event-plus", 0xF664) \
+  X(kTrash, "trash", 0xEB41) \
+  X(kUnlink, "unlink", 0xEB46) \
+  X(kVectorBezier, "vector-bezier", 0xEF1D) \
+  X(kVideo, "video", 0xED22) \
+  X(kViewportWide, "viewport-wide", 0xEBF4) \
+  X(kVolume, "volume", 0xEB51) \
+  X(kX, "x", 0xEB55) \
+  X(kZoomIn, "zoom-in", 0xEB56) \
+  X(kZoomOut, "zoom-out", 0xEB57)
+
+#define QUORBLE_ICON_GLYPH_CONSTANT(constant, name, code_point) inline constexpr char32_t constant = code_point;
+QUORBLE_ICON_GLYPHS(QUORBLE_ICON_GLYPH_CONSTANT)
+#undef QUORBLE_ICON_GLYPH_CONSTANT
+
+struct NamedGlyph {
+  std::string_view name;  // the font's glyph name
+  char32_t code_point;
+};
+
+#define QUORBLE_ICON_GLYPH_ROW(constant, name, code_point) NamedGlyph{name, code_point},
+inline constexpr NamedGlyph kAll[] = {QUORBLE_ICON_GLYPHS(QUORBLE_ICON_GLYPH_ROW)};
+#undef QUORBLE_ICON_GLYPH_ROW
+#undef QUORBLE_ICON_GLYPHS
 }  // namespace glyph
 
 // Indexed by ComponentIcon::Value. Shape and Generate share the rectangle.

@@ -24,6 +24,8 @@ struct AccessNode {
   Rect bounds;
   bool focused = false;
   std::optional<double> value;
+  bool enabled = true;
+  std::optional<bool> selected;  // toggles only
 };
 
 class AccessibilityTree {

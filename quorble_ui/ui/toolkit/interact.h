@@ -40,6 +40,13 @@ struct Response {
   // Pointer movement this frame while dragged.
   float drag_delta_x = 0.0f;
   float drag_delta_y = 0.0f;
+  // What the accessibility description of a widget reads; the widget that
+  // knows them fills them in (interact leaves the defaults).
+  bool enabled = true;
+  bool double_clicked = false;
+  bool triple_clicked = false;
+  bool gained_focus = false;
+  Rect rect;
 
   void mark_changed() { changed = true; }
 };
