@@ -33,6 +33,17 @@ PACKAGES=(
 IMGUI_SOURCE_DIR=/var/cache/quorble-src/imgui
 IMGUI_SOURCES_LIST=/etc/apt/sources.list.d/quorble-src.sources
 
+# The icon font comes from the npm registry (scripts/fetch-icon-font.sh pins
+# its version and checksum). Debian's npm is installed only when no npm
+# command exists, so an npm that came with another Node.js install is used
+# as it is and never fought over.
+if ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(npm)
+fi
+ICON_FONT_SCRIPT="$(dirname "${BASH_SOURCE[0]}")/fetch-icon-font.sh"
+ICON_FONT_VERSION=$(awk -F= '$1 == "ICON_FONT_VERSION" {print $2; exit}' "$ICON_FONT_SCRIPT")
+ICON_FONT_FILE=/var/cache/quorble-src/tabler-icons/tabler-icons-$ICON_FONT_VERSION.ttf
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -45,7 +56,12 @@ if ! ls "$IMGUI_SOURCE_DIR"/imgui_1.86*.orig.tar.* >/dev/null 2>&1; then
   imgui_missing=1
 fi
 
-if [ ${#missing[@]} -eq 0 ] && [ $imgui_missing -eq 0 ]; then
+icon_font_missing=0
+if [ ! -f "$ICON_FONT_FILE" ]; then
+  icon_font_missing=1
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ $imgui_missing -eq 0 ] && [ $icon_font_missing -eq 0 ]; then
   exit 0
 fi
 
@@ -77,7 +93,9 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
 fi
-$SUDO apt-get update -q
+if [ ${#missing[@]} -gt 0 ] || [ $imgui_missing -eq 1 ]; then
+  $SUDO apt-get update -q
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -86,4 +104,7 @@ if [ $imgui_missing -eq 1 ]; then
   echo "install-deps: fetching the imgui 1.86 source package"
   $SUDO mkdir -p "$IMGUI_SOURCE_DIR"
   (cd "$IMGUI_SOURCE_DIR" && $SUDO apt-get source --download-only imgui=1.86+ds-1)
+fi
+if [ $icon_font_missing -eq 1 ]; then
+  $SUDO bash "$ICON_FONT_SCRIPT"
 fi

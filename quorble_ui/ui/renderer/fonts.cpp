@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 
+#include "ui/icons/component_icon.h"
+#include "ui/icons/icon_font.h"
 #include "ui/renderer/line_gap.h"
 
 namespace quorble::ui::renderer {
@@ -44,6 +46,15 @@ FontDefinitions font_definitions(const FontFiles& files) {
   FontDefinitions d;
   d.family(kProportional) = {"Default"};
   d.family(kMonospace) = {"Default"};
+  if (files.icons) {
+    // Icons are drawn with their own family; they also stand in the
+    // proportional family so that icon code points inside ordinary text show.
+    std::vector<std::string> icon_family{std::string(icons::kIconFontName)};
+    const std::vector<std::string>& proportional = d.family(kProportional);
+    icon_family.insert(icon_family.end(), proportional.begin(), proportional.end());
+    d.family(icons::kIconFontFamily) = std::move(icon_family);
+    d.family(kProportional).push_back(std::string(icons::kIconFontName));
+  }
   if (files.ui_primary) prepend_family_font(d, kProportional, "UiPrimary");
   if (files.japanese) {
     prepend_family_font(d, kProportional, "Japanese");
@@ -108,6 +119,7 @@ FontFiles find_ui_fonts() {
   }
   f.emoji = fontconfig_file("Noto Color Emoji");
   if (!f.emoji) f.emoji = first_readable({"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"});
+  f.icons = !icons::icon_font_bytes().empty();
   return f;
 }
 
@@ -227,7 +239,14 @@ ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const Atlas
   ranges.push_back(0x0020);
   ranges.push_back(0x00FF);
   std::vector<uint32_t> emoji;
-  for (uint32_t c : request.code_points) {
+  // Every icon glyph the UI draws is baked with the texts' characters.
+  std::vector<uint32_t> wanted = request.code_points;
+  if (files.icons) {
+    for (const icons::glyph::NamedGlyph& g : icons::glyph::kAll) wanted.push_back(g.code_point);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  }
+  for (uint32_t c : wanted) {
     if (c <= 0xFF) continue;
     if (is_emoji(c)) {
       emoji.push_back(c);
@@ -248,13 +267,36 @@ ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const Atlas
     if (!path) return;
     const std::vector<uint8_t>& bytes = cached_font(*path, fold);
     if (bytes.empty()) return;
+    if (!font) {
+      // No text font was found: the toolkit's own font leads, so that the
+      // icons still have letters beside them.
+      ImFontConfig fallback;
+      fallback.SizePixels = request.size_pixels;
+      font = atlas.AddFontDefault(&fallback);
+    }
     ImFontConfig cfg;
-    cfg.MergeMode = font != nullptr;
+    cfg.MergeMode = true;
     cfg.FontBuilderFlags = builder_flags;
     cfg.FontDataOwnedByAtlas = false;
     ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
                                                request.size_pixels, &cfg, ranges.data());
     if (!font) font = added;
+  };
+  auto add_icons = [&] {
+    const std::span<const uint8_t> bytes = icons::icon_font_bytes();
+    if (bytes.empty()) return;
+    if (!font) {
+      // No text font was found: the toolkit's own font leads, so that the
+      // icons still have letters beside them.
+      ImFontConfig fallback;
+      fallback.SizePixels = request.size_pixels;
+      font = atlas.AddFontDefault(&fallback);
+    }
+    ImFontConfig cfg;
+    cfg.MergeMode = true;
+    cfg.FontDataOwnedByAtlas = false;
+    atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
+                               request.size_pixels, &cfg, ranges.data());
   };
   // The proportional family's order; the toolkit's own font only fills
   // gaps once a real font leads, and colour emoji come last, below.
@@ -263,6 +305,7 @@ ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const Atlas
   for (const std::string& name : *definitions.find_family(kProportional)) {
     if (name == "Japanese") add(files.japanese, true, ImGuiFreeTypeBuilderFlags_NoHinting);
     if (name == "UiPrimary") add(files.ui_primary, false, 0);
+    if (files.icons && name == icons::kIconFontName) add_icons();
     if (name == "Emoji") with_emoji = true;
   }
   if (!font) return nullptr;

@@ -21,6 +21,7 @@ struct FontFiles {
   std::optional<std::string> ui_primary;  // "UiPrimary"
   std::optional<std::string> japanese;    // "Japanese"
   std::optional<std::string> emoji;       // "Emoji"
+  bool icons = false;                     // "TablerIcons", the compiled-in icon font
 };
 
 // Fallback orders by family name: a glyph is taken from the first font of
@@ -41,8 +42,9 @@ inline constexpr std::string_view kMonospace = "monospace";
 void prepend_family_font(FontDefinitions& definitions, std::string_view family, std::string_view name);
 
 // The families for the fonts found: proportional "Japanese", "UiPrimary",
-// "Default", "Emoji"; monospace "Default", "Japanese", "Emoji"; a font not
-// found is absent from both.
+// "Default", "TablerIcons", "Emoji"; monospace "Default", "Japanese",
+// "Emoji"; the named icon family "TablerIconsFamily" "TablerIcons",
+// "Default". A font not found is absent from all of them.
 FontDefinitions font_definitions(const FontFiles& files);
 
 // fontconfig's match for a family, when the match really is that family.
