@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "ui/icons/component_icon.h"
 #include "ui/renderer/fonts.h"
@@ -49,6 +50,37 @@ TEST(IconFont, StandsInTheProportionalFamilyAndLeadsItsOwn) {
   EXPECT_EQ(*all.find_family("TablerIconsFamily"), (Names{"TablerIcons", "Default"}));
 
   EXPECT_TRUE(renderer::find_ui_fonts().icons);
+}
+
+
+TEST(IconFont, IsMergedAfterTheTextFontsAndNeverLeadsThem) {
+  struct Case {
+    renderer::FontFiles files;
+    bool proportional_letters;  // a real text font leads
+  };
+  const Case cases[] = {
+      {{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::nullopt, std::nullopt, true}, true},
+      // Without a text font the toolkit's own font leads, the icons merged in.
+      {{std::nullopt, std::nullopt, std::nullopt, true}, false},
+  };
+  for (const Case& c : cases) {
+    ImFontAtlas atlas;
+    ImFont* font = renderer::build_font_atlas(atlas, c.files, {13.0f, {}});
+    ASSERT_NE(font, nullptr);
+    const ImFontGlyph* i = font->FindGlyphNoFallback('i');
+    const ImFontGlyph* w = font->FindGlyphNoFallback('W');
+    ASSERT_TRUE(i && w);
+    EXPECT_EQ(i->AdvanceX < w->AdvanceX, c.proportional_letters);
+    for (const glyph::NamedGlyph& g : glyph::kAll) {
+      EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(g.code_point)), nullptr) << g.name;
+    }
+  }
+  // No icon font asked for: nothing in the private-use area.
+  ImFontAtlas atlas;
+  ImFont* plain = renderer::build_font_atlas(
+      atlas, {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::nullopt, std::nullopt, false}, {13.0f, {}});
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->FindGlyphNoFallback(static_cast<ImWchar>(glyph::kSettings)), nullptr);
 }
 
 }  // namespace

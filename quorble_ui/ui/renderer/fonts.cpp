@@ -267,15 +267,8 @@ ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const Atlas
     if (!path) return;
     const std::vector<uint8_t>& bytes = cached_font(*path, fold);
     if (bytes.empty()) return;
-    if (!font) {
-      // No text font was found: the toolkit's own font leads, so that the
-      // icons still have letters beside them.
-      ImFontConfig fallback;
-      fallback.SizePixels = request.size_pixels;
-      font = atlas.AddFontDefault(&fallback);
-    }
     ImFontConfig cfg;
-    cfg.MergeMode = true;
+    cfg.MergeMode = font != nullptr;
     cfg.FontBuilderFlags = builder_flags;
     cfg.FontDataOwnedByAtlas = false;
     ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
