@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "test_support.h"
 
@@ -113,6 +115,23 @@ TEST(OncePerRun, LegalTextsAndTheNoticesAddressAreComputedOnce) {
   ASSERT_TRUE(third_party_notices_url());
   EXPECT_TRUE(third_party_notices_url()->starts_with("file:///"));
   EXPECT_TRUE(third_party_notices_url()->ends_with("/quorble_ui/assets/THIRD_PARTY_NOTICES.html"));
+}
+
+
+TEST(OncePerRun, ThreadsAskingAtOnceShareOneValue) {
+  std::vector<const void*> seen(16);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); i += 2) {
+    threads.emplace_back([&seen, i] {
+      seen[i] = &ffmpeg_source_info();
+      seen[i + 1] = &third_party_notices_url();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < seen.size(); i += 2) {
+    EXPECT_EQ(seen[i], &ffmpeg_source_info());
+    EXPECT_EQ(seen[i + 1], &third_party_notices_url());
+  }
 }
 
 }  // namespace
