@@ -6,21 +6,24 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <functional>
+
 #include "render/gpu_context.h"
+#include "ui/toolkit/window_layers.h"
 
 namespace quorble::ui::renderer {
 namespace {
 
 struct Headless {
-  Headless() {
-    auto made = render::GpuContext::create_headless(64, 48, {.validation = true});
+  explicit Headless(uint32_t width = 64, uint32_t height = 48) : width(width), height(height) {
+    auto made = render::GpuContext::create_headless(width, height, {.validation = true});
     if (!made) {
       error = made.error();
       return;
     }
     gpu = *made;
     auto texture = gpu->device.create_texture({.label = "UI Test Target",
-                                               .size = {64, 48, 1},
+                                               .size = {width, height, 1},
                                                .format = render::gpu::TextureFormat::Rgba8Unorm,
                                                .usage = render::gpu::TextureUsage::RenderAttachment});
     auto r = UiRenderer::create(gpu->device, gpu->queue, render::gpu::TextureFormat::Rgba8Unorm, FontFiles{}, {});
@@ -31,14 +34,17 @@ struct Headless {
     target = *texture;
     ui = std::move(*r);
   }
-  void frame() {
-    ui->begin_frame(64, 48, 1.0f, 1.0 / 60.0);
+  void frame(const std::function<void()>& build = [] {}) {
+    ui->begin_frame(static_cast<float>(width), static_cast<float>(height), 1.0f, 1.0 / 60.0);
+    build();
     auto encoder = gpu->device.create_command_encoder("Test");
     auto drawn = ui->end_frame_and_draw(gpu->queue, *encoder, *target.create_view());
     if (!drawn) error = drawn.error();
     (void)gpu->queue.submit(*encoder->finish());
     (void)gpu->device.poll(render::gpu::PollMode::Wait);
   }
+  uint32_t width;
+  uint32_t height;
   std::string error;
   std::shared_ptr<render::GpuContext> gpu;
   render::gpu::Texture target;
@@ -114,6 +120,88 @@ TEST(UiRendererDrops, DropEventsAreConsumedAndOnlyFilesAreCollected) {
   }
   EXPECT_EQ(dropped, std::vector<std::string>{"/tmp/a.png"});
   EXPECT_TRUE(h.ui->event_log().events().empty());
+}
+
+}  // namespace
+}  // namespace quorble::ui::renderer
+
+namespace quorble::ui::renderer {
+namespace {
+
+using toolkit::LayerId;
+using toolkit::LayerOrder;
+
+constexpr LayerId kPanel{LayerOrder::Background, 1};
+
+// The toolkit's popups and modals are known to the layers the frame after
+// they are shown, like the areas panels register; a modal's backdrop takes
+// the pointer from the panel behind it until the modal closes.
+TEST(UiRendererLayers, ToolkitPopupsAndModalsJoinTheLayers) {
+  Headless h(240, 160);
+  ASSERT_EQ(h.error, "");
+  std::optional<LayerId> menu;
+  std::optional<LayerId> modal;
+  bool menu_open = true;
+  bool modal_open = false;
+  bool modal_shown = false;
+  std::optional<LayerId> top_on_menu, top_off_menu, top_on_panel;
+  bool backdrop = false;
+  const auto build = [&] {
+    toolkit::Layers& layers = h.ui->toolkit().layers();
+    top_on_menu = layers.topmost_at(40, 40);
+    top_off_menu = layers.topmost_at(200, 140);
+    top_on_panel = layers.topmost_at(5, 150);
+    backdrop = layers.modal_open();
+    layers.cover(kPanel, {0, 0, 240, 160});
+    ImGui::PushID(7);
+    if (menu_open) {
+      if (!ImGui::IsPopupOpen("menu")) ImGui::OpenPopup("menu");
+      ImGui::SetNextWindowPos(ImVec2(20, 20));
+      ImGui::SetNextWindowSize(ImVec2(60, 40));
+      if (ImGui::BeginPopup("menu")) {
+        menu = toolkit::current_window_layer();
+        ImGui::EndPopup();
+      }
+    }
+    if (modal_open && !modal_shown) {
+      ImGui::OpenPopup("modal");
+      modal_shown = true;
+    }
+    ImGui::SetNextWindowPos(ImVec2(120, 60));
+    ImGui::SetNextWindowSize(ImVec2(100, 60));
+    if (ImGui::BeginPopupModal("modal", nullptr, ImGuiWindowFlags_NoTitleBar)) {
+      modal = toolkit::current_window_layer();
+      if (!modal_open) ImGui::CloseCurrentPopup();
+      ImGui::EndPopup();
+    }
+    ImGui::PopID();
+  };
+  for (int i = 0; i < 3; ++i) h.frame(build);
+  ASSERT_EQ(h.error, "");
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->order, LayerOrder::Popup);
+  EXPECT_EQ(top_on_menu, menu);
+  EXPECT_EQ(top_off_menu, kPanel);
+  EXPECT_FALSE(backdrop);
+
+  // Opening the modal closes the menu (the popup stack starts again from
+  // the top), and its backdrop covers the whole window.
+  menu_open = false;
+  modal_open = true;
+  for (int i = 0; i < 3; ++i) h.frame(build);
+  ASSERT_TRUE(modal);
+  EXPECT_EQ(modal->order, LayerOrder::Popup);
+  EXPECT_NE(modal, menu);
+  EXPECT_TRUE(backdrop);
+  EXPECT_EQ(top_on_panel, modal);
+  EXPECT_EQ(top_off_menu, modal);
+
+  modal_open = false;
+  for (int i = 0; i < 3; ++i) h.frame(build);
+  EXPECT_FALSE(backdrop);
+  EXPECT_EQ(top_on_panel, kPanel);
+  const auto messages = h.gpu->instance.take_validation_messages();
+  EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
 }
 
 }  // namespace

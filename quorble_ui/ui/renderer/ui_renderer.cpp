@@ -11,6 +11,7 @@
 #include "editor_state/editor_state.h"
 #include "ui/relative_pointer.h"
 #include "ui/theme/apply.h"
+#include "ui/toolkit/window_layers.h"
 
 namespace quorble::ui::renderer {
 
@@ -138,6 +139,7 @@ void UiRenderer::begin_frame(float width, float height, float pixels_per_point, 
   if (ImGui::IsMousePosValid(&io.MousePos)) memory.position = std::make_pair(io.MousePos.x, io.MousePos.y);
   relative_pointer::filter_input(*toolkit_, log_, pixels_per_point, memory);
   log_.feed(io);
+  toolkit_->layers().begin_frame();
   ImGui::NewFrame();
   if (!io.MouseDown[0]) relative_pointer::end(*toolkit_);
 }
@@ -146,6 +148,9 @@ tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu
                                                                render::gpu::CommandEncoder& encoder,
                                                                const render::gpu::TextureView& target) {
   ImGui::SetCurrentContext(context_);
+  ImGui::EndFrame();
+  // The toolkit's popups, modals and tooltips join this frame's layers.
+  toolkit::register_toolkit_windows(toolkit_->layers(), context_);
   ImGui::Render();
   draw_data_ = ImGui::GetDrawData();
   {
