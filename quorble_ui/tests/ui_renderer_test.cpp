@@ -10,6 +10,7 @@
 
 #include "render/gpu_context.h"
 #include "ui/toolkit/window_layers.h"
+#include "ui/utils/pointer_ownership.h"
 
 namespace quorble::ui::renderer {
 namespace {
@@ -202,6 +203,90 @@ TEST(UiRendererLayers, ToolkitPopupsAndModalsJoinTheLayers) {
   EXPECT_EQ(top_on_panel, kPanel);
   const auto messages = h.gpu->instance.take_validation_messages();
   EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.front());
+}
+
+}  // namespace
+}  // namespace quorble::ui::renderer
+
+namespace quorble::ui::renderer {
+namespace {
+
+SDL_Event pointer_event(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+  } else if (type == SDL_WINDOWEVENT) {
+    e.window.event = SDL_WINDOWEVENT_LEAVE;
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  return e;
+}
+
+// A region owns the pointer when its layer is the topmost one under it; a
+// popup over a panel takes it from the panel's widgets. Without a known
+// position a held press's origin counts; with nothing known, every region
+// owns it.
+TEST(PointerOwnership, TheTopmostLayerUnderThePointerOwnsIt) {
+  Headless h(240, 160);
+  ASSERT_EQ(h.error, "");
+  std::optional<LayerId> menu;
+  struct Seen {
+    bool panel = false;
+    bool menu = false;
+    bool panel_widget = false;
+  } seen;
+  const auto build = [&] {
+    toolkit::Context& ctx = h.ui->toolkit();
+    ctx.layers().cover(kPanel, {0, 0, 240, 160});
+    ctx.interaction().set_layer(kPanel);
+    const toolkit::Response r = ctx.interaction().interact({0, 0, 240, 160}, 0x51);
+    seen.panel = utils::ui_owns_pointer(ctx, kPanel);
+    seen.panel_widget = utils::response_owns_pointer(ctx, r);
+    seen.menu = menu && utils::ui_owns_pointer(ctx, *menu);
+    ImGui::PushID(7);
+    if (!ImGui::IsPopupOpen("menu")) ImGui::OpenPopup("menu");
+    ImGui::SetNextWindowPos(ImVec2(20, 20));
+    ImGui::SetNextWindowSize(ImVec2(60, 40));
+    if (ImGui::BeginPopup("menu")) {
+      menu = toolkit::current_window_layer();
+      ImGui::EndPopup();
+    }
+    ImGui::PopID();
+  };
+  for (int i = 0; i < 3; ++i) h.frame(build);
+  ASSERT_EQ(h.error, "");
+  ASSERT_TRUE(menu);
+  // No pointer yet.
+  EXPECT_TRUE(seen.panel);
+  EXPECT_TRUE(seen.menu);
+
+  std::vector<std::string> dropped;
+  struct Step {
+    const char* name;
+    SDL_Event event;
+    Seen expected;
+  };
+  const Step steps[] = {
+      {"over the menu", pointer_event(SDL_MOUSEMOTION, 40, 40), {false, true, false}},
+      {"over the panel", pointer_event(SDL_MOUSEMOTION, 200, 140), {true, false, true}},
+      // Pressed over the panel, then the pointer leaves the window: the
+      // press's origin stands in for the position.
+      {"press on the panel", pointer_event(SDL_MOUSEBUTTONDOWN, 200, 140), {true, false, true}},
+      {"left the window, held", pointer_event(SDL_WINDOWEVENT, 0, 0), {true, false, true}},
+  };
+  for (const Step& s : steps) {
+    h.ui->handle_event(s.event, dropped);
+    h.frame(build);
+    EXPECT_EQ(seen.panel, s.expected.panel) << s.name;
+    EXPECT_EQ(seen.menu, s.expected.menu) << s.name;
+    EXPECT_EQ(seen.panel_widget, s.expected.panel_widget) << s.name;
+  }
 }
 
 }  // namespace

@@ -217,7 +217,8 @@ std::vector<EmojiBitmap> rasterise_emoji(const std::string& path, const std::vec
 
 }  // namespace
 
-ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const AtlasRequest& request) {
+std::vector<ImFont*> build_font_atlas(ImFontAtlas& atlas, const FontFiles& files,
+                                      std::span<const theme::FontId> fonts, const std::vector<uint32_t>& code_points) {
   atlas.Clear();
   atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
 
@@ -227,7 +228,7 @@ ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const Atlas
   ranges.push_back(0x0020);
   ranges.push_back(0x00FF);
   std::vector<uint32_t> emoji;
-  for (uint32_t c : request.code_points) {
+  for (uint32_t c : code_points) {
     if (c <= 0xFF) continue;
     if (is_emoji(c)) {
       emoji.push_back(c);
@@ -242,59 +243,97 @@ ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const Atlas
   }
   ranges.push_back(0);
 
-  ImFont* font = nullptr;
-  // Fallback order: the first font holding a glyph wins.
-  auto add = [&](const std::optional<std::string>& path, bool fold, unsigned builder_flags) {
-    if (!path) return;
-    const std::vector<uint8_t>& bytes = cached_font(*path, fold);
-    if (bytes.empty()) return;
-    ImFontConfig cfg;
-    cfg.MergeMode = font != nullptr;
-    cfg.FontBuilderFlags = builder_flags;
-    cfg.FontDataOwnedByAtlas = false;
-    ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
-                                               request.size_pixels, &cfg, ranges.data());
-    if (!font) font = added;
-  };
-  // The proportional family's order; the toolkit's own font only fills
-  // gaps once a real font leads, and colour emoji come last, below.
-  bool with_emoji = false;
   const FontDefinitions definitions = font_definitions(files);
-  for (const std::string& name : *definitions.find_family(kProportional)) {
-    if (name == "Japanese") add(files.japanese, true, ImGuiFreeTypeBuilderFlags_NoHinting);
-    if (name == "UiPrimary") add(files.ui_primary, false, 0);
-    if (name == "Emoji") with_emoji = true;
-  }
-  if (!font) return nullptr;
-
-  std::vector<EmojiBitmap> bitmaps;
-  std::vector<int> rect_ids;
-  if (with_emoji && !emoji.empty()) {
-    bitmaps = rasterise_emoji(*files.emoji, emoji, request.size_pixels);
-    for (const EmojiBitmap& e : bitmaps) {
-      rect_ids.push_back(atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(e.code_point), e.width, e.height,
-                                                      static_cast<float>(e.width) + 1.0f,
-                                                      ImVec2(0.0f, std::round((request.size_pixels - e.height) * 0.5f))));
+  std::vector<ImFont*> out;
+  struct EmojiRects {
+    ImFont* font;
+    std::vector<EmojiBitmap> bitmaps;
+    std::vector<int> rect_ids;
+  };
+  std::vector<EmojiRects> emoji_rects;
+  // Strikes are scaled once per size, shared by both families.
+  std::map<float, std::vector<EmojiBitmap>> strikes;
+  for (const theme::FontId& id : fonts) {
+    const float size = id.size;
+    ImFont* font = nullptr;
+    // Fallback order: the first font holding a glyph wins.
+    auto add = [&](const std::optional<std::string>& path, bool fold, unsigned builder_flags) {
+      if (!path) return;
+      const std::vector<uint8_t>& bytes = cached_font(*path, fold);
+      if (bytes.empty()) return;
+      ImFontConfig cfg;
+      cfg.MergeMode = font != nullptr;
+      cfg.FontBuilderFlags = builder_flags;
+      cfg.FontDataOwnedByAtlas = false;
+      ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
+                                                 size, &cfg, ranges.data());
+      if (!font) font = added;
+    };
+    auto add_default = [&] {
+      ImFontConfig cfg;
+      cfg.MergeMode = font != nullptr;
+      cfg.SizePixels = size;
+      ImFont* added = atlas.AddFontDefault(&cfg);
+      if (!font) font = added;
+    };
+    bool with_emoji = false;
+    const bool monospace = id.family == theme::FontFamily::Monospace;
+    for (const std::string& name : *definitions.find_family(monospace ? kMonospace : kProportional)) {
+      if (name == "Japanese") add(files.japanese, true, ImGuiFreeTypeBuilderFlags_NoHinting);
+      if (name == "UiPrimary") add(files.ui_primary, false, 0);
+      // The toolkit's own font leads the monospace family; in the
+      // proportional one it stands in only when no real font was usable.
+      if (name == "Default" && monospace) add_default();
+      if (name == "Emoji") with_emoji = true;
+    }
+    if (!font) add_default();
+    out.push_back(font);
+    if (with_emoji && !emoji.empty()) {
+      auto strike = strikes.find(size);
+      if (strike == strikes.end()) strike = strikes.emplace(size, rasterise_emoji(*files.emoji, emoji, size)).first;
+      EmojiRects rects{font, strike->second, {}};
+      for (const EmojiBitmap& e : rects.bitmaps) {
+        rects.rect_ids.push_back(atlas.AddCustomRectFontGlyph(
+            font, static_cast<ImWchar>(e.code_point), e.width, e.height, static_cast<float>(e.width) + 1.0f,
+            ImVec2(0.0f, std::round((size - e.height) * 0.5f))));
+      }
+      emoji_rects.push_back(std::move(rects));
     }
   }
-  if (!atlas.Build()) return nullptr;
+  if (out.empty() || !atlas.Build()) return {};
   unsigned char* pixels = nullptr;
   int width = 0;
   int height = 0;
   atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
-  for (size_t i = 0; i < bitmaps.size(); ++i) {
-    const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(rect_ids[i]);
-    const EmojiBitmap& e = bitmaps[i];
-    for (int y = 0; y < e.height; ++y) {
-      std::copy_n(&e.rgba[static_cast<size_t>(y) * e.width * 4], e.width * 4,
-                  pixels + (static_cast<size_t>(r->Y + y) * width + r->X) * 4);
-    }
-    // Colour glyphs keep their colours whatever the text colour.
-    if (ImFontGlyph* g = const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(e.code_point)))) {
-      g->Colored = 1;
+  for (const EmojiRects& rects : emoji_rects) {
+    for (size_t i = 0; i < rects.bitmaps.size(); ++i) {
+      const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(rects.rect_ids[i]);
+      const EmojiBitmap& e = rects.bitmaps[i];
+      for (int y = 0; y < e.height; ++y) {
+        std::copy_n(&e.rgba[static_cast<size_t>(y) * e.width * 4], e.width * 4,
+                    pixels + (static_cast<size_t>(r->Y + y) * width + r->X) * 4);
+      }
+      // Colour glyphs keep their colours whatever the text colour.
+      if (ImFontGlyph* g =
+              const_cast<ImFontGlyph*>(rects.font->FindGlyphNoFallback(static_cast<ImWchar>(e.code_point)))) {
+        g->Colored = 1;
+      }
     }
   }
-  return font;
+  return out;
+}
+
+ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const AtlasRequest& request) {
+  const auto usable = [](const std::optional<std::string>& path, bool fold) {
+    return path && !cached_font(*path, fold).empty();
+  };
+  if (!usable(files.ui_primary, false) && !usable(files.japanese, true)) {
+    atlas.Clear();
+    return nullptr;
+  }
+  const theme::FontId body{request.size_pixels, theme::FontFamily::Proportional};
+  const std::vector<ImFont*> fonts = build_font_atlas(atlas, files, std::span(&body, 1), request.code_points);
+  return fonts.empty() ? nullptr : fonts.front();
 }
 
 }  // namespace quorble::ui::renderer

@@ -11,6 +11,7 @@
 #include "editor_state/editor_state.h"
 #include "ui/relative_pointer.h"
 #include "ui/theme/apply.h"
+#include "ui/toolkit/text.h"
 #include "ui/toolkit/window_layers.h"
 
 namespace quorble::ui::renderer {
@@ -38,7 +39,7 @@ tl::expected<std::unique_ptr<UiRenderer>, std::string> UiRenderer::create(
   theme::apply_theme(*r->toolkit_, theme::AppTheme::dark_with_density(theme::ThemeDensity::for_scale(1.0f)));
   r->fonts_ = fonts;
   r->code_points_ = std::move(code_points);
-  auto uploaded = r->bake_fonts(queue, theme::theme(*r->toolkit_).density.body_text_size);
+  auto uploaded = r->bake_fonts(queue);
   ImGui::SetCurrentContext(previous);
   if (!uploaded) return tl::unexpected(uploaded.error());
   return r;
@@ -71,19 +72,33 @@ bool UiRenderer::handle_event(const SDL_Event& event, std::vector<std::string>& 
   return consumed;
 }
 
-tl::expected<void, std::string> UiRenderer::bake_fonts(const render::gpu::Queue& queue, float size_pixels) {
+tl::expected<void, std::string> UiRenderer::bake_fonts(const render::gpu::Queue& queue) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
-  // Missing fonts only degrade text: the toolkit's own font stands in.
-  if (!build_font_atlas(*io.Fonts, fonts_, {size_pixels, code_points_})) {
+  const theme::AppTheme th = theme::theme(*toolkit_);
+  const std::vector<theme::FontId> ids = toolkit::fonts_to_bake(*toolkit_, th.density.caption_text_size);
+  const std::vector<ImFont*> built = build_font_atlas(*io.Fonts, fonts_, ids, code_points_);
+  std::vector<toolkit::BakedFont> baked;
+  if (built.size() == ids.size()) {
+    for (size_t i = 0; i < ids.size(); ++i) baked.push_back({ids[i], built[i]});
+  } else {
+    // An atlas that cannot be built degrades text to the toolkit's own font.
     io.Fonts->Clear();
-    io.Fonts->AddFontDefault();
+    ImFont* fallback = io.Fonts->AddFontDefault();
     io.Fonts->Build();
+    for (const theme::FontId& id : ids) baked.push_back({id, fallback});
   }
+  // Unstyled text is body text.
+  io.FontDefault = nullptr;
+  const theme::FontId body = toolkit_->style().text.text_style(theme::TextStyle::Body);
+  for (const toolkit::BakedFont& f : baked) {
+    if (f.id == body) io.FontDefault = f.font;
+  }
+  toolkit::set_baked_fonts(*toolkit_, std::move(baked));
   auto uploaded = painter_->upload_font_atlas(queue, *io.Fonts);
   ImGui::SetCurrentContext(previous);
-  if (uploaded) baked_font_size_ = size_pixels;
+  if (uploaded) baked_font_size_ = body.size;
   return uploaded;
 }
 
@@ -93,7 +108,7 @@ tl::expected<void, std::string> UiRenderer::update_presentation(const render::gp
   theme::update_ui_scale_for_window(*toolkit_, window, state);
   theme::set_reduced_motion(*toolkit_, state.reduced_motion);
   const float size = theme::theme(*toolkit_).density.body_text_size;
-  if (size != baked_font_size_) return bake_fonts(queue, size);
+  if (size != baked_font_size_ || toolkit::fonts_requested(*toolkit_)) return bake_fonts(queue);
   return {};
 }
 
@@ -194,7 +209,12 @@ tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu
         break;
     }
   }
-  return painter_->draw(queue, encoder, target, draw_data_);
+  auto drawn = painter_->draw(queue, encoder, target, draw_data_);
+  if (!drawn) return drawn;
+  // Text sizes this frame asked for are baked now, between frames: the pass
+  // just recorded keeps the atlas it was recorded with.
+  if (toolkit::fonts_requested(*toolkit_)) return bake_fonts(queue);
+  return {};
 }
 
 }  // namespace quorble::ui::renderer

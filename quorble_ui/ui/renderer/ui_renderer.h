@@ -88,7 +88,8 @@ class UiRenderer {
 
  private:
   UiRenderer() = default;
-  tl::expected<void, std::string> bake_fonts(const render::gpu::Queue& queue, float size_pixels);
+  // Bakes the text styles' fonts and the requested sizes (see toolkit/text.h).
+  tl::expected<void, std::string> bake_fonts(const render::gpu::Queue& queue);
 
   ImGuiContext* context_ = nullptr;
   SDL_Window* window_ = nullptr;
