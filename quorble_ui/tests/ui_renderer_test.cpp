@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "render/gpu_context.h"
+#include "ui/toolkit/text.h"
 #include "ui/toolkit/window_layers.h"
 #include "ui/utils/pointer_ownership.h"
 
@@ -287,6 +288,73 @@ TEST(PointerOwnership, TheTopmostLayerUnderThePointerOwnsIt) {
     EXPECT_EQ(seen.menu, s.expected.menu) << s.name;
     EXPECT_EQ(seen.panel_widget, s.expected.panel_widget) << s.name;
   }
+}
+
+}  // namespace
+}  // namespace quorble::ui::renderer
+
+namespace quorble::ui::renderer {
+namespace {
+
+using theme::FontFamily;
+using theme::TextStyle;
+
+// Each text style draws with a font baked at its own size; a size no style
+// has is drawn scaled for one frame and baked before the next.
+TEST(UiRendererText, TextStylesHaveTheirOwnFontsAndNewSizesAreBakedBetweenFrames) {
+  Headless h;
+  ASSERT_EQ(h.error, "");
+  toolkit::Context& ctx = h.ui->toolkit();
+  struct Case {
+    TextStyle style;
+    float size;
+  };
+  const Case cases[] = {
+      {TextStyle::Small, 11.5f}, {TextStyle::Body, 12.5f}, {TextStyle::Button, 12.5f},
+      {TextStyle::Monospace, 12.5f}, {TextStyle::Heading, 14.0f}};
+  for (const Case& c : cases) {
+    const ImFont* font = toolkit::text_style_font(ctx, c.style);
+    ASSERT_NE(font, nullptr);
+    EXPECT_FLOAT_EQ(font->FontSize, c.size) << static_cast<int>(c.style);
+  }
+  EXPECT_NE(toolkit::text_style_font(ctx, TextStyle::Monospace), toolkit::text_style_font(ctx, TextStyle::Body));
+  EXPECT_FALSE(toolkit::fonts_requested(ctx));
+
+  float first = 0.0f;
+  float second = 0.0f;
+  float body = 0.0f;
+  h.frame([&] { first = toolkit::font_for_size(ctx, 20.0f)->FontSize; });
+  h.frame([&] {
+    second = toolkit::font_for_size(ctx, 20.0f)->FontSize;
+    body = ImGui::GetFontSize();
+  });
+  ASSERT_EQ(h.error, "");
+  EXPECT_FLOAT_EQ(first, 14.0f);  // the nearest baked size, this frame
+  EXPECT_FLOAT_EQ(second, 20.0f);
+  EXPECT_FLOAT_EQ(body, 12.5f);  // unstyled text stays body text
+  EXPECT_FALSE(toolkit::fonts_requested(ctx));
+}
+
+// A frame asking for more sizes than the atlas holds bakes up to the limit
+// once; the sizes left out are drawn scaled and never asked for again, so
+// frames after it bake nothing.
+TEST(UiRendererText, SizesBeyondTheLimitDoNotBakeEveryFrame) {
+  Headless h;
+  ASSERT_EQ(h.error, "");
+  toolkit::Context& ctx = h.ui->toolkit();
+  bool requested = false;
+  const auto build = [&] {
+    for (int i = 0; i < 30; ++i) toolkit::font_for_size(ctx, 30.0f + static_cast<float>(i));
+    requested = toolkit::fonts_requested(ctx);
+  };
+  h.frame(build);
+  EXPECT_TRUE(requested);
+  EXPECT_FALSE(toolkit::fonts_requested(ctx));
+  EXPECT_EQ(toolkit::baked_fonts(ctx).size(), toolkit::kMaxBakedFonts);
+  h.frame(build);
+  EXPECT_FALSE(requested);
+  EXPECT_EQ(toolkit::baked_fonts(ctx).size(), toolkit::kMaxBakedFonts);
+  ASSERT_EQ(h.error, "");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/toolkit/text.h"
 #include "window_harness.h"
 
 namespace quorble::ui {
@@ -164,6 +165,12 @@ TEST(UiWindowScale, AScaleChangeBakesTheFontsAtTheNewSize) {
   ASSERT_TRUE(h.ui().update_presentation(h.gpu().queue, window, state));
   EXPECT_FLOAT_EQ(state.effective_ui_scale, 0.859375f);
   EXPECT_FLOAT_EQ(h.ui().baked_font_size(), theme::ThemeDensity::for_scale(0.859375f).body_text_size);
+  // Every text style is baked again at its own size.
+  const theme::ThemeDensity scaled = theme::ThemeDensity::for_scale(0.859375f);
+  EXPECT_FLOAT_EQ(toolkit::text_style_font(h.ui().toolkit(), theme::TextStyle::Heading)->FontSize,
+                  scaled.heading_text_size);
+  EXPECT_FLOAT_EQ(toolkit::text_style_font(h.ui().toolkit(), theme::TextStyle::Small)->FontSize,
+                  scaled.small_text_size);
   float font_size = 0.0f;
   h.step([&] {
     font_size = ImGui::GetFontSize();
@@ -229,6 +236,56 @@ TEST(UiWindowTextInput, TextInputIsOnOnlyWhileATextFieldWantsIt) {
   h.step(build);
   h.step(build);
   EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+}  // namespace
+}  // namespace quorble::ui
+
+namespace quorble::ui {
+namespace {
+
+// The horizontal extent of the light pixels in a band of rows.
+int ink_width(const render::RgbaImage& image, int y0, int y1) {
+  int min_x = static_cast<int>(image.width);
+  int max_x = -1;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = 0; x < static_cast<int>(image.width); ++x) {
+      if (image.pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y))[0] > 128) {
+        min_x = std::min(min_x, x);
+        max_x = std::max(max_x, x);
+      }
+    }
+  }
+  return max_x < min_x ? 0 : max_x - min_x + 1;
+}
+
+// Rich text: the same words in the Small, Body and Heading styles come out
+// in three sizes, each from its own baked font (no scaled glyphs).
+TEST(UiWindowText, TextStylesDrawAtTheirOwnSizes) {
+  if (const char* why = testing::window_harness_unavailable()) GTEST_SKIP() << why;
+  testing::WindowHarness h(240, 90);
+  ASSERT_EQ(h.error, "");
+  const theme::TextStyle styles[] = {theme::TextStyle::Small, theme::TextStyle::Body, theme::TextStyle::Heading};
+  const auto build = [&] {
+    ImDrawList* d = ImGui::GetForegroundDrawList();
+    for (int i = 0; i < 3; ++i) {
+      ImFont* font = toolkit::text_style_font(h.ui().toolkit(), styles[i]);
+      d->AddText(font, font->FontSize, ImVec2(8.0f, 6.0f + 28.0f * static_cast<float>(i)), IM_COL32_WHITE,
+                 "Quorble timeline");
+    }
+  };
+  h.step(build);
+  const render::RgbaImage image = h.step(build);
+  ASSERT_EQ(h.error, "");
+  const int small = ink_width(image, 0, 28);
+  const int body = ink_width(image, 28, 56);
+  const int heading = ink_width(image, 56, 90);
+  EXPECT_GT(small, 40);
+  // 11.5, 12.5 and 14 pixels: the widths follow the sizes within a pixel
+  // or two of hinting.
+  EXPECT_NEAR(static_cast<float>(body) / static_cast<float>(small), 12.5f / 11.5f, 0.05f);
+  EXPECT_NEAR(static_cast<float>(heading) / static_cast<float>(small), 14.0f / 11.5f, 0.05f);
+  EXPECT_FALSE(toolkit::fonts_requested(h.ui().toolkit()));
 }
 
 }  // namespace

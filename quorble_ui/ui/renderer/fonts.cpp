@@ -320,6 +320,10 @@ std::vector<ImFont*> build_font_atlas(ImFontAtlas& atlas, const FontFiles& files
       }
     }
   }
+  // The atlas copies each font's file per size (the Japanese collection is
+  // about 19 MB); the baked glyphs need none of it, and every bake starts
+  // from the files again.
+  atlas.ClearInputData();
   return out;
 }
 
