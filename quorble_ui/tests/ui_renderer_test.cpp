@@ -359,3 +359,55 @@ TEST(UiRendererText, SizesBeyondTheLimitDoNotBakeEveryFrame) {
 
 }  // namespace
 }  // namespace quorble::ui::renderer
+
+namespace quorble::ui::renderer {
+namespace {
+
+// An accessibility action names a widget; the renderer hands it to that
+// widget in the next frame: a click as a synthesised click, focus as the
+// focus. Each arrives once, and a click for a widget that is not drawn is
+// not kept for later.
+TEST(UiRendererAccessibility, ActionsReachTheWidgetTheyName) {
+  Headless h;
+  ASSERT_EQ(h.error, "");
+  const toolkit::WidgetId ok = toolkit::make_id(0, 0xA1);
+  const toolkit::WidgetId name = toolkit::make_id(0, 0xA2);
+  const toolkit::WidgetId hidden = toolkit::make_id(0, 0xA3);
+  bool draw_hidden = false;
+  toolkit::Response r_ok, r_name, r_hidden;
+  size_t nodes = 0;
+  const auto build = [&] {
+    toolkit::Context& ctx = h.ui->toolkit();
+    nodes = ctx.accessibility().nodes().size();
+    r_ok = ctx.interaction().interact({0, 0, 20, 10}, ok);
+    ctx.accessibility().add({.id = ok, .role = toolkit::AccessRole::Button, .label = "OK"});
+    r_name = ctx.interaction().interact({0, 20, 60, 30}, name);
+    ctx.accessibility().add({.id = name, .role = toolkit::AccessRole::TextInput, .label = "Name"});
+    r_hidden = {};
+    if (draw_hidden) r_hidden = ctx.interaction().interact({0, 40, 20, 50}, hidden);
+  };
+  h.frame(build);
+  EXPECT_FALSE(r_ok.clicked);
+  h.ui->handle_accessibility_event(UiRenderer::AccessibilityEvent::ActionRequested, "Click", ok);
+  h.ui->handle_accessibility_event(UiRenderer::AccessibilityEvent::ActionRequested, "Focus", name);
+  h.ui->handle_accessibility_event(UiRenderer::AccessibilityEvent::ActionRequested, "Click", hidden);
+  h.frame(build);
+  ASSERT_EQ(h.error, "");
+  EXPECT_EQ(nodes, 0u);  // the tree is the frame's own
+  EXPECT_TRUE(r_ok.clicked);
+  EXPECT_FALSE(r_name.clicked);
+  EXPECT_TRUE(r_name.has_focus);
+  EXPECT_FALSE(r_ok.has_focus);
+  for (const toolkit::InputEvent& e : h.ui->event_log().events()) {
+    EXPECT_NE(e.kind, toolkit::InputKind::AccessibilityAction);
+  }
+
+  draw_hidden = true;
+  h.frame(build);
+  EXPECT_FALSE(r_ok.clicked);
+  EXPECT_FALSE(r_hidden.clicked);
+  EXPECT_TRUE(r_name.has_focus);
+}
+
+}  // namespace
+}  // namespace quorble::ui::renderer

@@ -290,3 +290,77 @@ TEST(UiWindowText, TextStylesDrawAtTheirOwnSizes) {
 
 }  // namespace
 }  // namespace quorble::ui
+
+namespace quorble::ui {
+namespace {
+
+// The input method's window is told where the focused field's caret is:
+// inside the field, one line high, moving with the caret as text is typed;
+// with no field focused it is told nothing.
+TEST(UiWindowTextInput, TheInputMethodFollowsTheFocusedFieldsCaret) {
+  if (const char* why = testing::window_harness_unavailable()) GTEST_SKIP() << why;
+  testing::WindowHarness h(200, 80);
+  ASSERT_EQ(h.error, "");
+  char text[32] = "ab";
+  bool field = true;
+  ImVec2 field_min, field_max;
+  float font_size = 0.0f;
+  const auto build = [&] {
+    if (!field) return;
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(200, 80));
+    ImGui::Begin("##ime_host", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::SetCursorPos(ImVec2(20, 30));
+    ImGui::PushID(0x1e1);
+    ImGui::InputText("##name", text, sizeof(text));
+    ImGui::PopID();
+    field_min = ImGui::GetItemRectMin();
+    field_max = ImGui::GetItemRectMax();
+    font_size = ImGui::GetFontSize();
+    ImGui::End();
+  };
+  h.step(build);
+  h.step(build);
+  EXPECT_FALSE(h.ui().text_input_rect());
+  const auto click = [&](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<int>(field_max.x) - 4;
+    e.button.y = static_cast<int>((field_min.y + field_max.y) * 0.5f);
+    return e;
+  };
+  h.push(click(SDL_MOUSEBUTTONDOWN));
+  h.push(click(SDL_MOUSEBUTTONUP));
+  for (int i = 0; i < 3; ++i) h.step(build);
+  ASSERT_EQ(h.error, "");
+  const auto first = h.ui().text_input_rect();
+  ASSERT_TRUE(first);
+  EXPECT_GE(first->min_x, field_min.x);
+  EXPECT_LE(first->max_x, field_max.x);
+  EXPECT_GE(first->min_y, field_min.y);
+  EXPECT_LE(first->max_y, field_max.y);
+  EXPECT_FLOAT_EQ(first->max_y - first->min_y, font_size);
+
+  SDL_Event typed{};
+  typed.type = SDL_TEXTINPUT;
+  typed.text.windowID = SDL_GetWindowID(h.window());
+  std::snprintf(typed.text.text, sizeof(typed.text.text), "%s", "\xE5\x90\x8D");  // 名
+  h.push(typed);
+  for (int i = 0; i < 2; ++i) h.step(build);
+  EXPECT_STREQ(text, "ab\xE5\x90\x8D");
+  const auto second = h.ui().text_input_rect();
+  ASSERT_TRUE(second);
+  EXPECT_GT(second->min_x, first->min_x);
+  EXPECT_EQ(second->min_y, first->min_y);
+
+  field = false;
+  h.step(build);
+  h.step(build);
+  EXPECT_FALSE(h.ui().text_input_rect());
+}
+
+}  // namespace
+}  // namespace quorble::ui

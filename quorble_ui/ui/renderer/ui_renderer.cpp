@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/base/log_target.h"
@@ -153,9 +155,20 @@ void UiRenderer::begin_frame(float width, float height, float pixels_per_point, 
   memory.primary_held = io.MouseDown[0];
   if (ImGui::IsMousePosValid(&io.MousePos)) memory.position = std::make_pair(io.MousePos.x, io.MousePos.y);
   relative_pointer::filter_input(*toolkit_, log_, pixels_per_point, memory);
+  // Accessibility actions reach the widgets they name: a click is
+  // synthesised, focus moved. What the widgets know themselves stays logged.
+  toolkit::route_accessibility_actions(log_, toolkit_->interaction());
   log_.feed(io);
   toolkit_->layers().begin_frame();
+  toolkit_->accessibility().begin_frame();
   ImGui::NewFrame();
+  {
+    toolkit::PointerFrame pointer;
+    if (ImGui::IsMousePosValid(&io.MousePos)) pointer.position = std::make_pair(io.MousePos.x, io.MousePos.y);
+    pointer.pressed = io.MouseClicked[0];
+    pointer.released = io.MouseReleased[0];
+    toolkit_->interaction().begin_frame(pointer);
+  }
   if (!io.MouseDown[0]) relative_pointer::end(*toolkit_);
 }
 
@@ -164,6 +177,7 @@ tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu
                                                                const render::gpu::TextureView& target) {
   ImGui::SetCurrentContext(context_);
   ImGui::EndFrame();
+  toolkit_->interaction().end_frame();
   // The toolkit's popups, modals and tooltips join this frame's layers.
   toolkit::register_toolkit_windows(toolkit_->layers(), context_);
   ImGui::Render();
@@ -195,6 +209,21 @@ tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu
       }
       text_input_ = want_text;
     }
+    // The input method's candidate window opens at the focused field's
+    // caret: its top left, one line of the field's text high.
+    std::optional<toolkit::Rect> caret;
+    if (want_text) {
+      const ImGuiContext& g = *context_;
+      const ImVec2 top_left = g.PlatformImePos;
+      caret = toolkit::Rect{top_left.x, top_left.y, top_left.x + 1.0f, top_left.y + g.FontSize};
+    }
+    if (caret && (!text_input_rect_ || caret->min_x != text_input_rect_->min_x ||
+                  caret->min_y != text_input_rect_->min_y || caret->max_y != text_input_rect_->max_y)) {
+      SDL_Rect r{static_cast<int>(std::floor(caret->min_x)), static_cast<int>(std::floor(caret->min_y)), 1,
+                 std::max(1, static_cast<int>(std::ceil(caret->max_y - caret->min_y)))};
+      SDL_SetTextInputRect(&r);
+    }
+    text_input_rect_ = caret;
   }
   // Window commands in the order the UI issued them.
   for (const relative_pointer::WindowCommand& c : relative_pointer::take_window_commands(*toolkit_)) {

@@ -74,6 +74,10 @@ class UiRenderer {
                                                      render::gpu::CommandEncoder& encoder,
                                                      const render::gpu::TextureView& target);
 
+  // Where the input method's window was last told the caret is (window
+  // points); nothing while no text field has the keyboard.
+  const std::optional<toolkit::Rect>& text_input_rect() const { return text_input_rect_; }
+
   ImGuiContext* context() const { return context_; }
   toolkit::Context& toolkit() { return *toolkit_; }
   toolkit::EventLog& event_log() { return log_; }
@@ -94,6 +98,7 @@ class UiRenderer {
   ImGuiContext* context_ = nullptr;
   SDL_Window* window_ = nullptr;
   std::optional<bool> text_input_;  // what the window was last told
+  std::optional<toolkit::Rect> text_input_rect_;
   std::unique_ptr<toolkit::Context> toolkit_;
   FontFiles fonts_;
   std::vector<uint32_t> code_points_;

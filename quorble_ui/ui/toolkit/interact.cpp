@@ -84,6 +84,9 @@ Response Interaction::interact(const Rect& area, WidgetId id) {
 }
 
 void Interaction::end_frame() {
+  // A synthesised click is for this frame's widget; one not drawn misses it
+  // rather than clicking whatever takes its id later.
+  synthesized_.clear();
   if (pointer_.released) {
     pressed_ = std::nullopt;
     dragging_ = false;

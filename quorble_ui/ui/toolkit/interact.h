@@ -82,7 +82,8 @@ class Interaction {
     if (focused_ == id) focused_ = std::nullopt;
   }
   std::optional<WidgetId> focused() const { return focused_; }
-  // The widget reports a click in its next response.
+  // The widget reports a click in its response this frame; a widget not
+  // drawn before the frame's end misses it.
   void synthesize_click(WidgetId id) { synthesized_.push_back(id); }
   // The widget on top at the point, from the last finished frame's areas.
   std::optional<WidgetId> topmost_at(float x, float y) const;
