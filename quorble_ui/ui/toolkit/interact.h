@@ -40,8 +40,6 @@ struct Rect {
 
 struct Response {
   WidgetId id = 0;
-  // The layer the widget was drawn on (the interaction's current layer).
-  LayerId layer;
   bool hovered = false;
   bool clicked = false;
   bool drag_started = false;
@@ -52,6 +50,8 @@ struct Response {
   // Pointer movement this frame while dragged.
   float drag_delta_x = 0.0f;
   float drag_delta_y = 0.0f;
+  // The layer the widget was drawn on (the interaction's current layer).
+  LayerId layer;
 
   void mark_changed() { changed = true; }
 };
