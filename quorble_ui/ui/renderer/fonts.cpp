@@ -139,10 +139,28 @@ std::vector<uint8_t> read_file(const std::string& path) {
 // Font files are read (and folded) once: the atlas is rebuilt at every UI
 // scale change, and the Japanese collection alone is tens of megabytes. The
 // atlas borrows these bytes; they live until the program ends.
-const std::vector<uint8_t>& cached_font(const std::string& path, bool fold) {
+std::mutex& cache_mutex() {
   static std::mutex mutex;
+  return mutex;
+}
+
+std::map<std::pair<std::string, bool>, std::unique_ptr<std::vector<uint8_t>>>& font_cache() {
   static std::map<std::pair<std::string, bool>, std::unique_ptr<std::vector<uint8_t>>> cache;
-  std::lock_guard lock(mutex);
+  return cache;
+}
+
+// Whether the bytes are one of the cached files.
+bool is_cached_font(const void* data) {
+  std::lock_guard lock(cache_mutex());
+  for (const auto& [key, bytes] : font_cache()) {
+    if (bytes && !bytes->empty() && bytes->data() == data) return true;
+  }
+  return false;
+}
+
+const std::vector<uint8_t>& cached_font(const std::string& path, bool fold) {
+  auto& cache = font_cache();
+  std::lock_guard lock(cache_mutex());
   auto& slot = cache[{path, fold}];
   if (!slot) {
     slot = std::make_unique<std::vector<uint8_t>>(read_file(path));
@@ -244,6 +262,14 @@ std::vector<ImFont*> build_font_atlas(ImFontAtlas& atlas, const FontFiles& files
   ranges.push_back(0);
 
   const FontDefinitions definitions = font_definitions(files);
+  // The baked glyphs need none of the input; every bake starts from the
+  // files again. The cache's bytes stay the cache's.
+  const auto release_input = [&atlas] {
+    for (ImFontConfig& cfg : atlas.ConfigData) {
+      if (cfg.FontData && is_cached_font(cfg.FontData)) cfg.FontDataOwnedByAtlas = false;
+    }
+    atlas.ClearInputData();
+  };
   std::vector<ImFont*> out;
   struct EmojiRects {
     ImFont* font;
@@ -264,7 +290,10 @@ std::vector<ImFont*> build_font_atlas(ImFontAtlas& atlas, const FontFiles& files
       ImFontConfig cfg;
       cfg.MergeMode = font != nullptr;
       cfg.FontBuilderFlags = builder_flags;
-      cfg.FontDataOwnedByAtlas = false;
+      // Marked as the atlas's own so that it is not copied (the Japanese
+      // collection is about 19 MB, once per size); `release_input` below
+      // takes the mark back before the atlas could free the cache's bytes.
+      cfg.FontDataOwnedByAtlas = true;
       ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
                                                  size, &cfg, ranges.data());
       if (!font) font = added;
@@ -300,7 +329,10 @@ std::vector<ImFont*> build_font_atlas(ImFontAtlas& atlas, const FontFiles& files
       emoji_rects.push_back(std::move(rects));
     }
   }
-  if (out.empty() || !atlas.Build()) return {};
+  if (out.empty() || !atlas.Build()) {
+    release_input();
+    return {};
+  }
   unsigned char* pixels = nullptr;
   int width = 0;
   int height = 0;
@@ -320,10 +352,7 @@ std::vector<ImFont*> build_font_atlas(ImFontAtlas& atlas, const FontFiles& files
       }
     }
   }
-  // The atlas copies each font's file per size (the Japanese collection is
-  // about 19 MB); the baked glyphs need none of it, and every bake starts
-  // from the files again.
-  atlas.ClearInputData();
+  release_input();
   return out;
 }
 
