@@ -27,7 +27,8 @@ void register_toolkit_windows(Layers& layers, ImGuiContext* imgui);
 // The layer the toolkit registers a window under: its root window's id with
 // the order its kind gets. A widget drawn inside an ImGui popup asks for its
 // layer with this while the popup is being built; nothing when no window is
-// being built.
+// being built. A host window that never comes to the front gets the
+// background order and is on the layers only where its host registers it.
 std::optional<LayerId> current_window_layer();
 
 }  // namespace quorble::ui::toolkit
