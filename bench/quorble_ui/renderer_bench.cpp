@@ -10,6 +10,7 @@
 #include "render/gpu_context.h"
 #include "ui/renderer/fonts.h"
 #include "ui/renderer/painter.h"
+#include "ui/theme/tokens.h"
 
 namespace {
 
@@ -89,6 +90,30 @@ void BM_FontAtlasRebuildAtScaleChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FontAtlasRebuildAtScaleChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the renderer bakes at a scale change: every text style's size (and
+// the detail size), proportional and monospace.
+void BM_FontAtlasRebuildAllTextStylesAtScaleChange(benchmark::State& state) {
+  const auto files = ui::renderer::find_ui_fonts();
+  std::vector<uint32_t> code_points;
+  for (uint32_t c = 0x3041; c <= 0x30FF; ++c) code_points.push_back(c);
+  for (uint32_t c = 0x4E00; c < 0x4E00 + 600; ++c) code_points.push_back(c);
+  code_points.push_back(0x1F3AC);
+  ImFontAtlas atlas;
+  float scale = 1.0f;
+  for (auto _ : state) {
+    scale = scale == 1.0f ? 1.25f : 1.0f;
+    const ui::theme::ThemeDensity d = ui::theme::ThemeDensity::for_scale(scale);
+    using ui::theme::FontFamily;
+    const ui::theme::FontId fonts[] = {{d.small_text_size, FontFamily::Proportional},
+                                       {d.body_text_size, FontFamily::Proportional},
+                                       {d.body_text_size, FontFamily::Monospace},
+                                       {d.heading_text_size, FontFamily::Proportional},
+                                       {d.caption_text_size, FontFamily::Proportional}};
+    benchmark::DoNotOptimize(ui::renderer::build_font_atlas(atlas, files, fonts, code_points));
+  }
+}
+BENCHMARK(BM_FontAtlasRebuildAllTextStylesAtScaleChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/toolkit/text.h"
 #include "window_harness.h"
 
 namespace quorble::ui {
@@ -164,6 +165,12 @@ TEST(UiWindowScale, AScaleChangeBakesTheFontsAtTheNewSize) {
   ASSERT_TRUE(h.ui().update_presentation(h.gpu().queue, window, state));
   EXPECT_FLOAT_EQ(state.effective_ui_scale, 0.859375f);
   EXPECT_FLOAT_EQ(h.ui().baked_font_size(), theme::ThemeDensity::for_scale(0.859375f).body_text_size);
+  // Every text style is baked again at its own size.
+  const theme::ThemeDensity scaled = theme::ThemeDensity::for_scale(0.859375f);
+  EXPECT_FLOAT_EQ(toolkit::text_style_font(h.ui().toolkit(), theme::TextStyle::Heading)->FontSize,
+                  scaled.heading_text_size);
+  EXPECT_FLOAT_EQ(toolkit::text_style_font(h.ui().toolkit(), theme::TextStyle::Small)->FontSize,
+                  scaled.small_text_size);
   float font_size = 0.0f;
   h.step([&] {
     font_size = ImGui::GetFontSize();
@@ -229,6 +236,130 @@ TEST(UiWindowTextInput, TextInputIsOnOnlyWhileATextFieldWantsIt) {
   h.step(build);
   h.step(build);
   EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+}  // namespace
+}  // namespace quorble::ui
+
+namespace quorble::ui {
+namespace {
+
+// The horizontal extent of the light pixels in a band of rows.
+int ink_width(const render::RgbaImage& image, int y0, int y1) {
+  int min_x = static_cast<int>(image.width);
+  int max_x = -1;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = 0; x < static_cast<int>(image.width); ++x) {
+      if (image.pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y))[0] > 128) {
+        min_x = std::min(min_x, x);
+        max_x = std::max(max_x, x);
+      }
+    }
+  }
+  return max_x < min_x ? 0 : max_x - min_x + 1;
+}
+
+// Rich text: the same words in the Small, Body and Heading styles come out
+// in three sizes, each from its own baked font (no scaled glyphs).
+TEST(UiWindowText, TextStylesDrawAtTheirOwnSizes) {
+  if (const char* why = testing::window_harness_unavailable()) GTEST_SKIP() << why;
+  testing::WindowHarness h(240, 90);
+  ASSERT_EQ(h.error, "");
+  const theme::TextStyle styles[] = {theme::TextStyle::Small, theme::TextStyle::Body, theme::TextStyle::Heading};
+  const auto build = [&] {
+    ImDrawList* d = ImGui::GetForegroundDrawList();
+    for (int i = 0; i < 3; ++i) {
+      ImFont* font = toolkit::text_style_font(h.ui().toolkit(), styles[i]);
+      d->AddText(font, font->FontSize, ImVec2(8.0f, 6.0f + 28.0f * static_cast<float>(i)), IM_COL32_WHITE,
+                 "Quorble timeline");
+    }
+  };
+  h.step(build);
+  const render::RgbaImage image = h.step(build);
+  ASSERT_EQ(h.error, "");
+  const int small = ink_width(image, 0, 28);
+  const int body = ink_width(image, 28, 56);
+  const int heading = ink_width(image, 56, 90);
+  EXPECT_GT(small, 40);
+  // 11.5, 12.5 and 14 pixels: the widths follow the sizes within a pixel
+  // or two of hinting.
+  EXPECT_NEAR(static_cast<float>(body) / static_cast<float>(small), 12.5f / 11.5f, 0.05f);
+  EXPECT_NEAR(static_cast<float>(heading) / static_cast<float>(small), 14.0f / 11.5f, 0.05f);
+  EXPECT_FALSE(toolkit::fonts_requested(h.ui().toolkit()));
+}
+
+}  // namespace
+}  // namespace quorble::ui
+
+namespace quorble::ui {
+namespace {
+
+// The input method's window is told where the focused field's caret is:
+// inside the field, one line high, moving with the caret as text is typed;
+// with no field focused it is told nothing.
+TEST(UiWindowTextInput, TheInputMethodFollowsTheFocusedFieldsCaret) {
+  if (const char* why = testing::window_harness_unavailable()) GTEST_SKIP() << why;
+  testing::WindowHarness h(200, 80);
+  ASSERT_EQ(h.error, "");
+  char text[32] = "ab";
+  bool field = true;
+  ImVec2 field_min, field_max;
+  float font_size = 0.0f;
+  const auto build = [&] {
+    if (!field) return;
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(200, 80));
+    ImGui::Begin("##ime_host", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::SetCursorPos(ImVec2(20, 30));
+    ImGui::PushID(0x1e1);
+    ImGui::InputText("##name", text, sizeof(text));
+    ImGui::PopID();
+    field_min = ImGui::GetItemRectMin();
+    field_max = ImGui::GetItemRectMax();
+    font_size = ImGui::GetFontSize();
+    ImGui::End();
+  };
+  h.step(build);
+  h.step(build);
+  EXPECT_FALSE(h.ui().text_input_rect());
+  const auto click = [&](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<int>(field_max.x) - 4;
+    e.button.y = static_cast<int>((field_min.y + field_max.y) * 0.5f);
+    return e;
+  };
+  h.push(click(SDL_MOUSEBUTTONDOWN));
+  h.push(click(SDL_MOUSEBUTTONUP));
+  for (int i = 0; i < 3; ++i) h.step(build);
+  ASSERT_EQ(h.error, "");
+  const auto first = h.ui().text_input_rect();
+  ASSERT_TRUE(first);
+  EXPECT_GE(first->min_x, field_min.x);
+  EXPECT_LE(first->max_x, field_max.x);
+  EXPECT_GE(first->min_y, field_min.y);
+  EXPECT_LE(first->max_y, field_max.y);
+  EXPECT_FLOAT_EQ(first->max_y - first->min_y, font_size);
+
+  SDL_Event typed{};
+  typed.type = SDL_TEXTINPUT;
+  typed.text.windowID = SDL_GetWindowID(h.window());
+  std::snprintf(typed.text.text, sizeof(typed.text.text), "%s", "\xE5\x90\x8D");  // 名
+  h.push(typed);
+  for (int i = 0; i < 2; ++i) h.step(build);
+  EXPECT_STREQ(text, "ab\xE5\x90\x8D");
+  const auto second = h.ui().text_input_rect();
+  ASSERT_TRUE(second);
+  EXPECT_GT(second->min_x, first->min_x);
+  EXPECT_EQ(second->min_y, first->min_y);
+
+  field = false;
+  h.step(build);
+  h.step(build);
+  EXPECT_FALSE(h.ui().text_input_rect());
 }
 
 }  // namespace

@@ -151,10 +151,28 @@ std::vector<uint8_t> read_file(const std::string& path) {
 // Font files are read (and folded) once: the atlas is rebuilt at every UI
 // scale change, and the Japanese collection alone is tens of megabytes. The
 // atlas borrows these bytes; they live until the program ends.
-const std::vector<uint8_t>& cached_font(const std::string& path, bool fold) {
+std::mutex& cache_mutex() {
   static std::mutex mutex;
+  return mutex;
+}
+
+std::map<std::pair<std::string, bool>, std::unique_ptr<std::vector<uint8_t>>>& font_cache() {
   static std::map<std::pair<std::string, bool>, std::unique_ptr<std::vector<uint8_t>>> cache;
-  std::lock_guard lock(mutex);
+  return cache;
+}
+
+// Whether the bytes are one of the cached files.
+bool is_cached_font(const void* data) {
+  std::lock_guard lock(cache_mutex());
+  for (const auto& [key, bytes] : font_cache()) {
+    if (bytes && !bytes->empty() && bytes->data() == data) return true;
+  }
+  return false;
+}
+
+const std::vector<uint8_t>& cached_font(const std::string& path, bool fold) {
+  auto& cache = font_cache();
+  std::lock_guard lock(cache_mutex());
   auto& slot = cache[{path, fold}];
   if (!slot) {
     slot = std::make_unique<std::vector<uint8_t>>(read_file(path));
@@ -229,7 +247,8 @@ std::vector<EmojiBitmap> rasterise_emoji(const std::string& path, const std::vec
 
 }  // namespace
 
-ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const AtlasRequest& request) {
+std::vector<ImFont*> build_font_atlas(ImFontAtlas& atlas, const FontFiles& files,
+                                      std::span<const theme::FontId> fonts, const std::vector<uint32_t>& code_points) {
   atlas.Clear();
   atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
 
@@ -240,7 +259,7 @@ ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const Atlas
   ranges.push_back(0x00FF);
   std::vector<uint32_t> emoji;
   // Every icon glyph the UI draws is baked with the texts' characters.
-  std::vector<uint32_t> wanted = request.code_points;
+  std::vector<uint32_t> wanted = code_points;
   if (files.icons) {
     for (const icons::glyph::NamedGlyph& g : icons::glyph::kAll) wanted.push_back(g.code_point);
     std::sort(wanted.begin(), wanted.end());
@@ -261,76 +280,126 @@ ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const Atlas
   }
   ranges.push_back(0);
 
-  ImFont* font = nullptr;
-  // Fallback order: the first font holding a glyph wins.
-  auto add = [&](const std::optional<std::string>& path, bool fold, unsigned builder_flags) {
-    if (!path) return;
-    const std::vector<uint8_t>& bytes = cached_font(*path, fold);
-    if (bytes.empty()) return;
-    ImFontConfig cfg;
-    cfg.MergeMode = font != nullptr;
-    cfg.FontBuilderFlags = builder_flags;
-    cfg.FontDataOwnedByAtlas = false;
-    ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
-                                               request.size_pixels, &cfg, ranges.data());
-    if (!font) font = added;
+  const FontDefinitions definitions = font_definitions(files);
+  // The baked glyphs need none of the input; every bake starts from the
+  // files again. The cache's bytes stay the cache's.
+  const auto release_input = [&atlas] {
+    for (ImFontConfig& cfg : atlas.ConfigData) {
+      if (cfg.FontData && is_cached_font(cfg.FontData)) cfg.FontDataOwnedByAtlas = false;
+    }
+    atlas.ClearInputData();
   };
-  auto add_icons = [&] {
-    const std::span<const uint8_t> bytes = icons::icon_font_bytes();
-    if (bytes.empty()) return;
-    if (!font) {
+  std::vector<ImFont*> out;
+  struct EmojiRects {
+    ImFont* font;
+    std::vector<EmojiBitmap> bitmaps;
+    std::vector<int> rect_ids;
+  };
+  std::vector<EmojiRects> emoji_rects;
+  // Strikes are scaled once per size, shared by both families.
+  std::map<float, std::vector<EmojiBitmap>> strikes;
+  for (const theme::FontId& id : fonts) {
+    const float size = id.size;
+    ImFont* font = nullptr;
+    // Fallback order: the first font holding a glyph wins.
+    auto add = [&](const std::optional<std::string>& path, bool fold, unsigned builder_flags) {
+      if (!path) return;
+      const std::vector<uint8_t>& bytes = cached_font(*path, fold);
+      if (bytes.empty()) return;
+      ImFontConfig cfg;
+      cfg.MergeMode = font != nullptr;
+      cfg.FontBuilderFlags = builder_flags;
+      // Marked as the atlas's own so that it is not copied (the Japanese
+      // collection is about 19 MB, once per size); `release_input` below
+      // takes the mark back before the atlas could free the cache's bytes.
+      cfg.FontDataOwnedByAtlas = true;
+      ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
+                                                 size, &cfg, ranges.data());
+      if (!font) font = added;
+    };
+    auto add_default = [&] {
+      ImFontConfig cfg;
+      cfg.MergeMode = font != nullptr;
+      cfg.SizePixels = size;
+      ImFont* added = atlas.AddFontDefault(&cfg);
+      if (!font) font = added;
+    };
+    auto add_icons = [&] {
+      const std::span<const uint8_t> bytes = icons::icon_font_bytes();
+      if (bytes.empty()) return;
       // No text font was found: the toolkit's own font leads, so that the
       // icons still have letters beside them.
-      ImFontConfig fallback;
-      fallback.SizePixels = request.size_pixels;
-      font = atlas.AddFontDefault(&fallback);
+      if (!font) add_default();
+      ImFontConfig cfg;
+      cfg.MergeMode = true;
+      cfg.FontDataOwnedByAtlas = false;
+      atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), size, &cfg,
+                                 ranges.data());
+    };
+    bool with_emoji = false;
+    const bool monospace = id.family == theme::FontFamily::Monospace;
+    for (const std::string& name : *definitions.find_family(monospace ? kMonospace : kProportional)) {
+      if (name == "Japanese") add(files.japanese, true, ImGuiFreeTypeBuilderFlags_NoHinting);
+      if (name == "UiPrimary") add(files.ui_primary, false, 0);
+      // The toolkit's own font leads the monospace family; in the
+      // proportional one it stands in only when no real font was usable.
+      if (name == "Default" && monospace) add_default();
+      if (files.icons && name == icons::kIconFontName) add_icons();
+      if (name == "Emoji") with_emoji = true;
     }
-    ImFontConfig cfg;
-    cfg.MergeMode = true;
-    cfg.FontDataOwnedByAtlas = false;
-    atlas.AddFontFromMemoryTTF(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
-                               request.size_pixels, &cfg, ranges.data());
-  };
-  // The proportional family's order; the toolkit's own font only fills
-  // gaps once a real font leads, and colour emoji come last, below.
-  bool with_emoji = false;
-  const FontDefinitions definitions = font_definitions(files);
-  for (const std::string& name : *definitions.find_family(kProportional)) {
-    if (name == "Japanese") add(files.japanese, true, ImGuiFreeTypeBuilderFlags_NoHinting);
-    if (name == "UiPrimary") add(files.ui_primary, false, 0);
-    if (files.icons && name == icons::kIconFontName) add_icons();
-    if (name == "Emoji") with_emoji = true;
-  }
-  if (!font) return nullptr;
-
-  std::vector<EmojiBitmap> bitmaps;
-  std::vector<int> rect_ids;
-  if (with_emoji && !emoji.empty()) {
-    bitmaps = rasterise_emoji(*files.emoji, emoji, request.size_pixels);
-    for (const EmojiBitmap& e : bitmaps) {
-      rect_ids.push_back(atlas.AddCustomRectFontGlyph(font, static_cast<ImWchar>(e.code_point), e.width, e.height,
-                                                      static_cast<float>(e.width) + 1.0f,
-                                                      ImVec2(0.0f, std::round((request.size_pixels - e.height) * 0.5f))));
+    if (!font) add_default();
+    out.push_back(font);
+    if (with_emoji && !emoji.empty()) {
+      auto strike = strikes.find(size);
+      if (strike == strikes.end()) strike = strikes.emplace(size, rasterise_emoji(*files.emoji, emoji, size)).first;
+      EmojiRects rects{font, strike->second, {}};
+      for (const EmojiBitmap& e : rects.bitmaps) {
+        rects.rect_ids.push_back(atlas.AddCustomRectFontGlyph(
+            font, static_cast<ImWchar>(e.code_point), e.width, e.height, static_cast<float>(e.width) + 1.0f,
+            ImVec2(0.0f, std::round((size - e.height) * 0.5f))));
+      }
+      emoji_rects.push_back(std::move(rects));
     }
   }
-  if (!atlas.Build()) return nullptr;
+  if (out.empty() || !atlas.Build()) {
+    release_input();
+    return {};
+  }
   unsigned char* pixels = nullptr;
   int width = 0;
   int height = 0;
   atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
-  for (size_t i = 0; i < bitmaps.size(); ++i) {
-    const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(rect_ids[i]);
-    const EmojiBitmap& e = bitmaps[i];
-    for (int y = 0; y < e.height; ++y) {
-      std::copy_n(&e.rgba[static_cast<size_t>(y) * e.width * 4], e.width * 4,
-                  pixels + (static_cast<size_t>(r->Y + y) * width + r->X) * 4);
-    }
-    // Colour glyphs keep their colours whatever the text colour.
-    if (ImFontGlyph* g = const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(e.code_point)))) {
-      g->Colored = 1;
+  for (const EmojiRects& rects : emoji_rects) {
+    for (size_t i = 0; i < rects.bitmaps.size(); ++i) {
+      const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(rects.rect_ids[i]);
+      const EmojiBitmap& e = rects.bitmaps[i];
+      for (int y = 0; y < e.height; ++y) {
+        std::copy_n(&e.rgba[static_cast<size_t>(y) * e.width * 4], e.width * 4,
+                    pixels + (static_cast<size_t>(r->Y + y) * width + r->X) * 4);
+      }
+      // Colour glyphs keep their colours whatever the text colour.
+      if (ImFontGlyph* g =
+              const_cast<ImFontGlyph*>(rects.font->FindGlyphNoFallback(static_cast<ImWchar>(e.code_point)))) {
+        g->Colored = 1;
+      }
     }
   }
-  return font;
+  release_input();
+  return out;
+}
+
+ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const AtlasRequest& request) {
+  const auto usable = [](const std::optional<std::string>& path, bool fold) {
+    return path && !cached_font(*path, fold).empty();
+  };
+  const bool icons_only = files.icons && !icons::icon_font_bytes().empty();
+  if (!usable(files.ui_primary, false) && !usable(files.japanese, true) && !icons_only) {
+    atlas.Clear();
+    return nullptr;
+  }
+  const theme::FontId body{request.size_pixels, theme::FontFamily::Proportional};
+  const std::vector<ImFont*> fonts = build_font_atlas(atlas, files, std::span(&body, 1), request.code_points);
+  return fonts.empty() ? nullptr : fonts.front();
 }
 
 }  // namespace quorble::ui::renderer

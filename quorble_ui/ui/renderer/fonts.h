@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ui/theme/style.h"
 
 struct ImFontAtlas;
 struct ImFont;
@@ -68,5 +71,13 @@ struct AtlasRequest {
 // when no font file was usable (the toolkit's built-in font is used then).
 // Colour emoji are scaled down from the font's bitmap strike.
 ImFont* build_font_atlas(ImFontAtlas& atlas, const FontFiles& files, const AtlasRequest& request);
+
+// Clears the atlas and bakes every font of the list (its size in pixels, its
+// family's fallback order) in one build; returns them in the list's order,
+// or nothing when the atlas could not be built. The toolkit's own font
+// stands in for a proportional family without a usable file and leads the
+// monospace family.
+std::vector<ImFont*> build_font_atlas(ImFontAtlas& atlas, const FontFiles& files,
+                                      std::span<const theme::FontId> fonts, const std::vector<uint32_t>& code_points);
 
 }  // namespace quorble::ui::renderer

@@ -2,15 +2,19 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/base/log_target.h"
 #include "editor_state/editor_state.h"
 #include "ui/relative_pointer.h"
 #include "ui/theme/apply.h"
+#include "ui/toolkit/text.h"
+#include "ui/toolkit/window_layers.h"
 
 namespace quorble::ui::renderer {
 
@@ -37,7 +41,7 @@ tl::expected<std::unique_ptr<UiRenderer>, std::string> UiRenderer::create(
   theme::apply_theme(*r->toolkit_, theme::AppTheme::dark_with_density(theme::ThemeDensity::for_scale(1.0f)));
   r->fonts_ = fonts;
   r->code_points_ = std::move(code_points);
-  auto uploaded = r->bake_fonts(queue, theme::theme(*r->toolkit_).density.body_text_size);
+  auto uploaded = r->bake_fonts(queue);
   ImGui::SetCurrentContext(previous);
   if (!uploaded) return tl::unexpected(uploaded.error());
   return r;
@@ -70,19 +74,33 @@ bool UiRenderer::handle_event(const SDL_Event& event, std::vector<std::string>& 
   return consumed;
 }
 
-tl::expected<void, std::string> UiRenderer::bake_fonts(const render::gpu::Queue& queue, float size_pixels) {
+tl::expected<void, std::string> UiRenderer::bake_fonts(const render::gpu::Queue& queue) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
-  // Missing fonts only degrade text: the toolkit's own font stands in.
-  if (!build_font_atlas(*io.Fonts, fonts_, {size_pixels, code_points_})) {
+  const theme::AppTheme th = theme::theme(*toolkit_);
+  const std::vector<theme::FontId> ids = toolkit::fonts_to_bake(*toolkit_, th.density.caption_text_size);
+  const std::vector<ImFont*> built = build_font_atlas(*io.Fonts, fonts_, ids, code_points_);
+  std::vector<toolkit::BakedFont> baked;
+  if (built.size() == ids.size()) {
+    for (size_t i = 0; i < ids.size(); ++i) baked.push_back({ids[i], built[i]});
+  } else {
+    // An atlas that cannot be built degrades text to the toolkit's own font.
     io.Fonts->Clear();
-    io.Fonts->AddFontDefault();
+    ImFont* fallback = io.Fonts->AddFontDefault();
     io.Fonts->Build();
+    for (const theme::FontId& id : ids) baked.push_back({id, fallback});
   }
+  // Unstyled text is body text.
+  io.FontDefault = nullptr;
+  const theme::FontId body = toolkit_->style().text.text_style(theme::TextStyle::Body);
+  for (const toolkit::BakedFont& f : baked) {
+    if (f.id == body) io.FontDefault = f.font;
+  }
+  toolkit::set_baked_fonts(*toolkit_, std::move(baked));
   auto uploaded = painter_->upload_font_atlas(queue, *io.Fonts);
   ImGui::SetCurrentContext(previous);
-  if (uploaded) baked_font_size_ = size_pixels;
+  if (uploaded) baked_font_size_ = body.size;
   return uploaded;
 }
 
@@ -92,7 +110,7 @@ tl::expected<void, std::string> UiRenderer::update_presentation(const render::gp
   theme::update_ui_scale_for_window(*toolkit_, window, state);
   theme::set_reduced_motion(*toolkit_, state.reduced_motion);
   const float size = theme::theme(*toolkit_).density.body_text_size;
-  if (size != baked_font_size_) return bake_fonts(queue, size);
+  if (size != baked_font_size_ || toolkit::fonts_requested(*toolkit_)) return bake_fonts(queue);
   return {};
 }
 
@@ -137,8 +155,20 @@ void UiRenderer::begin_frame(float width, float height, float pixels_per_point, 
   memory.primary_held = io.MouseDown[0];
   if (ImGui::IsMousePosValid(&io.MousePos)) memory.position = std::make_pair(io.MousePos.x, io.MousePos.y);
   relative_pointer::filter_input(*toolkit_, log_, pixels_per_point, memory);
+  // Accessibility actions reach the widgets they name: a click is
+  // synthesised, focus moved. What the widgets know themselves stays logged.
+  toolkit::route_accessibility_actions(log_, toolkit_->interaction());
   log_.feed(io);
+  toolkit_->layers().begin_frame();
+  toolkit_->accessibility().begin_frame();
   ImGui::NewFrame();
+  {
+    toolkit::PointerFrame pointer;
+    if (ImGui::IsMousePosValid(&io.MousePos)) pointer.position = std::make_pair(io.MousePos.x, io.MousePos.y);
+    pointer.pressed = io.MouseClicked[0];
+    pointer.released = io.MouseReleased[0];
+    toolkit_->interaction().begin_frame(pointer);
+  }
   if (!io.MouseDown[0]) relative_pointer::end(*toolkit_);
 }
 
@@ -146,6 +176,10 @@ tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu
                                                                render::gpu::CommandEncoder& encoder,
                                                                const render::gpu::TextureView& target) {
   ImGui::SetCurrentContext(context_);
+  ImGui::EndFrame();
+  toolkit_->interaction().end_frame();
+  // The toolkit's popups, modals and tooltips join this frame's layers.
+  toolkit::register_toolkit_windows(toolkit_->layers(), context_);
   ImGui::Render();
   draw_data_ = ImGui::GetDrawData();
   {
@@ -175,6 +209,21 @@ tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu
       }
       text_input_ = want_text;
     }
+    // The input method's candidate window opens at the focused field's
+    // caret: its top left, one line of the field's text high.
+    std::optional<toolkit::Rect> caret;
+    if (want_text) {
+      const ImGuiContext& g = *context_;
+      const ImVec2 top_left = g.PlatformImePos;
+      caret = toolkit::Rect{top_left.x, top_left.y, top_left.x + 1.0f, top_left.y + g.FontSize};
+    }
+    if (caret && (!text_input_rect_ || caret->min_x != text_input_rect_->min_x ||
+                  caret->min_y != text_input_rect_->min_y || caret->max_y != text_input_rect_->max_y)) {
+      SDL_Rect r{static_cast<int>(std::floor(caret->min_x)), static_cast<int>(std::floor(caret->min_y)), 1,
+                 std::max(1, static_cast<int>(std::ceil(caret->max_y - caret->min_y)))};
+      SDL_SetTextInputRect(&r);
+    }
+    text_input_rect_ = caret;
   }
   // Window commands in the order the UI issued them.
   for (const relative_pointer::WindowCommand& c : relative_pointer::take_window_commands(*toolkit_)) {
@@ -189,7 +238,12 @@ tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu
         break;
     }
   }
-  return painter_->draw(queue, encoder, target, draw_data_);
+  auto drawn = painter_->draw(queue, encoder, target, draw_data_);
+  if (!drawn) return drawn;
+  // Text sizes this frame asked for are baked now, between frames: the pass
+  // just recorded keeps the atlas it was recorded with.
+  if (toolkit::fonts_requested(*toolkit_)) return bake_fonts(queue);
+  return {};
 }
 
 }  // namespace quorble::ui::renderer

@@ -74,6 +74,10 @@ class UiRenderer {
                                                      render::gpu::CommandEncoder& encoder,
                                                      const render::gpu::TextureView& target);
 
+  // Where the input method's window was last told the caret is (window
+  // points); nothing while no text field has the keyboard.
+  const std::optional<toolkit::Rect>& text_input_rect() const { return text_input_rect_; }
+
   ImGuiContext* context() const { return context_; }
   toolkit::Context& toolkit() { return *toolkit_; }
   toolkit::EventLog& event_log() { return log_; }
@@ -88,11 +92,13 @@ class UiRenderer {
 
  private:
   UiRenderer() = default;
-  tl::expected<void, std::string> bake_fonts(const render::gpu::Queue& queue, float size_pixels);
+  // Bakes the text styles' fonts and the requested sizes (see toolkit/text.h).
+  tl::expected<void, std::string> bake_fonts(const render::gpu::Queue& queue);
 
   ImGuiContext* context_ = nullptr;
   SDL_Window* window_ = nullptr;
   std::optional<bool> text_input_;  // what the window was last told
+  std::optional<toolkit::Rect> text_input_rect_;
   std::unique_ptr<toolkit::Context> toolkit_;
   FontFiles fonts_;
   std::vector<uint32_t> code_points_;

@@ -13,6 +13,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ui/toolkit/accessibility.h"
+#include "ui/toolkit/interact.h"
+#include "ui/toolkit/layers.h"
 #include "ui/toolkit/style.h"
 
 struct ImGuiContext;
@@ -68,6 +71,15 @@ class Context {
 
   // The style record; `update_style` changes it under the write lock and
   // installs it in the toolkit's style.
+  // The frame's layers, the interact helper and the accessibility tree that
+  // every panel of this context shares. Main thread only, like the frame.
+  Layers& layers() { return layers_; }
+  const Layers& layers() const { return layers_; }
+  Interaction& interaction() { return interaction_; }
+  const Interaction& interaction() const { return interaction_; }
+  AccessibilityTree& accessibility() { return accessibility_; }
+  const AccessibilityTree& accessibility() const { return accessibility_; }
+
   Style style() const {
     std::shared_lock lock(mutex_);
     return style_;
@@ -88,6 +100,9 @@ class Context {
   mutable std::shared_mutex mutex_;
   std::unordered_map<MemoryKey, std::any> memory_;
   Style style_;
+  Layers layers_;
+  Interaction interaction_;
+  AccessibilityTree accessibility_;
 };
 
 }  // namespace quorble::ui::toolkit

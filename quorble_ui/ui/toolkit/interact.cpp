@@ -19,6 +19,7 @@ WidgetId make_id(WidgetId parent, uint64_t salt) {
 void Interaction::begin_frame(const PointerFrame& pointer) {
   previous_ = std::move(current_);
   current_.clear();
+  layer_ = {LayerOrder::Background, 0};
   const auto before = last_position_;
   pointer_ = pointer;
   if (pointer.position) last_position_ = pointer.position;
@@ -57,6 +58,7 @@ Response Interaction::interact(const Rect& area, WidgetId id) {
   current_.push_back({id, area});
   Response r;
   r.id = id;
+  r.layer = layer_;
   r.hovered = hovered_ == id;
   if (pressed_ == id) {
     if (dragging_) {
@@ -82,6 +84,9 @@ Response Interaction::interact(const Rect& area, WidgetId id) {
 }
 
 void Interaction::end_frame() {
+  // A synthesised click is for this frame's widget; one not drawn misses it
+  // rather than clicking whatever takes its id later.
+  synthesized_.clear();
   if (pointer_.released) {
     pressed_ = std::nullopt;
     dragging_ = false;

@@ -20,6 +20,16 @@ using WidgetId = uint64_t;
 // A child id from a parent id and a salt.
 WidgetId make_id(WidgetId parent, uint64_t salt);
 
+// The UI's layers, lowest first: panels, floating areas, popups, tooltips
+// (see layers.h). A layer is its order and its id.
+enum class LayerOrder : uint8_t { Background, Middle, Foreground, Popup, Tooltip };
+
+struct LayerId {
+  LayerOrder order = LayerOrder::Middle;
+  WidgetId id = 0;
+  friend bool operator==(const LayerId&, const LayerId&) = default;
+};
+
 struct Rect {
   float min_x = 0.0f;
   float min_y = 0.0f;
@@ -47,6 +57,8 @@ struct Response {
   bool triple_clicked = false;
   bool gained_focus = false;
   Rect rect;
+  // The layer the widget was drawn on (the interaction's current layer).
+  LayerId layer;
 
   void mark_changed() { changed = true; }
 };
@@ -67,12 +79,18 @@ class Interaction {
   // Ends the frame: a released press lets go of its widget.
   void end_frame();
 
+  // The layer the following widgets are drawn on; responses carry it. Each
+  // frame starts on the background layer with id 0.
+  void set_layer(LayerId layer) { layer_ = layer; }
+  LayerId layer() const { return layer_; }
+
   void request_focus(WidgetId id) { focused_ = id; }
   void surrender_focus(WidgetId id) {
     if (focused_ == id) focused_ = std::nullopt;
   }
   std::optional<WidgetId> focused() const { return focused_; }
-  // The widget reports a click in its next response.
+  // The widget reports a click in its response this frame; a widget not
+  // drawn before the frame's end misses it.
   void synthesize_click(WidgetId id) { synthesized_.push_back(id); }
   // The widget on top at the point, from the last finished frame's areas.
   std::optional<WidgetId> topmost_at(float x, float y) const;
@@ -95,6 +113,7 @@ class Interaction {
   float drag_delta_y_ = 0.0f;
   std::optional<WidgetId> focused_;
   std::vector<WidgetId> synthesized_;
+  LayerId layer_{LayerOrder::Background, 0};
 };
 
 // A value that moves to its target over `base_seconds` (shortened to nothing

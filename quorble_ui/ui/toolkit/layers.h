@@ -13,13 +13,8 @@
 
 namespace quorble::ui::toolkit {
 
-enum class LayerOrder : uint8_t { Background, Middle, Foreground, Popup, Tooltip };
-
-struct LayerId {
-  LayerOrder order = LayerOrder::Middle;
-  WidgetId id = 0;
-  friend bool operator==(const LayerId&, const LayerId&) = default;
-};
+// LayerOrder and LayerId live with the interact helper, whose responses
+// name their layer.
 
 class Layers {
  public:
