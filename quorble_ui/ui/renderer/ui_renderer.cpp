@@ -11,6 +11,7 @@
 #include "editor_state/editor_state.h"
 #include "ui/relative_pointer.h"
 #include "ui/theme/apply.h"
+#include "ui/toolkit/widgets.h"
 
 namespace quorble::ui::renderer {
 
@@ -31,6 +32,7 @@ tl::expected<std::unique_ptr<UiRenderer>, std::string> UiRenderer::create(
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   io.BackendPlatformName = "quorble_sdl";
   io.BackendRendererName = "quorble_gpu";
+  toolkit::install_key_map(io);
   ImGui::StyleColorsDark();
   r->toolkit_ = std::make_unique<toolkit::Context>(r->context_);
   // The theme is in place before the first frame: the default density.
@@ -137,8 +139,12 @@ void UiRenderer::begin_frame(float width, float height, float pixels_per_point, 
   memory.primary_held = io.MouseDown[0];
   if (ImGui::IsMousePosValid(&io.MousePos)) memory.position = std::make_pair(io.MousePos.x, io.MousePos.y);
   relative_pointer::filter_input(*toolkit_, log_, pixels_per_point, memory);
+  // The widgets read this frame's share of the log (typed text, the input
+  // method's composition, Enter); what the feed defers waits for the next.
   log_.feed(io);
+  std::vector<toolkit::InputEvent> frame_events(log_.fed().begin(), log_.fed().end());
   ImGui::NewFrame();
+  toolkit::bind_frame_input(*toolkit_, std::move(frame_events));
   if (!io.MouseDown[0]) relative_pointer::end(*toolkit_);
 }
 
