@@ -116,6 +116,8 @@ ComboFieldResponse combo_field(Context& ui, std::string_view salt, float width, 
     }
     if (toolkit::begin_anchored_popup(popup, rect.min_x, rect.max_y + 1.0f, rect.max_x - rect.min_x)) {
       out.inner = options();
+      // Escape closes the innermost popup only; the press is used up.
+      if (toolkit::count_key_presses(ui, 0x1B, true, true) > 0) toolkit::close_popup(popup);
       toolkit::end_popup();
     }
     toolkit::record_widget_info(ui, {.id = id,

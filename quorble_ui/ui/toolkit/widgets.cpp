@@ -194,7 +194,7 @@ void begin_row(WidgetId id, float height, float spacing) {
   push_scope(id);
 }
 
-void end_row() {
+Rect end_row() {
   pop_scope();
   const Row r = g_rows.back();
   g_rows.pop_back();
@@ -204,11 +204,12 @@ void end_row() {
     Row& outer = g_rows.back();
     outer.cursor_x = r.start_x + used + outer.spacing;
     outer.max_height = std::max(outer.max_height, r.max_height);
-    return;
+    return {r.start_x, r.top, r.start_x + used, r.top + r.max_height};
   }
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   w->DC.CursorPos = ImVec2(r.start_x, r.top);
   ImGui::ItemSize(ImVec2(used, r.max_height));
+  return {r.start_x, r.top, r.start_x + used, r.top + r.max_height};
 }
 
 std::span<const WidgetId> row_stack() { return g_row_ids; }
@@ -867,7 +868,7 @@ bool begin_modal(WidgetId id, float width, float max_height, float inner_margin,
   // A press outside the box, while no popup of its own lies above it, is a
   // click on the backdrop.
   if (is_topmost_modal(id) && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
-    ImGuiWindow* box = ImGui::FindWindowByID(iid);
+    ImGuiWindow* box = g.OpenPopupStack.back().Window;
     if (box && box->WasActive) {
       const ImRect outer = box->Rect();
       if (!outer.Contains(g.IO.MousePos)) frame.backdrop_clicked = true;

@@ -110,7 +110,8 @@ void pop_scope();
 // Horizontal rows: items added inside are placed side by side with the
 // given spacing, vertically centred on the row's height.
 void begin_row(WidgetId id, float height, float spacing);
-void end_row();
+// Ends the row; returns the rectangle it covered.
+Rect end_row();
 // The id of each open row container, innermost last.
 std::span<const WidgetId> row_stack();
 // The innermost container's id: the open row, or the id scope.
