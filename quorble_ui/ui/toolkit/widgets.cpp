@@ -19,6 +19,7 @@ constexpr MemoryKey kFocusKey = 0x7769646700000002ULL;
 constexpr MemoryKey kSynthKey = 0x7769646700000003ULL;
 constexpr MemoryKey kInfoKey = 0x7769646700000004ULL;
 constexpr MemoryKey kImeKey = 0x7769646700000005ULL;
+constexpr uint64_t kTextFocusSalt = 0x7769646700000006ULL;
 
 // The context the renderer bound for this frame; interaction reads focus and
 // synthesised clicks from it.
@@ -719,6 +720,12 @@ WidgetResponse text_edit(Context& context, std::string& text, const Rect& rect, 
   buf.resize(text.size() + 1024, '\0');
   ImGui::PushOverrideID(iid);
   const ImGuiID editor = ImGui::GetID("##edit");
+  if (context.get<bool>(child_id(iid, kTextFocusSalt)).value_or(false)) {
+    // The toolkit's editor takes the keyboard when asked as if by
+    // keyboard navigation.
+    context.remove(child_id(iid, kTextFocusSalt));
+    g.NavActivateInputId = editor;
+  }
   const bool changed = ImGui::InputTextEx("##edit", options.hint.empty() ? nullptr : options.hint.c_str(), buf.data(),
                                           static_cast<int>(buf.size()), ImVec2(w, rect.max_y - rect.min_y), 0);
   ImGui::PopID();
@@ -756,6 +763,8 @@ WidgetResponse text_edit(Context& context, std::string& text, const Rect& rect, 
   record_widget_info(context, {.id = r.id, .role = WidgetRole::TextInput, .label = text, .enabled = r.enabled});
   return r;
 }
+
+void request_text_focus(Context& context, WidgetId id) { context.set(child_id(id, kTextFocusSalt), true); }
 
 bool text_editor_active() { return GImGui && GImGui->ActiveId != 0 && GImGui->InputTextState.ID == GImGui->ActiveId; }
 

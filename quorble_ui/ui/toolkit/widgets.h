@@ -224,6 +224,9 @@ WidgetResponse text_edit(Context& context, std::string& text, const Rect& rect, 
                          const TextEditOptions& options);
 // Whether an editor of ours holds the keyboard, and its caret rectangle.
 bool text_editor_active();
+// The editor of that field (the id given to `text_edit`) takes the keyboard
+// when it is next drawn.
+void request_text_focus(Context& context, WidgetId id);
 void release_text_focus(WidgetId id);
 
 // Slider without handle inset: the pointer maps onto the full width.
