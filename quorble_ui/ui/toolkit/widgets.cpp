@@ -393,6 +393,10 @@ int count_key_presses(Context& c, int32_t key_code, bool plain, bool consume) {
 // ---- Accessibility -------------------------------------------------------
 
 void record_widget_info(Context& c, WidgetInfo info) {
+  if (info.bounds.max_x <= info.bounds.min_x && GImGui && GImGui->LastItemData.ID == static_cast<ImGuiID>(info.id)) {
+    const ImRect r = GImGui->LastItemData.Rect;
+    info.bounds = {r.Min.x, r.Min.y, r.Max.x, r.Max.y};
+  }
   auto list = c.get<InfoList>(kInfoKey).value_or(InfoList{});
   if (list.frame != frame_number()) {
     list.frame = frame_number();

@@ -81,6 +81,8 @@ struct WidgetInfo {
   std::optional<bool> checked;
   bool modal = false;
   WidgetId labelled_by[2] = {0, 0};
+  // Taken from the widget's area when left empty.
+  Rect bounds;
 };
 
 // ---- Frame ----------------------------------------------------------------
