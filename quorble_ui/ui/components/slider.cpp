@@ -55,6 +55,16 @@ WidgetResponse slider_core(toolkit::Context& ui, double& v, double min, double m
   const WidgetId id = toolkit::next_auto_id();
   const Rect rect = toolkit::allocate_space(width, height);
   WidgetResponse r = toolkit::slider(ui, &v, min, max, rect, id, clamping, logarithmic, smallest, step);
+  if (toolkit::rect_visible(rect)) {
+    // The rail in the widget visuals of the state; the handle is the
+    // caller's (`paint_white_handle`).
+    const toolkit::Style st = ui.style();
+    const toolkit::WidgetVisuals& look =
+        r.is_pointer_button_down_on ? st.visuals.active : r.hovered ? st.visuals.hovered : st.visuals.inactive;
+    const float cy = (rect.min_y + rect.max_y) * 0.5f;
+    const float half = std::max(2.0f, (rect.max_y - rect.min_y) / 12.0f);
+    toolkit::paint_rect_filled({rect.min_x, cy - half, rect.max_x, cy + half}, half, look.fill);
+  }
   toolkit::record_widget_info(ui, {.id = id, .role = toolkit::WidgetRole::Slider, .enabled = r.enabled});
   return r;
 }
