@@ -292,3 +292,36 @@ TEST(PropertyValueControls, TextFieldMinimumWidthAndFocusRelease) {
 
 }  // namespace
 }  // namespace quorble::ui::components
+
+namespace quorble::ui::components {
+namespace {
+
+TEST(PropertyGrid, ALabelTooWideShowsItsWholeTextAfterTheHoverDelay) {
+  struct Case {
+    std::string text;
+    bool tooltip;
+  };
+  const Case cases[] = {
+      {"Opacity", false},
+      {"A property label far too long for the name column of the grid", true},
+  };
+  for (const Case& c : cases) {
+    KitHarness h;
+    Row row;
+    const auto build = [&] { row.draw(h.ui(), true, c.text.c_str()); };
+    h.step(build);
+    h.move(row.label.rect.min_x + 20.0f, (row.label.rect.min_y + row.label.rect.max_y) * 0.5f);
+    h.step(build);
+    h.step(build);
+    EXPECT_FALSE(toolkit::shown_hover_text(h.ui()).has_value()) << "before the delay: " << c.text;
+    for (int i = 0; i < 40; ++i) h.step(build);
+    const auto shown = toolkit::shown_hover_text(h.ui());
+    EXPECT_EQ(shown.has_value(), c.tooltip) << c.text;
+    if (c.tooltip && shown) {
+      EXPECT_EQ(*shown, c.text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorble::ui::components

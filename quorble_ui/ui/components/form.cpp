@@ -76,10 +76,6 @@ WidgetResponse numeric_field(Context& ui, toolkit::DragValue& control, float wid
     const bool typing = toolkit::drag_value_typing(id);
     if (toolkit::rect_visible(rect)) paint_input_frame(ui, rect, bg.hovered || typing);
     out = toolkit::drag_value(ui, control, rect, id);
-    toolkit::record_widget_info(ui, {.id = id,
-                                     .role = toolkit::WidgetRole::DragValue,
-                                     .label = toolkit::format_drag_value(control, *control.value, true),
-                                     .enabled = out.enabled});
   });
   toolkit::pop_scope();
   return out;

@@ -4,6 +4,7 @@
 
 #include "core/base/numeric.h"
 #include "ui/theme/apply.h"
+#include "ui/toolkit/widgets.h"
 
 namespace quorble::ui::components {
 
@@ -26,7 +27,21 @@ KitTheme kit_theme(const theme::AppTheme& t) {
   return k;
 }
 
-KitTheme kit_theme(const toolkit::Context& context) { return kit_theme(theme::theme(context)); }
+KitTheme kit_theme(const toolkit::Context& context) {
+  // Widgets ask for the theme many times per frame; it changes only between
+  // frames (theme and scale are applied before a frame begins).
+  struct Cache {
+    uint64_t context = 0;
+    uint64_t frame = 0;
+    KitTheme theme;
+  };
+  thread_local Cache cache;
+  const uint64_t frame = toolkit::frame_serial();
+  if (cache.context != context.serial() || cache.frame != frame) {
+    cache = {context.serial(), frame, kit_theme(theme::theme(context))};
+  }
+  return cache.theme;
+}
 
 Color32 scale_color(Color32 c, float factor) {
   const auto one = [&](uint8_t v) {

@@ -177,10 +177,7 @@ WidgetResponse label_property_control(Context& ui, WidgetResponse control) {
     const auto slots = ui.get<PropertyRowSlots>(slots_key(level));
     if (!slots || !slots->label_id || slots->label_pass != toolkit::frame_number()) continue;
     control.labelled_by[0] = *slots->label_id;
-    if (auto info = toolkit::find_widget_info(ui, control.id)) {
-      info->labelled_by[0] = *slots->label_id;
-      toolkit::record_widget_info(ui, *info);
-    }
+    toolkit::set_widget_labelled_by(ui, control.id, 0, *slots->label_id);
     return control;
   }
   return control;
@@ -234,10 +231,6 @@ WidgetResponse add_drag_value(Context& ui, toolkit::DragValue& control) {
   const WidgetId id = toolkit::child_id(background.id, 1);
   control.clamp_existing = false;
   WidgetResponse r = toolkit::drag_value(ui, control, rect, id);
-  toolkit::record_widget_info(ui, {.id = id,
-                                   .role = toolkit::WidgetRole::DragValue,
-                                   .label = toolkit::format_drag_value(control, *control.value, true),
-                                   .enabled = r.enabled});
   // Focus without an edit is no change: the number shown as text may be
   // rounded, and leaving it must not write the rounded number back.
   const toolkit::MemoryKey intent_key = toolkit::child_id(id, kEditIntentSalt);
@@ -274,10 +267,7 @@ WidgetResponse add_axis_drag_value(Context& ui, toolkit::DragValue& control, std
   toolkit::record_widget_info(ui, {.id = letter.id, .role = toolkit::WidgetRole::Label, .label = std::string(axis)});
   WidgetResponse r = add_drag_value(ui, control);
   r.labelled_by[1] = letter.id;
-  if (auto info = toolkit::find_widget_info(ui, r.id)) {
-    info->labelled_by[1] = letter.id;
-    toolkit::record_widget_info(ui, *info);
-  }
+  toolkit::set_widget_labelled_by(ui, r.id, 1, letter.id);
   return r;
 }
 

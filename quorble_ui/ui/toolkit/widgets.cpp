@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "ui/toolkit/style.h"
 
@@ -20,6 +23,7 @@ constexpr MemoryKey kSynthKey = 0x7769646700000003ULL;
 constexpr MemoryKey kInfoKey = 0x7769646700000004ULL;
 constexpr MemoryKey kImeKey = 0x7769646700000005ULL;
 constexpr uint64_t kTextFocusSalt = 0x7769646700000006ULL;
+constexpr MemoryKey kHoverTextKey = 0x7769646700000007ULL;
 
 // The context the renderer bound for this frame; interaction reads focus and
 // synthesised clicks from it.
@@ -39,7 +43,28 @@ struct FocusState {
 struct InfoList {
   uint64_t frame = 0;
   std::vector<WidgetInfo> infos;
+  std::unordered_map<WidgetId, size_t> index;
 };
+
+// The frame's list, held by pointer so that recording one widget copies
+// nothing else.
+InfoList& info_list(Context& c) {
+  // Looked up once per frame and context.
+  struct Cache {
+    uint64_t context = 0;
+    uint64_t frame = 0;
+    std::shared_ptr<InfoList> list;
+  };
+  thread_local Cache cache;
+  if (cache.list && cache.context == c.serial() && cache.frame == frame_serial()) return *cache.list;
+  auto list = c.get<std::shared_ptr<InfoList>>(kInfoKey);
+  if (!list || !*list) {
+    list = std::make_shared<InfoList>();
+    c.set(kInfoKey, *list);
+  }
+  cache = {c.serial(), frame_serial(), *list};
+  return **list;
+}
 
 struct Row {
   WidgetId id = 0;
@@ -49,11 +74,12 @@ struct Row {
   float spacing = 0.0f;
   float cursor_x = 0.0f;
   float max_height = 0.0f;
+  uint64_t auto_counter = 0;
 };
 thread_local std::vector<Row> g_rows;
 thread_local std::vector<WidgetId> g_row_ids;
-// Automatic ids: a counter per container and frame.
-thread_local std::vector<std::pair<WidgetId, uint64_t>> g_auto;
+// Automatic ids: a counter per container and frame (rows keep their own).
+thread_local std::unordered_map<WidgetId, uint64_t> g_auto;
 thread_local uint64_t g_auto_frame = ~0ULL;
 
 // Drags of our areas: which id is dragged, per context.
@@ -85,6 +111,13 @@ FocusState focus_state(Context& c) {
     c.set(kFocusKey, f);
   }
   return f;
+}
+
+// Whether any synthesised click waits: most frames have none, and the
+// check should not cost a memory read per widget.
+bool synth_pending(Context& c) {
+  const auto list = c.get<std::vector<WidgetId>>(kSynthKey);
+  return list && !list->empty();
 }
 
 }  // namespace
@@ -134,7 +167,15 @@ void install_key_map(ImGuiIO& io) {
   io.KeyMap[ImGuiKey_Z] = SDL_SCANCODE_Z;
 }
 
+namespace {
+std::atomic<uint64_t> g_frame_serial{0};
+}  // namespace
+
+uint64_t frame_serial() { return g_frame_serial.load(std::memory_order_relaxed); }
+
 void bind_frame_input(Context& context, std::vector<InputEvent> events) {
+  g_frame_serial.fetch_add(1, std::memory_order_relaxed);
+  context.remove(kHoverTextKey);
   g_context = &context;
   context.set(kFrameInputKey, FrameInput{frame_number(), std::move(events)});
   g_rows.clear();
@@ -217,15 +258,12 @@ std::span<const WidgetId> row_stack() { return g_row_ids; }
 
 namespace {
 uint64_t& auto_counter() {
+  if (!g_rows.empty()) return g_rows.back().auto_counter;
   if (g_auto_frame != frame_number()) {
     g_auto.clear();
     g_auto_frame = frame_number();
   }
-  const WidgetId c = container_id();
-  for (auto& [id, n] : g_auto)
-    if (id == c) return n;
-  g_auto.emplace_back(c, 0);
-  return g_auto.back().second;
+  return g_auto[container_id()];
 }
 }  // namespace
 
@@ -326,7 +364,13 @@ WidgetResponse interact(const Rect& rect, WidgetId id, Sense sense, bool enabled
   }
   if (g_context) {
     Context& c = *g_context;
-    if (r.enabled && sense != Sense::Hover) {
+    thread_local uint64_t synth_checked_frame = 0;
+    thread_local bool synth_any = false;
+    if (synth_checked_frame != frame_serial()) {
+      synth_checked_frame = frame_serial();
+      synth_any = synth_pending(c);
+    }
+    if (synth_any && r.enabled && sense != Sense::Hover) {
       auto synth = c.get<std::vector<WidgetId>>(kSynthKey);
       if (synth) {
         if (const auto it = std::find(synth->begin(), synth->end(), id); it != synth->end()) {
@@ -374,6 +418,7 @@ std::optional<WidgetId> focused_widget(const Context& c) {
 }
 
 void synthesize_click(Context& c, WidgetId id) {
+  // Picked up from the next frame on.
   auto list = c.get<std::vector<WidgetId>>(kSynthKey).value_or(std::vector<WidgetId>{});
   list.push_back(id);
   c.set(kSynthKey, std::move(list));
@@ -397,31 +442,38 @@ void record_widget_info(Context& c, WidgetInfo info) {
     const ImRect r = GImGui->LastItemData.Rect;
     info.bounds = {r.Min.x, r.Min.y, r.Max.x, r.Max.y};
   }
-  auto list = c.get<InfoList>(kInfoKey).value_or(InfoList{});
+  InfoList& list = info_list(c);
   if (list.frame != frame_number()) {
     list.frame = frame_number();
     list.infos.clear();
+    list.index.clear();
   }
-  for (WidgetInfo& existing : list.infos) {
-    if (existing.id == info.id) {
-      existing = std::move(info);
-      c.set(kInfoKey, std::move(list));
-      return;
-    }
+  const auto [it, fresh] = list.index.try_emplace(info.id, list.infos.size());
+  if (fresh) {
+    list.infos.push_back(std::move(info));
+  } else {
+    list.infos[it->second] = std::move(info);
   }
-  list.infos.push_back(std::move(info));
-  c.set(kInfoKey, std::move(list));
 }
 
 std::vector<WidgetInfo> widget_infos(const Context& c) {
-  const auto list = c.get<InfoList>(kInfoKey);
-  return list ? list->infos : std::vector<WidgetInfo>{};
+  const auto list = c.get<std::shared_ptr<InfoList>>(kInfoKey);
+  return list && *list ? (*list)->infos : std::vector<WidgetInfo>{};
+}
+
+void set_widget_labelled_by(Context& c, WidgetId id, int slot, WidgetId label) {
+  InfoList& list = info_list(c);
+  if (list.frame != frame_number()) return;
+  const auto it = list.index.find(id);
+  if (it != list.index.end()) list.infos[it->second].labelled_by[slot] = label;
 }
 
 std::optional<WidgetInfo> find_widget_info(const Context& c, WidgetId id) {
-  for (const WidgetInfo& i : widget_infos(c))
-    if (i.id == id) return i;
-  return std::nullopt;
+  const auto list = c.get<std::shared_ptr<InfoList>>(kInfoKey);
+  if (!list || !*list || (*list)->frame != frame_number()) return std::nullopt;
+  const auto it = (*list)->index.find(id);
+  if (it == (*list)->index.end()) return std::nullopt;
+  return (*list)->infos[it->second];
 }
 
 // ---- Painting ---------------------------------------------------------------
@@ -501,11 +553,28 @@ std::string elide_text(std::string_view text, float size, float max_width) {
 
 void hover_text(const WidgetResponse& response, std::string_view text) {
   if (!response.hovered || text.empty()) return;
-  // The delay the toolkit gives every tooltip: shown once the pointer rests.
-  if (GImGui->HoveredIdTimer < 0.5f && GImGui->HoveredIdPreviousFrame == static_cast<ImGuiID>(response.id)) return;
+  // Shown once the pointer has rested on the same widget for the delay;
+  // moving to another widget or leaving for a frame starts it again.
+  struct Resting {
+    WidgetId id = 0;
+    uint64_t last_frame = 0;
+    double since = 0.0;
+  };
+  thread_local Resting resting;
+  const uint64_t frame = frame_number();
+  if (resting.id != response.id || resting.last_frame + 1 < frame) resting = {response.id, frame, frame_time()};
+  resting.last_frame = frame;
+  if (frame_time() - resting.since < kHoverTextDelay) return;
   ImGui::BeginTooltip();
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::EndTooltip();
+  if (g_context) {
+    g_context->set(kHoverTextKey, std::string(text));
+  }
+}
+
+std::optional<std::string> shown_hover_text(const Context& context) {
+  return context.get<std::string>(kHoverTextKey);
 }
 
 WidgetResponse label(std::string_view text, float size, theme::Color32 color, WidgetId id) {
@@ -640,6 +709,7 @@ WidgetResponse drag_value(Context& context, DragValue& d, const Rect& rect, Widg
     r.has_focus = g.ActiveId == iid;
     r.gained_focus = r.has_focus && !was_active;
     r.lost_focus = was_active && !r.has_focus;
+    record_widget_info(context, {.id = id, .role = WidgetRole::DragValue, .label = buf, .enabled = r.enabled});
     return r;
   }
   // Dragging: the toolkit's drag behaviour over a copy, so that a value
@@ -681,9 +751,10 @@ WidgetResponse drag_value(Context& context, DragValue& d, const Rect& rect, Widg
   // active only for the drag.
   r.has_focus = false;
   r.lost_focus = false;
+  const std::string text = format_drag_value(d, *d.value, true);
+  record_widget_info(context, {.id = id, .role = WidgetRole::DragValue, .label = text, .enabled = r.enabled});
   // Paint the value, centred.
   if (rect_visible(rect)) {
-    const std::string text = format_drag_value(d, *d.value, true);
     const float size = ImGui::GetFontSize();
     const TextSize ts = measure_text(text, size);
     const Style st = context.style();

@@ -96,6 +96,9 @@ void install_key_map(ImGuiIO& io);
 void bind_frame_input(Context& context, std::vector<InputEvent> events);
 std::span<InputEvent> frame_input(Context& context);
 
+// Counts frames bound with `bind_frame_input`, over all contexts.
+uint64_t frame_serial();
+
 // The frame counter of the toolkit (one layout pass per frame).
 uint64_t frame_number();
 double frame_time();
@@ -153,6 +156,8 @@ int count_key_presses(Context& context, int32_t key_code, bool plain, bool consu
 void record_widget_info(Context& context, WidgetInfo info);
 std::vector<WidgetInfo> widget_infos(const Context& context);
 std::optional<WidgetInfo> find_widget_info(const Context& context, WidgetId id);
+// Names a recorded widget by a label (slot 0 or 1).
+void set_widget_labelled_by(Context& context, WidgetId id, int slot, WidgetId label);
 
 // ---- Painting (premultiplied colours) ------------------------------------
 
@@ -181,8 +186,12 @@ struct TextSize {
 TextSize measure_text(std::string_view text, float size);
 // The text cut to `max_width` with "…" when it does not fit.
 std::string elide_text(std::string_view text, float size, float max_width);
-// The hover text of the hovered widget, shown after the toolkit's delay.
+// The hover text of the hovered widget, shown once the pointer has rested
+// on it for the delay.
+inline constexpr double kHoverTextDelay = 0.5;
 void hover_text(const WidgetResponse& response, std::string_view text);
+// The hover text shown in this frame, if any.
+std::optional<std::string> shown_hover_text(const Context& context);
 // Shows `text` as a plain label, one line; returns its response.
 WidgetResponse label(std::string_view text, float size, theme::Color32 color, WidgetId id);
 // A label of exactly that size, cut with "…" and the whole text on hover.
