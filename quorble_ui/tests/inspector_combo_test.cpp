@@ -155,3 +155,46 @@ TEST(InspectorCombo, AFocusedFieldOpensFromTheKeyboard) {
 
 }  // namespace
 }  // namespace quorble::ui::components
+
+namespace quorble::ui::components {
+namespace {
+
+TEST(InspectorCombo, AFieldAtTheBottomStillOpensBelowItself) {
+  Fixture f;
+  f.build = [&f] {
+    ImGui::SetCursorPos(ImVec2(20.0f, 270.0f));
+    f.s.draw(f.h.ui());
+  };
+  f.fx = 40.0f;
+  f.fy = 282.0f;
+  f.open();
+  ASSERT_TRUE(f.s.result.has_value());
+  EXPECT_GE(f.s.item.min_y, 270.0f + 24.0f + 1.0f);
+}
+
+TEST(InspectorCombo, AHeightLimitScrollsTheItemsWithinTheScreen) {
+  KitHarness h(400.0f, 300.0f);
+  std::optional<float> given;
+  float area = 0.0f;
+  toolkit::WidgetId id = 0;
+  const auto build = [&] {
+    ImGui::SetCursorPos(ImVec2(20.0f, 200.0f));
+    id = toolkit::salt_id(toolkit::current_scope_id(), "layer");
+    show_inspector_combo_ex(h.ui(), id, "Layer 1", 120.0f, 500.0f, [&](float, std::optional<float> limit) {
+      given = limit;
+      area = ImGui::GetCurrentWindow()->Size.y;
+      for (int i = 0; i < 30; ++i) ImGui::PushID(i), ImGui::Selectable("Layer"), ImGui::PopID();
+      return false;
+    });
+  };
+  h.step(build);
+  h.click(40.0f, 212.0f, build);
+  h.step(build);
+  ASSERT_TRUE(given.has_value());
+  EXPECT_FLOAT_EQ(*given, 500.0f);
+  // 300 (screen bottom) - 224 (field bottom) - 9.
+  EXPECT_FLOAT_EQ(area, 67.0f);
+}
+
+}  // namespace
+}  // namespace quorble::ui::components
