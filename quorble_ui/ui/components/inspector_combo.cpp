@@ -26,8 +26,7 @@ constexpr float kWeakTextFactor = 0.6f;
 float inspector_value_width(const KitTheme& k, float clip_width) {
   const float floor = k.font_size_body / 12.5f * 360.0f;
   const float avail = std::isnan(clip_width) ? floor : std::max(clip_width, floor);
-  const float ratio = avail < 320.0f ? 0.27f : 0.28f;
-  const float label = std::min(std::max(avail * ratio, 0.78f * k.label_width), 1.45f * k.label_width);
+  const float label = default_label_column_width(clip_width, k.font_size_body, k.label_width);
   const float width = avail - label - k.icon_button_width - 28.0f;
   if (!(width >= 96.0f)) return 96.0f;
   return std::min(width, 180.0f);

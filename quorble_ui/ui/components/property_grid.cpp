@@ -289,8 +289,8 @@ WidgetResponse draw_axis_label(Context& ui, bool selected, std::string_view axis
 float grid_slider_width(const KitTheme& k, float clip_width) {
   const float s = k.scale();
   const float avail = std::isnan(clip_width) ? 360.0f * s : std::max(clip_width, 360.0f * s);
-  const float f = avail < 320.0f ? 0.27f : 0.28f;
-  const float label = std::min(std::max(avail * f, 0.78f * k.label_width), 1.45f * k.label_width);
+  // The default name column, not the dragged one.
+  const float label = default_label_column_width(clip_width, k.font_size_body, k.label_width);
   const float t = avail - label - k.icon_button_width - 28.0f;
   float w = std::max(t, 80.0f);
   w = std::max(w, 84.0f);
