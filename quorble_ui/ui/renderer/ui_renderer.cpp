@@ -15,6 +15,7 @@
 #include "ui/theme/apply.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/window_layers.h"
+#include "ui/toolkit/widgets.h"
 
 namespace quorble::ui::renderer {
 
@@ -35,6 +36,7 @@ tl::expected<std::unique_ptr<UiRenderer>, std::string> UiRenderer::create(
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   io.BackendPlatformName = "quorble_sdl";
   io.BackendRendererName = "quorble_gpu";
+  toolkit::install_key_map(io);
   ImGui::StyleColorsDark();
   r->toolkit_ = std::make_unique<toolkit::Context>(r->context_);
   // The theme is in place before the first frame: the default density.
@@ -158,10 +160,14 @@ void UiRenderer::begin_frame(float width, float height, float pixels_per_point, 
   // Accessibility actions reach the widgets they name: a click is
   // synthesised, focus moved. What the widgets know themselves stays logged.
   toolkit::route_accessibility_actions(log_, toolkit_->interaction());
+  // The widgets read this frame's share of the log (typed text, the input
+  // method's composition, Enter); what the feed defers waits for the next.
   log_.feed(io);
+  std::vector<toolkit::InputEvent> frame_events(log_.fed().begin(), log_.fed().end());
   toolkit_->layers().begin_frame();
   toolkit_->accessibility().begin_frame();
   ImGui::NewFrame();
+  toolkit::bind_frame_input(*toolkit_, std::move(frame_events));
   {
     toolkit::PointerFrame pointer;
     if (ImGui::IsMousePosValid(&io.MousePos)) pointer.position = std::make_pair(io.MousePos.x, io.MousePos.y);

@@ -6,6 +6,7 @@
 // guarded by a read-write lock; every access takes it only for the access.
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -30,11 +31,14 @@ class Context {
  public:
   // Borrows the toolkit context (null for a context without one, as in
   // tests of the memory alone).
-  explicit Context(ImGuiContext* imgui = nullptr) : imgui_(imgui) {}
+  explicit Context(ImGuiContext* imgui = nullptr) : imgui_(imgui), serial_(next_serial()) {}
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
   ImGuiContext* imgui() const { return imgui_; }
+  // Unique per context for the whole run, so that per-frame caches of
+  // widgets never mistake a new context for a gone one.
+  uint64_t serial() const { return serial_; }
 
   template <class T>
   std::optional<T> get(MemoryKey key) const {
@@ -96,7 +100,13 @@ class Context {
   }
 
  private:
+  static uint64_t next_serial() {
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+  }
+
   ImGuiContext* imgui_ = nullptr;
+  uint64_t serial_ = 0;
   mutable std::shared_mutex mutex_;
   std::unordered_map<MemoryKey, std::any> memory_;
   Style style_;

@@ -193,6 +193,7 @@ void EventLog::feed(ImGuiIO& io) {
       break;
     }
   }
+  fed_.assign(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(split));
   deferred_.assign(std::make_move_iterator(events_.begin() + static_cast<std::ptrdiff_t>(split)),
                    std::make_move_iterator(events_.end()));
   // What a filter held back comes after what the toolkit could not take.

@@ -91,6 +91,10 @@ class EventLog {
   // and text after a deferred entry wait too.
   void feed(ImGuiIO& io);
 
+  // The entries the last `feed` gave the toolkit, for the widgets that
+  // read events themselves.
+  std::span<const InputEvent> fed() const { return fed_; }
+
   // Entries waiting for the next frame.
   std::span<const InputEvent> deferred() const { return deferred_; }
 
@@ -104,6 +108,7 @@ class EventLog {
  private:
   std::vector<InputEvent> events_;
   std::vector<InputEvent> deferred_;
+  std::vector<InputEvent> fed_;
   std::vector<InputEvent> held_;  // deferred by a filter this frame
   size_t carried_over_ = 0;
   Modifiers modifiers_;
