@@ -19,7 +19,7 @@ struct Lab {
     draw_ui_lab(h.ui());
   };
 
-  std::optional<toolkit::WidgetInfo> find(toolkit::WidgetRole role, std::string_view label) {
+  std::optional<toolkit::WidgetRecord> find(toolkit::WidgetRole role, std::string_view label) {
     for (const auto& i : toolkit::widget_infos(h.ui()))
       if (i.role == role && i.label == label) return i;
     return std::nullopt;

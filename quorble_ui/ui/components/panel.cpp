@@ -242,7 +242,7 @@ WidgetResponse list_row(toolkit::Context& ui, const ListRowContent& c, bool sele
   WidgetResponse r = toolkit::allocate_exact(w, std::max(8.0f * s + content, k.control_height), toolkit::next_auto_id(),
                                              interactive ? toolkit::Sense::ClickAndFocus : toolkit::Sense::Hover);
   const std::string desc = list_row_description(c);
-  toolkit::WidgetInfo info{.id = r.id,
+  toolkit::WidgetRecord info{.id = r.id,
                            .role = toolkit::WidgetRole::SelectableLabel,
                            .label = std::string(c.title),
                            .description = desc,

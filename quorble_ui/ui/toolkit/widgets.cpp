@@ -42,7 +42,7 @@ struct FocusState {
 
 struct InfoList {
   uint64_t frame = 0;
-  std::vector<WidgetInfo> infos;
+  std::vector<WidgetRecord> infos;
   std::unordered_map<WidgetId, size_t> index;
 };
 
@@ -437,7 +437,7 @@ int count_key_presses(Context& c, int32_t key_code, bool plain, bool consume) {
 
 // ---- Accessibility -------------------------------------------------------
 
-void record_widget_info(Context& c, WidgetInfo info) {
+void record_widget_info(Context& c, WidgetRecord info) {
   if (info.bounds.max_x <= info.bounds.min_x && GImGui && GImGui->LastItemData.ID == static_cast<ImGuiID>(info.id)) {
     const ImRect r = GImGui->LastItemData.Rect;
     info.bounds = {r.Min.x, r.Min.y, r.Max.x, r.Max.y};
@@ -456,9 +456,9 @@ void record_widget_info(Context& c, WidgetInfo info) {
   }
 }
 
-std::vector<WidgetInfo> widget_infos(const Context& c) {
+std::vector<WidgetRecord> widget_infos(const Context& c) {
   const auto list = c.get<std::shared_ptr<InfoList>>(kInfoKey);
-  return list && *list ? (*list)->infos : std::vector<WidgetInfo>{};
+  return list && *list ? (*list)->infos : std::vector<WidgetRecord>{};
 }
 
 void set_widget_labelled_by(Context& c, WidgetId id, int slot, WidgetId label) {
@@ -468,7 +468,7 @@ void set_widget_labelled_by(Context& c, WidgetId id, int slot, WidgetId label) {
   if (it != list.index.end()) list.infos[it->second].labelled_by[slot] = label;
 }
 
-std::optional<WidgetInfo> find_widget_info(const Context& c, WidgetId id) {
+std::optional<WidgetRecord> find_widget_info(const Context& c, WidgetId id) {
   const auto list = c.get<std::shared_ptr<InfoList>>(kInfoKey);
   if (!list || !*list || (*list)->frame != frame_number()) return std::nullopt;
   const auto it = (*list)->index.find(id);

@@ -70,8 +70,9 @@ enum class WidgetRole : uint8_t {
   Dialog,
 };
 
-// One widget's accessibility information of the frame.
-struct WidgetInfo {
+// One widget's accessibility information of the frame, as the widget kit
+// records it (the toolkit's `WidgetInfo` is what a widget sends out).
+struct WidgetRecord {
   WidgetId id = 0;
   WidgetRole role = WidgetRole::Label;
   std::string label;
@@ -153,9 +154,9 @@ int count_key_presses(Context& context, int32_t key_code, bool plain, bool consu
 
 // ---- Accessibility -------------------------------------------------------
 
-void record_widget_info(Context& context, WidgetInfo info);
-std::vector<WidgetInfo> widget_infos(const Context& context);
-std::optional<WidgetInfo> find_widget_info(const Context& context, WidgetId id);
+void record_widget_info(Context& context, WidgetRecord info);
+std::vector<WidgetRecord> widget_infos(const Context& context);
+std::optional<WidgetRecord> find_widget_info(const Context& context, WidgetId id);
 // Names a recorded widget by a label (slot 0 or 1).
 void set_widget_labelled_by(Context& context, WidgetId id, int slot, WidgetId label);
 
