@@ -116,7 +116,7 @@ bool execute_view_command(const core::Composition& composition, EditorState& sta
 bool pan_requested(ImGuiContext* context, const EditorState& state, Tab tab) {
   const bool space_held =
       state.frame.navigation.space_latch.has_value() ||
-      (context != nullptr && context->IO.KeysDown[ImGui::GetKeyIndex(ImGuiKey_Space)]);
+      key_down(context, space_scan_code());
   if (space_held && !text_editor_has_focus(context) && !state.ime_active) return true;
   return (tab == Tab::Viewport || tab == Tab::Timeline) &&
          state.frame.navigation.viewport_tool == editor_state::ViewportTool::Hand;

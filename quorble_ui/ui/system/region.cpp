@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <SDL_scancode.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -48,7 +49,7 @@ ImGuiWindow* topmost_layer_at(ImGuiContext* context, float x, float y) {
   ImGuiContext& g = *context;
   for (int i = g.Windows.Size - 1; i >= 0; --i) {
     ImGuiWindow* window = g.Windows[i];
-    if (window->RootWindow != window) continue;
+    if (window->RootWindow != window || window->IsFallbackWindow) continue;
     if (!(window->Active || window->WasActive) || window->Hidden) continue;
     if (window->Flags & ImGuiWindowFlags_NoMouseInputs) continue;
     if (window->OuterRectClipped.Contains(ImVec2(x, y))) return window;
@@ -63,6 +64,18 @@ bool region_owns_point(ImGuiContext* context, const UiRegion& region, float x, f
 }
 
 bool any_popup_open(ImGuiContext* context) { return context && context->OpenPopupStack.Size > 0; }
+
+bool key_down(ImGuiContext* context, int scan_code) {
+  if (!context || scan_code < 0 || scan_code >= IM_ARRAYSIZE(context->IO.KeysDown)) return false;
+  return context->IO.KeysDown[scan_code];
+}
+
+bool key_pressed(ImGuiContext* context, int scan_code) {
+  return key_down(context, scan_code) && context->IO.KeysDownDuration[scan_code] == 0.0f;
+}
+
+int escape_scan_code() { return SDL_SCANCODE_ESCAPE; }
+int space_scan_code() { return SDL_SCANCODE_SPACE; }
 
 std::uint64_t pass_number(ImGuiContext* context) {
   return context ? static_cast<std::uint64_t>(context->FrameCount) : 0;

@@ -51,6 +51,12 @@ ImGuiWindow* topmost_layer_at(ImGuiContext* context, float x, float y);
 // True when the topmost layer at the point is the region's own.
 bool region_owns_point(ImGuiContext* context, const UiRegion& region, float x, float y);
 bool any_popup_open(ImGuiContext* context);
+// Keys by their SDL scan code, as the input log feeds them: held now, and
+// pressed in this frame.
+bool key_down(ImGuiContext* context, int scan_code);
+bool key_pressed(ImGuiContext* context, int scan_code);
+int escape_scan_code();
+int space_scan_code();
 // The toolkit's pass number.
 std::uint64_t pass_number(ImGuiContext* context);
 
