@@ -128,11 +128,17 @@ struct OpenProject {
   std::uint8_t origin = 1;
   bool operator==(const OpenProject&) const = default;
 };
+// An action the script panel asked for (run, stop, ...), by its name.
+struct ScriptPanel {
+  std::string action;
+  bool operator==(const ScriptPanel&) const = default;
+};
 }  // namespace editor_intent
 
 // A request carried out by the application loop after the UI pass, in the
 // order queued.
-using EditorIntent = std::variant<editor_intent::History, editor_intent::OpenProject>;
+using EditorIntent =
+    std::variant<editor_intent::History, editor_intent::OpenProject, editor_intent::ScriptPanel>;
 
 enum class StaggerStyle : std::uint8_t { Linear = 0, EaseIn = 1, EaseOut = 2, EaseInOut = 3, Random = 4 };
 

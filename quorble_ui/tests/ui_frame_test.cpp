@@ -200,8 +200,9 @@ TEST(ProjectDisplayName, StemOfTheFileOrTheCompositionName) {
 
 // ---- Status bar ---------------------------------------------------------------------
 
-const StatusColors kColors{{1, 0, 0, 255}, {2, 0, 0, 255}, {3, 0, 0, 255}, {4, 0, 0, 255},
-                           {5, 0, 0, 255}, {6, 0, 0, 255}, {7, 0, 0, 255}};
+const StatusColors kColors{{1, 0, 0, 255}, {2, 0, 0, 255}, {3, 0, 0, 255},
+                           {4, 0, 0, 255}, {5, 0, 0, 255}, {6, 0, 0, 255}};
+const theme::Color32 kHint{7, 0, 0, 255};
 
 std::vector<std::string> texts(const StatusBarContent& c) {
   std::vector<std::string> out;
@@ -212,11 +213,11 @@ std::vector<std::string> texts(const StatusBarContent& c) {
 TEST(StatusBar, ItemsInTheirOrderAndColours) {
   EditorState state;
   const auto en = editor_state::UiLanguage::English;
-  auto idle = status_bar_content(en, state, kColors, 0, std::nullopt);
+  auto idle = status_bar_content(en, state, kColors, kHint, 0, std::nullopt);
   EXPECT_EQ(texts(idle), (std::vector<std::string>{"Ready", "Target: 0 layers"}));
   EXPECT_FALSE(idle.items[0].color);
   EXPECT_EQ(idle.items[1].color, kColors.info);
-  EXPECT_EQ(texts(status_bar_content(en, state, kColors, 1, std::nullopt))[1], "Target: 1 layer");
+  EXPECT_EQ(texts(status_bar_content(en, state, kColors, kHint, 1, std::nullopt))[1], "Target: 1 layer");
 
   state.is_playing = true;
   state.frame.export_running = true;
@@ -224,22 +225,22 @@ TEST(StatusBar, ItemsInTheirOrderAndColours) {
   state.frame.eyedropper_active = true;
   state.path_editing.editing = true;
   state.frame.status_hint = "status.ready";
-  const auto busy = status_bar_content(en, state, kColors, 2, std::nullopt);
+  const auto busy = status_bar_content(en, state, kColors, kHint, 2, std::nullopt);
   EXPECT_EQ(texts(busy), (std::vector<std::string>{"Ready", "Playing", "Target: 2 layers", "Exporting",
                                                    "Pick Whip: drag to a property to link (Esc to cancel)",
                                                    "Eyedropper: click the viewport (Esc to cancel)",
                                                    "Path edit mode", "Ready"}));
   EXPECT_EQ(busy.items[1].color, kColors.success);
-  EXPECT_EQ(busy.items[7].color, kColors.hint);
+  EXPECT_EQ(busy.items[7].color, kHint);
   // Japanese: the same items in the same order.
-  EXPECT_EQ(status_bar_content(editor_state::UiLanguage::Japanese, state, kColors, 2, std::nullopt).items.size(), 8u);
+  EXPECT_EQ(status_bar_content(editor_state::UiLanguage::Japanese, state, kColors, kHint, 2, std::nullopt).items.size(), 8u);
 }
 
 TEST(StatusBar, CacheProgressOnlyWhileRunning) {
   EditorState state;
   const auto en = editor_state::UiLanguage::English;
-  EXPECT_FALSE(status_bar_content(en, state, kColors, 0, CacheProgress{"a.mov", 0, 0}).cache_fraction);
-  const auto running = status_bar_content(en, state, kColors, 0, CacheProgress{"name", 3, 10});
+  EXPECT_FALSE(status_bar_content(en, state, kColors, kHint, 0, CacheProgress{"a.mov", 0, 0}).cache_fraction);
+  const auto running = status_bar_content(en, state, kColors, kHint, 0, CacheProgress{"name", 3, 10});
   ASSERT_TRUE(running.cache_fraction);
   EXPECT_FLOAT_EQ(*running.cache_fraction, 0.3f);
   EXPECT_EQ(running.cache_text, "Generating Cache: name (3/10)");

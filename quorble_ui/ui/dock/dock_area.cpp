@@ -167,7 +167,12 @@ void DockingTabViewer::ui(UiRegion& region, Tab tab) {
     case Tab::Viewport: {
       const auto response = standin::draw_viewport(region, composition_, state_, history_, composition_texture_,
                                                    texture_width_, texture_height_, renderer_);
-      (void)response;
+      const bool navigated_now =
+          nav.last_navigation_pass && nav.last_navigation_pass->first == pass_number(g);
+      if (region.enabled && !nav.pan_drag.active() && !navigated_now && response.owns_pointer) {
+        standin::handle_path_editing(region, composition_, state_, history_, texture_width_, texture_height_,
+                                     response);
+      }
       break;
     }
     case Tab::Timeline:
@@ -199,8 +204,9 @@ void DockingTabViewer::ui(UiRegion& region, Tab tab) {
       standin::draw_expression_panel_content(region, composition_, state_, history_);
       break;
     case Tab::ScriptEditor:
-      // The script panel's actions reach the shell once its intent exists.
-      (void)standin::script_panel_show_content(region, state_.ui_language, state_.script_panel);
+      if (auto action = standin::script_panel_show_content(region, state_.ui_language, state_.script_panel)) {
+        state_.intents.emplace_back(editor_state::editor_intent::ScriptPanel{std::move(*action)});
+      }
       break;
     case Tab::ProjectPanel:
       standin::draw_project_panel_content(region, composition_, state_, history_);

@@ -182,9 +182,8 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   ImGui::SetNextWindowPos(ImVec2(origin.x, origin.y + size.y), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(size.x, status_min), ImVec2(size.x, std::max(size.y * 0.5f, status_min)));
   ImGui::Begin(kStatusBarPanel, nullptr, kEdgePanelFlags | ImGuiWindowFlags_AlwaysAutoResize);
-  const StatusColors colors{t.core.success, t.core.info,           t.core.warning,
-                            t.status.whip,  t.status.color_pick,   t.status.path_edit,
-                            ui.style().visuals.warn_fg};
+  const StatusColors colors{t.core.success, t.core.info,         t.core.warning,
+                            t.status.whip,  t.status.color_pick, t.status.path_edit};
   draw_status_bar(ui, language, state, colors, selected_layer_count(state));
   const float status_height = ImGui::GetWindowSize().y;
   ImGui::End();

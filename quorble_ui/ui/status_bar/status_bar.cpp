@@ -10,6 +10,7 @@
 #include "editor_state/editor_state.h"
 #include "ui/i18n/lookup.h"
 #include "ui/system/repaint.h"
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/style.h"
 
 namespace quorble::ui {
@@ -22,7 +23,7 @@ std::uint64_t selected_layer_count(const editor_state::EditorState& state) {
 }
 
 StatusBarContent status_bar_content(editor_state::UiLanguage language, const editor_state::EditorState& state,
-                                    const StatusColors& colors, std::uint64_t target_count,
+                                    const StatusColors& colors, theme::Color32 hint, std::uint64_t target_count,
                                     const std::optional<CacheProgress>& cache) {
   StatusBarContent content;
   auto add = [&](std::string_view text, std::optional<theme::Color32> color) {
@@ -37,7 +38,7 @@ StatusBarContent status_bar_content(editor_state::UiLanguage language, const edi
   if (state.path_editing.editing) add(i18n::tr(language, "status.path_edit"), colors.path_edit);
   if (state.frame.status_hint) {
     const auto& key = *state.frame.status_hint;
-    add(i18n::catalogue_table(language).get(key).value_or(key), colors.hint);
+    add(i18n::catalogue_table(language).get(key).value_or(key), hint);
   }
   if (cache && cache->done < cache->total) {
     content.cache_fraction =
@@ -59,7 +60,8 @@ void draw_status_bar(toolkit::Context& ui, editor_state::UiLanguage language, co
 void draw_status_bar_with(toolkit::Context& ui, editor_state::UiLanguage language,
                           const editor_state::EditorState& state, const StatusColors& colors,
                           std::uint64_t target_count, const std::optional<CacheProgress>& cache) {
-  const StatusBarContent content = status_bar_content(language, state, colors, target_count, cache);
+  const StatusBarContent content =
+      status_bar_content(language, state, colors, ui.style().visuals.warn_fg, target_count, cache);
   const float right_edge = ImGui::GetWindowContentRegionMax().x + ImGui::GetWindowPos().x;
   bool first = true;
   for (const StatusItem& item : content.items) {

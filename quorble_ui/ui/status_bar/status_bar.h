@@ -29,8 +29,6 @@ struct StatusColors {
   theme::Color32 whip;
   theme::Color32 color_pick;
   theme::Color32 path_edit;
-  // The toolkit style's warning text colour, for the hint.
-  theme::Color32 hint;
 };
 
 struct CacheProgress {
@@ -58,8 +56,9 @@ struct StatusBarContent {
 // layer when it lies outside it.
 std::uint64_t selected_layer_count(const editor_state::EditorState& state);
 
+// `hint` is the colour of the status hint (the toolkit style's warning text).
 StatusBarContent status_bar_content(editor_state::UiLanguage language, const editor_state::EditorState& state,
-                                    const StatusColors& colors, std::uint64_t target_count,
+                                    const StatusColors& colors, theme::Color32 hint, std::uint64_t target_count,
                                     const std::optional<CacheProgress>& cache);
 
 // Draws the bar into the current panel; reads the cache generation status.

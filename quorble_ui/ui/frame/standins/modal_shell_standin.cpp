@@ -14,7 +14,8 @@ ModalShellResponse show_modal_shell(toolkit::Context&, std::uint64_t id, float w
                                     std::string_view title, std::string_view close_label, bool scroll,
                                     const std::function<void()>& body) {
   ModalShellResponse response;
-  const std::string name = std::string(title) + "##modal" + std::to_string(id);
+  // The id is ours alone: titles may carry user text (a project's name).
+  const std::string name = "##quorble_modal_" + std::to_string(id);
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const float w = std::min(std::max(viewport->WorkSize.x - 80.0f, 1.0f), width);
   const float h = std::min(std::max(viewport->WorkSize.y - 80.0f, 1.0f), std::min(max_height, 720.0f));
@@ -31,11 +32,12 @@ ModalShellResponse show_modal_shell(toolkit::Context&, std::uint64_t id, float w
   if (!open) return response;
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(title.data(), title.data() + title.size());
-  const std::string close = std::string(close_label) + "##close";
   ImGui::SameLine(std::max(w - 16.0f - ImGui::CalcTextSize(close_label.data(), close_label.data() + close_label.size()).x -
                                ImGui::GetStyle().FramePadding.x * 2.0f,
                            0.0f));
-  if (ImGui::Button(close.c_str())) response.close_requested = true;
+  ImGui::PushID("close");
+  if (ImGui::Button(std::string(close_label).c_str())) response.close_requested = true;
+  ImGui::PopID();
   ImGui::Separator();
   if (scroll) {
     ImGui::BeginChild("##body", ImVec2(0.0f, std::max(h - ImGui::GetCursorPosY() - 16.0f, 1.0f)));

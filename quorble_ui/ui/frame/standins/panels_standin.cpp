@@ -36,6 +36,9 @@ ViewportResponse draw_viewport(system::UiRegion& ui, core::Composition&, editor_
   return {ImGui::IsWindowHovered()};
 }
 
+void handle_path_editing(system::UiRegion&, core::Composition&, editor_state::EditorState&, command::CommandHistory&,
+                         std::uint32_t, std::uint32_t, const ViewportResponse&) {}
+
 void draw_timeline_content(system::UiRegion&, core::Composition&, editor_state::EditorState& state,
                            command::CommandHistory&, render::Renderer*) {
   title(state, "panel.timeline");

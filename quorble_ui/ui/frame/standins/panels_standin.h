@@ -38,6 +38,10 @@ struct ViewportResponse {
 ViewportResponse draw_viewport(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
                                command::CommandHistory& history, ImTextureID texture, std::uint32_t texture_width,
                                std::uint32_t texture_height, render::Renderer* renderer);
+// Path editing over the viewport (selection, point drags, the overlay).
+void handle_path_editing(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
+                         command::CommandHistory& history, std::uint32_t texture_width, std::uint32_t texture_height,
+                         const ViewportResponse& viewport);
 void draw_timeline_content(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
                            command::CommandHistory& history, render::Renderer* renderer);
 void draw_alignment_panel_content(system::UiRegion& ui, core::Composition& composition,
