@@ -10,6 +10,7 @@
 #include "ui/dock/docking.h"
 #include "ui/dock/panel_registry.h"
 #include "ui/frame/frame_steps.h"
+#include "ui/system/region.h"
 
 namespace quorble::ui {
 namespace {
@@ -193,6 +194,15 @@ TEST_F(DockFrame, DefaultLayoutDrawsEveryGroupAndStoresRects) {
     EXPECT_EQ(l.tabs.size(), lf.tabs.size());
   }
   EXPECT_TRUE(std::get<DockSplit>(tree.nodes.at(0)).rect.is_computed());
+  // No tab lies under the menu bar or the status bar.
+  ImGuiWindow* central = ImGui::FindWindowByName("##quorble_central_panel");
+  ASSERT_NE(central, nullptr);
+  for (const auto& l : layout.leaves) {
+    for (const auto& t : l.tabs) {
+      EXPECT_EQ(system::topmost_layer_at(ui.imgui(), t.min.x + 2.0f, t.min.y + 0.25f), central);
+    }
+    EXPECT_EQ(system::topmost_layer_at(ui.imgui(), l.body.max.x - 2.0f, l.body.max.y - 1.0f), central);
+  }
   // Every visible tab was drawn and timed.
   for (Tab tab : {Tab::Viewport, Tab::ProjectPanel, Tab::Inspector, Tab::Timeline}) {
     EXPECT_TRUE(state.tab_draw_ms.contains(tab)) << editor_state::tab_name(tab);

@@ -173,6 +173,8 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   ImGui::SetNextWindowSize(ImVec2(size.x, menu_height));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f, 2.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  // The toolkit's minimum window size would let the bars overlap the dock.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
   ImGui::Begin(kMenuBarPanel, nullptr, kEdgePanelFlags);
   standin::draw_menu_bar(ui, language, state, composition, history);
   ImGui::End();
@@ -187,7 +189,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   draw_status_bar(ui, language, state, colors, selected_layer_count(state));
   const float status_height = ImGui::GetWindowSize().y;
   ImGui::End();
-  ImGui::PopStyleVar(2);
+  ImGui::PopStyleVar(3);
 
   // 7: the palettes.
   standin::command_palette_handle_shortcut(ui, composition, state, history);
