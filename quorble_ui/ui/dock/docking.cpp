@@ -1,6 +1,7 @@
 #include "ui/dock/docking.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <variant>
@@ -257,6 +258,14 @@ struct Frame {
   bool relayout = false;
 };
 
+float title_font_size(const DockStyle& style) {
+  return style.tab_font_size > 0.0f ? style.tab_font_size : ImGui::GetFontSize();
+}
+
+ImVec2 title_size(const DockStyle& style, const std::string& title) {
+  return ImGui::GetFont()->CalcTextSizeA(title_font_size(style), FLT_MAX, 0.0f, title.c_str());
+}
+
 void draw_separators(Frame& f, std::size_t surface, DockTree& tree) {
   for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
     auto* split = std::get_if<DockSplit>(&tree.nodes[i]);
@@ -304,7 +313,7 @@ void draw_tab_bar(Frame& f, std::size_t surface, DockTree& tree, std::size_t nod
   float total = 0.0f;
   for (Tab tab : leaf.tabs) {
     titles.push_back(f.viewer.title(tab));
-    widths.push_back(ImGui::CalcTextSize(titles.back().c_str()).x + 2.0f * f.style.tab_padding_x);
+    widths.push_back(title_size(f.style, titles.back()).x + 2.0f * f.style.tab_padding_x);
     total += widths.back();
   }
   const float overflow = std::max(total - width(bar), 0.0f);
@@ -338,8 +347,9 @@ void draw_tab_bar(Frame& f, std::size_t surface, DockTree& tree, std::size_t nod
                   2.0f);
     }
     dl->AddLine(ImVec2(r.max.x - 0.5f, r.min.y), ImVec2(r.max.x - 0.5f, r.max.y), col(f.style.tab_outline));
-    const ImVec2 text_size = ImGui::CalcTextSize(titles[i].c_str());
-    dl->AddText(ImVec2(r.min.x + f.style.tab_padding_x, r.min.y + (height(r) - text_size.y) * 0.5f),
+    const ImVec2 text_size = title_size(f.style, titles[i]);
+    dl->AddText(ImGui::GetFont(), title_font_size(f.style),
+                ImVec2(r.min.x + f.style.tab_padding_x, r.min.y + (height(r) - text_size.y) * 0.5f),
                 col(active ? f.style.tab_active_text : f.style.tab_text), titles[i].c_str());
     const bool was_dragged = f.drag && f.drag->dragging;
     TabButtonResult result{f.enabled && clicked && !was_dragged, hovered};
@@ -415,8 +425,9 @@ void draw_window(Frame& f, std::size_t surface) {
   ws.is_new = false;
   const std::string name = "##dock_window_" + std::to_string(surface);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollbar |
-                                 ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings;
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollbar |
+                           ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings;
+  if (!f.enabled) flags |= ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize;
   if (ImGui::Begin(name.c_str(), nullptr, flags)) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     ws.screen_rect = DockRect{{w->Pos.x, w->Pos.y}, {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}};
@@ -506,12 +517,13 @@ void run_tab_drag(Frame& f) {
     }
   }
   // The ghost follows the pointer.
-  const ImVec2 text = ImGui::CalcTextSize(drag.title.c_str());
+  const ImVec2 text = title_size(f.style, drag.title);
   const ImVec2 min(io.MousePos.x + 8.0f, io.MousePos.y + 8.0f);
   const ImVec2 max(min.x + text.x + 2.0f * f.style.tab_padding_x, min.y + f.style.tab_bar_height);
   fg->AddRectFilled(min, max, col(f.style.tab_active_fill), 2.0f);
   fg->AddRect(min, max, col(f.style.separator_active), 2.0f);
-  fg->AddText(ImVec2(min.x + f.style.tab_padding_x, min.y + (max.y - min.y - text.y) * 0.5f),
+  fg->AddText(ImGui::GetFont(), title_font_size(f.style),
+              ImVec2(min.x + f.style.tab_padding_x, min.y + (max.y - min.y - text.y) * 0.5f),
               col(f.style.tab_active_text), drag.title.c_str());
   if (released) {
     DropTarget t;

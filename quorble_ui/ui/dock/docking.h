@@ -37,6 +37,8 @@ struct DockStyle {
   // The gap between the two sides of a split; the separator sits in it.
   float separator_gap = 4.0f;
   float tab_padding_x = 8.0f;
+  // Text size of the tab titles; 0 uses the current font's size.
+  float tab_font_size = 0.0f;
   // A tab drag starts past this distance.
   float drag_threshold = 6.0f;
   theme::Color32 tab_bar_fill{20, 20, 20, 255};

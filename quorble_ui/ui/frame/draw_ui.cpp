@@ -204,6 +204,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   dock::DockStyle dock_style = dock::DockStyle::from_style(ui.style());
   dock_style.tab_bar_height = t.density.tab_bar_height;
   dock_style.separator_limit = 120.0f;
+  dock_style.tab_font_size = t.density.small_text_size;
   const bool dock_enabled = !state.modal_open();
   const float central_height = std::max(size.y - menu_height - status_height, 1.0f);
   ImGui::SetNextWindowPos(ImVec2(origin.x, origin.y + menu_height));
