@@ -130,12 +130,7 @@ bool normalize_leaf(DockLeaf& leaf) {
   return false;
 }
 
-void normalize_tree(DockTree& tree) {
-  bool lost_a_group = false;
-  for (DockNode& node : tree.nodes) {
-    if (auto* leaf = std::get_if<DockLeaf>(&node)) lost_a_group |= normalize_leaf(*leaf);
-  }
-  if (!lost_a_group) return;
+void rebuild_without_empty_groups(DockTree& tree) {
   std::vector<KeptNode> kept;
   const int root = keep_subtree(tree.nodes, 0, kept);
   std::optional<std::size_t> focus;
@@ -146,6 +141,14 @@ void normalize_tree(DockTree& tree) {
   }
   tree.nodes = std::move(nodes);
   tree.focused_node = focus;
+}
+
+void normalize_tree(DockTree& tree) {
+  bool lost_a_group = false;
+  for (DockNode& node : tree.nodes) {
+    if (auto* leaf = std::get_if<DockLeaf>(&node)) lost_a_group |= normalize_leaf(*leaf);
+  }
+  if (lost_a_group) rebuild_without_empty_groups(tree);
 }
 
 bool is_power_of_two_minus_one(std::size_t n) noexcept { return std::has_single_bit(n + 1); }
@@ -257,6 +260,14 @@ DockState create_default_dock_state() {
   split_node(tree, left, SplitDirection::Below, 0.7f,
              {Tab::Timeline, Tab::GraphEditor, Tab::Expression, Tab::ScriptEditor});
   return state;
+}
+
+void collapse_empty_groups(DockTree& tree) {
+  bool empty_group = false;
+  for (const DockNode& node : tree.nodes) {
+    if (const auto* leaf = std::get_if<DockLeaf>(&node)) empty_group |= leaf->tabs.empty();
+  }
+  if (empty_group) rebuild_without_empty_groups(tree);
 }
 
 void normalize_dock_state(DockState& state) {

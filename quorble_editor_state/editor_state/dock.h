@@ -173,6 +173,11 @@ DockState create_default_dock_state();
 // are kept pointing at what they pointed at when it survives. Never fails.
 void normalize_dock_state(DockState& state);
 
+// Drops the tab groups without tabs: the split above each collapses into
+// its other child; the focused node follows what it pointed at when that
+// survives. The tree is left without nodes when no group has tabs.
+void collapse_empty_groups(DockTree& tree);
+
 // Why a layout cannot be used as it stands, or nothing when it can: the
 // first surface is the only main surface; every tree has 2^k - 1 nodes with
 // children only under splits and both children of a split present; every

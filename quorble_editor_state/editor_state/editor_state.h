@@ -26,6 +26,7 @@
 #include "api/storage/app_paths.h"
 #include "editor_state/clipboard.h"
 #include "editor_state/dock.h"
+#include "editor_state/frame_records.h"
 #include "editor_state/frame_stats.h"
 #include "editor_state/gesture.h"
 #include "editor_state/panel_records.h"
@@ -120,11 +121,24 @@ struct History {
   HistoryOperation operation = HistoryOperation::Undo;
   bool operator==(const History&) const = default;
 };
+// Open a project file; `origin` 1 marks an open from the recent-projects
+// list or a dropped file, 2 a sample project.
+struct OpenProject {
+  std::string path;
+  std::uint8_t origin = 1;
+  bool operator==(const OpenProject&) const = default;
+};
+// An action the script panel asked for (run, stop, ...), by its name.
+struct ScriptPanel {
+  std::string action;
+  bool operator==(const ScriptPanel&) const = default;
+};
 }  // namespace editor_intent
 
 // A request carried out by the application loop after the UI pass, in the
 // order queued.
-using EditorIntent = std::variant<editor_intent::History>;
+using EditorIntent =
+    std::variant<editor_intent::History, editor_intent::OpenProject, editor_intent::ScriptPanel>;
 
 enum class StaggerStyle : std::uint8_t { Linear = 0, EaseIn = 1, EaseOut = 2, EaseInOut = 3, Random = 4 };
 
@@ -175,6 +189,8 @@ struct EditorState {
   std::uint32_t preview_resolution_percent = 100;
   // Milliseconds each tab took to draw when it was last drawn.
   std::map<Tab, double> tab_draw_ms;
+  // The editor window's frame records.
+  FrameRecords frame;
 
   // Dialogs and palettes.
   bool show_composition_settings = false;

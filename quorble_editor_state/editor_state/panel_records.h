@@ -36,6 +36,8 @@ struct ViewportState {
 struct SelectionState {
   // In selection order.
   std::vector<core::EntityId> layers;
+  // The layer the next single-layer action targets; may lie outside `layers`.
+  std::optional<core::EntityId> primary;
 };
 
 struct PathEditingState {

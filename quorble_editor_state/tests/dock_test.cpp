@@ -209,5 +209,27 @@ TEST(TabTest, ReadsTheVariantNameAloneOrWithNull) {
   for (Tab tab : all_tabs()) EXPECT_EQ(find_tab(tab_name(tab)), tab);
 }
 
+TEST(DockCollapseTest, EmptiedGroupGoesAndTheFocusFollowsItsNode) {
+  DockState state = create_default_dock_state();
+  DockTree& tree = *state.main_tree();
+  // The project group (node 7) loses its tabs; the inspector group takes
+  // the split's place and keeps the focus.
+  std::get<DockLeaf>(tree.nodes[7]).tabs.clear();
+  tree.focused_node = 8;
+  collapse_empty_groups(tree);
+  EXPECT_FALSE(check_dock_state(state)) << *check_dock_state(state);
+  EXPECT_EQ(std::get<DockLeaf>(tree.nodes.at(3)).tabs,
+            (std::vector<Tab>{Tab::Inspector, Tab::Alignment, Tab::LayerStagger}));
+  EXPECT_EQ(tree.focused_node, 3u);
+  // Nothing empty: nothing changes.
+  const DockTree before = tree;
+  collapse_empty_groups(tree);
+  EXPECT_EQ(tree, before);
+  // No group left with tabs: no nodes.
+  DockTree lone = DockTree::with_tabs({});
+  collapse_empty_groups(lone);
+  EXPECT_TRUE(lone.nodes.empty());
+}
+
 }  // namespace
 }  // namespace quorble::editor_state

@@ -12,6 +12,7 @@
 #include "core/base/log_target.h"
 #include "editor_state/editor_state.h"
 #include "ui/relative_pointer.h"
+#include "ui/system/repaint.h"
 #include "ui/theme/apply.h"
 #include "ui/toolkit/text.h"
 #include "ui/toolkit/window_layers.h"
@@ -202,6 +203,8 @@ tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu
     } else {
       repaint_delay_ = kNoRepaint;
     }
+    // Widgets that change by themselves asked for a frame of their own.
+    if (const auto asked = system::take_repaint_request(*toolkit_)) repaint_delay_ = std::min(repaint_delay_, *asked);
   }
   // Text input (and with it the input method) is on only while a text
   // field wants it, so plain keys reach shortcuts unchanged.

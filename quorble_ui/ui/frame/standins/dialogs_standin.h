@@ -1,0 +1,58 @@
+#pragma once
+
+// STAND-IN for the dialogs, the welcome overlay and the export hosting
+// until their issues land: the signatures and places the frame calls. A
+// dialog whose flag or pending value is set shows its title in the modal
+// shell and closes (clearing its flag or value) on a close request.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "editor_state/ui_settings.h"
+
+namespace quorble::core {
+class Composition;
+class Project;
+}  // namespace quorble::core
+namespace quorble::command {
+class CommandHistory;
+}
+namespace quorble::editor_state {
+struct EditorState;
+}
+namespace quorble::render {
+class Renderer;
+}
+namespace quorble::ui::toolkit {
+class Context;
+}
+
+namespace quorble::ui::standin {
+
+void poll_export_progress(toolkit::Context& ui, editor_state::EditorState& state);
+void handle_single_frame_export_results(toolkit::Context& ui, editor_state::EditorState& state);
+void start_single_frame_export(toolkit::Context& ui, core::Composition& composition,
+                               std::optional<core::Project>& snapshot, editor_state::EditorState& state);
+// The export dialog with its start and failures, while it is open.
+void draw_export_dialog(toolkit::Context& ui, core::Composition& composition, std::optional<core::Project>& snapshot,
+                        editor_state::EditorState& state, command::CommandHistory& history);
+void welcome_overlay_draw(toolkit::Context& ui, core::Composition& composition, editor_state::EditorState& state,
+                          command::CommandHistory& history);
+void composition_settings_body(toolkit::Context& ui, editor_state::UiLanguage language,
+                               core::Composition& composition, command::CommandHistory& history,
+                               std::optional<std::uint32_t> composition_id, std::uint32_t& width,
+                               std::uint32_t& height, bool& changed_this_frame);
+void preferences_body(toolkit::Context& ui, editor_state::UiLanguage language, editor_state::EditorState& state);
+void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage language, bool& open,
+                       editor_state::EditorState& state);
+void draw_hotkeys_editor(toolkit::Context& ui, editor_state::UiLanguage language, editor_state::EditorState& state,
+                         bool& open);
+void draw_mutation_confirmation(toolkit::Context& ui, editor_state::EditorState& state);
+void unsaved_changes_draw(toolkit::Context& ui, editor_state::EditorState& state, std::string_view project_name);
+void recovery_draw(toolkit::Context& ui, editor_state::EditorState& state);
+void share_project_draw(toolkit::Context& ui, core::Composition& composition, editor_state::EditorState& state);
+void diagnostic_export_draw(toolkit::Context& ui, core::Composition& composition, const core::Project* snapshot,
+                            editor_state::EditorState& state, render::Renderer* renderer);
+
+}  // namespace quorble::ui::standin

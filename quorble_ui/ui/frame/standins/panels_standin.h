@@ -1,0 +1,70 @@
+#pragma once
+
+// STAND-IN panel bodies until the panels' own issues land: each has the
+// signature the dock area calls and shows the panel's title; the viewport
+// shows the composition texture fitted into its body. Each panel's issue
+// replaces its function here.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <imgui.h>
+
+#include "ui/system/region.h"
+
+namespace quorble::core {
+class Composition;
+}
+namespace quorble::command {
+class CommandHistory;
+}
+namespace quorble::editor_state {
+struct EditorState;
+struct ScriptPanelState;
+enum class UiLanguage : std::uint8_t;
+}  // namespace quorble::editor_state
+namespace quorble::render {
+class Renderer;
+}
+
+namespace quorble::ui::standin {
+
+struct ViewportResponse {
+  // The pointer is over the viewport's canvas and nothing above it.
+  bool owns_pointer = false;
+};
+
+ViewportResponse draw_viewport(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
+                               command::CommandHistory& history, ImTextureID texture, std::uint32_t texture_width,
+                               std::uint32_t texture_height, render::Renderer* renderer);
+// Path editing over the viewport (selection, point drags, the overlay).
+void handle_path_editing(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
+                         command::CommandHistory& history, std::uint32_t texture_width, std::uint32_t texture_height,
+                         const ViewportResponse& viewport);
+void draw_timeline_content(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
+                           command::CommandHistory& history, render::Renderer* renderer);
+void draw_alignment_panel_content(system::UiRegion& ui, core::Composition& composition,
+                                  editor_state::EditorState& state, command::CommandHistory& history);
+void draw_layer_stagger_panel_content(system::UiRegion& ui, core::Composition& composition,
+                                      editor_state::EditorState& state, command::CommandHistory& history);
+void draw_graph_editor_content(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
+                               command::CommandHistory& history);
+void draw_inspector_content(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
+                            command::CommandHistory& history);
+void draw_hierarchy_content(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
+                            command::CommandHistory& history, render::Renderer* renderer);
+void draw_performance_panel_content(system::UiRegion& ui, core::Composition& composition,
+                                    editor_state::EditorState& state);
+void draw_effects_library_content(system::UiRegion& ui, core::Composition& composition,
+                                  editor_state::EditorState& state, command::CommandHistory& history);
+void draw_expression_panel_content(system::UiRegion& ui, core::Composition& composition,
+                                   editor_state::EditorState& state, command::CommandHistory& history);
+// The script panel's action for the shell; none from the stand-in.
+std::optional<std::string> script_panel_show_content(system::UiRegion& ui, editor_state::UiLanguage language,
+                                                     editor_state::ScriptPanelState& script);
+void draw_project_panel_content(system::UiRegion& ui, core::Composition& composition,
+                                editor_state::EditorState& state, command::CommandHistory& history);
+void draw_ui_lab(system::UiRegion& ui);
+
+}  // namespace quorble::ui::standin
