@@ -14,7 +14,7 @@
 #include "ui/frame/frame_steps.h"
 #include "ui/frame/standins/dialogs_standin.h"
 #include "ui/frame/standins/menus_palettes_standin.h"
-#include "ui/frame/standins/modal_shell_standin.h"
+#include "ui/components/dialog.h"
 #include "ui/frame/standins/requests_standin.h"
 #include "ui/i18n/lookup.h"
 #include "ui/status_bar/status_bar.h"
@@ -43,8 +43,6 @@ namespace {
 constexpr const char* kMenuBarPanel = "##quorble_menu_bar";
 constexpr const char* kStatusBarPanel = "##quorble_status_bar";
 constexpr const char* kCentralPanel = "##quorble_central_panel";
-constexpr std::uint64_t kCompositionSettingsModal = 0x434F'4D50'5345'5453ULL;
-constexpr std::uint64_t kPreferencesModal = 0x5052'4546'5345'5453ULL;
 
 constexpr ImGuiWindowFlags kEdgePanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                              ImGuiWindowFlags_NoSavedSettings |
@@ -242,25 +240,35 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   // 15-18: dialogs of the frame itself.
   if (state.show_composition_settings) {
     bool changed = false;
-    const auto response = standin::show_modal_shell(
-        ui, kCompositionSettingsModal, 520.0f, 720.0f, i18n::tr(language, "composition.settings_title"),
-        i18n::tr(language, "common.close"), true, [&] {
+    bool open = true;
+    components::show_modal_shell(
+        ui,
+        {.salt = "composition_settings",
+         .title = i18n::tr(language, "composition.settings_title"),
+         .close_label = i18n::tr(language, "common.close"),
+         .preferred_width = 520.0f,
+         .scroll = true},
+        open, [&] {
           standin::composition_settings_body(ui, language, composition, history, state.playback_composition,
                                              state.composition_settings_width, state.composition_settings_height,
                                              changed);
         });
-    if (response.close_requested) state.show_composition_settings = false;
+    if (!open) state.show_composition_settings = false;
     if (changed) {
       state.frame.content_changed = true;
       state.frame.layer_structure_changed = true;
     }
   }
   if (state.show_preferences) {
-    const auto response =
-        standin::show_modal_shell(ui, kPreferencesModal, 520.0f, 720.0f, i18n::tr(language, "preferences.title"),
-                                  i18n::tr(language, "common.close"), true,
-                                  [&] { standin::preferences_body(ui, language, state); });
-    if (response.close_requested) state.show_preferences = false;
+    bool open = true;
+    components::show_modal_shell(ui,
+                                 {.salt = "preferences",
+                                  .title = i18n::tr(language, "preferences.title"),
+                                  .close_label = i18n::tr(language, "common.close"),
+                                  .preferred_width = 520.0f,
+                                  .scroll = true},
+                                 open, [&] { standin::preferences_body(ui, language, state); });
+    if (!open) state.show_preferences = false;
   }
   if (state.show_about) {
     bool open = true;

@@ -4,7 +4,7 @@
 
 #include "core/project/project.h"
 #include "editor_state/editor_state.h"
-#include "ui/frame/standins/modal_shell_standin.h"
+#include "ui/components/dialog.h"
 #include "ui/i18n/lookup.h"
 
 namespace quorble::ui::standin {
@@ -12,10 +12,14 @@ namespace quorble::ui::standin {
 namespace {
 
 // A titled dialog in the shell; true when it asked to close.
-bool titled(toolkit::Context& ui, std::uint64_t id, const editor_state::EditorState& state, std::string_view title) {
-  return show_modal_shell(ui, id, 420.0f, 720.0f, title, i18n::tr(state.ui_language, "common.close"), false,
-                          [&] { ImGui::TextUnformatted(title.data(), title.data() + title.size()); })
-      .close_requested;
+bool titled(toolkit::Context& ui, std::string_view salt, const editor_state::EditorState& state,
+            std::string_view title, float width = 420.0f) {
+  bool open = true;
+  components::show_modal_shell(
+      ui,
+      {.salt = salt, .title = title, .close_label = i18n::tr(state.ui_language, "common.close"), .preferred_width = width},
+      open, [&] { ImGui::TextUnformatted(title.data(), title.data() + title.size()); });
+  return !open;
 }
 
 }  // namespace
@@ -28,9 +32,7 @@ void start_single_frame_export(toolkit::Context&, core::Composition&, std::optio
 void draw_export_dialog(toolkit::Context& ui, core::Composition&, std::optional<core::Project>&,
                         editor_state::EditorState& state, command::CommandHistory&) {
   const std::string_view title = i18n::tr(state.ui_language, "export.title");
-  if (show_modal_shell(ui, 0x4558'504F'5254ULL, 520.0f, 720.0f, title, i18n::tr(state.ui_language, "common.close"),
-                       false, [&] { ImGui::TextUnformatted(title.data(), title.data() + title.size()); })
-          .close_requested) {
+  if (titled(ui, "export", state, title, 520.0f)) {
     state.export_state.dialog_open = false;
   }
 }
@@ -51,35 +53,35 @@ void preferences_body(toolkit::Context&, editor_state::UiLanguage language, edit
 }
 
 void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage, bool& open, editor_state::EditorState& state) {
-  if (titled(ui, 0x4142'4F55'54ULL, state, "About Quorble")) open = false;
+  if (titled(ui, "about", state, "About Quorble")) open = false;
 }
 
 void draw_hotkeys_editor(toolkit::Context& ui, editor_state::UiLanguage, editor_state::EditorState& state,
                          bool& open) {
-  if (open && titled(ui, 0x484F'544BULL, state, i18n::tr(state.ui_language, "hotkeys.title"))) open = false;
+  if (open && titled(ui, "hotkeys", state, i18n::tr(state.ui_language, "hotkeys.title"))) open = false;
 }
 
 void draw_mutation_confirmation(toolkit::Context& ui, editor_state::EditorState& state) {
-  if (state.pending_project_mutation && titled(ui, 0x4D55'5441ULL, state, "Confirm")) {
+  if (state.pending_project_mutation && titled(ui, "confirm_mutation", state, "Confirm")) {
     state.pending_project_mutation.reset();
   }
 }
 
 void unsaved_changes_draw(toolkit::Context& ui, editor_state::EditorState& state, std::string_view project_name) {
-  if (state.pending_file_action && titled(ui, 0x554E'5341ULL, state, project_name)) state.pending_file_action.reset();
+  if (state.pending_file_action && titled(ui, "unsaved_changes", state, project_name)) state.pending_file_action.reset();
 }
 
 void recovery_draw(toolkit::Context& ui, editor_state::EditorState& state) {
-  if (state.pending_recovery && titled(ui, 0x5245'434FULL, state, "Recovery")) state.pending_recovery.reset();
+  if (state.pending_recovery && titled(ui, "recovery", state, "Recovery")) state.pending_recovery.reset();
 }
 
 void share_project_draw(toolkit::Context& ui, core::Composition&, editor_state::EditorState& state) {
-  if (state.show_share_dialog && titled(ui, 0x5348'4152ULL, state, "Share")) state.show_share_dialog = false;
+  if (state.show_share_dialog && titled(ui, "share", state, "Share")) state.show_share_dialog = false;
 }
 
 void diagnostic_export_draw(toolkit::Context& ui, core::Composition&, const core::Project*,
                             editor_state::EditorState& state, render::Renderer*) {
-  if (state.show_diagnostics_export && titled(ui, 0x4449'4147ULL, state, "Diagnostics")) {
+  if (state.show_diagnostics_export && titled(ui, "diagnostics", state, "Diagnostics")) {
     state.show_diagnostics_export = false;
   }
 }
