@@ -239,6 +239,9 @@ class GuiApp {
   std::uint64_t composition_renders = 0;
   std::uint64_t ui_passes = 0;
   std::optional<render::RenderSurfaceError> last_ui_pass_outcome;
+  // The kinds (variant indices) of the last user events handled, oldest
+  // first, at most 32.
+  std::deque<std::size_t> user_event_trail;
   // When set, the UI pass paints its draw lists into this texture too (the
   // app harness reads it back).
   std::optional<render::gpu::Texture> ui_readback_target;

@@ -90,7 +90,9 @@ tl::expected<core::Project, std::string> build_sample_project() {
                         {{"LayerTransform.position_x", 0.0, -420.0f},
                          {"LayerTransform.position_x", 3.0, 420.0f},
                          {"LayerTransform.position_x", kDuration, -420.0f},
-                         {"LayerTransform.position_y", 0.0, 150.0f}});
+                         {"LayerTransform.position_y", 0.0, 150.0f},
+                         {"LayerTransform.position_y", 3.0, 150.0f},
+                         {"LayerTransform.position_y", kDuration, 150.0f}});
   if (!ball) return tl::unexpected(ball.error());
   auto star = add_layer("Spinning Star",
                         core::Content(shape(core::ShapeType{core::ShapeType::Star{5, 0.45f}}, 200, 200,
@@ -105,7 +107,10 @@ tl::expected<core::Project, std::string> build_sample_project() {
   text.font_size = core::Property<float>(120.0f);
   text.bold = core::Property<bool>(true);
   auto title = add_layer("Title", core::Content(std::move(text)),
-                         {{"LayerTransform.position_y", 0.0, 0.0f}, {"opacity", 0.0, 0.0f}, {"opacity", 1.0, 1.0f}});
+                         {{"LayerTransform.position_x", 0.0, -230.0f},
+                          {"LayerTransform.position_y", 0.0, -40.0f},
+                          {"opacity", 0.0, 0.0f},
+                          {"opacity", 1.0, 1.0f}});
   if (!title) return tl::unexpected(title.error());
 
   return std::move(app.session.project);

@@ -105,6 +105,8 @@ void GuiApp::handle_mouse_motion(double /*dx*/, double /*dy*/) {
 }
 
 void GuiApp::handle_user_event(AppUserEvent event, SDL_Window* window) {
+  user_event_trail.push_back(event.index());
+  if (user_event_trail.size() > 32) user_event_trail.pop_front();
   std::visit(
       [&](auto& e) {
         using E = std::decay_t<decltype(e)>;

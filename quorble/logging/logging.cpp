@@ -255,6 +255,11 @@ Level configured_level() {
   return parse_level_filter(std::string_view(value));
 }
 
+Level startup_level(Level filtered, bool cache_diagnostics) {
+  if (cache_diagnostics && static_cast<int>(filtered) < static_cast<int>(Level::Info)) return Level::Info;
+  return filtered;
+}
+
 std::string_view os_name() { return "linux"; }
 
 std::string_view architecture_name() {
@@ -457,10 +462,7 @@ void init() {
   LoggerSettings settings;
   settings.folder = paths.logs_dir;
   settings.cache_diagnostics = std::getenv("QUORBLE_CACHE_DIAG") != nullptr;
-  settings.level = configured_level();
-  if (settings.cache_diagnostics && static_cast<int>(settings.level) < static_cast<int>(Level::Info)) {
-    settings.level = Level::Info;
-  }
+  settings.level = startup_level(configured_level(), settings.cache_diagnostics);
   if (!install(settings)) return;
   std::set_terminate(terminate_handler);
   core::target_logger("quorble.startup")

@@ -43,6 +43,9 @@ std::string_view level_display_name(Level level);
 Level parse_level_filter(std::optional<std::string_view> value);
 // From QUORBLE_LOG.
 Level configured_level();
+// The level the product logger writes: the filter's, raised to info while
+// cache diagnostics are on.
+Level startup_level(Level filtered, bool cache_diagnostics);
 
 // "linux", and the processor architecture the program was built for.
 std::string_view os_name();
