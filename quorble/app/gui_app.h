@@ -74,6 +74,8 @@ struct UiPassTimes {
   std::uint32_t idle_disk = 0;
   double color_ms = 0.0;
   double screenshot_ms = 0.0;
+  // The selection-bounds read-back: prepare, submit and resolve.
+  double bounds_ms = 0.0;
   std::optional<std::uint32_t> rendered_frame;
 };
 
@@ -239,6 +241,8 @@ class GuiApp {
   std::uint64_t composition_renders = 0;
   std::uint64_t ui_passes = 0;
   std::optional<render::RenderSurfaceError> last_ui_pass_outcome;
+  // The last UI pass's own times (diagnostics and benchmarks).
+  UiPassTimes last_ui_pass_times;
   // The kinds (variant indices) of the last user events handled, oldest
   // first, at most 32.
   std::deque<std::size_t> user_event_trail;
@@ -257,13 +261,14 @@ class GuiApp {
   // The active composition's layers whose content draws something (not
   // audio, adjustment or null), in layer order.
   std::vector<core::EntityId> measurable_layers() const;
+  // Asks the renderer to measure those layers in the frame on screen.
+  void request_visual_bounds();
 
  private:
   explicit GuiApp(api::session::Application application);
   void input_activity();
   void run_audio_step(bool still_playing);
   void on_composition_changed(std::uint64_t version);
-  void request_visual_bounds();
   tl::expected<void, render::RenderSurfaceError> ui_pass(SDL_Window* window, UiPassInputs& in, UiPassTimes& out);
   void apply_color_pick();
   void rebind_composition_texture();

@@ -311,6 +311,7 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
   UiPassTimes times;
   const auto outcome = ui_pass(window, inputs, times);
   last_ui_pass_outcome = outcome ? std::nullopt : std::optional(outcome.error());
+  last_ui_pass_times = times;
   if (!outcome && outcome.error() == render::RenderSurfaceError::Lost) {
     int w = 0, h = 0;
     SDL_Vulkan_GetDrawableSize(window, &w, &h);

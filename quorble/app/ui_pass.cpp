@@ -129,7 +129,8 @@ tl::expected<void, render::RenderSurfaceError> GuiApp::ui_pass(SDL_Window* windo
     auto ui_encoder = gpu->device.create_command_encoder("GuiApp UI Encoder");
     if (!ui_encoder) return tl::unexpected(RenderSurfaceError::Lost);
     encoder = std::move(ui_encoder);
-    total_render_ms += ms_between(bounds_started, Clock::now());
+    out.bounds_ms = ms_between(bounds_started, Clock::now());
+    total_render_ms += out.bounds_ms;
   }
 
   // 5. The UI.

@@ -231,6 +231,22 @@ TEST(AppTest, TheRequestedLayersBoundsArriveAfterOneFrame) {
   EXPECT_GE(resolved, 4u);
 }
 
+TEST(AppTest, AfterASeekTheNextFrameMeasuresTheLayersAgain) {
+  SKIP_WITHOUT_DISPLAY();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.step();
+  h.app().state.request_playback(api::session::intent::Seek{2.0});
+  h.step();
+  const auto& composition = h.app().application.composition();
+  EXPECT_EQ(composition.current_time, 2.0);
+  EXPECT_FALSE(h.app().renderer->visual_bounds.needs_frame(composition));
+  EXPECT_GT(h.app().last_ui_pass_times.bounds_ms, 0.0);
+  const auto bounds = h.app().renderer->latest_layer_visual_bounds(composition, h.app().measurable_layers().back());
+  ASSERT_TRUE(bounds);
+  EXPECT_TRUE(bounds->pixel_bounds && bounds->pixel_bounds->get());
+}
+
 TEST(AppTest, AColourPickOnAChannelWritesTheWholeColourProperty) {
   SKIP_WITHOUT_DISPLAY();
   AppHarness h;
