@@ -59,6 +59,9 @@ std::string StartupError::to_string() const {
 }
 
 tl::expected<std::unique_ptr<EventLoop>, StartupError> EventLoop::create() {
+  // Closing the editor window is the editor's decision (unsaved changes
+  // are asked about first), so SDL must not turn it into a quit of its own.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     return tl::unexpected(StartupError{std::string("Failed to create event loop: ") + SDL_GetError(), {}});
   }
@@ -90,16 +93,12 @@ void EventLoop::dispatch(GuiApp& app, SDL_Window* window, const SDL_Event& e) {
     return;
   }
   switch (e.type) {
-    case SDL_QUIT: {
-      // The window manager's close of the last window, or a signal: the
-      // same as closing the editor window.
-      SDL_Event close{};
-      close.type = SDL_WINDOWEVENT;
-      close.window.event = SDL_WINDOWEVENT_CLOSE;
-      close.window.windowID = SDL_GetWindowID(window);
-      if (app.handle_event(close, window)) exit_ = true;
+    case SDL_QUIT:
+      // Only a signal or the end of the session (closing the window arrives
+      // as its own window event): the editor saves its state and ends.
+      app.persist_state_before_exit(window);
+      exit_ = true;
       return;
-    }
     case SDL_AUDIODEVICEREMOVED:
       if (!e.adevice.iscapture) app.handle_audio_device_removed(e.adevice.which);
       return;

@@ -161,9 +161,10 @@ class GuiApp {
   bool interaction_active = false;
   bool editor_drag = false;
   std::optional<PendingColorPick> pending_color_pick;
-  // The project snapshot the export dialog reads, with the content
-  // revision it was taken at.
-  std::optional<std::pair<std::uint64_t, std::shared_ptr<const core::Project>>> export_snapshot;
+  // The project snapshot the export dialog reads, with the document's
+  // content revision and change counter it was taken at.
+  std::optional<std::pair<std::pair<std::uint64_t, std::uint64_t>, std::shared_ptr<const core::Project>>>
+      export_snapshot;
 
   // ---- frame scheduling (instants on the monotonic clock)
   Instant started_at;
@@ -199,6 +200,17 @@ class GuiApp {
   std::optional<AppliedRenderSize> last_applied_render_size;
   std::optional<ui::renderer::TextureId> composition_texture_id;
   double canonical_prepare_ms = 0.0;
+  // Playback statistics the diagnostics show (the editor state has no
+  // place for them yet): composition renders per second, the intervals
+  // between them in ms, and the UI's frames per second and CPU time.
+  struct PlaybackStats {
+    double composition_fps = 0.0;
+    double last_interval_ms = 0.0;
+    double interval_p95_ms = 0.0;
+    double interval_max_ms = 0.0;
+    double ui_fps = 0.0;
+    double frame_cpu_ms = 0.0;
+  } playback_stats;
   std::uint64_t last_seen_history_revision = 0;
   bool prerender_ready = false;
   bool validation_ready = false;

@@ -208,6 +208,7 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
   if (draw) {
     if (previous_composition_render_at) {
       const double interval = ms_between(*previous_composition_render_at, frame_start);
+      playback_stats.last_interval_ms = interval;
       if (playing) {
         frame_interval_history.push_back(interval);
         while (frame_interval_history.size() > 120) frame_interval_history.pop_front();
@@ -215,7 +216,13 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
     }
     previous_composition_render_at = frame_start;
     if (fps_sample_frames != UINT32_MAX) ++fps_sample_frames;
-    if (ms_between(fps_sample_started_at, frame_start) >= 500.0) {
+    if (const double elapsed = ms_between(fps_sample_started_at, frame_start); elapsed >= 500.0) {
+      playback_stats.composition_fps = static_cast<double>(fps_sample_frames) / (elapsed / 1000.0);
+      if (!frame_interval_history.empty()) {
+        std::vector<double> sorted(frame_interval_history.begin(), frame_interval_history.end());
+        playback_stats.interval_p95_ms = percentile_95(sorted);
+        playback_stats.interval_max_ms = sorted.back();
+      }
       fps_sample_frames = 0;
       fps_sample_started_at = frame_start;
     }
@@ -226,7 +233,8 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
 
   // 16. Configuration.
   const Instant config_started = Clock::now();
-  if (auto* cache = renderer->render_cache.preview_cache_if_made()) cache->set_scope_hash(preview_cache_scope_hash());
+  // The disk tier groups its files by project and editor composition.
+  renderer->render_cache.preview_cache().set_scope_hash(preview_cache_scope_hash());
   const bool config_changed = renderer->update_config(composition.config);
   const AppliedRenderSize applied{cw, ch, pw, ph, state.preview_resolution_percent};
   bool rebind = scale_changed || config_changed || preview_size_changed;
@@ -353,17 +361,21 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
   const Instant finalize_started = Clock::now();
   if (!previous_composition_render_at || ms_between(*previous_composition_render_at, finalize_started) > 1000.0) {
     frame_interval_history.clear();
+    playback_stats.composition_fps = playback_stats.last_interval_ms = 0.0;
+    playback_stats.interval_p95_ms = playback_stats.interval_max_ms = 0.0;
     fps_sample_frames = 0;
     fps_sample_started_at = finalize_started;
   }
   if (ui_fps_sample_frames != UINT32_MAX) ++ui_fps_sample_frames;
-  if (ms_between(ui_fps_sample_started_at, finalize_started) >= 500.0) {
+  if (const double elapsed = ms_between(ui_fps_sample_started_at, finalize_started); elapsed >= 500.0) {
+    playback_stats.ui_fps = static_cast<double>(ui_fps_sample_frames) / (elapsed / 1000.0);
     ui_fps_sample_frames = 0;
     ui_fps_sample_started_at = finalize_started;
   }
   const Instant now = Clock::now();
   stats.finalize_ms = ms_between(finalize_started, now);
   stats.total_ms = ms_between(last_tick_at, now);
+  playback_stats.frame_cpu_ms = stats.total_ms;
   if (now - last_frame_cpu_log_at >= std::chrono::seconds(1)) {
     if (app_log()->should_log(spdlog::level::warn)) {
       app_log()->warn(

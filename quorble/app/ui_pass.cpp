@@ -149,7 +149,10 @@ tl::expected<void, render::RenderSurfaceError> GuiApp::ui_pass(SDL_Window* windo
   // document's content changed, not every frame.
   std::shared_ptr<const core::Project> snapshot;
   if (state.export_state.dialog_open) {
-    const auto revision = application.session.persistence.content_revision;
+    // The change counter moves with every edit as soon as it is seen, the
+    // content revision when the document is next observed.
+    const auto& persistence = application.session.persistence;
+    const std::pair<std::uint64_t, std::uint64_t> revision{persistence.content_revision, persistence.change_counter};
     if (!export_snapshot || export_snapshot->first != revision) {
       export_snapshot = std::make_pair(revision, std::make_shared<const core::Project>(project.detached_clone()));
     }

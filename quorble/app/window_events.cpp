@@ -82,7 +82,7 @@ bool GuiApp::handle_event(const SDL_Event& event, SDL_Window* window) {
         if (application.session.persistence.dirty()) {
           // STAND-IN: the quit prompt comes with the dialogs; until then the
           // unsaved document is announced and the editor stays open.
-          state.push_toast(editor_state::ToastSeverity::Warning, toast_text("project.unsaved_changes"), 6.0f);
+          state.push_toast(editor_state::ToastSeverity::Warning, toast_text("project.unsaved_title"), 6.0f);
           state.repaint_requested = true;
           ui_repaint_delay = std::chrono::nanoseconds::zero();
           return false;

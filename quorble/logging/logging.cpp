@@ -464,7 +464,7 @@ void init() {
   settings.cache_diagnostics = std::getenv("QUORBLE_CACHE_DIAG") != nullptr;
   settings.level = startup_level(configured_level(), settings.cache_diagnostics);
   if (!install(settings)) return;
-  std::set_terminate(terminate_handler);
+  install_panic_hook();
   core::target_logger("quorble.startup")
       ->info("application_started version={} os={} architecture={}", kVersion, os_name(), architecture_name());
   if (settings.cache_diagnostics) {
@@ -474,6 +474,8 @@ void init() {
                level_display_name(settings.level));
   }
 }
+
+void install_panic_hook() { std::set_terminate(terminate_handler); }
 
 std::string panic_message(std::string_view thread, std::string_view detail) {
   const char* backtrace = std::getenv("QUORBLE_BACKTRACE");

@@ -126,6 +126,9 @@ Level installed_level();
 // The current log file, when one is open.
 std::optional<std::filesystem::path> log_file_path();
 
+// Makes std::terminate (an escaped exception, a broken noexcept) log one
+// "quorble.panic" record before the process aborts; `init` calls it.
+void install_panic_hook();
 // Logs one "quorble.panic" record with `detail` and aborts. Never returns.
 [[noreturn]] void fatal(std::string_view detail);
 // The panic record's message (without logging it).

@@ -247,6 +247,25 @@ TEST(AppTest, AfterASeekTheNextFrameMeasuresTheLayersAgain) {
   EXPECT_TRUE(bounds->pixel_bounds && bounds->pixel_bounds->get());
 }
 
+TEST(AppTest, TheExportDialogsSnapshotIsReusedUntilTheDocumentChanges) {
+  SKIP_WITHOUT_DISPLAY();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.app().state.export_state.dialog_open = true;
+  h.step();
+  ASSERT_TRUE(h.app().export_snapshot);
+  const auto first = h.app().export_snapshot->second;
+  h.step();
+  EXPECT_EQ(h.app().export_snapshot->second, first);
+  const auto layer = h.app().measurable_layers().front();
+  ASSERT_TRUE(h.app().application.add_keyframe(layer, "opacity", 0.0, 0.5f));
+  h.step();
+  EXPECT_NE(h.app().export_snapshot->second, first);
+  h.app().state.export_state.dialog_open = false;
+  h.step();
+  EXPECT_FALSE(h.app().export_snapshot);
+}
+
 TEST(AppTest, AColourPickOnAChannelWritesTheWholeColourProperty) {
   SKIP_WITHOUT_DISPLAY();
   AppHarness h;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <stdexcept>
 #include <thread>
 
 #include <spdlog/spdlog.h>
@@ -164,6 +165,41 @@ TEST(LogPanicTest, ThePanicRecordNamesVersionPlatformThreadBacktraceSwitchAndDet
   const std::string message = panic_message("main", "boom at x.cpp:3");
   EXPECT_EQ(message, std::string("panic version=0.1.0 os=linux architecture=") + std::string(architecture_name()) +
                          " thread=main backtrace=disabled detail=boom at x.cpp:3");
+}
+
+void do_throw() { throw std::runtime_error("boom in the frame loop"); }
+void (*volatile thrower)() = do_throw;
+void throw_through_noexcept() noexcept { thrower(); }
+
+TEST(LogPanicDeathTest, AnEscapedErrorLeavesOnePanicRecordAndAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The dying child runs this test again from the start: it finds the
+  // parent's folder in the environment instead of making its own.
+  std::optional<test::TempDir> own;
+  std::filesystem::path dir;
+  if (const char* inherited = std::getenv("QUORBLE_PANIC_TEST_DIR")) {
+    dir = inherited;
+  } else {
+    own.emplace();
+    dir = own->path();
+    setenv("QUORBLE_PANIC_TEST_DIR", dir.c_str(), 1);
+  }
+  EXPECT_DEATH(
+      {
+        LoggerSettings settings;
+        settings.folder = dir;
+        install(settings);
+        install_panic_hook();
+        throw_through_noexcept();
+      },
+      "");
+  unsetenv("QUORBLE_PANIC_TEST_DIR");
+  const std::string file = read_file(dir / "quorble.log");
+  EXPECT_NE(file.find("\"level\":\"ERROR\",\"target\":\"quorble.panic\",\"thread\":\"main\",\"message\":\"panic "
+                      "version=0.1.0 os=linux"),
+            std::string::npos)
+      << file;
+  EXPECT_NE(file.find("detail=boom in the frame loop"), std::string::npos);
 }
 
 }  // namespace
