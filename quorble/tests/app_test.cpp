@@ -314,6 +314,31 @@ TEST(AppTest, ARemovedAudioDeviceDropsThePlayerWarnsOnceAndSchedulesAReopen) {
   EXPECT_EQ(h.app().audio_status_text, "audio.output_unavailable");
 }
 
+TEST(AppTest, ReopeningALostOutputBacksOffOneTwoFourEightThenSixteenSeconds) {
+  SKIP_WITHOUT_DISPLAY();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  AppHarness h;
+  unsetenv("SDL_AUDIODRIVER");
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.step();
+  ASSERT_TRUE(h.app().audio_player);
+  h.app().open_audio = [] {
+    return tl::expected<std::unique_ptr<audio::AudioPlayer>, std::string>(tl::unexpected(std::string("gone")));
+  };
+  h.app().audio_player->stream_failed()->store(true);
+  std::vector<long> waits;
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    const auto before = Clock::now();
+    h.step();
+    ASSERT_TRUE(h.app().audio_retry_at);
+    waits.push_back(std::lround(std::chrono::duration<double>(*h.app().audio_retry_at - before).count()));
+    // The retry falls due at once for the next frame.
+    h.app().audio_retry_at = Clock::now() - std::chrono::milliseconds(1);
+  }
+  EXPECT_EQ(waits, (std::vector<long>{1, 2, 4, 8, 16, 16}));
+  EXPECT_EQ(h.app().audio_status, AudioStatus::Unavailable);
+}
+
 TEST(AppTest, WithoutAnAudioOutputTheEditorStartsWarnsOnceAndRetriesASecondLater) {
   SKIP_WITHOUT_DISPLAY();
   AppHarnessOptions options;
