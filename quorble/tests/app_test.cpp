@@ -396,6 +396,20 @@ TEST(AppTest, EventsOfAnotherWindowChangeNothingAndClosingACleanDocumentQuits) {
   }
 }
 
+TEST(AppTest, AnExitRequestRaisedDuringAFrameSavesTheStateOnceAndEndsTheLoop) {
+  SKIP_WITHOUT_DISPLAY();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.step();
+  const auto layout = api::storage::app_paths().config_dir / "layout.json";
+  std::filesystem::remove(layout);
+  h.app().exit_requested = true;
+  EXPECT_FALSE(h.pump());
+  EXPECT_TRUE(h.loop().exited());
+  EXPECT_FALSE(h.app().exit_requested);
+  EXPECT_TRUE(std::filesystem::exists(layout));
+}
+
 TEST(AppTest, AnIdleEditorSleepsUntilItsDeadline) {
   SKIP_WITHOUT_DISPLAY();
   AppHarness h;
