@@ -10,6 +10,12 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" -j "$(nproc)"
 
 if [ -x "$build_dir/quorble/quorble" ]; then
+  # The build writes the bundled sample beside the program folder; the
+  # editor opens it the way it opens a listed sample (untitled).
+  sample="$build_dir/share/quorble/Samples/Quorble Sample.quorble"
+  if [ -f "$sample" ]; then
+    exec "$build_dir/quorble/quorble" "$sample"
+  fi
   exec "$build_dir/quorble/quorble"
 fi
 echo "The editor application is not built yet. What there is to run:"

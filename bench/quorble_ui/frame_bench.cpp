@@ -89,7 +89,7 @@ struct Fixture {
   void build() {
     refill_toasts();
     ImGui::NewFrame();
-    ui::frame::draw_ui_frame(*toolkit, comp, std::nullopt, state, history, 0, 1920, 1080, nullptr);
+    ui::frame::draw_ui_frame(*toolkit, comp, nullptr, state, history, 0, 1920, 1080, nullptr);
     ui::draw_notifications(*toolkit, state);
     ImGui::Render();
   }

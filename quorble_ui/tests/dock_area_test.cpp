@@ -158,7 +158,7 @@ class DockFrame : public ::testing::Test {
 
   void SetUp() override { state.ui_language = editor_state::UiLanguage::English; }
   void frame() {
-    ui.frame([&] { frame::draw_ui_frame(ui.toolkit(), comp, std::nullopt, state, history, 0, 0, 0, nullptr); });
+    ui.frame([&] { frame::draw_ui_frame(ui.toolkit(), comp, nullptr, state, history, 0, 0, 0, nullptr); });
   }
   dock::LeafLayout leaf_showing(Tab tab) {
     for (const auto& l : dock::last_dock_layout(ui.toolkit()).leaves) {

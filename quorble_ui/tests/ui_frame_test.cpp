@@ -34,7 +34,7 @@ class UiFrame : public ::testing::Test {
   // The editor frame, then a window of our own with one text field.
   void frame() {
     ui.frame([&] {
-      frame::draw_ui_frame(ui.toolkit(), comp, std::nullopt, state, history, 0, 0, 0, nullptr);
+      frame::draw_ui_frame(ui.toolkit(), comp, nullptr, state, history, 0, 0, 0, nullptr);
       ImGui::SetNextWindowPos(ImVec2(900, 60));
       ImGui::SetNextWindowSize(ImVec2(300, 80));
       ImGui::Begin("field window", nullptr, ImGuiWindowFlags_NoSavedSettings);

@@ -40,7 +40,7 @@ class FrameWindow {
 
   render::RgbaImage step() {
     return harness.step([&] {
-      frame::draw_ui_frame(harness.ui().toolkit(), comp, std::nullopt, state, history, 0, 0, 0, nullptr);
+      frame::draw_ui_frame(harness.ui().toolkit(), comp, nullptr, state, history, 0, 0, 0, nullptr);
       draw_notifications(harness.ui().toolkit(), state);
     });
   }

@@ -25,7 +25,7 @@
 
 namespace quorble::ui {
 
-void draw_ui(toolkit::Context& ui, core::Composition& composition, std::optional<core::Project> project_snapshot,
+void draw_ui(toolkit::Context& ui, core::Composition& composition, std::shared_ptr<const core::Project> project_snapshot,
              editor_state::EditorState& state, command::CommandHistory& history, ImTextureID composition_texture,
              std::uint32_t texture_width, std::uint32_t texture_height, render::Renderer& renderer) {
   frame::draw_ui_frame(ui, composition, std::move(project_snapshot), state, history, composition_texture,
@@ -147,7 +147,7 @@ std::string project_display_name(const editor_state::EditorState& state, const c
 }
 
 void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
-                   std::optional<core::Project> project_snapshot, editor_state::EditorState& state,
+                   std::shared_ptr<const core::Project> project_snapshot, editor_state::EditorState& state,
                    command::CommandHistory& history, ImTextureID composition_texture, std::uint32_t texture_width,
                    std::uint32_t texture_height, render::Renderer* renderer) {
   ImGuiContext* g = ui.imgui() ? ui.imgui() : ImGui::GetCurrentContext();
@@ -291,7 +291,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   standin::unsaved_changes_draw(ui, state, project_display_name(state, composition));
   standin::recovery_draw(ui, state);
   standin::share_project_draw(ui, composition, state);
-  standin::diagnostic_export_draw(ui, composition, project_snapshot ? &*project_snapshot : nullptr, state, renderer);
+  standin::diagnostic_export_draw(ui, composition, project_snapshot.get(), state, renderer);
 
   // 31: a timeline failure of this frame becomes a notification.
   if (auto error = std::move(state.frame.timeline_error)) {

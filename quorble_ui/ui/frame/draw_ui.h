@@ -10,6 +10,7 @@
 // intent.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <imgui.h>
@@ -36,9 +37,10 @@ namespace quorble::ui {
 
 // `project_snapshot` is a detached clone of the session's project, made by
 // the shell only while the export dialog is open or a single-frame export
-// waits; the frame may consume it and drops what is left. The texture id
+// waits; the shell keeps one clone until the project's content changes, so
+// the frame only reads it. The texture id
 // and its size are those of the composition image the viewport shows.
-void draw_ui(toolkit::Context& ui, core::Composition& composition, std::optional<core::Project> project_snapshot,
+void draw_ui(toolkit::Context& ui, core::Composition& composition, std::shared_ptr<const core::Project> project_snapshot,
              editor_state::EditorState& state, command::CommandHistory& history, ImTextureID composition_texture,
              std::uint32_t texture_width, std::uint32_t texture_height, render::Renderer& renderer);
 

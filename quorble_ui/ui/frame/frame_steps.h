@@ -4,6 +4,7 @@
 // itself with the renderer optional (the stand-in panels never use it).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,7 +31,7 @@ class Context;
 namespace quorble::ui::frame {
 
 void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
-                   std::optional<core::Project> project_snapshot, editor_state::EditorState& state,
+                   std::shared_ptr<const core::Project> project_snapshot, editor_state::EditorState& state,
                    command::CommandHistory& history, ImTextureID composition_texture, std::uint32_t texture_width,
                    std::uint32_t texture_height, render::Renderer* renderer);
 

@@ -26,10 +26,10 @@ bool titled(toolkit::Context& ui, std::string_view salt, const editor_state::Edi
 
 void poll_export_progress(toolkit::Context&, editor_state::EditorState&) {}
 void handle_single_frame_export_results(toolkit::Context&, editor_state::EditorState&) {}
-void start_single_frame_export(toolkit::Context&, core::Composition&, std::optional<core::Project>&,
+void start_single_frame_export(toolkit::Context&, core::Composition&, const std::shared_ptr<const core::Project>&,
                                editor_state::EditorState&) {}
 
-void draw_export_dialog(toolkit::Context& ui, core::Composition&, std::optional<core::Project>&,
+void draw_export_dialog(toolkit::Context& ui, core::Composition&, const std::shared_ptr<const core::Project>&,
                         editor_state::EditorState& state, command::CommandHistory&) {
   const std::string_view title = i18n::tr(state.ui_language, "export.title");
   if (titled(ui, "export", state, title, 520.0f)) {

@@ -6,6 +6,7 @@
 // shell and closes (clearing its flag or value) on a close request.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -33,9 +34,9 @@ namespace quorble::ui::standin {
 void poll_export_progress(toolkit::Context& ui, editor_state::EditorState& state);
 void handle_single_frame_export_results(toolkit::Context& ui, editor_state::EditorState& state);
 void start_single_frame_export(toolkit::Context& ui, core::Composition& composition,
-                               std::optional<core::Project>& snapshot, editor_state::EditorState& state);
+                               const std::shared_ptr<const core::Project>& snapshot, editor_state::EditorState& state);
 // The export dialog with its start and failures, while it is open.
-void draw_export_dialog(toolkit::Context& ui, core::Composition& composition, std::optional<core::Project>& snapshot,
+void draw_export_dialog(toolkit::Context& ui, core::Composition& composition, const std::shared_ptr<const core::Project>& snapshot,
                         editor_state::EditorState& state, command::CommandHistory& history);
 void welcome_overlay_draw(toolkit::Context& ui, core::Composition& composition, editor_state::EditorState& state,
                           command::CommandHistory& history);

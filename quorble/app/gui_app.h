@@ -1,0 +1,290 @@
+#pragma once
+
+// The desktop editor: owned by the window event loop, used only on the
+// main thread. It holds the facade, the editor state, the GPU context and
+// renderer, the UI renderer, the audio player and the frame-scheduling
+// state, and offers the loop its entry points: the window, mouse and user
+// events, the per-frame update and render, and the repaint and idle-wake
+// decisions.
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "api/session/application.h"
+#include "app/frame_identity.h"
+#include "app/pacing.h"
+#include "app/updater.h"
+#include "app/user_event.h"
+#include "audio/player.h"
+#include "core/systems/manager.h"
+#include "editor_state/editor_state.h"
+#include "render/frame_renderer.h"
+#include "render/gpu_context.h"
+#include "render/renderer.h"
+#include "ui/renderer/ui_renderer.h"
+
+namespace quorble::app {
+
+// An error that stops start-up: a message and its chain of causes.
+struct StartupError {
+  std::string message;
+  std::vector<std::string> causes;
+  // "message: cause: cause".
+  std::string to_string() const;
+};
+
+enum class AudioStatus : std::uint8_t { Ready = 0, Unavailable = 1, Retrying = 2 };
+
+// A colour the user picked from the composition for a colour property.
+struct PendingColorPick {
+  core::EntityId entity;
+  std::string property_path;
+  std::array<float, 2> uv{0.0f, 0.0f};
+};
+
+// The path a picked colour is written to: a trailing channel suffix
+// (".r", ".g", ".b", ".a", "_r", "_g", "_b", "_a") removed.
+std::string_view color_pick_base_path(std::string_view path);
+
+// What the UI pass reports back to the render step.
+struct UiPassTimes {
+  double surface_ms = 0.0;
+  double wait_ms = 0.0;
+  double acquire_ms = 0.0;
+  double view_ms = 0.0;
+  double encoder_ms = 0.0;
+  double scene_ms = 0.0;
+  double graph_ms = 0.0;
+  double ui_ms = 0.0;
+  double submit_ms = 0.0;
+  double idle_ms = 0.0;
+  std::uint32_t idle_ram = 0;
+  std::uint32_t idle_disk = 0;
+  double color_ms = 0.0;
+  double screenshot_ms = 0.0;
+  // The selection-bounds read-back: prepare, submit and resolve.
+  double bounds_ms = 0.0;
+  std::optional<std::uint32_t> rendered_frame;
+};
+
+// The canonical frame of a render: request, snapshot and prepared frame.
+struct CanonicalFrame {
+  render::FrameRequest request;
+  render::EvaluationSnapshot snapshot;
+  render::PreparedFrame prepared;
+};
+
+struct UiPassInputs {
+  bool draw_composition = false;
+  bool playing_forward = false;
+  bool idle = false;
+  std::optional<CanonicalFrame> canonical;
+  std::optional<FrameIdentity> cache_key;
+};
+
+// How the audio output is opened; tests replace it.
+using AudioOpener = std::function<tl::expected<std::unique_ptr<audio::AudioPlayer>, std::string>()>;
+
+struct GuiAppOptions {
+  // The GPU's validation layer (tests).
+  bool gpu_validation = false;
+  // Where bundled samples are looked for; none: beside the executable.
+  std::optional<std::filesystem::path> samples_dir;
+  AudioOpener open_audio;
+};
+
+class GuiApp {
+ public:
+  static tl::expected<std::unique_ptr<GuiApp>, StartupError> create(SDL_Window* window, EventLoopProxy proxy,
+                                                                    GuiAppOptions options = {});
+  ~GuiApp();
+  GuiApp(const GuiApp&) = delete;
+  GuiApp& operator=(const GuiApp&) = delete;
+
+  // ---- the loop's entry points
+  void init_accessibility(SDL_Window* window);
+  // True: the state is saved and the loop must exit.
+  bool handle_event(const SDL_Event& event, SDL_Window* window);
+  void handle_mouse_motion(double dx, double dy);
+  void handle_user_event(AppUserEvent event, SDL_Window* window);
+  // A removed audio device (SDL_AUDIODEVICEREMOVED of an output).
+  void handle_audio_device_removed(std::uint32_t device_id);
+  void handle_memory_warning();
+  bool needs_repaint() const;
+  Instant next_idle_wake_deadline(Instant now) const;
+  bool has_pending_background_work() const;
+  void update_frame();
+  // An error only when the canonical frame's snapshot or preparation fails.
+  tl::expected<void, render::RenderFailure> render(SDL_Window* window);
+  void persist_state_before_exit(SDL_Window* window);
+  // Reads and clears the exit request.
+  bool take_exit_request();
+
+  // ---- playback
+  void publish_playback_state();
+  void apply_pending_playback_intents();
+
+  // A project named on the command line, opened once start-up is done (a
+  // listed sample opens untitled).
+  void open_project_argument(const std::filesystem::path& path);
+
+  // ---- members (main thread only; C++ releases them bottom-up, so the
+  // facade goes last)
+  editor_state::EditorState state;
+  api::session::Application application;
+  std::shared_ptr<render::GpuContext> gpu;
+  std::unique_ptr<render::Renderer> renderer;
+  std::unique_ptr<render::FrameRenderer> frame_renderer;
+  EventLoopProxy proxy;
+  std::optional<AppUpdater> updater;
+  std::unique_ptr<ui::renderer::UiRenderer> ui;
+  core::SystemManager system_manager;
+  std::unique_ptr<audio::AudioPlayer> audio_player;
+  AudioOpener open_audio;
+
+  // Shell-side editor flags the editor state does not carry yet: the
+  // timeline sets them once its panels exist.
+  bool scrubbing = false;
+  bool play_every_frame = false;
+  bool interaction_active = false;
+  bool editor_drag = false;
+  std::optional<PendingColorPick> pending_color_pick;
+  // The project snapshot the export dialog reads, with the document's
+  // content revision and change counter it was taken at.
+  std::optional<std::pair<std::pair<std::uint64_t, std::uint64_t>, std::shared_ptr<const core::Project>>>
+      export_snapshot;
+
+  // ---- frame scheduling (instants on the monotonic clock)
+  Instant started_at;
+  Instant last_update_started_at;
+  Instant last_tick_at;
+  Instant last_scrub_at;
+  Instant last_input_at;
+  Instant last_worker_wake_at;
+  Instant last_backup_check_at;
+  Instant last_render_at;
+  Instant render_gap_since;
+  Instant last_composition_render_at;
+  std::optional<Instant> previous_composition_render_at;
+  Instant fps_sample_started_at;
+  std::uint32_t fps_sample_frames = 0;
+  Instant ui_fps_sample_started_at;
+  std::uint32_t ui_fps_sample_frames = 0;
+  Instant last_frame_cpu_log_at;
+  std::optional<Instant> memory_pressure_release_at;
+  std::chrono::nanoseconds ui_repaint_delay{0};
+  std::optional<Instant> ui_pass_ended_at;
+  std::deque<double> frame_interval_history;
+  double last_rendered_time = -1.0;
+  std::optional<std::uint32_t> last_rendered_frame;
+  std::uint32_t last_preview_scale = 0;
+  std::array<std::uint32_t, 2> last_composition_size{0, 0};
+  struct AppliedRenderSize {
+    std::uint32_t composition_width = 0, composition_height = 0;
+    std::uint32_t preview_width = 0, preview_height = 0;
+    std::uint32_t preview_scale = 0;
+    bool operator==(const AppliedRenderSize&) const = default;
+  };
+  std::optional<AppliedRenderSize> last_applied_render_size;
+  std::optional<ui::renderer::TextureId> composition_texture_id;
+  double canonical_prepare_ms = 0.0;
+  // Playback statistics the diagnostics show (the editor state has no
+  // place for them yet): composition renders per second, the intervals
+  // between them in ms, and the UI's frames per second and CPU time.
+  struct PlaybackStats {
+    double composition_fps = 0.0;
+    double last_interval_ms = 0.0;
+    double interval_p95_ms = 0.0;
+    double interval_max_ms = 0.0;
+    double ui_fps = 0.0;
+    double frame_cpu_ms = 0.0;
+  } playback_stats;
+  std::uint64_t last_seen_history_revision = 0;
+  bool prerender_ready = false;
+  bool validation_ready = false;
+  bool disk_status_scan_requested = false;
+  bool exit_requested = false;
+  // The editor was already playing at the previous render.
+  bool measured_advance = false;
+  // No edit interaction runs: playback may present validated cached frames.
+  bool validated_playback = true;
+  bool accessibility_initialized = false;
+
+  // ---- per-frame update state
+  double frame_accumulator = 0.0;
+  AudioStatus audio_status = AudioStatus::Ready;
+  std::uint32_t audio_retry_attempts = 0;
+  std::optional<Instant> audio_retry_at;
+  std::uint64_t audio_status_changes = 1;
+  std::uint64_t audio_resyncs = 1;
+  std::optional<CachedFrameToPresent> cached_frame_to_present;
+  std::uint64_t last_seen_composition_version = 0;
+  std::optional<ValidatedFrameHashes> validated_frame_hashes;
+  std::vector<CachedFrameToPresent> pending_validated_frames;
+  std::uint64_t cache_validation_generation = 0;
+  struct PausedEvaluation {
+    double time = 0.0;
+    std::uint64_t version = 0;
+    std::optional<std::uint32_t> editor_composition;
+  };
+  // None: never evaluated while paused since the last jump.
+  std::optional<PausedEvaluation> last_paused_evaluation;
+  // The editor state's audio status text (a message key), empty when fine.
+  std::string audio_status_text;
+  double last_evaluation_ms = 0.0;
+  double last_update_ms = 0.0;
+  std::uint64_t system_updates = 0;
+  std::uint64_t system_runs = 0;
+
+  // ---- what the last frames did (diagnostics and tests)
+  std::uint64_t frames_rendered = 0;
+  std::uint64_t composition_renders = 0;
+  std::uint64_t ui_passes = 0;
+  std::optional<render::RenderSurfaceError> last_ui_pass_outcome;
+  // The last UI pass's own times (diagnostics and benchmarks).
+  UiPassTimes last_ui_pass_times;
+  // The kinds (variant indices) of the last user events handled, oldest
+  // first, at most 32.
+  std::deque<std::size_t> user_event_trail;
+  // When set, the UI pass paints its draw lists into this texture too (the
+  // app harness reads it back).
+  std::optional<render::gpu::Texture> ui_readback_target;
+
+  // The editor composition: the one the viewport and timeline show.
+  std::optional<std::uint32_t> editor_composition() const;
+  // The document's current path, none while untitled.
+  std::optional<std::string> document_path() const;
+  std::uint64_t preview_cache_scope_hash() const;
+  // The frame's cache identity and whether the preview cache holds it
+  // (render step, only when the composition is drawn).
+  std::pair<std::optional<FrameIdentity>, bool> frame_identity();
+  // The active composition's layers whose content draws something (not
+  // audio, adjustment or null), in layer order.
+  std::vector<core::EntityId> measurable_layers() const;
+  // Asks the renderer to measure those layers in the frame on screen.
+  void request_visual_bounds();
+
+ private:
+  explicit GuiApp(api::session::Application application);
+  void input_activity();
+  void run_audio_step(bool still_playing);
+  void on_composition_changed(std::uint64_t version);
+  tl::expected<void, render::RenderSurfaceError> ui_pass(SDL_Window* window, UiPassInputs& in, UiPassTimes& out);
+  void apply_color_pick();
+  void rebind_composition_texture();
+  std::string toast_text(std::string_view key) const;
+};
+
+}  // namespace quorble::app

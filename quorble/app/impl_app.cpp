@@ -1,0 +1,283 @@
+// Start-up of the editor: every long-lived service in a fixed order, the
+// bundled samples, and the project named on the command line.
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include <spdlog/spdlog.h>
+
+#include "api/project/project_io.h"
+#include "api/session/image_size.h"
+#include "app/gui_app.h"
+#include <SDL_vulkan.h>
+#include "app/error_text.h"
+#include "app/samples.h"
+#include "audio/sources.h"
+#include "core/base/log_target.h"
+#include "core/project/asset_registry.h"
+#include "editor_state/layout.h"
+#include "editor_state/preferences.h"
+#include "editor_state/recent_projects.h"
+#include "logging/logging.h"
+#include "ui/i18n/catalogue.h"
+#include "ui/i18n/lookup.h"
+#include "ui/renderer/fonts.h"
+#include "ui/renderer/sdl_window.h"
+
+namespace quorble::app {
+
+namespace {
+
+std::shared_ptr<spdlog::logger> app_log() { return core::target_logger("quorble::app"); }
+
+// Every character the UI's own texts use, in both languages, beside
+// printable ASCII; user text outside them shows once its glyphs are baked.
+std::vector<std::uint32_t> ui_code_points() {
+  std::vector<std::string_view> texts;
+  texts.reserve(ui::i18n::catalogue_row_count() * 2);
+  for (std::size_t i = 0; i < ui::i18n::catalogue_row_count(); ++i) {
+    const ui::i18n::CatalogueRow row = ui::i18n::catalogue_row(i);
+    texts.push_back(row.english);
+    texts.push_back(row.japanese);
+  }
+  std::vector<std::uint32_t> points = ui::renderer::text_code_points(texts);
+  for (std::uint32_t c = 0x20; c < 0x7F; ++c) points.push_back(c);
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  return points;
+}
+
+tl::expected<std::unique_ptr<audio::AudioPlayer>, std::string> open_default_audio() {
+  return audio::AudioPlayer::create();
+}
+
+}  // namespace
+
+std::string_view color_pick_base_path(std::string_view path) {
+  if (path.size() < 2) return path;
+  static constexpr std::string_view kSuffixes[] = {".r", ".g", ".b", ".a", "_r", "_g", "_b", "_a"};
+  for (const auto suffix : kSuffixes) {
+    if (path.ends_with(suffix)) return path.substr(0, path.size() - 2);
+  }
+  return path;
+}
+
+GuiApp::GuiApp(api::session::Application app) : application(std::move(app)) {}
+
+GuiApp::~GuiApp() {
+  // Everything that holds GPU objects goes while the device still lives;
+  // the device finishes its work first.
+  if (gpu) (void)gpu->device.poll(render::gpu::PollMode::Wait);
+  frame_renderer.reset();
+  ui.reset();
+  renderer.reset();
+  audio_player.reset();
+}
+
+std::string GuiApp::toast_text(std::string_view key) const {
+  // Keys made at run time are looked up in the language's table.
+  return std::string(ui::i18n::catalogue_table(state.ui_language).get(key).value_or(key));
+}
+
+tl::expected<std::unique_ptr<GuiApp>, StartupError> GuiApp::create(SDL_Window* window, EventLoopProxy proxy,
+                                                                    GuiAppOptions options) {
+  const auto log = app_log();
+  log->info("Quorble motion graphics editor ({}, development phase)", logging::architecture_name());
+  log->info("{}\n", std::string(39, '='));
+
+  // The facade, with the audio duration loader of the project.
+  std::unique_ptr<GuiApp> app(new GuiApp(api::session::Application::create()));
+  app->application.session.project.set_duration_loader(
+      [](const std::string& path) { return audio::audio_file_duration(path); });
+  // Image imports need the image size reader before any project opens.
+  if (!core::read_image_size("") &&
+      core::read_image_size("").error().message == "image decoding is not available") {
+    log->error("image size reader missing after the facade's start; installing it");
+    api::session::install_image_size_reader();
+  }
+
+  log->info("Initializing GPU Context...");
+  auto gpu = render::GpuContext::create(window, {.validation = options.gpu_validation});
+  if (!gpu) return tl::unexpected(StartupError{gpu.error(), {}});
+  app->gpu = *gpu;
+
+  // The renderer announces itself ("Initializing Renderer (v2
+  // implementation)...") when it is made.
+  auto renderer = render::Renderer::create(app->gpu, app->application.composition().config);
+  if (!renderer) return tl::unexpected(StartupError{"Failed to create renderer", {renderer.error()}});
+  app->renderer = std::move(*renderer);
+  app->renderer->headless = false;
+  app->frame_renderer = std::make_unique<render::FrameRenderer>(*app->renderer);
+
+  // STAND-IN: the automation socket server and its single-instance check
+  // come with the socket issue; nothing listens yet.
+
+  log->info("Initializing UI Renderer...");
+  auto ui = ui::renderer::UiRenderer::create(app->gpu->device, app->gpu->queue, app->gpu->get_format(),
+                                             ui::renderer::find_ui_fonts(), ui_code_points());
+  if (!ui) return tl::unexpected(StartupError{"Failed to create UI renderer", {ui.error()}});
+  app->ui = std::move(*ui);
+  app->ui->set_window(window);
+
+  app->state = editor_state::EditorState::load();
+  editor_state::apply_preferences(app->state);
+
+  // No update framework on Linux: no updater, no record.
+  app->updater = AppUpdater::try_create();
+  app->state.show_welcome = true;
+
+  app->state.recent_projects = editor_state::load_recent_projects();
+  const auto samples_dir = options.samples_dir ? options.samples_dir : bundled_samples_dir();
+  if (auto samples = discover_samples(samples_dir); samples) {
+    app->state.sample_projects = std::move(*samples);
+  } else {
+    log->warn("Bundled sample discovery failed: {}", samples.error());
+    app->state.push_toast(editor_state::ToastSeverity::Error, app->toast_text("welcome.sample_unavailable"), 6.0f);
+    app->state.sample_projects.clear();
+  }
+
+  ui::renderer::SdlWindowHandle handle(window);
+  editor_state::load_last_layout(app->state, handle);
+
+  int w = 0, h = 0;
+  SDL_Vulkan_GetDrawableSize(window, &w, &h);
+  if (w > 0 && h > 0 &&
+      std::pair<std::uint32_t, std::uint32_t>(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)) !=
+          app->gpu->get_size()) {
+    app->gpu->resize(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+  }
+
+  app->rebind_composition_texture();
+
+  app->system_manager = core::new_standard_system_manager();
+
+  app->open_audio = options.open_audio ? options.open_audio : AudioOpener(open_default_audio);
+  const Instant now = Clock::now();
+  if (auto player = app->open_audio(); player) {
+    app->audio_player = std::move(*player);
+  } else {
+    log->warn("Failed to initialize audio player: {}", player.error());
+    app->state.push_toast(editor_state::ToastSeverity::Warning, app->toast_text("audio.output_unavailable"), 6.0f);
+    app->audio_status = AudioStatus::Unavailable;
+    app->audio_status_text = "audio.output_unavailable";
+    app->audio_retry_at = now + std::chrono::seconds(1);
+    app->audio_status_changes = 2;
+    app->audio_resyncs = 2;
+  }
+
+  log->info("Starting render loop...");
+  app->application.session.persistence.edit_signature = app->application.runtime_edit_activity_signature();
+  app->last_seen_composition_version = app->application.composition().version_tracker.global_version();
+  app->proxy = proxy;
+  app->started_at = now;
+  app->last_update_started_at = app->last_tick_at = app->last_scrub_at = app->last_input_at = now;
+  app->last_worker_wake_at = now + std::chrono::milliseconds(50);
+  app->last_backup_check_at = app->last_render_at = app->render_gap_since = now;
+  app->last_composition_render_at = app->fps_sample_started_at = app->ui_fps_sample_started_at = now;
+  app->last_frame_cpu_log_at = now;
+
+  // STAND-IN: the cache-validation and automatic-prerender workers come
+  // with the preview-cache coordination issues.
+
+  app->state.document = app->application.session.view();
+  app->state.repaint_requested = true;
+  app->publish_playback_state();
+  return app;
+}
+
+void GuiApp::init_accessibility(SDL_Window* /*window*/) {
+  // No platform accessibility bridge on Linux; the toolkit's tree is still
+  // built each frame by the UI renderer.
+  accessibility_initialized = true;
+}
+
+std::optional<std::uint32_t> GuiApp::editor_composition() const { return application.session.active_composition; }
+
+std::optional<std::string> GuiApp::document_path() const { return application.session.persistence.source_path; }
+
+bool GuiApp::take_exit_request() {
+  const bool requested = exit_requested;
+  exit_requested = false;
+  return requested;
+}
+
+void GuiApp::persist_state_before_exit(SDL_Window* window) {
+  // STAND-IN for the shutdown sequence: the layout is kept for the next
+  // start; workers and caches follow with the shutdown issue.
+  ui::renderer::SdlWindowHandle handle(window);
+  editor_state::save_last_layout(state, handle);
+}
+
+void GuiApp::rebind_composition_texture() {
+  const auto& texture = renderer->resources.composition;
+  auto& painter = ui->painter();
+  if (!texture) {
+    if (composition_texture_id) {
+      app_log()->warn("Composition texture view is unavailable during UI rebind; clearing UI texture id");
+      painter.forget_texture(*composition_texture_id);
+    }
+    composition_texture_id.reset();
+    return;
+  }
+  // One id for the composition texture; registering again replaces it.
+  constexpr ui::renderer::TextureId kCompositionTextureId = 2;
+  if (auto set = painter.set_texture(kCompositionTextureId, texture->texture); !set) {
+    app_log()->warn("Composition texture could not be registered with the UI: {}", set.error());
+    composition_texture_id.reset();
+    return;
+  }
+  composition_texture_id = kCompositionTextureId;
+}
+
+void GuiApp::open_project_argument(const std::filesystem::path& path) {
+  // STAND-IN for the project file flows: read the project and make it the
+  // session's document. A listed sample opens untitled, as a sample does.
+  std::error_code ec;
+  const auto wanted = std::filesystem::weakly_canonical(path, ec);
+  const bool sample = std::any_of(state.sample_projects.begin(), state.sample_projects.end(), [&](const auto& listed) {
+    std::error_code listed_ec;
+    return std::filesystem::weakly_canonical(listed, listed_ec) == wanted && !ec && !listed_ec;
+  });
+  const auto open_failed = [&](const std::string& why) {
+    app_log()->error("Failed to open project {}: {}", path.string(), why);
+    state.push_toast(editor_state::ToastSeverity::Error,
+                     ui::i18n::tf(state.ui_language, "toast.project_open_failed", {{"error", why}}), 6.0f);
+  };
+  auto project = api::project::read_project(path);
+  if (!project) {
+    open_failed(project.error().to_string());
+    return;
+  }
+  std::optional<std::uint32_t> active = project->last_opened_composition_id;
+  if (!active || !project->composition(*active)) {
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, c] : project->compositions) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    if (ids.empty()) {
+      open_failed("the project holds no composition");
+      return;
+    }
+    active = ids.front();
+  }
+  project->set_duration_loader([](const std::string& p) { return audio::audio_file_duration(p); });
+  auto session = api::session::DocumentSession::new_clean(std::move(*project), active);
+  if (!session) {
+    open_failed(error_text(session.error()));
+    return;
+  }
+  if (!sample) session->persistence.source_path = path.string();
+  application.session = std::move(*session);
+  application.playback = api::session::PlaybackSession{};
+  const auto& composition = application.composition();
+  application.playback.switch_composition(*active, composition.config.duration);
+  application.session.persistence.edit_signature = application.runtime_edit_activity_signature();
+  state.document = application.session.view();
+  state.show_welcome = false;
+  if (audio_player) audio_player->reset_for_project_replacement();
+  app_log()->info("Opened {} {}", sample ? "sample" : "project", path.string());
+  publish_playback_state();
+  state.repaint_requested = true;
+}
+
+}  // namespace quorble::app
