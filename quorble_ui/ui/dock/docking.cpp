@@ -11,6 +11,7 @@
 
 #include "ui/toolkit/context.h"
 #include "ui/toolkit/style.h"
+#include "ui/toolkit/text.h"
 
 namespace quorble::ui::dock {
 
@@ -262,8 +263,15 @@ float title_font_size(const DockStyle& style) {
   return style.tab_font_size > 0.0f ? style.tab_font_size : ImGui::GetFontSize();
 }
 
-ImVec2 title_size(const DockStyle& style, const std::string& title) {
-  return ImGui::GetFont()->CalcTextSizeA(title_font_size(style), FLT_MAX, 0.0f, title.c_str());
+// The font baked at the titles' size: a larger font scaled down loses thin
+// strokes (the long-vowel mark of Japanese titles vanished).
+ImFont* title_font(toolkit::Context& ui, const DockStyle& style) {
+  if (ImFont* font = toolkit::font_for_size(ui, title_font_size(style))) return font;
+  return ImGui::GetFont();
+}
+
+ImVec2 title_size(toolkit::Context& ui, const DockStyle& style, const std::string& title) {
+  return title_font(ui, style)->CalcTextSizeA(title_font_size(style), FLT_MAX, 0.0f, title.c_str());
 }
 
 void draw_separators(Frame& f, std::size_t surface, DockTree& tree) {
@@ -313,7 +321,7 @@ void draw_tab_bar(Frame& f, std::size_t surface, DockTree& tree, std::size_t nod
   float total = 0.0f;
   for (Tab tab : leaf.tabs) {
     titles.push_back(f.viewer.title(tab));
-    widths.push_back(title_size(f.style, titles.back()).x + 2.0f * f.style.tab_padding_x);
+    widths.push_back(title_size(f.ui, f.style, titles.back()).x + 2.0f * f.style.tab_padding_x);
     total += widths.back();
   }
   const float overflow = std::max(total - width(bar), 0.0f);
@@ -347,8 +355,8 @@ void draw_tab_bar(Frame& f, std::size_t surface, DockTree& tree, std::size_t nod
                   2.0f);
     }
     dl->AddLine(ImVec2(r.max.x - 0.5f, r.min.y), ImVec2(r.max.x - 0.5f, r.max.y), col(f.style.tab_outline));
-    const ImVec2 text_size = title_size(f.style, titles[i]);
-    dl->AddText(ImGui::GetFont(), title_font_size(f.style),
+    const ImVec2 text_size = title_size(f.ui, f.style, titles[i]);
+    dl->AddText(title_font(f.ui, f.style), title_font_size(f.style),
                 ImVec2(r.min.x + f.style.tab_padding_x, r.min.y + (height(r) - text_size.y) * 0.5f),
                 col(active ? f.style.tab_active_text : f.style.tab_text), titles[i].c_str());
     const bool was_dragged = f.drag && f.drag->dragging;
@@ -517,12 +525,12 @@ void run_tab_drag(Frame& f) {
     }
   }
   // The ghost follows the pointer.
-  const ImVec2 text = title_size(f.style, drag.title);
+  const ImVec2 text = title_size(f.ui, f.style, drag.title);
   const ImVec2 min(io.MousePos.x + 8.0f, io.MousePos.y + 8.0f);
   const ImVec2 max(min.x + text.x + 2.0f * f.style.tab_padding_x, min.y + f.style.tab_bar_height);
   fg->AddRectFilled(min, max, col(f.style.tab_active_fill), 2.0f);
   fg->AddRect(min, max, col(f.style.separator_active), 2.0f);
-  fg->AddText(ImGui::GetFont(), title_font_size(f.style),
+  fg->AddText(title_font(f.ui, f.style), title_font_size(f.style),
               ImVec2(min.x + f.style.tab_padding_x, min.y + (max.y - min.y - text.y) * 0.5f),
               col(f.style.tab_active_text), drag.title.c_str());
   if (released) {
