@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 extern "C" {
@@ -62,6 +63,53 @@ void BM_ExpressionEngineArithmetic(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExpressionEngineArithmetic);
+
+// The frame path: the program the evaluation system keeps with the
+// property, run through the engine's entry point (no text lookup), against
+// the same arithmetic as a Lua 5.4 function, alternating in blocks of 1000
+// calls in the same run. "lua_over_ours" is Lua's time per call over ours
+// (goal: at least 3).
+void BM_ExpressionFramePathAgainstLua(benchmark::State& state) {
+  Fixture f;
+  const CompositionContext ctx(f.comp, 0.0);
+  const ExpressionEngine engine;
+  const auto program = engine.compile(kArithmetic);
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  luaL_dostring(L, "local sin = math.sin; return function(time, value) return sin(time*2)*100 + value*0.5 + 50 end");
+  const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+  constexpr int kBlock = 1000;
+  double ours = 0.0, lua = 0.0;
+  double t = 0.0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBlock; ++i) {
+      benchmark::DoNotOptimize(engine.evaluate_compiled(program.get(), kArithmetic, ctx, f.b, "opacity", t, 0.5f));
+      t = t >= 60.0 ? 0.0 : t + 1.0 / 60.0;
+    }
+    auto mid = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBlock; ++i) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+      lua_pushnumber(L, t);
+      lua_pushnumber(L, 0.5);
+      lua_call(L, 2, 1);
+      benchmark::DoNotOptimize(lua_tonumber(L, -1));
+      lua_pop(L, 1);
+      t = t >= 60.0 ? 0.0 : t + 1.0 / 60.0;
+    }
+    auto end = std::chrono::steady_clock::now();
+    ours += std::chrono::duration<double, std::nano>(mid - start).count();
+    lua += std::chrono::duration<double, std::nano>(end - mid).count();
+  }
+  lua_close(L);
+  const double calls = double(state.iterations()) * kBlock;
+  if (calls > 0 && ours > 0) {
+    state.counters["ours_ns"] = ours / calls;
+    state.counters["lua_ns"] = lua / calls;
+    state.counters["lua_over_ours"] = lua / ours;
+  }
+}
+BENCHMARK(BM_ExpressionFramePathAgainstLua);
 
 // The same arithmetic as a compiled Lua function called from C++.
 void BM_LuaArithmetic(benchmark::State& state) {

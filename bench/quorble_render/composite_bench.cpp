@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "core/components/effect/impls/transform.h"
@@ -143,32 +144,56 @@ void BM_PlainFullscreenPass(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFullscreenPass)->Unit(benchmark::kMillisecond);
 
-void BM_Composite20NormalLayers1080p(benchmark::State& state) {
-  auto& s = scene();
+std::vector<NormalBatchEntry> normal_entries(Scene& s) {
   std::vector<NormalBatchEntry> entries;
   for (std::uint32_t i = 0; i < kLayers; ++i)
     entries.push_back({s.layers[i], i, s.views[i], 0, core::Mat4::identity(), kFrame, 0.5f});
-  run_against_plain_pass(state, [&] {
-    (void)s.renderer->begin_frame(kLayers, kWidth, kHeight, 0.0);
-    auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
-    s.renderer->composite_normal_layers_batched(s.composition, e, entries);
-    s.finish(e);
-  });
+  return entries;
+}
+
+void composite_normal_layers(Scene& s, std::span<const NormalBatchEntry> entries) {
+  (void)s.renderer->begin_frame(kLayers, kWidth, kHeight, 0.0);
+  auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
+  s.renderer->composite_normal_layers_batched(s.composition, e, entries);
+  s.finish(e);
+}
+
+void BM_Composite20NormalLayers1080p(benchmark::State& state) {
+  auto& s = scene();
+  const auto entries = normal_entries(s);
+  run_against_plain_pass(state, [&] { composite_normal_layers(s, entries); });
 }
 BENCHMARK(BM_Composite20NormalLayers1080p)->Unit(benchmark::kMillisecond);
 
+// Screen-mode layers, full-frame or a quarter of the frame each; besides
+// the plain-pass ratio, "x_normal_layers" is the time over the 20 batched
+// normal full-frame layers measured in the same run (goal: at most 2).
 void BM_Composite20BlendLayers1080p(benchmark::State& state) {
   auto& s = scene();
+  const bool quarter = state.range(0) != 0;
+  const Bounds bounds = quarter ? Bounds{-480, -270, 480, 270} : kFrame;
+  const auto entries = normal_entries(s);
+  std::vector<double> normal;
+  for (int i = 0; i < 7; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    composite_normal_layers(s, entries);
+    normal.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::vector<double> times;
   run_against_plain_pass(state, [&] {
+    const auto start = std::chrono::steady_clock::now();
     (void)s.renderer->begin_frame(kLayers, kWidth, kHeight, 0.0);
     auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
     for (std::uint32_t i = 0; i < kLayers; ++i)
       s.renderer->composite_layer_with_blend(s.composition, e, s.layers[i], i, s.views[i],
-                                             core::Mat4::identity(), 3 /* Screen */, 0.5f, kFrame);
+                                             core::Mat4::identity(), 3 /* Screen */, 0.5f, bounds);
     s.finish(e);
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   });
+  const double n = median(std::move(normal));
+  if (!times.empty() && n > 0) state.counters["x_normal_layers"] = median(std::move(times)) / n;
 }
-BENCHMARK(BM_Composite20BlendLayers1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Composite20BlendLayers1080p)->Arg(0)->Arg(1)->ArgName("quarter")->Unit(benchmark::kMillisecond);
 
 void BM_TransformPass1080p(benchmark::State& state) {
   auto& s = scene();

@@ -141,5 +141,27 @@ TEST_F(ExpressionEndToEndTest, TheFrameUpdateFilesExpressionValuesForLaterReader
   EXPECT_EQ(comp.evaluator.property_cache.f32_results.size(), filed);
 }
 
+// The evaluation system keeps each property's compiled program; an edit of
+// the text, through the composition or on the property itself and even to
+// a text of the same length, is evaluated anew, and clearing the caches
+// loses nothing.
+TEST_F(ExpressionEndToEndTest, AnEditedExpressionIsNeverAnsweredByItsOldProgram) {
+  const auto at_one = [&] {
+    comp.evaluator.reset_stats();
+    return opacity(b, 1.0);
+  };
+  comp.set_expression(b, "opacity", "time * 0.25");
+  EXPECT_FLOAT_EQ(at_one(), 0.25f);
+  EXPECT_FLOAT_EQ(at_one(), 0.25f);
+  comp.set_expression(b, "opacity", "time * 0.75");
+  EXPECT_FLOAT_EQ(at_one(), 0.75f);
+  comp.access_float_property_by_name(b, "opacity", [](Property<float>& p) { p.set_expression("time * 0.5"); });
+  EXPECT_FLOAT_EQ(at_one(), 0.5f);
+  comp.evaluator.clear_cache();
+  EXPECT_FLOAT_EQ(at_one(), 0.5f);
+  comp.set_expression(b, "opacity", "Layer(\"A\").LayerTransform.opacity * 0.5");
+  EXPECT_FLOAT_EQ(at_one(), 0.5f * opacity(a, 1.0));
+}
+
 }  // namespace
 }  // namespace quorble::core::expression

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/components/content/content.h"
 #include "core/composition/composition.h"
@@ -101,6 +102,41 @@ TEST_F(ExpressionEngineTest, ColoursAndReferences) {
   }
   EXPECT_TRUE(engine.uses_layer_index("LayerIndex(+1).LayerTransform.opacity"));
   EXPECT_FALSE(engine.uses_layer_index("Layer(\"A\").LayerTransform.opacity"));
+}
+
+// The program the evaluation system keeps answers what the text answers:
+// plain arithmetic, its failures (division by zero, a result past f32,
+// nesting too deep), references and scripts.
+TEST_F(ExpressionEngineTest, AKeptProgramAnswersAsItsText) {
+  const CompositionContext ctx(comp, 0.5);
+  std::string deep = "1";
+  for (int i = 0; i < 300; ++i) deep = "(" + deep + " + 1)";
+  std::string long_sum = "value";
+  for (int i = 0; i < 600; ++i) long_sum += " + 1";
+  const std::vector<std::string> texts{"sin(time*2)*100 + value*0.5 + 50",
+                                       " value / 4 ",
+                                       "1 / 0",
+                                       "value % 0",
+                                       "3e38 * 10",
+                                       "sqrt(0 - 1)",
+                                       "Layer(\"A\").LayerTransform.position_y * time",
+                                       "x = 2; x * value",
+                                       deep,
+                                       long_sum};
+  for (const std::string& text : texts) {
+    const auto program = engine.compile(text);
+    ASSERT_NE(program, nullptr) << text;
+    for (double t : {0.0, 0.5, 1.25}) {
+      const auto kept = engine.evaluate_compiled(program.get(), text, ctx, b, "opacity", t, 0.75f);
+      const auto fresh = engine.evaluate_with_stack(text, ctx, b, "opacity", t, 0.75f, {});
+      ASSERT_EQ(kept.has_value(), fresh.has_value()) << text << " at " << t;
+      if (fresh) {
+        EXPECT_EQ(*kept, *fresh) << text << " at " << t;
+      } else {
+        EXPECT_EQ(kept.error(), fresh.error()) << text << " at " << t;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -200,20 +200,19 @@ void Renderer::composite_layer_with_blend(const core::Composition& composition,
     return;
   }
   // The background is whatever the target holds now: the composition
-  // texture, or an adjustment scope's temporary target.
+  // texture, or an adjustment scope's temporary target. Only the pixels the
+  // quad can touch are copied, padded by the filter's reach; the rest of
+  // the copy is never sampled.
   const gpu::Texture target = composition_target->texture();
-  auto background = pool.get_texture(context->device, target.width(), target.height(),
-                                     gpu::TextureFormat::Rgba8Unorm,
-                                     gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding,
-                                     1, "Blend Temp Texture");
-  if (!background || background->width() != target.width() || background->height() != target.height())
-    return;
-  if (!encoder.copy_texture_to_texture({target, 0, {}}, {*background, 0, {}},
-                                       {target.width(), target.height(), 1}))
+  const auto region = quad_pixel_region(quad, target.width(), target.height(), 2);
+  if (!region) return;  // off the target: nothing would be drawn
+  auto background = blend_background(target.width(), target.height());
+  if (!background) return;
+  const gpu::Origin3d origin{(*region)[0], (*region)[1], 0};
+  if (!encoder.copy_texture_to_texture({target, 0, origin}, {background->first, 0, origin},
+                                       {(*region)[2], (*region)[3], 1}))
     return;
   ++frame_counters.texture_copies;
-  auto background_view = background->create_view();
-  if (!background_view) return;
   const BlendUniforms uniforms{blend_mode, opacity, edge_aa(), 0};
   const std::uint64_t uniform_offset = b.layout.uniform_offset(slot);
   if (!write_region(b.blend_uniform_buffer, uniform_offset, std::as_bytes(std::span(&uniforms, 1)), true))
@@ -221,7 +220,7 @@ void Renderer::composite_layer_with_blend(const core::Composition& composition,
   gpu::BindGroupDescriptor desc{"Blend BindGroup", p.blend_bind_group_layout, {}};
   desc.entries.push_back({.binding = 0, .texture_view = texture});
   desc.entries.push_back({.binding = 1, .sampler = p.effect_sampler});
-  desc.entries.push_back({.binding = 2, .texture_view = *background_view});
+  desc.entries.push_back({.binding = 2, .texture_view = background->second});
   desc.entries.push_back({.binding = 3, .buffer = gpu::BufferBinding{b.blend_uniform_buffer, uniform_offset, 16}});
   auto group = context->device.create_bind_group(desc);
   if (!group) return;
@@ -230,8 +229,27 @@ void Renderer::composite_layer_with_blend(const core::Composition& composition,
   if (!write_region(b.composite_vertex_buffer, offset, quad_bytes(quad), false)) return;
   draw_quad_onto_target(encoder, "Blend Composite Pass", p.blend_pipeline, *group,
                         b.composite_vertex_buffer, offset);
-  background_view = {};
-  pool.return_texture(std::move(*background));
+}
+
+gpu::Result<std::pair<gpu::Texture, gpu::TextureView>> Renderer::blend_background(
+    std::uint32_t width, std::uint32_t height) {
+  // One copy serves every blend-mode layer of every frame: the GPU layer
+  // orders each copy after the previous draw that read it, and a fresh
+  // texture per layer costs an allocation and a clear of the whole target.
+  if (blend_background_copy && blend_background_copy->first.width() == width &&
+      blend_background_copy->first.height() == height)
+    return *blend_background_copy;
+  blend_background_copy.reset();
+  auto texture = context->device.create_texture(
+      {.label = "Blend Temp Texture",
+       .size = {width, height, 1},
+       .format = gpu::TextureFormat::Rgba8Unorm,
+       .usage = gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding});
+  if (!texture) return tl::make_unexpected(texture.error());
+  auto view = texture->create_view();
+  if (!view) return tl::make_unexpected(view.error());
+  blend_background_copy.emplace(std::move(*texture), std::move(*view));
+  return *blend_background_copy;
 }
 
 void Renderer::composite_normal_layers_batched(const core::Composition& composition,

@@ -343,6 +343,9 @@ class Renderer {
   // Where composites land: the composition texture's view, or a scope's
   // temporary target while an adjustment layer's scope is drawn.
   std::optional<gpu::TextureView> composition_target;
+  // The copy of the target's background that blend-mode layers read,
+  // reused while the target's size holds.
+  std::optional<std::pair<gpu::Texture, gpu::TextureView>> blend_background_copy;
   // The graph execution of the frame being executed, through which a
   // precomposition layer rendered on demand draws its nested composition;
   // null between frames.
@@ -356,6 +359,8 @@ class Renderer {
   bool write_region(const gpu::Buffer& buffer, std::uint64_t offset,
                     std::span<const std::byte> bytes, bool counted);
   std::uint32_t edge_aa() const { return sample_count > 1 ? 1u : 0u; }
+  gpu::Result<std::pair<gpu::Texture, gpu::TextureView>> blend_background(std::uint32_t width,
+                                                                          std::uint32_t height);
   gpu::Result<gpu::BindGroup> common_bind_group(const std::string& label,
                                                 const gpu::TextureView& view);
   // One pass onto the composition target (loaded and stored) drawing the

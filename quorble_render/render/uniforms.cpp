@@ -1,6 +1,9 @@
 #include "render/uniforms.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "core/base/numeric.h"
 
 namespace quorble::render {
 
@@ -44,6 +47,35 @@ bool quad_is_finite(const CompositeQuad& quad) {
     if (!std::isfinite(v.opacity)) return false;
   }
   return true;
+}
+
+std::optional<std::array<std::uint32_t, 4>> quad_pixel_region(const CompositeQuad& quad,
+                                                              std::uint32_t width,
+                                                              std::uint32_t height,
+                                                              std::uint32_t pad) {
+  float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+  for (const auto& v : quad) {
+    // Clip space is y-up; texture rows run down from the top.
+    const float px = (v.clip_position[0] + 1.0f) * 0.5f * float(width);
+    const float py = (1.0f - v.clip_position[1]) * 0.5f * float(height);
+    x0 = std::fmin(x0, px);
+    x1 = std::fmax(x1, px);
+    y0 = std::fmin(y0, py);
+    y1 = std::fmax(y1, py);
+  }
+  // A non-finite corner leaves the whole target.
+  if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)))
+    return std::array<std::uint32_t, 4>{0, 0, width, height};
+  const float p = float(pad);
+  auto clamp_to = [](float v, std::uint32_t hi) {
+    return std::min(core::saturating_cast<std::uint32_t>(std::fmax(v, 0.0f)), hi);
+  };
+  const std::uint32_t left = clamp_to(std::floor(x0 - p), width);
+  const std::uint32_t right = clamp_to(std::ceil(x1 + p), width);
+  const std::uint32_t top = clamp_to(std::floor(y0 - p), height);
+  const std::uint32_t bottom = clamp_to(std::ceil(y1 + p), height);
+  if (left >= right || top >= bottom) return std::nullopt;
+  return std::array<std::uint32_t, 4>{left, top, right - left, bottom - top};
 }
 
 core::Mat4 orthographic_frame_projection(float width, float height) {

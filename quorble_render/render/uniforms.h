@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/components/effect/impls/transform_matrix.h"
 #include "core/types/color.h"
@@ -83,6 +84,16 @@ CompositeQuad compute_composite_vertices_with_projection(const std::array<float,
 // True when every coordinate of the quad is finite: a quad of a transform
 // that cannot be inverted or that overflowed is not drawn at all.
 bool quad_is_finite(const CompositeQuad& quad);
+
+// The pixels of a (width x height) target that the quad covers where the
+// blend and mask vertex stages place it (clip x and y, w taken as 1), grown
+// by `pad` pixels on every side for the filter's reach and clipped to the
+// target: (left, top, width, height), top row first. Nothing when the quad
+// lies off the target; the whole target when a corner is not finite.
+std::optional<std::array<std::uint32_t, 4>> quad_pixel_region(const CompositeQuad& quad,
+                                                              std::uint32_t width,
+                                                              std::uint32_t height,
+                                                              std::uint32_t pad);
 
 // The orthographic projection of a (width x height) frame centred on the
 // origin, y up, depth range +-10000.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "core/components/matte.h"
 #include "render/init.h"
@@ -178,6 +180,65 @@ TEST_F(CompositeTest, BlendOverTransparentBackgroundKeepsPremultipliedColour) {
     const auto& f = kForeground[x];
     EXPECT_TRUE(near(pixel_at(image, x, 0), {f[0], f[1], f[2], f[3]}, 1)) << x;
   }
+}
+
+// Blend-mode layers read a copy of only the pixels they cover: a later
+// layer off the centre must see the background of its own moment, not what
+// an earlier copy left there.
+TEST_F(CompositeTest, ASmallBlendLayerReadsTheCurrentBackgroundUnderIt) {
+  start(16, 8);
+  const core::EntityId layer = composition.create_entity("Layer");
+  const std::array<int, 4> fg{100, 100, 100, 255};
+  const auto fg_view = view_of(texture_of(1, 1, {100, 100, 100, 255}));
+  fill_composition(std::vector<std::uint8_t>(16 * 8 * 4, 200));
+  auto first = encoder();
+  renderer->composite_layer_with_blend(composition, first, layer, 0, fg_view, core::Mat4::identity(), 3,
+                                       1.0f, {-8, -4, 8, 4});
+  submit(first);
+  std::vector<std::uint8_t> background;
+  for (int i = 0; i < 16 * 8; ++i)
+    for (int c : {i * 7 % 256, i * 13 % 256, i * 29 % 256, 255}) background.push_back(std::uint8_t(c));
+  fill_composition(background);
+  auto second = encoder();
+  renderer->composite_layer_with_blend(composition, second, layer, 0, fg_view, core::Mat4::identity(), 3,
+                                       1.0f, {3, 1, 6, 3});
+  submit(second);
+  const auto image = read_composition();
+  int blended = 0;
+  for (std::uint32_t y = 0; y < 8; ++y)
+    for (std::uint32_t x = 0; x < 16; ++x) {
+      const std::size_t i = (y * 16 + x) * 4;
+      const std::array<int, 4> bg{background[i], background[i + 1], background[i + 2], background[i + 3]};
+      const Rgba8 got = pixel_at(image, x, y);
+      if (near(got, {bg[0], bg[1], bg[2], bg[3]}, 0)) continue;
+      ++blended;
+      EXPECT_TRUE(near(got, reference(fg, bg, 3, 1.0), 2)) << "pixel " << x << ", " << y;
+    }
+  EXPECT_EQ(blended, 6);
+}
+
+TEST(CompositeVertices, PixelRegionOfAQuad) {
+  const core::Mat4 id = core::Mat4::identity();
+  // Quads in clip space over a 100 x 50 target.
+  struct Case {
+    Bounds clip;
+    std::uint32_t pad;
+    std::optional<std::array<std::uint32_t, 4>> region;
+  } cases[] = {
+      {{-1, -1, 1, 1}, 2, std::array<std::uint32_t, 4>{0, 0, 100, 50}},
+      {{0, 0, 0.5f, 0.4f}, 0, std::array<std::uint32_t, 4>{50, 15, 25, 10}},  // top right, rows down
+      {{0, 0, 0.5f, 0.4f}, 2, std::array<std::uint32_t, 4>{48, 13, 29, 14}},
+      {{0.9f, -1.5f, 3, -0.9f}, 1, std::array<std::uint32_t, 4>{94, 46, 6, 4}},  // clipped to the target
+      {{1.5f, 0, 2, 1}, 1, std::nullopt},  // off the target
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(quad_pixel_region(compute_composite_vertices_with_projection(c.clip, id, id, 1), 100, 50, c.pad),
+              c.region)
+        << c.clip[0] << " " << c.clip[1];
+  core::Mat4 inf = id;
+  inf.at(0, 0) = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(quad_pixel_region(compute_composite_vertices_with_projection({0, 0, 1, 1}, inf, id, 1), 100, 50, 0),
+            (std::array<std::uint32_t, 4>{0, 0, 100, 50}));
 }
 
 TEST_F(CompositeTest, TwoLayersWithOpacityComposeSourceOver) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -215,10 +216,11 @@ tl::expected<ProjectMutationOutcome, AppError> DocumentSession::execute_project_
   if (!summary.content_changed) return outcome::Applied{summary};
 
   ProjectCommandEntry entry;
-  for (const auto& [id, composition] : project.compositions) {
-    if (composition_changed(project, copy, id)) entry.changed_compositions.insert(id);
-  }
-  for (const auto& [id, composition] : copy.compositions) {
+  // Each composition on either side is compared once.
+  std::set<std::uint32_t> ids;
+  for (const auto& [id, composition] : project.compositions) ids.insert(id);
+  for (const auto& [id, composition] : copy.compositions) ids.insert(id);
+  for (const std::uint32_t id : ids) {
     if (composition_changed(project, copy, id)) entry.changed_compositions.insert(id);
   }
   if (const auto* rename = request.get_if<mutation::RenameComposition>()) {

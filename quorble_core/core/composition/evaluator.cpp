@@ -56,6 +56,9 @@ void Evaluator::clear_cache() {
   layer_lookup_index.clear();
   media_durations.clear();
   property_cache.clear();
+  // A program being run is referenced from its entry until the evaluation
+  // stack unwinds.
+  if (evaluation_stack.empty()) compiled_expressions.clear();
 }
 
 void Evaluator::reset_stats() {

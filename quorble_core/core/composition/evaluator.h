@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -148,6 +149,15 @@ struct PropertyCacheVersionMemo {
   std::uint64_t version = 0;
 };
 
+// A number expression's program as the installed engine compiled it, with
+// the engine and the text it came from: it serves while both hold, so the
+// frame loop neither hashes the text nor asks a shared cache.
+struct CompiledExpressionEntry {
+  const void* engine = nullptr;
+  std::string text;
+  std::shared_ptr<const void> program;
+};
+
 struct Evaluator {
   RenderHashCache render_hashes;
   LayerNameLookupCache layer_name_lookups;
@@ -170,10 +180,16 @@ struct Evaluator {
   // Component-stack scans made by by-name lookups that the location cache
   // could not answer (saturating); a statistic.
   std::uint64_t location_misses = 0;
+  // By (layer, property) whose number expression was evaluated; checked
+  // against the text on every use, so an edited expression is compiled
+  // anew whichever way it was edited.
+  std::unordered_map<EntityPropertyKey, CompiledExpressionEntry, EntityPropertyKeyHash>
+      compiled_expressions;
   // Borrowed for one frame hash and handed back; the larger buffer is kept.
   std::vector<EntityId> layer_id_buffer;
 
-  // Every evaluation cache, media durations included; drops the timeline.
+  // Every evaluation cache, media durations included (compiled expressions
+  // unless an evaluation is under way); drops the timeline.
   // The evaluation stack, the dirty set and the statistics stay.
   void clear_cache();
   // Before a frame is evaluated anew: zeroes the statistics and empties the

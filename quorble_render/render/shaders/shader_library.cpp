@@ -451,7 +451,10 @@ vec4 composite_blended(vec4 bg, vec3 f, float e, uint mode) {
 vec4 composite_layer_over_background(vec2 layer_uv, vec2 screen_uv, bool aa, float strength,
                                      uint mode) {
   vec4 fg = sample_layer_texture(layer_uv, aa) * layer_edge_coverage(layer_uv, aa);
-  vec4 bg = texture(sampler2D(bg_texture, layer_sampler), screen_uv);
+  // The background copy is the target's size: the pixel under the fragment
+  // is read as is, with no filtering (and no derivatives, which a software
+  // rasteriser pays dearly for).
+  vec4 bg = texelFetch(sampler2D(bg_texture, layer_sampler), ivec2(gl_FragCoord.xy), 0);
   if (fg.a <= 0.0) {
     return bg;
   }

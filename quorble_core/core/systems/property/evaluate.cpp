@@ -309,8 +309,17 @@ std::optional<float> evaluate_property_by_name_with_id_if_present(
       w.result = is_x ? v->x : v->y;
     }
   } else {
-    if (const auto v = engine->evaluate_with_stack(expression, ctx, entity, w.matched_name, time,
-                                                   w.result, {})) {
+    // The entry's node outlives this call: a nested evaluation of the same
+    // property is refused above, and only clear_cache erases entries.
+    CompiledExpressionEntry& compiled =
+        evaluator.compiled_expressions[EntityPropertyKey{entity, w.matched_id}];
+    if (compiled.engine != engine || compiled.text != expression) {
+      compiled.program = engine->compile(expression);
+      compiled.text.assign(expression);
+      compiled.engine = engine;
+    }
+    if (const auto v = engine->evaluate_compiled(compiled.program.get(), expression, ctx, entity,
+                                                 w.matched_name, time, w.result)) {
       w.result = *v;
     }
   }

@@ -16,6 +16,7 @@
 // and every thread.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,6 +78,26 @@ class ExpressionEngine {
       std::string_view expression, const EvaluationContext& ctx, EntityId layer,
       std::string_view property, double time, float base,
       std::span<const ExpressionStackEntry> stack) const = 0;
+
+  // A program compiled once from a number expression, which the
+  // evaluation system keeps with the property while its text holds and
+  // hands back to evaluate_compiled; null when the engine keeps none.
+  virtual std::shared_ptr<const void> compile(std::string_view expression) const {
+    (void)expression;
+    return nullptr;
+  }
+
+  // evaluate_with_stack with an empty stack, through `program` (what
+  // compile made of `expression`, or null): the same result without
+  // looking the text up again.
+  virtual tl::expected<float, std::string> evaluate_compiled(const void* program,
+                                                             std::string_view expression,
+                                                             const EvaluationContext& ctx,
+                                                             EntityId layer, std::string_view property,
+                                                             double time, float base) const {
+    (void)program;
+    return evaluate_with_stack(expression, ctx, layer, property, time, base, {});
+  }
 
   virtual tl::expected<Vec2, std::string> evaluate_vec2_with_base_value(
       std::string_view expression, const EvaluationContext& ctx, EntityId layer, double time,

@@ -252,6 +252,10 @@ std::shared_ptr<const CompiledScalarProgram> compiled_scalar_expression(std::str
   program->depth = tree_depth(*program->expr);
   if (!emit(*program->expr, program->code)) program->code.clear();
   program->uses_layer_index = flags.uses_layer_index || key.find("LayerIndex(") != std::string_view::npos;
+  program->plain = !program->code.empty() &&
+                   std::none_of(program->code.begin(), program->code.end(), [](const ScalarInstruction& in) {
+                     return in.op == ScalarInstruction::Op::Node;
+                   });
   if (cache.size() >= kCacheLimit) cache.clear();
   cache.insert_or_assign(std::string(key), program);
   return program;

@@ -87,6 +87,9 @@ struct CompiledScalarProgram {
   int depth = 1;                  // levels of the tree
   // Empty when the tree needs more than kMaxScalarStack slots.
   std::vector<ScalarInstruction> code;
+  // The code is all float arithmetic: no reference or text node, so running
+  // it reads nothing but time and value and builds no script.
+  bool plain = false;
 };
 
 // The calling thread's cached program of the trimmed text; at most 4096

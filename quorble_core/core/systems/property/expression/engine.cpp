@@ -13,6 +13,7 @@
 #include "core/systems/property/expression/color_ref.h"
 #include "core/systems/property/expression/context_reads.h"
 #include "core/systems/property/expression/dependencies.h"
+#include "core/systems/property/expression/depth_guard.h"
 #include "core/systems/property/expression/parse.h"
 #include "core/systems/property/expression/property_detect.h"
 #include "core/systems/property/expression/script_eval.h"
@@ -164,6 +165,31 @@ Result<float> ExpressionEngine::evaluate_with_stack(std::string_view text, const
   const Frame frame{ctx, entity, name, stack, time, value};
   const ScriptBuildScope scope;
   return refuse_non_finite(eval_expr(text, frame), entity, name);
+}
+
+std::shared_ptr<const void> ExpressionEngine::compile(std::string_view text) const {
+  return compiled_scalar_expression(text);
+}
+
+Result<float> ExpressionEngine::evaluate_compiled(const void* program, std::string_view text,
+                                                  const EvaluationContext& ctx, EntityId entity,
+                                                  std::string_view name, double time, float value) const {
+  if (program == nullptr) return evaluate_with_stack(text, ctx, entity, name, time, value, {});
+  const auto& compiled = *static_cast<const CompiledScalarProgram*>(program);
+  const Frame frame{ctx, entity, name, {}, time, value};
+  if (compiled.plain) {
+    // The levels eval_expr and the program would take; a failure or a
+    // value that is not finite takes the checked road below for its
+    // message and warning.
+    DepthGuard guard(compiled.depth + 1);
+    float out = 0.0f;
+    if (!guard.exceeded() && run_plain_program(compiled, frame, out) && std::isfinite(out)) return out;
+  }
+  const ScriptBuildScope scope;
+  // The level eval_expr takes for the text, then the program's own.
+  DepthGuard guard;
+  if (guard.exceeded()) return fail(std::string(kNestingError));
+  return refuse_non_finite(eval_compiled_program(compiled, frame), entity, name);
 }
 
 Result<Vec2> ExpressionEngine::evaluate_vec2_with_base_value(std::string_view text, const EvaluationContext& ctx,

@@ -29,6 +29,13 @@ class ExpressionEngine final : public core::ExpressionEngine {
                                     std::string_view name, double time, float value,
                                     EvaluationStack stack) const override;
 
+  // The calling thread's compiled program of the text, shared with its
+  // cache (programs are immutable).
+  std::shared_ptr<const void> compile(std::string_view text) const override;
+  Result<float> evaluate_compiled(const void* program, std::string_view text, const EvaluationContext& ctx,
+                                  EntityId entity, std::string_view name, double time,
+                                  float value) const override;
+
   // valueAtTime, layer references (bounds points, 2-D properties, a number
   // in both components) and posterizeTime; any other text each channel on
   // its own under the names "<base>_x" and "<base>_y", a channel that fails

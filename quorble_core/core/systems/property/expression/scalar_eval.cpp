@@ -247,6 +247,10 @@ Result<float> eval_compiled_program(const CompiledScalarProgram& program, const 
   return eval_compiled_scalar_expr(*program.expr, frame);
 }
 
+bool run_plain_program(const CompiledScalarProgram& program, const Frame& frame, float& out) {
+  return program.plain && run_code(program.code, frame, out);
+}
+
 Result<float> eval_compiled_scalar_expr(const CompiledScalarExpr& node, const Frame& frame) {
   DepthGuard guard;
   if (guard.exceeded()) return fail(std::string(kNestingError));

@@ -53,6 +53,10 @@ Result<float> eval_compiled_scalar_expr(const CompiledScalarExpr& node, const Fr
 // only when that meets an error (for its message).
 Result<float> eval_compiled_program(const CompiledScalarProgram& program, const Frame& frame);
 
+// A plain program's code alone (see CompiledScalarProgram::plain): false
+// when the program is not plain or the code meets an error.
+bool run_plain_program(const CompiledScalarProgram& program, const Frame& frame, float& out);
+
 // Built-in functions of a raw call text: values at the current time, the
 // math functions, noise, wiggle, random, loopOut and loopIn.
 Attempt<float> try_eval_function(std::string_view text, const Frame& frame);
