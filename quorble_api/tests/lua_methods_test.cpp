@@ -408,18 +408,22 @@ TEST(LuaPropertyMethods, ConversionsAndRefusals) {
        "error converting Lua nil to f32 (expected number or string coercible to number)"},
       {"app:set_property(1, 'Content.shape_type', 'star')",
        "runtime error: invalid enum value 'star'; expected one of: Rect, Circle, Star, Polygon, Custom"},
+      // A metamethod calling back into the held application fails cleanly.
+      {"app:set_property(1, 'LayerTransform.position', "
+       "setmetatable({}, {__index = function() return app:get_time() end}))",
+       "error converting Lua nil to f32 (expected number or string coercible to number)"},
       {"app:set_property(1, 'Content.shape_type', 'Star')", "ok"},
       {"app:set_property(1, 'LayerTransform.position', {'0.5', 1, 0}) "
        "return app:get_property(1, 'LayerTransform.position')[1]",
        "ok 0.5"},
   };
   const std::uint64_t revision = *session::project_revision(harness.app().session.project);
-  for (std::size_t i = 0; i < 8; ++i) {
+  for (std::size_t i = 0; i < 9; ++i) {
     EXPECT_EQ(harness.run(cases[i].chunk), cases[i].result) << cases[i].chunk;
   }
   // None of the refusals changed anything.
   EXPECT_EQ(*session::project_revision(harness.app().session.project), revision);
-  for (std::size_t i = 8; i < 10; ++i) EXPECT_EQ(harness.run(cases[i].chunk), cases[i].result) << cases[i].chunk;
+  for (std::size_t i = 9; i < 11; ++i) EXPECT_EQ(harness.run(cases[i].chunk), cases[i].result) << cases[i].chunk;
   const core::EntityId layer = *resolve_entity_id(harness.app(), 1);
   const core::Content* content = active(harness).entity_manager.get_content(layer);
   ASSERT_NE(content, nullptr);

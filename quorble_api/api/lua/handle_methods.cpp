@@ -460,43 +460,37 @@ void push_id(lua_State* L, std::uint64_t id) {
 // Tables nest only as deep as the methods build them (a few levels).
 void push_script_value(lua_State* L, const ScriptValue& value) {
   luaL_checkstack(L, 3, "script value too deep");
-  switch (value.value.index()) {
-    case 0:
+  switch (value.kind) {
+    case ScriptValue::Kind::Nil:
       lua_pushnil(L);
       return;
-    case 1:
-      lua_pushboolean(L, std::get<1>(value.value) ? 1 : 0);
+    case ScriptValue::Kind::Boolean:
+      lua_pushboolean(L, value.boolean ? 1 : 0);
       return;
-    case 2:
-      lua_pushinteger(L, std::get<2>(value.value));
+    case ScriptValue::Kind::Integer:
+      lua_pushinteger(L, value.integer);
       return;
-    case 3:
-      lua_pushnumber(L, std::get<3>(value.value));
+    case ScriptValue::Kind::Number:
+      lua_pushnumber(L, value.number);
       return;
-    case 4: {
-      const std::string& text = std::get<4>(value.value);
-      lua_pushlstring(L, text.data(), text.size());
+    case ScriptValue::Kind::Text:
+      lua_pushlstring(L, value.text.data(), value.text.size());
       return;
-    }
-    case 5: {
-      const auto& items = std::get<5>(value.value);
-      lua_createtable(L, static_cast<int>(std::min<std::size_t>(items.size(), 1u << 24)), 0);
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        push_script_value(L, items[i]);
+    case ScriptValue::Kind::Array:
+      lua_createtable(L, static_cast<int>(std::min<std::size_t>(value.items.size(), 1u << 24)), 0);
+      for (std::size_t i = 0; i < value.items.size(); ++i) {
+        push_script_value(L, value.items[i]);
         lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
       }
       return;
-    }
-    default: {
-      const auto& fields = std::get<6>(value.value);
-      lua_createtable(L, 0, static_cast<int>(std::min<std::size_t>(fields.size(), 1u << 24)));
-      for (const auto& [key, field] : fields) {
+    case ScriptValue::Kind::Object:
+      lua_createtable(L, 0, static_cast<int>(std::min<std::size_t>(value.fields.size(), 1u << 24)));
+      for (const auto& [key, field] : value.fields) {
         lua_pushlstring(L, key.data(), key.size());
         push_script_value(L, field);
         lua_rawset(L, -3);
       }
       return;
-    }
   }
 }
 

@@ -32,9 +32,25 @@ using Arg = std::variant<std::monostate, std::uint64_t, double, std::string, boo
 // A value built in C++ and turned into a Lua value only after the body
 // returned: tables keep their keys in the order they were added.
 struct ScriptValue {
+  enum class Kind : std::uint8_t { Nil, Boolean, Integer, Number, Text, Array, Object };
   using Array = std::vector<ScriptValue>;
   using Object = std::vector<std::pair<std::string, ScriptValue>>;
-  std::variant<std::monostate, bool, std::int64_t, double, std::string, Array, Object> value;
+
+  ScriptValue() = default;
+  explicit ScriptValue(bool value) : kind(Kind::Boolean), boolean(value) {}
+  explicit ScriptValue(std::int64_t value) : kind(Kind::Integer), integer(value) {}
+  explicit ScriptValue(double value) : kind(Kind::Number), number(value) {}
+  explicit ScriptValue(std::string value) : kind(Kind::Text), text(std::move(value)) {}
+  explicit ScriptValue(Array value) : kind(Kind::Array), items(std::move(value)) {}
+  explicit ScriptValue(Object value) : kind(Kind::Object), fields(std::move(value)) {}
+
+  Kind kind = Kind::Nil;
+  bool boolean = false;
+  std::int64_t integer = 0;
+  double number = 0.0;
+  std::string text;
+  Array items;
+  Object fields;
 };
 
 // One result.

@@ -13,8 +13,8 @@ std::uint32_t composition_id(const Arg& arg) { return static_cast<std::uint32_t>
 
 ScriptValue number_triple(const std::array<float, 3>& values) {
   ScriptValue::Array items;
-  for (const float v : values) items.push_back(ScriptValue{static_cast<double>(v)});
-  return ScriptValue{std::move(items)};
+  for (const float v : values) items.emplace_back(static_cast<double>(v));
+  return ScriptValue(std::move(items));
 }
 
 }  // namespace
