@@ -433,6 +433,28 @@ TEST(LuaPropertyMethods, ConversionsAndRefusals) {
             "PermissionDenied: Lua operation requires an unavailable capability [capability=project_edit]");
 }
 
+TEST(LuaPropertyMethods, ListedEntriesCarryTypeAndValue) {
+  LuaHarness harness(editable(shape_application()));
+  EXPECT_EQ(harness.run("local byPath = {} for _, e in ipairs(app:list_properties(1)) do byPath[e.path] = e end "
+                        "local fill, scale, lock = byPath['Content.fill_color'], byPath['LayerTransform.scale'], "
+                        "  byPath['LayerTransform.lock_scale'] "
+                        "return fill.type .. ' ' .. fill.value.style .. ' ' .. #fill.value.solid .. ' ' .. "
+                        "  scale.type .. ' ' .. #scale.value .. ' ' .. lock.type"),
+            "ok color solid 4 vec3 3 bool");
+  // A paint read back can be written back: what a script sees survives.
+  EXPECT_EQ(harness.run("local function flat(p) local out = {p.style} "
+                        "  for _, k in ipairs({'solid', 'start', 'end', 'center'}) do "
+                        "    for _, x in ipairs(p[k]) do out[#out + 1] = tostring(x) end end "
+                        "  return table.concat(out, ',') .. p.angle .. p.length .. p.radius end "
+                        "local paint = app:get_property(1, 'Content.fill_color') "
+                        "paint.style = 'linear' paint.angle = 45.0 "
+                        "app:set_property(1, 'Content.fill_color', paint) "
+                        "return flat(app:get_property(1, 'Content.fill_color')) == flat(paint)"),
+            "ok true");
+  EXPECT_EQ(harness.run("app:set_property(1, 'LayerTransform.lock_scale', 1)"),
+            "error converting Lua integer to quorble property value (value does not match property type Bool)");
+}
+
 TEST(LuaPropertyMethods, PaintObjectBecomesAGradientWithoutStops) {
   LuaHarness harness(session::Application::create());
   lua_State* L = harness.state();

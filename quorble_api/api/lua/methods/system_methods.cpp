@@ -33,11 +33,11 @@ const char kDurationMessage[] = "composition duration must be finite and greater
 const char kFpsMessage[] = "composition fps must be greater than zero";
 const char kSizeMessage[] = "composition width and height must be greater than zero";
 
-tl::expected<core::Composition*, MethodError> active_composition(session::Application& app) {
+tl::expected<const core::Composition*, MethodError> active_composition(const session::Application& app) {
   if (!app.session.active_composition) return tl::unexpected(message_error(kNoActiveComposition));
   auto composition = app.active_composition();
   if (!composition) return tl::unexpected(message_error(composition.error().text()));
-  return const_cast<core::Composition*>(*composition);
+  return *composition;
 }
 
 bool valid_duration(double seconds) { return std::isfinite(seconds) && seconds > 0.0; }
@@ -437,5 +437,7 @@ MethodOutcome clear_cache(session::Application& app, const Args&) {
   app.control_requests.emplace_back(session::control::ClearCaches{});
   return MethodResult{};
 }
+
+#undef QUORBLE_READ_OPTION
 
 }  // namespace quorble::api::lua
