@@ -439,8 +439,13 @@ TEST(LuaPropertyMethods, ListedEntriesCarryTypeAndValue) {
                         "local fill, scale, lock = byPath['Content.fill_color'], byPath['LayerTransform.scale'], "
                         "  byPath['LayerTransform.lock_scale'] "
                         "return fill.type .. ' ' .. fill.value.style .. ' ' .. #fill.value.solid .. ' ' .. "
-                        "  scale.type .. ' ' .. #scale.value .. ' ' .. lock.type"),
-            "ok color solid 4 vec3 3 bool");
+                        "  scale.type .. ' ' .. #scale.value .. ' ' .. lock.type .. ' ' .. tostring(lock.value)"),
+            "ok color solid 4 vec3 3 bool true");
+  // A flag reads as a boolean, so it can be written back.
+  EXPECT_EQ(harness.run("app:set_property(1, 'LayerTransform.lock_scale', "
+                        "  not app:get_property(1, 'LayerTransform.lock_scale')) "
+                        "return app:get_property(1, 'LayerTransform.lock_scale')"),
+            "ok false");
   // A paint read back can be written back: what a script sees survives.
   EXPECT_EQ(harness.run("local function flat(p) local out = {p.style} "
                         "  for _, k in ipairs({'solid', 'start', 'end', 'center'}) do "

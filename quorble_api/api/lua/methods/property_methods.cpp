@@ -280,6 +280,17 @@ ScriptValue color_table(const core::Color& c) {
   return ScriptValue{ScriptValue::Array{number(c.r), number(c.g), number(c.b), number(c.a)}};
 }
 
+// The composition's by-name read answers a flag or an enum index as a
+// number; a script gets it in the property's own type, so that what it
+// reads it can write back.
+core::PropertyValue typed_value(core::PropertyValue value, std::optional<core::PropertyValueType> type) {
+  const float* number = std::get_if<float>(&value);
+  if (number == nullptr || !type) return value;
+  if (*type == core::PropertyValueType::Bool) return core::bool_value(*number != 0.0f);
+  if (*type == core::PropertyValueType::Enum) return core::u32_value(core::saturating_cast<std::uint32_t>(*number));
+  return value;
+}
+
 }  // namespace
 
 tl::expected<core::Color, MethodError> parse_hex_color(std::string_view text) {
@@ -425,11 +436,10 @@ MethodOutcome list_properties(session::Application& app, const Args& args) {
       auto resolved = component_descriptors::resolve_automation_property_path(composition, layer->entity, listed);
       ScriptValue::Object entry;
       entry.emplace_back("path", ScriptValue{resolved ? resolved->canonical_path : listed});
-      if (const auto type = composition.get_property_value_type(layer->entity, listed)) {
-        entry.emplace_back("type", ScriptValue{std::string(type_name(*type))});
-      }
-      if (const auto value = composition.get_property_unified(layer->entity, listed)) {
-        entry.emplace_back("value", property_value_to_script(*value));
+      const auto type = composition.get_property_value_type(layer->entity, listed);
+      if (type) entry.emplace_back("type", ScriptValue{std::string(type_name(*type))});
+      if (auto value = composition.get_property_unified(layer->entity, listed)) {
+        entry.emplace_back("value", property_value_to_script(typed_value(std::move(*value), type)));
       }
       entries.push_back(ScriptValue{std::move(entry)});
     }
@@ -442,9 +452,11 @@ MethodOutcome get_property(session::Application& app, const Args& args) {
   if (!layer) return tl::unexpected(std::move(layer.error()));
   auto resolved = resolve_property_path(app, layer->entity, to_text(args[1]));
   if (!resolved) return tl::unexpected(std::move(resolved.error()));
-  const auto value = layer->composition->get_property_unified(layer->entity, resolved->type_path);
+  const core::Composition& composition = *layer->composition;
+  auto value = composition.get_property_unified(layer->entity, resolved->type_path);
   if (!value) return tl::unexpected(message_error(fmt::format("Unknown property '{}'", resolved->type_path)));
-  return MethodResult{property_value_to_script(*value)};
+  const auto type = composition.get_property_value_type(layer->entity, resolved->type_path);
+  return MethodResult{property_value_to_script(typed_value(std::move(*value), type))};
 }
 
 MethodOutcome set_property(lua_State* L, session::Application& app, const Args& args) {
