@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "bad argument #2 to `ApplicationHandle.find_composition_id`: error converting Lua string to "
                  "String (invalid utf-8 sequence)"},
         CallCase{"return app:find_composition_id(3)", "ok"},
-        CallCase{"app:precompose_layers(1, {1, 2, nil, 'x'}, 'P')",
-                 "runtime error: precompose_layers is not implemented"},
+        // The list ends at its first nil.
+        CallCase{"app:precompose_layers(1, {1, 2, nil, 'x'}, 'P')", "runtime error: Entity 2 not found"},
         CallCase{"app:precompose_layers(1, {1, 'x'}, 'P')",
                  "bad argument #3 to `ApplicationHandle.precompose_layers`: error converting Lua string to u64 "
                  "(expected number or string coercible to number)"},

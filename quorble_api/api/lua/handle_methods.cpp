@@ -20,6 +20,10 @@ extern "C" {
 }
 
 #include "api/component_descriptors/property_paths.h"
+#include "api/lua/methods/method_support.h"
+#include "api/lua/methods/project_methods.h"
+#include "api/lua/methods/property_methods.h"
+#include "api/lua/methods/system_methods.h"
 #include "api/session/application.h"
 #include "core/base/lua_value.h"
 
@@ -33,19 +37,6 @@ namespace quorble::api::lua {
 
 namespace {
 
-enum class Access : std::uint8_t { Read, Write };
-
-// One converted argument.
-using Arg = std::variant<std::monostate, std::uint64_t, double, std::string, bool, std::vector<std::uint64_t>,
-                         std::vector<double>, int /* stack index of a table or any value */>;
-
-// One result.
-using MethodResult = std::variant<std::monostate, std::uint64_t, std::optional<std::uint64_t>, double,
-                                  std::optional<std::string>, std::vector<std::uint64_t>, std::vector<std::string>>;
-
-using Args = std::array<Arg, 12>;
-using Body = tl::expected<MethodResult, MethodError> (*)(session::Application&, const Args&);
-
 // Argument codes: I u32, L u64, Z usize, f f32, d f64, s text, b bool,
 // S optional text, U optional u32, F optional f32, l list of u64,
 // k optional list of f32, T list of tables, t table, o optional table,
@@ -55,12 +46,8 @@ struct Method {
   Access access;
   const char* args;
   Body body;
+  StackBody stack_body = nullptr;
 };
-
-std::uint64_t to_u64(const Arg& arg) { return std::get<std::uint64_t>(arg); }
-const std::string& to_text(const Arg& arg) { return std::get<std::string>(arg); }
-
-MethodError message_error(std::string text) { return MethodError{std::move(text), true}; }
 
 // --- Bodies of the handle's own methods -----------------------------------
 
@@ -121,11 +108,11 @@ constexpr Method kMethods[] = {
     {"create_composition", Access::Write, "s", create_composition},
     {"list_compositions", Access::Read, "", list_compositions},
     {"get_composition_name", Access::Read, "I", get_composition_name},
-    {"get_composition_config", Access::Read, "I", nullptr},
-    {"set_composition_name", Access::Write, "Is", nullptr},
-    {"duplicate_composition", Access::Write, "I", nullptr},
-    {"remove_composition", Access::Write, "I", nullptr},
-    {"precompose_layers", Access::Write, "Ils", nullptr},
+    {"get_composition_config", Access::Read, "I", get_composition_config},
+    {"set_composition_name", Access::Write, "Is", set_composition_name},
+    {"duplicate_composition", Access::Write, "I", duplicate_composition},
+    {"remove_composition", Access::Write, "I", remove_composition},
+    {"precompose_layers", Access::Write, "Ils", precompose_layers},
     // Assets.
     {"list_assets", Access::Read, "", nullptr},
     {"find_asset", Access::Read, "s", nullptr},
@@ -155,9 +142,9 @@ constexpr Method kMethods[] = {
     {"set_layer_content", Access::Write, "Lsa", nullptr},
     {"get_content_type", Access::Read, "L", nullptr},
     // Properties.
-    {"list_properties", Access::Read, "L", nullptr},
-    {"get_property", Access::Read, "Ls", nullptr},
-    {"set_property", Access::Write, "Lsa", nullptr},
+    {"list_properties", Access::Read, "L", list_properties},
+    {"get_property", Access::Read, "Ls", get_property},
+    {"set_property", Access::Write, "Lsa", nullptr, set_property},
     // Transform.
     {"set_position", Access::Write, "Lff", nullptr},
     {"set_rotation", Access::Write, "Lf", nullptr},
@@ -213,20 +200,20 @@ constexpr Method kMethods[] = {
     {"add_direct_mask", Access::Write, "L", nullptr},
     {"remove_component", Access::Write, "Ls", nullptr},
     // System.
-    {"list_fonts", Access::Read, "o", nullptr},
-    {"undo", Access::Write, "", nullptr},
-    {"redo", Access::Write, "", nullptr},
-    {"set_composition_size", Access::Write, "II", nullptr},
-    {"set_composition_duration", Access::Write, "d", nullptr},
-    {"set_composition_fps", Access::Write, "I", nullptr},
-    {"set_composition_options", Access::Write, "t", nullptr},
-    {"get_time", Access::Read, "", nullptr},
-    {"set_playing", Access::Write, "b", nullptr},
-    {"save_screenshot", Access::Write, "s", nullptr},
-    {"save_screenshot_at", Access::Write, "ds", nullptr},
-    {"export_composition", Access::Write, "t", nullptr},
-    {"set_time", Access::Write, "d", nullptr},
-    {"clear_cache", Access::Write, "", nullptr},
+    {"list_fonts", Access::Read, "o", nullptr, list_fonts},
+    {"undo", Access::Write, "", undo},
+    {"redo", Access::Write, "", redo},
+    {"set_composition_size", Access::Write, "II", set_composition_size},
+    {"set_composition_duration", Access::Write, "d", set_composition_duration},
+    {"set_composition_fps", Access::Write, "I", set_composition_fps},
+    {"set_composition_options", Access::Write, "t", nullptr, set_composition_options},
+    {"get_time", Access::Read, "", get_time},
+    {"set_playing", Access::Write, "b", set_playing},
+    {"save_screenshot", Access::Write, "s", save_screenshot},
+    {"save_screenshot_at", Access::Write, "ds", save_screenshot_at},
+    {"export_composition", Access::Write, "t", nullptr, export_composition},
+    {"set_time", Access::Write, "d", set_time},
+    {"clear_cache", Access::Write, "", clear_cache},
 };
 
 // --- Argument conversion (never raises) --------------------------------------
@@ -238,11 +225,7 @@ struct ConversionFailure {
   const char* given = nullptr;
 };
 
-// The type names of the conversion messages tell integers from floats.
-const char* lua_type_name(lua_State* L, int index) {
-  if (lua_type(L, index) == LUA_TNUMBER && lua_isinteger(L, index) != 0) return "integer";
-  return lua_typename(L, lua_type(L, index));
-}
+const char* lua_type_name(lua_State* L, int index) { return lua_value_type_name(L, index); }
 
 std::optional<ConversionFailure> convert_integer(lua_State* L, int index, std::uint64_t max, const char* target,
                                                  std::uint64_t& out) {
@@ -455,11 +438,11 @@ bool run_method(lua_State* L, const Method& method) {
     }
   }
 
-  if (method.body == nullptr) {
+  if (method.body == nullptr && method.stack_body == nullptr) {
     out.error = fmt::format("runtime error: {} is not implemented", method.name);
     return false;
   }
-  auto result = method.body(cell.get(), args);
+  auto result = method.body != nullptr ? method.body(cell.get(), args) : method.stack_body(L, cell.get(), args);
   if (!result) {
     out.error = result.error().message ? "runtime error: " + result.error().text : std::move(result.error().text);
     return false;
@@ -472,6 +455,43 @@ void push_id(lua_State* L, std::uint64_t id) {
   lua_pushinteger(L, id > static_cast<std::uint64_t>(std::numeric_limits<lua_Integer>::max())
                          ? std::numeric_limits<lua_Integer>::max()
                          : static_cast<lua_Integer>(id));
+}
+
+// Tables nest only as deep as the methods build them (a few levels).
+void push_script_value(lua_State* L, const ScriptValue& value) {
+  luaL_checkstack(L, 3, "script value too deep");
+  switch (value.kind) {
+    case ScriptValue::Kind::Nil:
+      lua_pushnil(L);
+      return;
+    case ScriptValue::Kind::Boolean:
+      lua_pushboolean(L, value.boolean ? 1 : 0);
+      return;
+    case ScriptValue::Kind::Integer:
+      lua_pushinteger(L, value.integer);
+      return;
+    case ScriptValue::Kind::Number:
+      lua_pushnumber(L, value.number);
+      return;
+    case ScriptValue::Kind::Text:
+      lua_pushlstring(L, value.text.data(), value.text.size());
+      return;
+    case ScriptValue::Kind::Array:
+      lua_createtable(L, static_cast<int>(std::min<std::size_t>(value.items.size(), 1u << 24)), 0);
+      for (std::size_t i = 0; i < value.items.size(); ++i) {
+        push_script_value(L, value.items[i]);
+        lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+      }
+      return;
+    case ScriptValue::Kind::Object:
+      lua_createtable(L, 0, static_cast<int>(std::min<std::size_t>(value.fields.size(), 1u << 24)));
+      for (const auto& [key, field] : value.fields) {
+        lua_pushlstring(L, key.data(), key.size());
+        push_script_value(L, field);
+        lua_rawset(L, -3);
+      }
+      return;
+  }
 }
 
 // Phase two: may raise (memory), but holds no C++ object of its own.
@@ -500,7 +520,7 @@ int push_result(lua_State* L, const MethodResult& result) {
       }
       return 1;
     }
-    default: {
+    case 6: {
       const auto& texts = std::get<6>(result);
       lua_createtable(L, static_cast<int>(std::min<std::size_t>(texts.size(), 1u << 24)), 0);
       for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -509,6 +529,9 @@ int push_result(lua_State* L, const MethodResult& result) {
       }
       return 1;
     }
+    default:
+      push_script_value(L, std::get<7>(result));
+      return 1;
   }
 }
 
@@ -577,6 +600,19 @@ void push_application_handle(lua_State* L, const SharedApplication& app) {
   luaL_setmetatable(L, kApplicationHandleMetatable);
 }
 
+const char* lua_value_type_name(lua_State* L, int index) noexcept {
+  if (lua_type(L, index) == LUA_TNUMBER && lua_isinteger(L, index) != 0) return "integer";
+  return lua_typename(L, lua_type(L, index));
+}
+
+std::string lua_number_text(lua_State* L, int index) { return number_text(L, index); }
+
+std::string conversion_error_text(std::string_view from, std::string_view to, std::string_view detail) {
+  std::string text = fmt::format("error converting Lua {} to {}", from, to);
+  if (!detail.empty()) text += fmt::format(" ({})", detail);
+  return text;
+}
+
 std::size_t handle_method_count() noexcept { return std::size(kMethods); }
 std::string_view handle_method_name(std::size_t index) noexcept {
   return index < std::size(kMethods) ? kMethods[index].name : std::string_view();
@@ -617,7 +653,7 @@ tl::expected<ResolvedPropertyTarget, MethodError> resolve_property_path(session:
   if (!composition) return tl::unexpected(MethodError{composition.error().text(), false});
   auto resolved = component_descriptors::resolve_automation_property_path(**composition, entity, path);
   if (!resolved) return tl::unexpected(MethodError{resolved.error().display_text(), false});
-  return ResolvedPropertyTarget{entity, std::move(resolved->canonical_path)};
+  return ResolvedPropertyTarget{entity, std::move(resolved->canonical_path), std::move(resolved->type_path)};
 }
 
 tl::expected<void, MethodError> execute_command(session::Application& app, command::CommandPtr command) {
