@@ -20,6 +20,12 @@ extern "C" {
 }
 
 #include "api/component_descriptors/property_paths.h"
+#include "api/lua/methods/asset.h"
+#include "api/lua/methods/animation.h"
+#include "api/lua/methods/content.h"
+#include "api/lua/methods/layer.h"
+#include "api/lua/methods/method_types.h"
+#include "api/lua/methods/transform.h"
 #include "api/session/application.h"
 #include "core/base/lua_value.h"
 
@@ -35,17 +41,6 @@ namespace {
 
 enum class Access : std::uint8_t { Read, Write };
 
-// One converted argument.
-using Arg = std::variant<std::monostate, std::uint64_t, double, std::string, bool, std::vector<std::uint64_t>,
-                         std::vector<double>, int /* stack index of a table or any value */>;
-
-// One result.
-using MethodResult = std::variant<std::monostate, std::uint64_t, std::optional<std::uint64_t>, double,
-                                  std::optional<std::string>, std::vector<std::uint64_t>, std::vector<std::string>>;
-
-using Args = std::array<Arg, 12>;
-using Body = tl::expected<MethodResult, MethodError> (*)(session::Application&, const Args&);
-
 // Argument codes: I u32, L u64, Z usize, f f32, d f64, s text, b bool,
 // S optional text, U optional u32, F optional f32, l list of u64,
 // k optional list of f32, T list of tables, t table, o optional table,
@@ -57,8 +52,8 @@ struct Method {
   Body body;
 };
 
-std::uint64_t to_u64(const Arg& arg) { return std::get<std::uint64_t>(arg); }
-const std::string& to_text(const Arg& arg) { return std::get<std::string>(arg); }
+std::uint64_t to_u64(const Arg& arg) { return arg_u64(arg); }
+const std::string& to_text(const Arg& arg) { return arg_text(arg); }
 
 MethodError message_error(std::string text) { return MethodError{std::move(text), true}; }
 
@@ -135,33 +130,33 @@ constexpr Method kMethods[] = {
     {"remove_asset", Access::Write, "L", nullptr},
     {"replace_asset", Access::Write, "Ls", nullptr},
     // Layers.
-    {"list_layers", Access::Write, "", nullptr},
-    {"find_layer", Access::Write, "s", nullptr},
-    {"create_layer", Access::Write, "s", nullptr},
-    {"delete_layer", Access::Write, "L", nullptr},
+    {"list_layers", Access::Write, "", methods::layer::list_layers},
+    {"find_layer", Access::Write, "s", methods::layer::find_layer},
+    {"create_layer", Access::Write, "s", methods::layer::create_layer},
+    {"delete_layer", Access::Write, "L", methods::layer::delete_layer},
     {"get_layer_name", Access::Read, "L", get_layer_name},
-    {"set_layer_name", Access::Write, "Ls", nullptr},
-    {"set_layer_visible", Access::Write, "Lb", nullptr},
-    {"set_layer_duration", Access::Write, "Ld", nullptr},
-    {"get_layer_info", Access::Read, "L", nullptr},
-    {"set_layer_options", Access::Write, "Lt", nullptr},
-    {"duplicate_layer", Access::Write, "L", nullptr},
-    {"reorder_layer", Access::Write, "LZ", nullptr},
-    {"set_opacity", Access::Write, "Lf", nullptr},
-    {"set_parent", Access::Write, "LL", nullptr},
-    {"get_parent", Access::Read, "L", nullptr},
+    {"set_layer_name", Access::Write, "Ls", methods::layer::set_layer_name},
+    {"set_layer_visible", Access::Write, "Lb", methods::layer::set_layer_visible},
+    {"set_layer_duration", Access::Write, "Ld", methods::layer::set_layer_duration},
+    {"get_layer_info", Access::Read, "L", methods::layer::get_layer_info},
+    {"set_layer_options", Access::Write, "Lt", methods::layer::set_layer_options},
+    {"duplicate_layer", Access::Write, "L", methods::layer::duplicate_layer},
+    {"reorder_layer", Access::Write, "LZ", methods::layer::reorder_layer},
+    {"set_opacity", Access::Write, "Lf", methods::layer::set_opacity},
+    {"set_parent", Access::Write, "LL", methods::layer::set_parent},
+    {"get_parent", Access::Read, "L", methods::layer::get_parent},
     // Content.
-    {"create_layer_with_content", Access::Write, "ssa", nullptr},
-    {"set_layer_content", Access::Write, "Lsa", nullptr},
-    {"get_content_type", Access::Read, "L", nullptr},
+    {"create_layer_with_content", Access::Write, "ssa", methods::content::create_layer_with_content},
+    {"set_layer_content", Access::Write, "Lsa", methods::content::set_layer_content},
+    {"get_content_type", Access::Read, "L", methods::content::get_content_type},
     // Properties.
     {"list_properties", Access::Read, "L", nullptr},
     {"get_property", Access::Read, "Ls", nullptr},
     {"set_property", Access::Write, "Lsa", nullptr},
     // Transform.
-    {"set_position", Access::Write, "Lff", nullptr},
-    {"set_rotation", Access::Write, "Lf", nullptr},
-    {"set_scale", Access::Write, "Lff", nullptr},
+    {"set_position", Access::Write, "Lff", methods::transform::set_position},
+    {"set_rotation", Access::Write, "Lf", methods::transform::set_rotation},
+    {"set_scale", Access::Write, "Lff", methods::transform::set_scale},
     // Shapes.
     {"set_shape_rect", Access::Write, "L", nullptr},
     {"set_shape_circle", Access::Write, "L", nullptr},
@@ -179,13 +174,13 @@ constexpr Method kMethods[] = {
     {"set_line_join", Access::Write, "LI", nullptr},
     {"set_text_align", Access::Write, "LI", nullptr},
     // Animation.
-    {"list_keyframes", Access::Read, "Ls", nullptr},
-    {"add_keyframe", Access::Write, "Lsdf", nullptr},
-    {"set_expression", Access::Write, "Lss", nullptr},
-    {"get_expression", Access::Read, "Ls", nullptr},
-    {"remove_expression", Access::Write, "Ls", nullptr},
-    {"set_keyframe_easing", Access::Write, "LsdkkS", nullptr},
-    {"remove_keyframe", Access::Write, "Lsd", nullptr},
+    {"list_keyframes", Access::Read, "Ls", methods::animation::list_keyframes},
+    {"add_keyframe", Access::Write, "Lsdf", methods::animation::add_keyframe},
+    {"set_expression", Access::Write, "Lss", methods::animation::set_expression},
+    {"get_expression", Access::Read, "Ls", methods::animation::get_expression},
+    {"remove_expression", Access::Write, "Ls", methods::animation::remove_expression},
+    {"set_keyframe_easing", Access::Write, "LsdkkS", methods::animation::set_keyframe_easing},
+    {"remove_keyframe", Access::Write, "Lsd", methods::animation::remove_keyframe},
     // Effects.
     {"add_effect_blur", Access::Write, "Lf", nullptr},
     {"add_effect_lens_distortion", Access::Write, "Lfff", nullptr},
@@ -378,19 +373,19 @@ std::optional<ConversionFailure> convert_argument(lua_State* L, int index, char 
     }
     case 'T':
       if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Vec<Table>", "expected table"};
-      out = index;
+      out = read_script_value(L, index);
       return std::nullopt;
     case 't':
       if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Table", nullptr};
-      out = index;
+      out = read_script_value(L, index);
       return std::nullopt;
     case 'o':
       if (absent) return std::nullopt;
       if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Table", nullptr};
-      out = index;
+      out = read_script_value(L, index);
       return std::nullopt;
     default:  // 'a'
-      out = index;
+      out = read_script_value(L, index);
       return std::nullopt;
   }
 }
@@ -474,6 +469,54 @@ void push_id(lua_State* L, std::uint64_t id) {
                          : static_cast<lua_Integer>(id));
 }
 
+// Phase two helper: the JSON value is owned by the scratch, which
+// outlives a raise; the iterators here are plain pointers into it.
+void push_json(lua_State* L, const nlohmann::json& value) {
+  luaL_checkstack(L, 3, "result nested too deeply");
+  switch (value.type()) {
+    case nlohmann::json::value_t::boolean:
+      lua_pushboolean(L, value.get<bool>() ? 1 : 0);
+      return;
+    case nlohmann::json::value_t::number_integer:
+      lua_pushinteger(L, static_cast<lua_Integer>(value.get<std::int64_t>()));
+      return;
+    case nlohmann::json::value_t::number_unsigned:
+      push_id(L, value.get<std::uint64_t>());
+      return;
+    case nlohmann::json::value_t::number_float:
+      lua_pushnumber(L, value.get<double>());
+      return;
+    case nlohmann::json::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      lua_pushlstring(L, text.data(), text.size());
+      return;
+    }
+    case nlohmann::json::value_t::array: {
+      lua_createtable(L, static_cast<int>(std::min<std::size_t>(value.size(), 1u << 24)), 0);
+      lua_Integer i = 0;
+      for (const auto& element : value) {
+        push_json(L, element);
+        lua_rawseti(L, -2, ++i);
+      }
+      return;
+    }
+    case nlohmann::json::value_t::object: {
+      lua_createtable(L, 0, static_cast<int>(std::min<std::size_t>(value.size(), 1u << 24)));
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (it->is_null()) continue;
+        const std::string& key = it.key();
+        lua_pushlstring(L, key.data(), key.size());
+        push_json(L, *it);
+        lua_rawset(L, -3);
+      }
+      return;
+    }
+    default:
+      lua_pushnil(L);
+      return;
+  }
+}
+
 // Phase two: may raise (memory), but holds no C++ object of its own.
 int push_result(lua_State* L, const MethodResult& result) {
   switch (result.index()) {
@@ -500,6 +543,9 @@ int push_result(lua_State* L, const MethodResult& result) {
       }
       return 1;
     }
+    case 7:
+      push_json(L, std::get<7>(result));
+      return 1;
     default: {
       const auto& texts = std::get<6>(result);
       lua_createtable(L, static_cast<int>(std::min<std::size_t>(texts.size(), 1u << 24)), 0);
