@@ -20,8 +20,8 @@ extern "C" {
 }
 
 #include "api/component_descriptors/property_paths.h"
-#include "api/lua/methods/asset.h"
 #include "api/lua/methods/animation.h"
+#include "api/lua/methods/asset.h"
 #include "api/lua/methods/content.h"
 #include "api/lua/methods/layer.h"
 #include "api/lua/methods/method_types.h"
@@ -122,13 +122,13 @@ constexpr Method kMethods[] = {
     {"remove_composition", Access::Write, "I", nullptr},
     {"precompose_layers", Access::Write, "Ils", nullptr},
     // Assets.
-    {"list_assets", Access::Read, "", nullptr},
-    {"find_asset", Access::Read, "s", nullptr},
-    {"get_asset", Access::Read, "L", nullptr},
-    {"import_asset", Access::Write, "s", nullptr},
-    {"rename_asset", Access::Write, "Ls", nullptr},
-    {"remove_asset", Access::Write, "L", nullptr},
-    {"replace_asset", Access::Write, "Ls", nullptr},
+    {"list_assets", Access::Read, "", methods::asset::list_assets},
+    {"find_asset", Access::Read, "s", methods::asset::find_asset},
+    {"get_asset", Access::Read, "L", methods::asset::get_asset},
+    {"import_asset", Access::Write, "s", methods::asset::import_asset},
+    {"rename_asset", Access::Write, "Ls", methods::asset::rename_asset},
+    {"remove_asset", Access::Write, "L", methods::asset::remove_asset},
+    {"replace_asset", Access::Write, "Ls", methods::asset::replace_asset},
     // Layers.
     {"list_layers", Access::Write, "", methods::layer::list_layers},
     {"find_layer", Access::Write, "s", methods::layer::find_layer},
