@@ -25,6 +25,7 @@ extern "C" {
 #include "api/lua/methods/content.h"
 #include "api/lua/methods/layer.h"
 #include "api/lua/methods/method_types.h"
+#include "api/lua/methods/shape.h"
 #include "api/lua/methods/transform.h"
 #include "api/session/application.h"
 #include "core/base/lua_value.h"
@@ -158,21 +159,21 @@ constexpr Method kMethods[] = {
     {"set_rotation", Access::Write, "Lf", methods::transform::set_rotation},
     {"set_scale", Access::Write, "Lff", methods::transform::set_scale},
     // Shapes.
-    {"set_shape_rect", Access::Write, "L", nullptr},
-    {"set_shape_circle", Access::Write, "L", nullptr},
-    {"set_shape_size", Access::Write, "Lff", nullptr},
-    {"set_shape_star", Access::Write, "LIf", nullptr},
-    {"set_shape_text", Access::Write, "LsfSUF", nullptr},
-    {"set_shape_path", Access::Write, "LT", nullptr},
-    {"set_stroke_width", Access::Write, "Lf", nullptr},
-    {"set_stroke_color", Access::Write, "Lffff", nullptr},
-    {"set_fill_color", Access::Write, "Lffff", nullptr},
-    {"set_roundness", Access::Write, "Lf", nullptr},
-    {"set_trim_start", Access::Write, "Lf", nullptr},
-    {"set_trim_end", Access::Write, "Lf", nullptr},
-    {"set_line_cap", Access::Write, "LI", nullptr},
-    {"set_line_join", Access::Write, "LI", nullptr},
-    {"set_text_align", Access::Write, "LI", nullptr},
+    {"set_shape_rect", Access::Write, "L", methods::shape::set_shape_rect},
+    {"set_shape_circle", Access::Write, "L", methods::shape::set_shape_circle},
+    {"set_shape_size", Access::Write, "Lff", methods::shape::set_shape_size},
+    {"set_shape_star", Access::Write, "LIf", methods::shape::set_shape_star},
+    {"set_shape_text", Access::Write, "LsfSUF", methods::shape::set_shape_text},
+    {"set_shape_path", Access::Write, "LT", methods::shape::set_shape_path},
+    {"set_stroke_width", Access::Write, "Lf", methods::shape::set_stroke_width},
+    {"set_stroke_color", Access::Write, "Lffff", methods::shape::set_stroke_color},
+    {"set_fill_color", Access::Write, "Lffff", methods::shape::set_fill_color},
+    {"set_roundness", Access::Write, "Lf", methods::shape::set_roundness},
+    {"set_trim_start", Access::Write, "Lf", methods::shape::set_trim_start},
+    {"set_trim_end", Access::Write, "Lf", methods::shape::set_trim_end},
+    {"set_line_cap", Access::Write, "LI", methods::shape::set_line_cap},
+    {"set_line_join", Access::Write, "LI", methods::shape::set_line_join},
+    {"set_text_align", Access::Write, "LI", methods::shape::set_text_align},
     // Animation.
     {"list_keyframes", Access::Read, "Ls", methods::animation::list_keyframes},
     {"add_keyframe", Access::Write, "Lsdf", methods::animation::add_keyframe},
