@@ -46,7 +46,7 @@ enum class Access : std::uint8_t { Read, Write };
 // Argument codes: I u32, L u64, Z usize, f f32, d f64, s text, b bool,
 // S optional text, U optional u32, F optional f32, l list of u64,
 // k optional list of f32, T list of tables, t table, o optional table,
-// a any value.
+// a any value. The last four arrive read into JSON (ScriptValue).
 struct Method {
   const char* name;
   Access access;
