@@ -148,8 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"return app:get_composition_name(77)", "ok"},
         CallCase{"app:create_composition('New')",
                  "PermissionDenied: Lua operation requires an unavailable capability [capability=project_edit]"},
-        // Registered families without bodies yet.
-        CallCase{"app:list_layers()", "runtime error: list_layers is not implemented"},
+        CallCase{"return #app:list_layers()", "ok 1"},
         CallCase{"app:set_position(1, 'x', 2)",
                  "bad argument #3 to `ApplicationHandle.set_position`: error converting Lua string to f32 "
                  "(expected number or string coercible to number)"},

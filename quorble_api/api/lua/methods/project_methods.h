@@ -4,7 +4,7 @@
 // inspected, renamed, duplicated and removed, and layers moved into a new
 // precomposition. Every change is one project mutation of the facade.
 
-#include "api/lua/methods/method_support.h"
+#include "api/lua/methods/method_types.h"
 
 namespace quorble::api::lua {
 
@@ -15,6 +15,6 @@ MethodOutcome remove_composition(session::Application& app, const Args& args);
 MethodOutcome precompose_layers(session::Application& app, const Args& args);
 
 // The settings table scripts see, keys in a fixed order.
-ScriptValue composition_config_value(const core::CompositionConfig& config);
+nlohmann::json composition_config_value(const core::CompositionConfig& config);
 
 }  // namespace quorble::api::lua

@@ -96,7 +96,7 @@ tl::expected<Target, MethodError> target(session::Application& app, std::uint64_
   auto entity = resolve_entity_id(app, id);
   if (!entity) return tl::unexpected(std::move(entity.error()));
   auto composition = app.active_composition();
-  if (!composition) return tl::unexpected(message_error(composition.error().text()));
+  if (!composition) return tl::unexpected(runtime_error(composition.error().text()));
   return Target{*entity, *composition};
 }
 
@@ -128,7 +128,7 @@ std::optional<std::span<const std::string_view>> enum_variants(const core::Compo
 // --- Lua to property value ---------------------------------------------------
 
 MethodError mismatch(lua_State* L, int index, core::PropertyValueType type) {
-  return plain_error(conversion_error_text(
+  return external_error(conversion_error_text(
       lua_value_type_name(L, index), "quorble property value",
       fmt::format("value does not match property type {}", kKindNames[static_cast<std::size_t>(type)])));
 }
@@ -143,7 +143,7 @@ tl::expected<float, MethodError> element_number(lua_State* L, int table, std::in
     lua_pop(L, 1);
   }
   if (!number) {
-    return tl::unexpected(plain_error(conversion_error_text(given, "f32", "expected number or string coercible to number")));
+    return tl::unexpected(external_error(conversion_error_text(given, "f32", "expected number or string coercible to number")));
   }
   return static_cast<float>(*number);
 }
@@ -172,7 +172,7 @@ tl::expected<core::Color, MethodError> table_color(lua_State* L, int table) {
 // A colour given as a table (the paint keys), else a conversion error.
 tl::expected<core::Color, MethodError> color_table_value(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TTABLE) {
-    return tl::unexpected(plain_error(conversion_error_text(lua_value_type_name(L, index), "table", {})));
+    return tl::unexpected(external_error(conversion_error_text(lua_value_type_name(L, index), "table", {})));
   }
   return table_color(L, index);
 }
@@ -196,7 +196,7 @@ tl::expected<core::ColorValue, MethodError> paint_object(lua_State* L, int table
     } else if (lua_type(L, value) == LUA_TSTRING) {
       style = core::lua_string_bytes(L, value).value_or(std::string_view());
     } else {
-      return tl::unexpected(plain_error(conversion_error_text(lua_value_type_name(L, value), "String",
+      return tl::unexpected(external_error(conversion_error_text(lua_value_type_name(L, value), "String",
                                                               "expected string or number")));
     }
     paint.style = style == "linear"   ? core::ColorStyle::Linear
@@ -218,7 +218,7 @@ tl::expected<core::ColorValue, MethodError> paint_object(lua_State* L, int table
   }
   read = with_field(L, table, "center", [&](int value) -> tl::expected<void, MethodError> {
     if (lua_type(L, value) != LUA_TTABLE) {
-      return tl::unexpected(plain_error(conversion_error_text(lua_value_type_name(L, value), "table", {})));
+      return tl::unexpected(external_error(conversion_error_text(lua_value_type_name(L, value), "table", {})));
     }
     auto x = element_number(L, value, 1);
     if (!x) return tl::unexpected(std::move(x.error()));
@@ -234,7 +234,7 @@ tl::expected<core::ColorValue, MethodError> paint_object(lua_State* L, int table
     read = with_field(L, table, key, [&, slot = slot](int value) -> tl::expected<void, MethodError> {
       const auto number = core::lua_coerce_number(L, value);
       if (!number) {
-        return tl::unexpected(plain_error(conversion_error_text(lua_value_type_name(L, value), "f32",
+        return tl::unexpected(external_error(conversion_error_text(lua_value_type_name(L, value), "f32",
                                                                 "expected number or string coercible to number")));
       }
       *slot = static_cast<float>(*number);
@@ -263,21 +263,21 @@ tl::expected<core::PropertyValue, MethodError> enum_value(lua_State* L, int inde
   if (lua_type(L, index) != LUA_TSTRING) return tl::unexpected(mismatch(L, index, core::PropertyValueType::Enum));
   const std::string_view text = core::lua_string_bytes(L, index).value_or(std::string_view());
   if (!names) {
-    return tl::unexpected(message_error(fmt::format("enum property does not expose named variants for '{}'", text)));
+    return tl::unexpected(runtime_error(fmt::format("enum property does not expose named variants for '{}'", text)));
   }
   for (std::size_t i = 0; i < names->size(); ++i) {
     if ((*names)[i] == text) return core::u32_value(static_cast<std::uint32_t>(i));
   }
-  return tl::unexpected(message_error(
+  return tl::unexpected(runtime_error(
       fmt::format("invalid enum value '{}'; expected one of: {}", text, fmt::join(*names, ", "))));
 }
 
 // --- Property value to Lua ----------------------------------------------------
 
-ScriptValue number(float value) { return ScriptValue{static_cast<double>(value)}; }
+nlohmann::json number(float value) { return nlohmann::json(static_cast<double>(value)); }
 
-ScriptValue color_table(const core::Color& c) {
-  return ScriptValue{ScriptValue::Array{number(c.r), number(c.g), number(c.b), number(c.a)}};
+nlohmann::json color_table(const core::Color& c) {
+  return nlohmann::json::array({number(c.r), number(c.g), number(c.b), number(c.a)});
 }
 
 // The composition's by-name read answers a flag or an enum index as a
@@ -313,7 +313,7 @@ tl::expected<core::Color, MethodError> parse_hex_color(std::string_view text) {
   }
   if (!valid) {
     return tl::unexpected(
-        message_error(fmt::format("invalid hex color '{}'; expected #RRGGBB or #RRGGBBAA", text)));
+        runtime_error(fmt::format("invalid hex color '{}'; expected #RRGGBB or #RRGGBBAA", text)));
   }
   return core::Color{channels[0], channels[1], channels[2], channels[3]};
 }
@@ -331,7 +331,7 @@ tl::expected<core::PropertyValue, MethodError> property_value_from_lua(
       if (lua_kind != LUA_TSTRING) break;
       auto text = core::lua_utf8_string(L, index);
       if (!text) {
-        return tl::unexpected(plain_error(conversion_error_text("string", "quorble property value",
+        return tl::unexpected(external_error(conversion_error_text("string", "quorble property value",
                                                                 "invalid utf-8 sequence")));
       }
       return core::string_value(std::move(*text));
@@ -390,94 +390,93 @@ tl::expected<core::PropertyValue, MethodError> property_value_from_lua(
   return tl::unexpected(mismatch(L, index, type));
 }
 
-ScriptValue property_value_to_script(const core::PropertyValue& value) {
+nlohmann::json property_value_to_script(const core::PropertyValue& value) {
   struct Visitor {
-    ScriptValue operator()(float v) const { return number(v); }
-    ScriptValue operator()(const std::string& v) const { return ScriptValue{v}; }
-    ScriptValue operator()(bool v) const { return ScriptValue{v}; }
-    ScriptValue operator()(const core::Color& c) const { return color_table(c); }
-    ScriptValue operator()(const core::ColorValue& paint) const {
+    nlohmann::json operator()(float v) const { return number(v); }
+    nlohmann::json operator()(const std::string& v) const { return v; }
+    nlohmann::json operator()(bool v) const { return v; }
+    nlohmann::json operator()(const core::Color& c) const { return color_table(c); }
+    nlohmann::json operator()(const core::ColorValue& paint) const {
       const char* style = paint.style == core::ColorStyle::Linear   ? "linear"
                           : paint.style == core::ColorStyle::Radial ? "radial"
                                                                      : "solid";
-      ScriptValue::Object fields;
-      fields.emplace_back("style", ScriptValue{std::string(style)});
-      fields.emplace_back("solid", color_table(paint.solid));
-      fields.emplace_back("start", color_table(paint.gradient_start));
-      fields.emplace_back("end", color_table(paint.gradient_end));
-      fields.emplace_back("center",
-                          ScriptValue{ScriptValue::Array{number(paint.gradient_center.x), number(paint.gradient_center.y)}});
-      fields.emplace_back("angle", number(paint.gradient_angle));
-      fields.emplace_back("length", number(paint.gradient_length));
-      fields.emplace_back("radius", number(paint.gradient_radius));
-      return ScriptValue{std::move(fields)};
+      nlohmann::json fields = nlohmann::json::object();
+      fields.emplace("style", style);
+      fields.emplace("solid", color_table(paint.solid));
+      fields.emplace("start", color_table(paint.gradient_start));
+      fields.emplace("end", color_table(paint.gradient_end));
+      fields.emplace("center", nlohmann::json::array({number(paint.gradient_center.x), number(paint.gradient_center.y)}));
+      fields.emplace("angle", number(paint.gradient_angle));
+      fields.emplace("length", number(paint.gradient_length));
+      fields.emplace("radius", number(paint.gradient_radius));
+      return fields;
     }
-    ScriptValue operator()(const core::Vec2& v) const { return ScriptValue{ScriptValue::Array{number(v.x), number(v.y)}}; }
-    ScriptValue operator()(const core::Vec3& v) const {
-      return ScriptValue{ScriptValue::Array{number(v.x), number(v.y), number(v.z)}};
+    nlohmann::json operator()(const core::Vec2& v) const { return nlohmann::json::array({number(v.x), number(v.y)}); }
+    nlohmann::json operator()(const core::Vec3& v) const {
+      return nlohmann::json::array({number(v.x), number(v.y), number(v.z)});
     }
-    ScriptValue operator()(std::uint32_t v) const { return ScriptValue{static_cast<std::int64_t>(v)}; }
+    nlohmann::json operator()(std::uint32_t v) const { return static_cast<std::int64_t>(v); }
   };
   return std::visit(Visitor{}, value);
 }
 
 MethodOutcome list_properties(session::Application& app, const Args& args) {
-  const std::uint64_t id = to_u64(args[0]);
+  const std::uint64_t id = arg_u64(args[0]);
   auto layer = target(app, id);
   if (!layer) return tl::unexpected(std::move(layer.error()));
   const core::Composition& composition = *layer->composition;
   const core::ComponentStack* stack = composition.entity_manager.store.stack(layer->entity);
-  if (stack == nullptr) return tl::unexpected(message_error(fmt::format("Layer {} has no component stack", id)));
-  ScriptValue::Array entries;
+  if (stack == nullptr) return tl::unexpected(runtime_error(fmt::format("Layer {} has no component stack", id)));
+  nlohmann::json entries = nlohmann::json::array();
   std::string listed;
   for (const ComponentScope& scope : component_scopes(composition, layer->entity, *stack)) {
     for (const std::string_view name : scope.names) {
       listed.assign(scope.scope).append(".").append(name);
       auto resolved = component_descriptors::resolve_automation_property_path(composition, layer->entity, listed);
-      ScriptValue::Object entry;
-      entry.emplace_back("path", ScriptValue{resolved ? resolved->canonical_path : listed});
+      nlohmann::json entry = nlohmann::json::object();
+      entry.emplace("path", resolved ? resolved->canonical_path : listed);
       const auto type = composition.get_property_value_type(layer->entity, listed);
-      if (type) entry.emplace_back("type", ScriptValue{std::string(type_name(*type))});
+      if (type) entry.emplace("type", std::string(type_name(*type)));
       if (auto value = composition.get_property_unified(layer->entity, listed)) {
-        entry.emplace_back("value", property_value_to_script(typed_value(std::move(*value), type)));
+        entry.emplace("value", property_value_to_script(typed_value(std::move(*value), type)));
       }
-      entries.push_back(ScriptValue{std::move(entry)});
+      entries.push_back(std::move(entry));
     }
   }
-  return MethodResult{ScriptValue{std::move(entries)}};
+  return MethodResult{std::move(entries)};
 }
 
 MethodOutcome get_property(session::Application& app, const Args& args) {
-  auto layer = target(app, to_u64(args[0]));
+  auto layer = target(app, arg_u64(args[0]));
   if (!layer) return tl::unexpected(std::move(layer.error()));
-  auto resolved = resolve_property_path(app, layer->entity, to_text(args[1]));
+  auto resolved = resolve_property_path(app, layer->entity, arg_text(args[1]));
   if (!resolved) return tl::unexpected(std::move(resolved.error()));
   const core::Composition& composition = *layer->composition;
   auto value = composition.get_property_unified(layer->entity, resolved->type_path);
-  if (!value) return tl::unexpected(message_error(fmt::format("Unknown property '{}'", resolved->type_path)));
+  if (!value) return tl::unexpected(runtime_error(fmt::format("Unknown property '{}'", resolved->type_path)));
   const auto type = composition.get_property_value_type(layer->entity, resolved->type_path);
   return MethodResult{property_value_to_script(typed_value(std::move(*value), type))};
 }
 
 MethodOutcome set_property(lua_State* L, session::Application& app, const Args& args) {
-  auto layer = target(app, to_u64(args[0]));
+  auto layer = target(app, arg_u64(args[0]));
   if (!layer) return tl::unexpected(std::move(layer.error()));
-  auto resolved = resolve_property_path(app, layer->entity, to_text(args[1]));
+  auto resolved = resolve_property_path(app, layer->entity, arg_text(args[1]));
   if (!resolved) return tl::unexpected(std::move(resolved.error()));
   const core::Composition& composition = *layer->composition;
   const std::string& address = resolved->type_path;
   const auto type = composition.get_property_value_type(layer->entity, address);
-  if (!type) return tl::unexpected(message_error(fmt::format("Unknown property '{}'", address)));
+  if (!type) return tl::unexpected(runtime_error(fmt::format("Unknown property '{}'", address)));
   std::optional<std::span<const std::string_view>> names;
   if (*type == core::PropertyValueType::Enum) names = enum_variants(composition, layer->entity, address);
-  auto value = property_value_from_lua(L, to_stack_index(args[2]), *type, names);
+  auto value = property_value_from_lua(L, arg_stack_index(args[2]), *type, names);
   if (!value) return tl::unexpected(std::move(value.error()));
   // Non-finite numbers (in any component of a vector, colour or paint too)
   // are refused here, before the descriptor's limits.
   if (auto valid = component_descriptors::validate_component_property_value(composition, layer->entity, address,
                                                                             *value);
       !valid) {
-    return tl::unexpected(message_error(valid.error().display_text()));
+    return tl::unexpected(runtime_error(valid.error().display_text()));
   }
   auto executed =
       execute_command(app, std::make_unique<command::SetPropertyCommand>(layer->entity, address, std::move(*value)));

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/lua/methods/method_support.h"
+#include "api/lua/methods/method_types.h"
 #include "core/component/property_value.h"
 
 namespace quorble::api::lua {
@@ -25,7 +25,7 @@ MethodOutcome set_property(lua_State* L, session::Application& app, const Args& 
 tl::expected<core::PropertyValue, MethodError> property_value_from_lua(
     lua_State* L, int index, core::PropertyValueType type, std::optional<std::span<const std::string_view>> names);
 
-ScriptValue property_value_to_script(const core::PropertyValue& value);
+nlohmann::json property_value_to_script(const core::PropertyValue& value);
 
 // "#RRGGBB" or "#RRGGBBAA".
 tl::expected<core::Color, MethodError> parse_hex_color(std::string_view text);

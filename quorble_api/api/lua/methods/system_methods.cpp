@@ -34,9 +34,9 @@ const char kFpsMessage[] = "composition fps must be greater than zero";
 const char kSizeMessage[] = "composition width and height must be greater than zero";
 
 tl::expected<const core::Composition*, MethodError> active_composition(const session::Application& app) {
-  if (!app.session.active_composition) return tl::unexpected(message_error(kNoActiveComposition));
+  if (!app.session.active_composition) return tl::unexpected(runtime_error(kNoActiveComposition));
   auto composition = app.active_composition();
-  if (!composition) return tl::unexpected(message_error(composition.error().text()));
+  if (!composition) return tl::unexpected(runtime_error(composition.error().text()));
   return *composition;
 }
 
@@ -70,7 +70,7 @@ class OptionTable {
       }
     }
     lua_pop(L_, 1);
-    if (!error.empty()) return tl::unexpected(plain_error(std::move(error)));
+    if (!error.empty()) return tl::unexpected(external_error(std::move(error)));
     return out;
   }
 
@@ -85,7 +85,7 @@ class OptionTable {
                                     "expected number or string coercible to number");
     }
     lua_pop(L_, 1);
-    if (!error.empty()) return tl::unexpected(plain_error(std::move(error)));
+    if (!error.empty()) return tl::unexpected(external_error(std::move(error)));
     return std::optional<double>(value);
   }
 
@@ -111,7 +111,7 @@ class OptionTable {
       error = conversion_error_text(lua_value_type_name(L_, -1), "String", "expected string or number");
     }
     lua_pop(L_, 1);
-    if (!error.empty()) return tl::unexpected(plain_error(std::move(error)));
+    if (!error.empty()) return tl::unexpected(external_error(std::move(error)));
     return value;
   }
 
@@ -144,7 +144,7 @@ class OptionTable {
       }
     }
     lua_pop(L_, 1);
-    if (!error.empty()) return tl::unexpected(plain_error(std::move(error)));
+    if (!error.empty()) return tl::unexpected(external_error(std::move(error)));
     return values;
   }
 
@@ -175,7 +175,7 @@ std::optional<float> finite_f32(double value) {
   return narrowed;
 }
 
-MethodError not_finite(const char* key) { return message_error(fmt::format("{} must be a finite number", key)); }
+MethodError not_finite(const char* key) { return runtime_error(fmt::format("{} must be a finite number", key)); }
 
 MethodOutcome run_settings(session::Application& app, core::CompositionConfig config) {
   config.msaa_sample_count = normalized_msaa_samples(config.msaa_sample_count);
@@ -193,9 +193,9 @@ MethodOutcome history_step(session::Application& app, Step step) {
   auto composition = active_composition(app);
   if (!composition) return tl::unexpected(std::move(composition.error()));
   auto [active, history] = app.composition_and_history_mut();
-  if (auto done = step(history, active); !done) return tl::unexpected(message_error(done.error().message));
+  if (auto done = step(history, active); !done) return tl::unexpected(runtime_error(done.error().message));
   if (auto observed = app.session.observe_content_revision(); !observed) {
-    return tl::unexpected(message_error(observed.error().text()));
+    return tl::unexpected(runtime_error(observed.error().text()));
   }
   // Unlike an edit run through the facade, a step through the history does
   // not mark a new edit.
@@ -210,8 +210,8 @@ std::uint32_t normalized_msaa_samples(std::uint32_t samples) noexcept { return s
 MethodOutcome list_fonts(lua_State* L, session::Application&, const Args& args) {
   std::optional<std::string> query;
   std::size_t limit = kDefaultFontLimit;
-  if (!is_absent(args[0])) {
-    const OptionTable options(L, to_stack_index(args[0]));
+  if (arg_given(args[0])) {
+    const OptionTable options(L, arg_stack_index(args[0]));
     // Values of the wrong kind are ignored as if absent.
     if (auto text = options.text("query"); text && *text) query = std::move(**text);
     if (auto number = options.number("limit"); number && *number) {
@@ -222,18 +222,15 @@ MethodOutcome list_fonts(lua_State* L, session::Application&, const Args& args) 
   limit = std::clamp<std::size_t>(limit, 1, core::fonts::kMaxFontListing);
   const auto fonts = core::fonts::list_system_fonts(
       query ? std::optional<std::string_view>(*query) : std::nullopt, limit);
-  ScriptValue::Array items;
-  items.reserve(fonts.size());
+  nlohmann::json items = nlohmann::json::array();
   for (const core::fonts::FontInfo& font : fonts) {
-    ScriptValue::Object fields;
-    fields.emplace_back("family", ScriptValue{font.family});
-    fields.emplace_back("style", ScriptValue{font.style});
-    fields.emplace_back("path", ScriptValue{font.path});
-    fields.emplace_back("index", ScriptValue{static_cast<std::int64_t>(font.index)});
-    fields.emplace_back("format", ScriptValue{font.format});
-    items.push_back(ScriptValue{std::move(fields)});
+    items.push_back(nlohmann::json{{"family", font.family},
+                                   {"style", font.style},
+                                   {"path", font.path},
+                                   {"index", static_cast<std::int64_t>(font.index)},
+                                   {"format", font.format}});
   }
-  return MethodResult{ScriptValue{std::move(items)}};
+  return MethodResult{std::move(items)};
 }
 
 MethodOutcome undo(session::Application& app, const Args&) {
@@ -249,9 +246,9 @@ MethodOutcome redo(session::Application& app, const Args&) {
 }
 
 MethodOutcome set_composition_size(session::Application& app, const Args& args) {
-  const auto width = static_cast<std::uint32_t>(to_u64(args[0]));
-  const auto height = static_cast<std::uint32_t>(to_u64(args[1]));
-  if (width == 0 || height == 0) return tl::unexpected(message_error(kSizeMessage));
+  const auto width = static_cast<std::uint32_t>(arg_u64(args[0]));
+  const auto height = static_cast<std::uint32_t>(arg_u64(args[1]));
+  if (width == 0 || height == 0) return tl::unexpected(runtime_error(kSizeMessage));
   auto composition = active_composition(app);
   if (!composition) return tl::unexpected(std::move(composition.error()));
   core::CompositionConfig config = (*composition)->config;
@@ -261,9 +258,9 @@ MethodOutcome set_composition_size(session::Application& app, const Args& args) 
 }
 
 MethodOutcome set_composition_duration(session::Application& app, const Args& args) {
-  const double seconds = to_number(args[0]);
+  const double seconds = arg_number(args[0]);
   // The rest of the editor relies on a positive, finite duration.
-  if (!valid_duration(seconds)) return tl::unexpected(message_error(kDurationMessage));
+  if (!valid_duration(seconds)) return tl::unexpected(runtime_error(kDurationMessage));
   auto composition = active_composition(app);
   if (!composition) return tl::unexpected(std::move(composition.error()));
   core::CompositionConfig config = (*composition)->config;
@@ -272,8 +269,8 @@ MethodOutcome set_composition_duration(session::Application& app, const Args& ar
 }
 
 MethodOutcome set_composition_fps(session::Application& app, const Args& args) {
-  const auto fps = static_cast<std::uint32_t>(to_u64(args[0]));
-  if (fps == 0) return tl::unexpected(message_error(kFpsMessage));
+  const auto fps = static_cast<std::uint32_t>(arg_u64(args[0]));
+  if (fps == 0) return tl::unexpected(runtime_error(kFpsMessage));
   auto composition = active_composition(app);
   if (!composition) return tl::unexpected(std::move(composition.error()));
   core::CompositionConfig config = (*composition)->config;
@@ -285,21 +282,21 @@ MethodOutcome set_composition_options(lua_State* L, session::Application& app, c
   auto composition = active_composition(app);
   if (!composition) return tl::unexpected(std::move(composition.error()));
   core::CompositionConfig config = (*composition)->config;
-  const OptionTable options(L, to_stack_index(args[0]));
+  const OptionTable options(L, arg_stack_index(args[0]));
 
   QUORBLE_READ_OPTION(width, options.u32("width"));
   QUORBLE_READ_OPTION(height, options.u32("height"));
   config.width = width->value_or(config.width);
   config.height = height->value_or(config.height);
-  if (config.width == 0 || config.height == 0) return tl::unexpected(message_error(kSizeMessage));
+  if (config.width == 0 || config.height == 0) return tl::unexpected(runtime_error(kSizeMessage));
   QUORBLE_READ_OPTION(fps, options.u32("fps"));
   if (*fps) {
-    if (**fps == 0) return tl::unexpected(message_error(kFpsMessage));
+    if (**fps == 0) return tl::unexpected(runtime_error(kFpsMessage));
     config.frame_rate = **fps;
   }
   QUORBLE_READ_OPTION(duration, options.number("duration"));
   if (*duration) {
-    if (!valid_duration(**duration)) return tl::unexpected(message_error(kDurationMessage));
+    if (!valid_duration(**duration)) return tl::unexpected(runtime_error(kDurationMessage));
     config.duration = **duration;
   }
   if (auto enabled = options.boolean("msaa_enabled")) config.msaa_enabled = *enabled;
@@ -319,7 +316,7 @@ MethodOutcome set_composition_options(lua_State* L, session::Application& app, c
     if (!values) return tl::unexpected(std::move(values.error()));
     if (!*values) return {};
     if ((*values)->size() != 3) {
-      return tl::unexpected(message_error(fmt::format("{} must contain three numbers", key)));
+      return tl::unexpected(runtime_error(fmt::format("{} must contain three numbers", key)));
     }
     std::array<float, 3> triple{};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -360,9 +357,9 @@ MethodOutcome save_screenshot(session::Application& app, const Args& args) {
   if (auto allowed = require_capability(app, AutomationCapability::FileWrite); !allowed) {
     return tl::unexpected(std::move(allowed.error()));
   }
-  if (!app.session.active_composition) return tl::unexpected(message_error(kNoActiveComposition));
+  if (!app.session.active_composition) return tl::unexpected(runtime_error(kNoActiveComposition));
   app.control_requests.emplace_back(
-      session::control::CaptureCompositionFrame{to_text(args[0]), app.playback.time, *app.session.active_composition});
+      session::control::CaptureCompositionFrame{arg_text(args[0]), app.playback.time, *app.session.active_composition});
   return MethodResult{};
 }
 
@@ -370,7 +367,7 @@ MethodOutcome save_screenshot_at(session::Application& app, const Args& args) {
   if (auto allowed = require_capability(app, AutomationCapability::FileWrite); !allowed) {
     return tl::unexpected(std::move(allowed.error()));
   }
-  app.control_requests.emplace_back(session::control::CaptureFrameAt{to_text(args[1]), to_number(args[0])});
+  app.control_requests.emplace_back(session::control::CaptureFrameAt{arg_text(args[1]), arg_number(args[0])});
   return MethodResult{};
 }
 
@@ -381,11 +378,11 @@ MethodOutcome export_composition(lua_State* L, session::Application& app, const 
   auto composition = active_composition(app);
   if (!composition) return tl::unexpected(std::move(composition.error()));
   const core::CompositionConfig& config = (*composition)->config;
-  const OptionTable options(L, to_stack_index(args[0]));
+  const OptionTable options(L, arg_stack_index(args[0]));
 
   session::control::ExportComposition request;
   QUORBLE_READ_OPTION(output_dir, options.text("output_dir"));
-  if (!*output_dir) return tl::unexpected(message_error("render export requires output_dir"));
+  if (!*output_dir) return tl::unexpected(runtime_error("render export requires output_dir"));
   request.output_dir = std::move(**output_dir);
   QUORBLE_READ_OPTION(prefix, options.text("filename_prefix"));
   request.filename_prefix = *prefix ? std::move(**prefix) : std::string("frame");
@@ -408,7 +405,7 @@ MethodOutcome export_composition(lua_State* L, session::Application& app, const 
                               : static_cast<std::uint32_t>(count);
   }
   if (request.width == 0 || request.height == 0 || request.fps == 0 || request.frame_count == 0) {
-    return tl::unexpected(message_error("render width, height, fps, and duration_frames must be greater than zero"));
+    return tl::unexpected(runtime_error("render width, height, fps, and duration_frames must be greater than zero"));
   }
   request.video = options.boolean("video").value_or(false);
   if (request.video) {
@@ -422,9 +419,9 @@ MethodOutcome export_composition(lua_State* L, session::Application& app, const 
 }
 
 MethodOutcome set_time(session::Application& app, const Args& args) {
-  const double seconds = to_number(args[0]);
+  const double seconds = arg_number(args[0]);
   if (!std::isfinite(seconds) || seconds < 0.0) {
-    return tl::unexpected(message_error("timeline time must be a finite non-negative number"));
+    return tl::unexpected(runtime_error("timeline time must be a finite non-negative number"));
   }
   if (auto composition = active_composition(app); !composition) return tl::unexpected(std::move(composition.error()));
   app.seek(static_cast<std::uint8_t>(session::TimeChangeReason::FacadeSeek), seconds);

@@ -5,7 +5,7 @@
 // carries out after the script's step (playback, screenshots, exports,
 // cache clearing), which these methods only queue.
 
-#include "api/lua/methods/method_support.h"
+#include "api/lua/methods/method_types.h"
 
 namespace quorble::api::lua {
 
