@@ -1,7 +1,7 @@
 #pragma once
 
-// A Lua state with the base, math and string libraries and the
-// application handle in the global `app`, for the method groups' tests.
+// Lua states with the application handle in the global `app`, for the
+// handle's tests and the method families' tests.
 
 #include <memory>
 #include <string>
@@ -16,26 +16,25 @@ extern "C" {
 #include "api/lua/handle_methods.h"
 #include "api/session/application.h"
 
-namespace quorble::api::lua::test {
+namespace quorble::api::test {
 
-class MethodHarness {
+// A bare state with the base, math, table and string libraries.
+class HandleHarness {
  public:
-  explicit MethodHarness(session::Application app, bool may_edit = true)
-      : app_(std::make_shared<ApplicationCell>(std::move(app))) {
-    if (may_edit) app_->get().capabilities.insert(automation::AutomationCapability::ProjectEdit);
-    app_->get().register_composition_entities();
+  explicit HandleHarness(session::Application app) : app_(std::make_shared<lua::ApplicationCell>(std::move(app))) {
     L_ = luaL_newstate();
     luaL_requiref(L_, LUA_GNAME, luaopen_base, 1);
     luaL_requiref(L_, LUA_MATHLIBNAME, luaopen_math, 1);
+    luaL_requiref(L_, LUA_TABLIBNAME, luaopen_table, 1);
     luaL_requiref(L_, LUA_STRLIBNAME, luaopen_string, 1);
-    lua_pop(L_, 3);
-    register_application_handle(L_);
-    push_application_handle(L_, app_);
+    lua_pop(L_, 4);
+    lua::register_application_handle(L_);
+    lua::push_application_handle(L_, app_);
     lua_setglobal(L_, "app");
   }
-  ~MethodHarness() { lua_close(L_); }
-  MethodHarness(const MethodHarness&) = delete;
-  MethodHarness& operator=(const MethodHarness&) = delete;
+  ~HandleHarness() { lua_close(L_); }
+  HandleHarness(const HandleHarness&) = delete;
+  HandleHarness& operator=(const HandleHarness&) = delete;
 
   // "ok" and the chunk's result as text, or the error's first line.
   std::string run(const std::string& chunk) {
@@ -50,7 +49,22 @@ class MethodHarness {
     return result;
   }
 
+  lua::ApplicationCell& cell() { return *app_; }
   session::Application& app() { return app_->get(); }
+  lua_State* state() { return L_; }
+
+ private:
+  lua::SharedApplication app_;
+  lua_State* L_;
+};
+
+// For the method families: the application may edit (unless told not to)
+// and every layer of the active composition has its handle.
+class MethodHarness : public HandleHarness {
+ public:
+  explicit MethodHarness(session::Application app, bool may_edit = true)
+      : HandleHarness(prepared(std::move(app), may_edit)) {}
+
   const core::Composition& composition() { return app().composition(); }
   std::size_t undo_count() { return app().session.active_history.undo_count(); }
   void undo() {
@@ -59,8 +73,11 @@ class MethodHarness {
   }
 
  private:
-  SharedApplication app_;
-  lua_State* L_;
+  static session::Application prepared(session::Application app, bool may_edit) {
+    if (may_edit) app.capabilities.insert(automation::AutomationCapability::ProjectEdit);
+    app.register_composition_entities();
+    return app;
+  }
 };
 
-}  // namespace quorble::api::lua::test
+}  // namespace quorble::api::test

@@ -26,6 +26,7 @@ extern "C" {
 #include "core/components/effect/impls/transform.h"
 #include "core/components/layer_component.h"
 #include "core/composition/composition.h"
+#include "lua_method_harness.h"
 #include "session_fixture.h"
 
 namespace quorble::api::lua {
@@ -34,45 +35,7 @@ namespace {
 using automation::AutomationCapability;
 namespace control = session::control;
 
-// A bare state with the base, math, table and string libraries and the handle in the
-// global `app`.
-class LuaHarness {
- public:
-  explicit LuaHarness(session::Application app) : app_(std::make_shared<ApplicationCell>(std::move(app))) {
-    L_ = luaL_newstate();
-    luaL_requiref(L_, LUA_GNAME, luaopen_base, 1);
-    luaL_requiref(L_, LUA_MATHLIBNAME, luaopen_math, 1);
-    luaL_requiref(L_, LUA_TABLIBNAME, luaopen_table, 1);
-    luaL_requiref(L_, LUA_STRLIBNAME, luaopen_string, 1);
-    lua_pop(L_, 4);
-    register_application_handle(L_);
-    push_application_handle(L_, app_);
-    lua_setglobal(L_, "app");
-  }
-  ~LuaHarness() { lua_close(L_); }
-  LuaHarness(const LuaHarness&) = delete;
-  LuaHarness& operator=(const LuaHarness&) = delete;
-
-  // "ok" and the chunk's result as text, or the error's first line.
-  std::string run(const std::string& chunk) {
-    if (luaL_loadstring(L_, chunk.c_str()) != LUA_OK || lua_pcall(L_, 0, 1, 0) != LUA_OK) {
-      std::string error = lua_tostring(L_, -1);
-      lua_pop(L_, 1);
-      return error.substr(0, error.find('\n'));
-    }
-    std::string result = "ok";
-    if (!lua_isnil(L_, -1)) result += std::string(" ") + luaL_tolstring(L_, -1, nullptr), lua_pop(L_, 1);
-    lua_pop(L_, 1);
-    return result;
-  }
-
-  session::Application& app() { return app_->get(); }
-  lua_State* state() { return L_; }
-
- private:
-  SharedApplication app_;
-  lua_State* L_;
-};
+using test::HandleHarness;
 
 session::Application editable(session::Application app) {
   app.capabilities.insert(AutomationCapability::ProjectRead);
@@ -93,7 +56,7 @@ session::Application shape_application() {
   return app;
 }
 
-core::Composition& active(LuaHarness& harness) {
+core::Composition& active(HandleHarness& harness) {
   return harness.app().session.project.compositions.at(*harness.app().session.active_composition);
 }
 
@@ -105,13 +68,13 @@ TEST(LuaProjectMethods, ListsCompositionIdsAscending) {
   for (int i = 0; i < 4; ++i) test::add_composition(project);  // 2, 3, 4, 5
   project.compositions.erase(2);
   project.compositions.erase(4);
-  LuaHarness harness(std::move(app));
+  HandleHarness harness(std::move(app));
   EXPECT_EQ(harness.run("local ids = app:list_compositions() return table.concat(ids, ',') .. '#' .. #ids"),
             "ok 1,3,5#3");
 }
 
 TEST(LuaProjectMethods, RenameTestsTheTrimmedNameAndStoresItAsGiven) {
-  LuaHarness harness(editable(session::Application::create()));
+  HandleHarness harness(editable(session::Application::create()));
   EXPECT_EQ(harness.run("app:set_composition_name(1, '   ')"), "runtime error: composition name must not be empty");
   EXPECT_EQ(harness.run("app:set_composition_name(1, '\\u{3000}')"),
             "runtime error: composition name must not be empty");
@@ -122,7 +85,7 @@ TEST(LuaProjectMethods, RenameTestsTheTrimmedNameAndStoresItAsGiven) {
 }
 
 TEST(LuaProjectMethods, ConfigTableOfANewComposition) {
-  LuaHarness harness(editable(session::Application::create()));
+  HandleHarness harness(editable(session::Application::create()));
   EXPECT_EQ(harness.run("local c = app:get_composition_config(1) "
                         "return c.width..' '..c.height..' '..c.fps..' '..c.duration..' '..tostring(c.msaa_enabled)..' '"
                         "..c.msaa_samples..' '..tostring(c.motion_blur_enabled)..' '..c.motion_blur_samples..' '"
@@ -138,7 +101,7 @@ TEST(LuaProjectMethods, DuplicateRemoveAndPrecompose) {
   test::add_layer(composition, "A");
   test::add_layer(composition, "B");
   app.register_composition_entities();
-  LuaHarness harness(editable(std::move(app)));
+  HandleHarness harness(editable(std::move(app)));
   const std::string copy = harness.run("return app:duplicate_composition(1)");
   ASSERT_EQ(copy, "ok 2");
   EXPECT_EQ(harness.run("app:remove_composition(2) return #app:list_compositions()"), "ok 1");
@@ -155,7 +118,7 @@ TEST(LuaProjectMethods, DuplicateRemoveAndPrecompose) {
 // --- System methods --------------------------------------------------------------
 
 TEST(LuaSystemMethods, OptionsNormaliseMsaaAndRefuseBadKeysWithoutChange) {
-  LuaHarness harness(editable(session::Application::create()));
+  HandleHarness harness(editable(session::Application::create()));
   EXPECT_EQ(harness.run("app:set_composition_options{msaa_samples = 2}"), "ok");
   EXPECT_EQ(active(harness).config.msaa_sample_count, 4u);
   EXPECT_EQ(harness.run("app:set_composition_options{msaa_samples = 1}"), "ok");
@@ -189,7 +152,7 @@ TEST(LuaSystemMethods, OptionsNormaliseMsaaAndRefuseBadKeysWithoutChange) {
 }
 
 TEST(LuaSystemMethods, DurationAndFpsSettersRefuseWhatTheOptionsRefuse) {
-  LuaHarness harness(editable(session::Application::create()));
+  HandleHarness harness(editable(session::Application::create()));
   for (const char* seconds : {"0", "-1", "0/0", "math.huge"}) {
     EXPECT_EQ(harness.run(std::string("app:set_composition_duration(") + seconds + ")"),
               "runtime error: composition duration must be finite and greater than zero")
@@ -210,7 +173,7 @@ TEST(LuaSystemMethods, DurationAndFpsSettersRefuseWhatTheOptionsRefuse) {
 TEST(LuaSystemMethods, UndoAndRedoNeedProjectEdit) {
   session::Application app = session::Application::create();
   app.capabilities.insert(AutomationCapability::ProjectEdit);
-  LuaHarness harness(std::move(app));
+  HandleHarness harness(std::move(app));
   EXPECT_EQ(harness.run("app:undo()"), "runtime error: Undo stack is empty");
   ASSERT_EQ(harness.run("app:set_composition_fps(24)"), "ok");
   // A read-only run cannot take the edit back.
@@ -227,7 +190,7 @@ TEST(LuaSystemMethods, UndoAndRedoNeedProjectEdit) {
 }
 
 TEST(LuaSystemMethods, SetTimeClampsThePlayheadButQueuesTheTimeAsGiven) {
-  LuaHarness harness(session::Application::create());
+  HandleHarness harness(session::Application::create());
   EXPECT_EQ(harness.run("app:set_time(1e9) return app:get_time()"), "ok 30.0");
   EXPECT_EQ(harness.run("app:set_time(-0.0) return app:get_time() == 0"), "ok true");
   for (const char* bad : {"-1", "math.huge", "0/0"}) {
@@ -240,7 +203,7 @@ TEST(LuaSystemMethods, SetTimeClampsThePlayheadButQueuesTheTimeAsGiven) {
 }
 
 TEST(LuaSystemMethods, SetPlayingQueuesTheRequestedState) {
-  LuaHarness harness(session::Application::create());
+  HandleHarness harness(session::Application::create());
   harness.app().playback.composition.reset();
   EXPECT_EQ(harness.run("app:set_playing(true)"), "ok");
   EXPECT_FALSE(harness.app().playback.playing);
@@ -257,7 +220,7 @@ TEST(LuaSystemMethods, SetPlayingQueuesTheRequestedState) {
 TEST(LuaSystemMethods, ExportsQueueTheResolvedSettings) {
   session::Application app = session::Application::create();
   app.capabilities.insert(AutomationCapability::FileWrite);
-  LuaHarness harness(std::move(app));
+  HandleHarness harness(std::move(app));
   EXPECT_EQ(harness.run("app:export_composition{output_dir = 'out'}"), "ok");
   EXPECT_EQ(harness.run("app:export_composition{output_dir = 'out', fps = 24, filename_prefix = 'shot'}"), "ok");
   EXPECT_EQ(harness.run("app:export_composition{}"), "runtime error: render export requires output_dir");
@@ -277,7 +240,7 @@ TEST(LuaSystemMethods, ExportsQueueTheResolvedSettings) {
 TEST(LuaSystemMethods, QueuedScreenshotIsCheckedAgainstTheRunsCapabilities) {
   session::Application app = session::Application::create();
   app.capabilities.insert(AutomationCapability::FileWrite);
-  LuaHarness harness(std::move(app));
+  HandleHarness harness(std::move(app));
   EXPECT_EQ(harness.run("app:set_time(2) app:save_screenshot('a.png') app:save_screenshot_at(1.5, 'b.png')"), "ok");
   const std::vector<session::ControlRequest> expected = {
       control::SetTime{2.0}, control::CaptureCompositionFrame{"a.png", 2.0, 1}, control::CaptureFrameAt{"b.png", 1.5}};
@@ -297,7 +260,7 @@ TEST(LuaSystemMethods, QueuedScreenshotIsCheckedAgainstTheRunsCapabilities) {
 }
 
 TEST(LuaSystemMethods, ReadOnlyRunReportsNoChange) {
-  LuaHarness harness(editable(shape_application()));
+  HandleHarness harness(editable(shape_application()));
   const std::uint64_t before = *session::project_revision(harness.app().session.project);
   ASSERT_EQ(harness.run("app:list_properties(1) app:get_composition_config(1) app:set_time(3)"), "ok");
   auto report = automation::execution_report(before, harness.app(), false);
@@ -308,7 +271,7 @@ TEST(LuaSystemMethods, ReadOnlyRunReportsNoChange) {
 }
 
 TEST(LuaSystemMethods, FontListingOptions) {
-  LuaHarness harness(session::Application::create());
+  HandleHarness harness(session::Application::create());
   // Whatever fonts the machine has: the limits hold and bad options are
   // ignored.
   EXPECT_EQ(harness.run("return #app:list_fonts({limit = 0}) <= 1"), "ok true");
@@ -330,7 +293,7 @@ TEST(LuaPropertyMethods, NullLayerListsOnlyItsTransform) {
   stack.emplace_back(core::TransformEffect{});
   composition.set_component_stack(layer, std::move(stack));
   app.register_composition_entities();
-  LuaHarness harness(std::move(app));
+  HandleHarness harness(std::move(app));
   EXPECT_EQ(harness.run("local out = {} for _, e in ipairs(app:list_properties(1)) do out[#out + 1] = e.path end "
                         "return table.concat(out, ' ')"),
             "ok LayerTransform.opacity LayerTransform.lock_scale LayerTransform.position LayerTransform.rotation "
@@ -345,7 +308,7 @@ TEST(LuaPropertyMethods, EffectPathsReadBackTheListedProperty) {
   composition.add_effect(layer, core::Effect::create_default(core::EffectKind::Blur));
   composition.add_effect(layer, core::Effect::create_default(core::EffectKind::Glow));
   composition.add_effect(layer, core::Effect::create_default(core::EffectKind::Glow));
-  LuaHarness harness(editable(std::move(app)));
+  HandleHarness harness(editable(std::move(app)));
   // Give each radius its own value, so reading the wrong effect shows.
   ASSERT_EQ(harness.run("app:set_property(1, 'Blur[0].radius', 3) app:set_property(1, 'Glow[0].radius', 5) "
                         "app:set_property(1, 'Glow[1].radius', 7)"),
@@ -359,7 +322,7 @@ TEST(LuaPropertyMethods, EffectPathsReadBackTheListedProperty) {
 }
 
 TEST(LuaPropertyMethods, KeyedAndUnkeyedWritesAreOneUndoStepEach) {
-  LuaHarness harness(editable(shape_application()));
+  HandleHarness harness(editable(shape_application()));
   core::Composition& composition = active(harness);
   const core::EntityId layer = *resolve_entity_id(harness.app(), 1);
   // Keys on opacity at 0 s and 1 s; the playhead between frames.
@@ -386,7 +349,7 @@ TEST(LuaPropertyMethods, KeyedAndUnkeyedWritesAreOneUndoStepEach) {
 }
 
 TEST(LuaPropertyMethods, ConversionsAndRefusals) {
-  LuaHarness harness(editable(shape_application()));
+  HandleHarness harness(editable(shape_application()));
   struct Case {
     const char* chunk;
     const char* result;
@@ -434,7 +397,7 @@ TEST(LuaPropertyMethods, ConversionsAndRefusals) {
 }
 
 TEST(LuaPropertyMethods, ListedEntriesCarryTypeAndValue) {
-  LuaHarness harness(editable(shape_application()));
+  HandleHarness harness(editable(shape_application()));
   EXPECT_EQ(harness.run("local byPath = {} for _, e in ipairs(app:list_properties(1)) do byPath[e.path] = e end "
                         "local fill, scale, lock = byPath['Content.fill_color'], byPath['LayerTransform.scale'], "
                         "  byPath['LayerTransform.lock_scale'] "
@@ -461,7 +424,7 @@ TEST(LuaPropertyMethods, ListedEntriesCarryTypeAndValue) {
 }
 
 TEST(LuaPropertyMethods, PaintObjectBecomesAGradientWithoutStops) {
-  LuaHarness harness(session::Application::create());
+  HandleHarness harness(session::Application::create());
   lua_State* L = harness.state();
   ASSERT_EQ(luaL_dostring(L, "return {style = 'radial', start = {1, 1, 1}, ['end'] = {0, 0, 0}}"), LUA_OK);
   auto value = property_value_from_lua(L, lua_gettop(L), core::PropertyValueType::ColorValue, std::nullopt);
