@@ -266,12 +266,7 @@ std::optional<ConversionFailure> convert_integer(lua_State* L, int index, std::u
 // whose conversion could raise.
 std::string number_text(lua_State* L, int index) {
   if (lua_isinteger(L, index) != 0) return fmt::format("{}", lua_tointeger(L, index));
-  const double number = lua_tonumber(L, index);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.14g", number);
-  std::string text(buffer);
-  if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
-  return text;
+  return lua_float_text(lua_tonumber(L, index));
 }
 
 std::optional<ConversionFailure> convert_text(lua_State* L, int index, Arg& out) {
@@ -634,6 +629,14 @@ const char* lua_value_type_name(lua_State* L, int index) noexcept {
 }
 
 std::string lua_number_text(lua_State* L, int index) { return number_text(L, index); }
+
+std::string lua_float_text(double number) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.14g", number);
+  std::string text(buffer);
+  if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
+  return text;
+}
 
 std::string conversion_error_text(std::string_view from, std::string_view to, std::string_view detail) {
   std::string text = fmt::format("error converting Lua {} to {}", from, to);

@@ -93,5 +93,8 @@ std::string conversion_error_text(std::string_view from, std::string_view to, st
 const char* lua_value_type_name(lua_State* L, int index) noexcept;
 // Lua's own text for the number at `index`, made without the interpreter.
 std::string lua_number_text(lua_State* L, int index);
+// Lua's own text for a float: "%.14g", with ".0" added when it reads as an
+// integer.
+std::string lua_float_text(double number);
 
 }  // namespace quorble::api::lua

@@ -1,7 +1,6 @@
 #include "api/lua/methods/support.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -51,7 +50,7 @@ const char* lua_type_of(const nlohmann::json& value) {
 }
 
 std::string conversion_failure(const nlohmann::json& value, const char* target, const char* detail) {
-  return fmt::format("error converting Lua {} to {} ({})", lua_type_of(value), target, detail);
+  return conversion_error_text(lua_type_of(value), target, detail);
 }
 
 // Lua reads "0x10", " 12 " and "1e3" as numbers; strtod covers those forms.
@@ -70,13 +69,7 @@ std::optional<double> number_from_text(const std::string& text) {
 tl::expected<std::string, std::string> value_as_text(const nlohmann::json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_number_integer()) return fmt::format("{}", value.get<std::int64_t>());
-  if (value.is_number_float()) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14g", value.get<double>());
-    std::string text(buffer);
-    if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
-    return text;
-  }
+  if (value.is_number_float()) return lua_float_text(value.get<double>());
   return tl::unexpected(conversion_failure(value, "String", "expected string or number"));
 }
 
