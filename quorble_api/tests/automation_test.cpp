@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "api/diagnostics/general_error.h"
+#include "api/session/application.h"
+#include "api/session/project_revision.h"
 #include "core/base/json_write.h"
 
 namespace quorble::api::automation {
@@ -181,36 +183,62 @@ TEST(AutomationPolicyTest, ApiVersionReading) {
 }
 
 TEST(AutomationPolicyTest, ControlRequests) {
+  namespace control = session::control;
   const CapabilitySet all = all_automation_capabilities();
   const CapabilitySet file_write = {AutomationCapability::FileWrite};
   EXPECT_TRUE(validate_control_requests({}, {}, {}));
-  const ControlRequestNeeds queue[] = {{ControlRequestKind::SetTime, false},
-                                       {ControlRequestKind::ExportComposition, false},
-                                       {ControlRequestKind::ExportComposition, true}};
+  control::ExportComposition frames{"out", "frame", 1, 64, 64, 24, 10, false};
+  control::ExportComposition video = frames;
+  video.video = true;
+  const session::ControlRequest queue[] = {control::SetTime{1.0}, frames, video};
   auto r = validate_control_requests(queue, file_write, all);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().context.at("capability"), "encoder");
   EXPECT_EQ(r.error().operation_index, 2u);
   EXPECT_EQ(r.error().diagnostic, "a Lua control request requires an unavailable capability");
-  const ControlRequestNeeds capture[] = {{ControlRequestKind::CaptureFrame, false}};
+  // Requested but not granted.
+  const session::ControlRequest capture[] = {control::CaptureCompositionFrame{"shot.png", 0.5, 1}};
   auto not_granted = validate_control_requests(capture, file_write, {});
   ASSERT_FALSE(not_granted);
   EXPECT_EQ(not_granted.error().operation_index, 0u);
+  EXPECT_EQ(not_granted.error().context.at("capability"), "file_write");
   EXPECT_TRUE(validate_control_requests(capture, file_write, all));
+  // Granted but not requested.
+  EXPECT_FALSE(validate_control_requests(capture, {}, all));
+  // Requests that need nothing pass an empty policy.
+  const session::ControlRequest free[] = {control::SetPlaying{true}, control::SetTime{2.0}, control::ClearCaches{}};
+  EXPECT_TRUE(validate_control_requests(free, {}, {}));
+  const std::pair<session::ControlRequest, ControlRequestKind> kinds[] = {
+      {control::SetPlaying{}, ControlRequestKind::SetPlaying},
+      {control::CaptureFrame{}, ControlRequestKind::CaptureFrame},
+      {control::CaptureFrameAt{}, ControlRequestKind::CaptureFrameAt},
+      {control::CaptureCompositionFrame{}, ControlRequestKind::CaptureCompositionFrame},
+      {control::ExportComposition{}, ControlRequestKind::ExportComposition},
+      {control::SetTime{}, ControlRequestKind::SetTime},
+      {control::ClearCaches{}, ControlRequestKind::ClearCaches}};
+  for (const auto& [request, kind] : kinds) EXPECT_EQ(control_request_kind(request), kind);
 }
 
-TEST(AutomationPolicyTest, Reports) {
-  auto unchanged = execution_report(9, 9, 3, 1.5, false);
+TEST(AutomationPolicyTest, ReportsComputeTheContentRevision) {
+  session::Application app = session::Application::create();
+  const std::uint64_t before = *session::project_revision(app.session.project);
+  auto unchanged = execution_report(before, app, true);
   ASSERT_TRUE(unchanged);
   EXPECT_FALSE(unchanged->changed);
   EXPECT_EQ(unchanged->estimated_targets, 0u);
-  auto changed = execution_report(9, 10, std::nullopt, 0.0, false);
+  EXPECT_EQ(unchanged->after_content_revision, before);
+  EXPECT_EQ(unchanged->active_composition_id, app.session.active_composition);
+  EXPECT_TRUE(unchanged->dry_run);
+
+  app.session.project.compositions.begin()->second.name = "Renamed";
+  app.seek(4, 1.5);
+  auto changed = execution_report(before, app, false);
+  ASSERT_TRUE(changed);
   EXPECT_TRUE(changed->changed);
   EXPECT_EQ(changed->estimated_targets, 1u);
-  auto failed = execution_report(9, tl::unexpected(std::string("cannot serialize")), std::nullopt, 0.0, false);
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().code, AutomationErrorCode::Execution);
-  EXPECT_EQ(failed.error().diagnostic, "cannot serialize");
+  EXPECT_NE(changed->after_content_revision, before);
+  EXPECT_EQ(changed->current_time, 1.5);
+  EXPECT_FALSE(changed->dry_run);
 }
 
 }  // namespace

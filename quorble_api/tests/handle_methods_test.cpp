@@ -14,45 +14,13 @@ extern "C" {
 
 #include "api/session/application.h"
 #include "command/actions/layer.h"
+#include "lua_method_harness.h"
 #include "session_fixture.h"
 
 namespace quorble::api::lua {
 namespace {
 
-// A bare state with the base library and the handle in the global `app`.
-class HandleHarness {
- public:
-  explicit HandleHarness(session::Application app) : app_(std::make_shared<ApplicationCell>(std::move(app))) {
-    L_ = luaL_newstate();
-    luaL_requiref(L_, LUA_GNAME, luaopen_base, 1);
-    lua_pop(L_, 1);
-    register_application_handle(L_);
-    push_application_handle(L_, app_);
-    lua_setglobal(L_, "app");
-  }
-  ~HandleHarness() { lua_close(L_); }
-  HandleHarness(const HandleHarness&) = delete;
-  HandleHarness& operator=(const HandleHarness&) = delete;
-
-  // "ok" and the chunk's result as text, or the error's first line.
-  std::string run(const std::string& chunk) {
-    if (luaL_loadstring(L_, chunk.c_str()) != LUA_OK || lua_pcall(L_, 0, 1, 0) != LUA_OK) {
-      std::string error = lua_tostring(L_, -1);
-      lua_pop(L_, 1);
-      return error.substr(0, error.find('\n'));
-    }
-    std::string result = "ok";
-    if (!lua_isnil(L_, -1)) result += std::string(" ") + luaL_tolstring(L_, -1, nullptr), lua_pop(L_, 1);
-    lua_pop(L_, 1);
-    return result;
-  }
-
-  ApplicationCell& cell() { return *app_; }
-
- private:
-  SharedApplication app_;
-  lua_State* L_;
-};
+using test::HandleHarness;
 
 // Compositions 1 (one layer "Title"), 2 and 3 (one layer "Other").
 session::Application fixture_application() {
@@ -126,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "bad argument #2 to `ApplicationHandle.find_composition_id`: error converting Lua string to "
                  "String (invalid utf-8 sequence)"},
         CallCase{"return app:find_composition_id(3)", "ok"},
-        CallCase{"app:precompose_layers(1, {1, 2, nil, 'x'}, 'P')",
-                 "runtime error: precompose_layers is not implemented"},
+        // The list ends at its first nil.
+        CallCase{"app:precompose_layers(1, {1, 2, nil, 'x'}, 'P')", "runtime error: Entity 2 not found"},
         CallCase{"app:precompose_layers(1, {1, 'x'}, 'P')",
                  "bad argument #3 to `ApplicationHandle.precompose_layers`: error converting Lua string to u64 "
                  "(expected number or string coercible to number)"},
@@ -148,8 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"return app:get_composition_name(77)", "ok"},
         CallCase{"app:create_composition('New')",
                  "PermissionDenied: Lua operation requires an unavailable capability [capability=project_edit]"},
-        // Registered families without bodies yet.
-        CallCase{"app:list_layers()", "runtime error: list_layers is not implemented"},
+        CallCase{"return #app:list_layers()", "ok 1"},
         CallCase{"app:set_position(1, 'x', 2)",
                  "bad argument #3 to `ApplicationHandle.set_position`: error converting Lua string to f32 "
                  "(expected number or string coercible to number)"},

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
              "finished"},
         Case{"PreludeError", "pk.app:select_composition('nope')",
              "runtime error: script:1: composition not found: nope"},
-        Case{"HandleErrorPassesThrough", "pk.app:undo()", "runtime error: undo is not implemented"},
+        Case{"HandleErrorPassesThrough", "pk.app:undo()", "runtime error: Undo stack is empty"},
         Case{"SyntaxErrorRunsNothing", "x = = 1", "create: script:1: unexpected symbol near '='"},
         Case{"RuntimeErrorCarriesTraceback", "error('boom')", "runtime error: script:1: boom"},
         Case{"YieldOfNumber", "coroutine.yield(5)", "script yielded an unsupported value"},

@@ -44,12 +44,14 @@ TEST_F(CompositionStackOpsTest, EffectsGoBeforeMotionBlurAndParticlesAreRefused)
   list.push_back(Effect::create_default(EffectKind::Glow));
   list.push_back(Effect::create_default(EffectKind::Particle));
   list.push_back(Effect::create_default(EffectKind::DirectMask));
+  // A rewrite keeps every entry it is given: a particle effect from an
+  // older project is not lost when another effect is toggled or moved.
   comp.set_effects(layer, std::move(list));
-  EXPECT_EQ(entries(), (std::vector<std::string>{"Shape", "LayerTransform", "Glow", "Direct Mask",
-                                                 "Motion Blur"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Shape", "LayerTransform", "Glow", "Particle",
+                                                 "Direct Mask", "Motion Blur"}));
 
   const std::uint64_t before = version(LocalVersionKind::Layer);
-  comp.remove_effect(layer, 2);  // one past the last
+  comp.remove_effect(layer, 3);  // one past the last
   comp.remove_component(layer, 0);
   comp.remove_component(layer, 1);
   EXPECT_EQ(version(LocalVersionKind::Layer), before);

@@ -1,6 +1,12 @@
 #include "api/automation/policy.h"
 
+#include <iterator>
+#include <variant>
+
 #include <nlohmann/json.hpp>
+
+#include "api/session/application.h"
+#include "api/session/project_revision.h"
 
 #include "core/base/text.h"
 
@@ -55,13 +61,25 @@ tl::expected<void, AutomationError> validate_lua(const LuaAutomationRequest& req
   return {};
 }
 
-tl::expected<void, AutomationError> validate_control_requests(std::span<const ControlRequestNeeds> requests,
+ControlRequestKind control_request_kind(const session::ControlRequest& request) noexcept {
+  // The variant's alternatives in declaration order.
+  constexpr ControlRequestKind kKinds[] = {
+      ControlRequestKind::SetPlaying,        ControlRequestKind::CaptureFrame,
+      ControlRequestKind::CaptureFrameAt,    ControlRequestKind::CaptureCompositionFrame,
+      ControlRequestKind::ExportComposition, ControlRequestKind::SetTime,
+      ControlRequestKind::ClearCaches,
+  };
+  static_assert(std::size(kKinds) == std::variant_size_v<session::ControlRequest>);
+  return kKinds[request.index()];
+}
+
+tl::expected<void, AutomationError> validate_control_requests(std::span<const session::ControlRequest> requests,
                                                               const CapabilitySet& requested,
                                                               const CapabilitySet& granted) {
   for (std::size_t i = 0; i < requests.size(); ++i) {
     AutomationCapability needs[2];
     std::size_t count = 0;
-    switch (requests[i].kind) {
+    switch (control_request_kind(requests[i])) {
       case ControlRequestKind::CaptureFrame:
       case ControlRequestKind::CaptureFrameAt:
       case ControlRequestKind::CaptureCompositionFrame:
@@ -69,7 +87,9 @@ tl::expected<void, AutomationError> validate_control_requests(std::span<const Co
         break;
       case ControlRequestKind::ExportComposition:
         needs[count++] = AutomationCapability::FileWrite;
-        if (requests[i].exports_video) needs[count++] = AutomationCapability::Encoder;
+        if (std::get<session::control::ExportComposition>(requests[i]).video) {
+          needs[count++] = AutomationCapability::Encoder;
+        }
         break;
       case ControlRequestKind::SetPlaying:
       case ControlRequestKind::SetTime:
@@ -88,19 +108,18 @@ tl::expected<void, AutomationError> validate_control_requests(std::span<const Co
   return {};
 }
 
-tl::expected<AutomationExecutionReport, AutomationError> execution_report(
-    std::uint64_t before_content_revision, const tl::expected<std::uint64_t, std::string>& after_content_revision,
-    std::optional<std::uint32_t> active_composition_id, double current_time, bool dry_run) {
-  if (!after_content_revision) {
-    return tl::unexpected(AutomationError(AutomationErrorCode::Execution, after_content_revision.error()));
-  }
+tl::expected<AutomationExecutionReport, AutomationError> execution_report(std::uint64_t before_content_revision,
+                                                                          const session::Application& application,
+                                                                          bool dry_run) {
+  auto after = session::project_revision(application.session.project);
+  if (!after) return tl::unexpected(AutomationError(AutomationErrorCode::Execution, after.error().text()));
   AutomationExecutionReport report;
   report.before_content_revision = before_content_revision;
-  report.after_content_revision = *after_content_revision;
-  report.changed = before_content_revision != *after_content_revision;
+  report.after_content_revision = *after;
+  report.changed = before_content_revision != *after;
   report.estimated_targets = report.changed ? 1 : 0;
-  report.active_composition_id = active_composition_id;
-  report.current_time = current_time;
+  report.active_composition_id = application.session.active_composition;
+  report.current_time = application.playback.time;
   report.dry_run = dry_run;
   return report;
 }

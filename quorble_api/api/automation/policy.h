@@ -13,6 +13,11 @@
 #include <tl/expected.hpp>
 
 #include "api/automation/automation_error.h"
+#include "api/session/control_request.h"
+
+namespace quorble::api::session {
+class Application;
+}
 
 namespace quorble::api::automation {
 
@@ -43,24 +48,21 @@ enum class ControlRequestKind : std::uint8_t {
   ClearCaches,
 };
 
-struct ControlRequestNeeds {
-  ControlRequestKind kind = ControlRequestKind::SetTime;
-  // ExportComposition of a video (needs the encoder too).
-  bool exports_video = false;
-};
+ControlRequestKind control_request_kind(const session::ControlRequest& request) noexcept;
 
 // Every capability a request needs must be both requested by the run and
 // granted by the host; the first missing one fails with the request's
 // position as operation index.
-tl::expected<void, AutomationError> validate_control_requests(std::span<const ControlRequestNeeds> requests,
+tl::expected<void, AutomationError> validate_control_requests(std::span<const session::ControlRequest> requests,
                                                               const CapabilitySet& requested,
                                                               const CapabilitySet& granted);
 
-// The report of a finished run from the content revisions before and after
-// it (the latter, or the failure's text when it could not be computed).
-tl::expected<AutomationExecutionReport, AutomationError> execution_report(
-    std::uint64_t before_content_revision, const tl::expected<std::uint64_t, std::string>& after_content_revision,
-    std::optional<std::uint32_t> active_composition_id, double current_time, bool dry_run);
+// The report of a finished run: the project's content revision, computed
+// from its document data now, against the one before the run. Changes
+// nothing.
+tl::expected<AutomationExecutionReport, AutomationError> execution_report(std::uint64_t before_content_revision,
+                                                                          const session::Application& application,
+                                                                          bool dry_run);
 
 // The "api_version" member of a run request: absent or not an integer reads
 // as 1; an integer that is not a 32-bit version is refused as an unsupported

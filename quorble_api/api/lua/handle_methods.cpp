@@ -20,6 +20,17 @@ extern "C" {
 }
 
 #include "api/component_descriptors/property_paths.h"
+#include "api/lua/methods/animation.h"
+#include "api/lua/methods/asset.h"
+#include "api/lua/methods/content.h"
+#include "api/lua/methods/effect.h"
+#include "api/lua/methods/layer.h"
+#include "api/lua/methods/method_types.h"
+#include "api/lua/methods/project_methods.h"
+#include "api/lua/methods/property_methods.h"
+#include "api/lua/methods/shape.h"
+#include "api/lua/methods/system_methods.h"
+#include "api/lua/methods/transform.h"
 #include "api/session/application.h"
 #include "core/base/lua_value.h"
 
@@ -33,34 +44,18 @@ namespace quorble::api::lua {
 
 namespace {
 
-enum class Access : std::uint8_t { Read, Write };
-
-// One converted argument.
-using Arg = std::variant<std::monostate, std::uint64_t, double, std::string, bool, std::vector<std::uint64_t>,
-                         std::vector<double>, int /* stack index of a table or any value */>;
-
-// One result.
-using MethodResult = std::variant<std::monostate, std::uint64_t, std::optional<std::uint64_t>, double,
-                                  std::optional<std::string>, std::vector<std::uint64_t>, std::vector<std::string>>;
-
-using Args = std::array<Arg, 12>;
-using Body = tl::expected<MethodResult, MethodError> (*)(session::Application&, const Args&);
-
 // Argument codes: I u32, L u64, Z usize, f f32, d f64, s text, b bool,
 // S optional text, U optional u32, F optional f32, l list of u64,
 // k optional list of f32, T list of tables, t table, o optional table,
-// a any value.
+// a any value. The last four arrive read into JSON (ScriptValue), or as
+// their stack position (StackIndex) for a method with a StackBody.
 struct Method {
   const char* name;
   Access access;
   const char* args;
   Body body;
+  StackBody stack_body = nullptr;
 };
-
-std::uint64_t to_u64(const Arg& arg) { return std::get<std::uint64_t>(arg); }
-const std::string& to_text(const Arg& arg) { return std::get<std::string>(arg); }
-
-MethodError message_error(std::string text) { return MethodError{std::move(text), true}; }
 
 // --- Bodies of the handle's own methods -----------------------------------
 
@@ -70,7 +65,7 @@ tl::expected<MethodResult, MethodError> active_composition_id(session::Applicati
 }
 
 tl::expected<MethodResult, MethodError> find_composition_id(session::Application& app, const Args& args) {
-  const std::string& name = to_text(args[0]);
+  const std::string& name = arg_text(args[0]);
   for (const auto& [id, composition] : app.session.project.compositions) {
     if (composition.name == name) return MethodResult{std::optional<std::uint64_t>(id)};
   }
@@ -78,16 +73,16 @@ tl::expected<MethodResult, MethodError> find_composition_id(session::Application
 }
 
 tl::expected<MethodResult, MethodError> select_composition(session::Application& app, const Args& args) {
-  auto selected = app.select_composition(static_cast<std::uint32_t>(to_u64(args[0])));
-  if (!selected) return tl::unexpected(message_error(selected.error().text()));
+  auto selected = app.select_composition(static_cast<std::uint32_t>(arg_u64(args[0])));
+  if (!selected) return tl::unexpected(runtime_error(selected.error().text()));
   return MethodResult{};
 }
 
 tl::expected<MethodResult, MethodError> create_composition(session::Application& app, const Args& args) {
   // The editor's new-composition settings are the record's defaults.
-  auto summary = execute_project_mutation(app, session::mutation::CreateComposition{to_text(args[0]), {}, {}});
+  auto summary = execute_project_mutation(app, session::mutation::CreateComposition{arg_text(args[0]), {}, {}});
   if (!summary) return tl::unexpected(std::move(summary.error()));
-  if (!summary->created_composition) return tl::unexpected(message_error("composition was not created"));
+  if (!summary->created_composition) return tl::unexpected(runtime_error("composition was not created"));
   return MethodResult{std::uint64_t{*summary->created_composition}};
 }
 
@@ -99,13 +94,13 @@ tl::expected<MethodResult, MethodError> list_compositions(session::Application& 
 }
 
 tl::expected<MethodResult, MethodError> get_composition_name(session::Application& app, const Args& args) {
-  const auto it = app.session.project.compositions.find(static_cast<std::uint32_t>(to_u64(args[0])));
+  const auto it = app.session.project.compositions.find(static_cast<std::uint32_t>(arg_u64(args[0])));
   if (it == app.session.project.compositions.end()) return MethodResult{std::optional<std::string>()};
   return MethodResult{std::optional<std::string>(it->second.name)};
 }
 
 tl::expected<MethodResult, MethodError> get_layer_name(session::Application& app, const Args& args) {
-  auto entity = resolve_entity_id(app, to_u64(args[0]));
+  auto entity = resolve_entity_id(app, arg_u64(args[0]));
   if (!entity) return tl::unexpected(std::move(entity.error()));
   const core::Entity* record = app.composition().entity_manager.store.entities.get(*entity);
   if (record == nullptr) return MethodResult{std::optional<std::string>()};
@@ -121,112 +116,112 @@ constexpr Method kMethods[] = {
     {"create_composition", Access::Write, "s", create_composition},
     {"list_compositions", Access::Read, "", list_compositions},
     {"get_composition_name", Access::Read, "I", get_composition_name},
-    {"get_composition_config", Access::Read, "I", nullptr},
-    {"set_composition_name", Access::Write, "Is", nullptr},
-    {"duplicate_composition", Access::Write, "I", nullptr},
-    {"remove_composition", Access::Write, "I", nullptr},
-    {"precompose_layers", Access::Write, "Ils", nullptr},
+    {"get_composition_config", Access::Read, "I", get_composition_config},
+    {"set_composition_name", Access::Write, "Is", set_composition_name},
+    {"duplicate_composition", Access::Write, "I", duplicate_composition},
+    {"remove_composition", Access::Write, "I", remove_composition},
+    {"precompose_layers", Access::Write, "Ils", precompose_layers},
     // Assets.
-    {"list_assets", Access::Read, "", nullptr},
-    {"find_asset", Access::Read, "s", nullptr},
-    {"get_asset", Access::Read, "L", nullptr},
-    {"import_asset", Access::Write, "s", nullptr},
-    {"rename_asset", Access::Write, "Ls", nullptr},
-    {"remove_asset", Access::Write, "L", nullptr},
-    {"replace_asset", Access::Write, "Ls", nullptr},
+    {"list_assets", Access::Read, "", methods::asset::list_assets},
+    {"find_asset", Access::Read, "s", methods::asset::find_asset},
+    {"get_asset", Access::Read, "L", methods::asset::get_asset},
+    {"import_asset", Access::Write, "s", methods::asset::import_asset},
+    {"rename_asset", Access::Write, "Ls", methods::asset::rename_asset},
+    {"remove_asset", Access::Write, "L", methods::asset::remove_asset},
+    {"replace_asset", Access::Write, "Ls", methods::asset::replace_asset},
     // Layers.
-    {"list_layers", Access::Write, "", nullptr},
-    {"find_layer", Access::Write, "s", nullptr},
-    {"create_layer", Access::Write, "s", nullptr},
-    {"delete_layer", Access::Write, "L", nullptr},
+    {"list_layers", Access::Write, "", methods::layer::list_layers},
+    {"find_layer", Access::Write, "s", methods::layer::find_layer},
+    {"create_layer", Access::Write, "s", methods::layer::create_layer},
+    {"delete_layer", Access::Write, "L", methods::layer::delete_layer},
     {"get_layer_name", Access::Read, "L", get_layer_name},
-    {"set_layer_name", Access::Write, "Ls", nullptr},
-    {"set_layer_visible", Access::Write, "Lb", nullptr},
-    {"set_layer_duration", Access::Write, "Ld", nullptr},
-    {"get_layer_info", Access::Read, "L", nullptr},
-    {"set_layer_options", Access::Write, "Lt", nullptr},
-    {"duplicate_layer", Access::Write, "L", nullptr},
-    {"reorder_layer", Access::Write, "LZ", nullptr},
-    {"set_opacity", Access::Write, "Lf", nullptr},
-    {"set_parent", Access::Write, "LL", nullptr},
-    {"get_parent", Access::Read, "L", nullptr},
+    {"set_layer_name", Access::Write, "Ls", methods::layer::set_layer_name},
+    {"set_layer_visible", Access::Write, "Lb", methods::layer::set_layer_visible},
+    {"set_layer_duration", Access::Write, "Ld", methods::layer::set_layer_duration},
+    {"get_layer_info", Access::Read, "L", methods::layer::get_layer_info},
+    {"set_layer_options", Access::Write, "Lt", methods::layer::set_layer_options},
+    {"duplicate_layer", Access::Write, "L", methods::layer::duplicate_layer},
+    {"reorder_layer", Access::Write, "LZ", methods::layer::reorder_layer},
+    {"set_opacity", Access::Write, "Lf", methods::layer::set_opacity},
+    {"set_parent", Access::Write, "LL", methods::layer::set_parent},
+    {"get_parent", Access::Read, "L", methods::layer::get_parent},
     // Content.
-    {"create_layer_with_content", Access::Write, "ssa", nullptr},
-    {"set_layer_content", Access::Write, "Lsa", nullptr},
-    {"get_content_type", Access::Read, "L", nullptr},
+    {"create_layer_with_content", Access::Write, "ssa", methods::content::create_layer_with_content},
+    {"set_layer_content", Access::Write, "Lsa", methods::content::set_layer_content},
+    {"get_content_type", Access::Read, "L", methods::content::get_content_type},
     // Properties.
-    {"list_properties", Access::Read, "L", nullptr},
-    {"get_property", Access::Read, "Ls", nullptr},
-    {"set_property", Access::Write, "Lsa", nullptr},
+    {"list_properties", Access::Read, "L", list_properties},
+    {"get_property", Access::Read, "Ls", get_property},
+    {"set_property", Access::Write, "Lsa", nullptr, set_property},
     // Transform.
-    {"set_position", Access::Write, "Lff", nullptr},
-    {"set_rotation", Access::Write, "Lf", nullptr},
-    {"set_scale", Access::Write, "Lff", nullptr},
+    {"set_position", Access::Write, "Lff", methods::transform::set_position},
+    {"set_rotation", Access::Write, "Lf", methods::transform::set_rotation},
+    {"set_scale", Access::Write, "Lff", methods::transform::set_scale},
     // Shapes.
-    {"set_shape_rect", Access::Write, "L", nullptr},
-    {"set_shape_circle", Access::Write, "L", nullptr},
-    {"set_shape_size", Access::Write, "Lff", nullptr},
-    {"set_shape_star", Access::Write, "LIf", nullptr},
-    {"set_shape_text", Access::Write, "LsfSUF", nullptr},
-    {"set_shape_path", Access::Write, "LT", nullptr},
-    {"set_stroke_width", Access::Write, "Lf", nullptr},
-    {"set_stroke_color", Access::Write, "Lffff", nullptr},
-    {"set_fill_color", Access::Write, "Lffff", nullptr},
-    {"set_roundness", Access::Write, "Lf", nullptr},
-    {"set_trim_start", Access::Write, "Lf", nullptr},
-    {"set_trim_end", Access::Write, "Lf", nullptr},
-    {"set_line_cap", Access::Write, "LI", nullptr},
-    {"set_line_join", Access::Write, "LI", nullptr},
-    {"set_text_align", Access::Write, "LI", nullptr},
+    {"set_shape_rect", Access::Write, "L", methods::shape::set_shape_rect},
+    {"set_shape_circle", Access::Write, "L", methods::shape::set_shape_circle},
+    {"set_shape_size", Access::Write, "Lff", methods::shape::set_shape_size},
+    {"set_shape_star", Access::Write, "LIf", methods::shape::set_shape_star},
+    {"set_shape_text", Access::Write, "LsfSUF", methods::shape::set_shape_text},
+    {"set_shape_path", Access::Write, "LT", methods::shape::set_shape_path},
+    {"set_stroke_width", Access::Write, "Lf", methods::shape::set_stroke_width},
+    {"set_stroke_color", Access::Write, "Lffff", methods::shape::set_stroke_color},
+    {"set_fill_color", Access::Write, "Lffff", methods::shape::set_fill_color},
+    {"set_roundness", Access::Write, "Lf", methods::shape::set_roundness},
+    {"set_trim_start", Access::Write, "Lf", methods::shape::set_trim_start},
+    {"set_trim_end", Access::Write, "Lf", methods::shape::set_trim_end},
+    {"set_line_cap", Access::Write, "LI", methods::shape::set_line_cap},
+    {"set_line_join", Access::Write, "LI", methods::shape::set_line_join},
+    {"set_text_align", Access::Write, "LI", methods::shape::set_text_align},
     // Animation.
-    {"list_keyframes", Access::Read, "Ls", nullptr},
-    {"add_keyframe", Access::Write, "Lsdf", nullptr},
-    {"set_expression", Access::Write, "Lss", nullptr},
-    {"get_expression", Access::Read, "Ls", nullptr},
-    {"remove_expression", Access::Write, "Ls", nullptr},
-    {"set_keyframe_easing", Access::Write, "LsdkkS", nullptr},
-    {"remove_keyframe", Access::Write, "Lsd", nullptr},
+    {"list_keyframes", Access::Read, "Ls", methods::animation::list_keyframes},
+    {"add_keyframe", Access::Write, "Lsdf", methods::animation::add_keyframe},
+    {"set_expression", Access::Write, "Lss", methods::animation::set_expression},
+    {"get_expression", Access::Read, "Ls", methods::animation::get_expression},
+    {"remove_expression", Access::Write, "Ls", methods::animation::remove_expression},
+    {"set_keyframe_easing", Access::Write, "LsdkkS", methods::animation::set_keyframe_easing},
+    {"remove_keyframe", Access::Write, "Lsd", methods::animation::remove_keyframe},
     // Effects.
-    {"add_effect_blur", Access::Write, "Lf", nullptr},
-    {"add_effect_lens_distortion", Access::Write, "Lfff", nullptr},
-    {"add_effect_brightness_contrast", Access::Write, "Lff", nullptr},
-    {"add_effect_hue_saturation", Access::Write, "Lfff", nullptr},
-    {"add_effect_glow", Access::Write, "Lfffffff", nullptr},
-    {"add_effect_drop_shadow", Access::Write, "Lffffffff", nullptr},
-    {"add_effect_invert", Access::Write, "Lf", nullptr},
-    {"add_effect_vignette", Access::Write, "Lff", nullptr},
-    {"add_effect_fractal_noise", Access::Write, "LfIffffff", nullptr},
-    {"add_effect_fill", Access::Write, "Lffffff", nullptr},
-    {"add_effect_stroke", Access::Write, "Lffffff", nullptr},
-    {"add_effect_threshold", Access::Write, "Lfffffffff", nullptr},
-    {"add_effect_posterize", Access::Write, "LI", nullptr},
-    {"add_effect_mosaic", Access::Write, "Lf", nullptr},
-    {"clear_effects", Access::Write, "L", nullptr},
-    {"add_effect", Access::Write, "Lsa", nullptr},
-    {"add_effect_echo", Access::Write, "Lffff", nullptr},
-    {"get_available_effects", Access::Read, "", nullptr},
-    {"list_effects", Access::Read, "L", nullptr},
-    {"remove_effect", Access::Write, "LZ", nullptr},
-    {"set_effect_enabled", Access::Write, "LZb", nullptr},
-    {"reorder_effect", Access::Write, "LZZ", nullptr},
-    {"add_motion_blur", Access::Write, "L", nullptr},
-    {"add_direct_mask", Access::Write, "L", nullptr},
-    {"remove_component", Access::Write, "Ls", nullptr},
+    {"add_effect_blur", Access::Write, "Lf", methods::effect::add_effect_blur},
+    {"add_effect_lens_distortion", Access::Write, "Lfff", methods::effect::add_effect_lens_distortion},
+    {"add_effect_brightness_contrast", Access::Write, "Lff", methods::effect::add_effect_brightness_contrast},
+    {"add_effect_hue_saturation", Access::Write, "Lfff", methods::effect::add_effect_hue_saturation},
+    {"add_effect_glow", Access::Write, "Lfffffff", methods::effect::add_effect_glow},
+    {"add_effect_drop_shadow", Access::Write, "Lffffffff", methods::effect::add_effect_drop_shadow},
+    {"add_effect_invert", Access::Write, "Lf", methods::effect::add_effect_invert},
+    {"add_effect_vignette", Access::Write, "Lff", methods::effect::add_effect_vignette},
+    {"add_effect_fractal_noise", Access::Write, "LfIffffff", methods::effect::add_effect_fractal_noise},
+    {"add_effect_fill", Access::Write, "Lffffff", methods::effect::add_effect_fill},
+    {"add_effect_stroke", Access::Write, "Lffffff", methods::effect::add_effect_stroke},
+    {"add_effect_threshold", Access::Write, "Lfffffffff", methods::effect::add_effect_threshold},
+    {"add_effect_posterize", Access::Write, "LI", methods::effect::add_effect_posterize},
+    {"add_effect_mosaic", Access::Write, "Lf", methods::effect::add_effect_mosaic},
+    {"clear_effects", Access::Write, "L", methods::effect::clear_effects},
+    {"add_effect", Access::Write, "Lsa", methods::effect::add_effect},
+    {"add_effect_echo", Access::Write, "Lffff", methods::effect::add_effect_echo},
+    {"get_available_effects", Access::Read, "", methods::effect::get_available_effects},
+    {"list_effects", Access::Read, "L", methods::effect::list_effects},
+    {"remove_effect", Access::Write, "LZ", methods::effect::remove_effect},
+    {"set_effect_enabled", Access::Write, "LZb", methods::effect::set_effect_enabled},
+    {"reorder_effect", Access::Write, "LZZ", methods::effect::reorder_effect},
+    {"add_motion_blur", Access::Write, "L", methods::effect::add_motion_blur},
+    {"add_direct_mask", Access::Write, "L", methods::effect::add_direct_mask},
+    {"remove_component", Access::Write, "Ls", methods::effect::remove_component},
     // System.
-    {"list_fonts", Access::Read, "o", nullptr},
-    {"undo", Access::Write, "", nullptr},
-    {"redo", Access::Write, "", nullptr},
-    {"set_composition_size", Access::Write, "II", nullptr},
-    {"set_composition_duration", Access::Write, "d", nullptr},
-    {"set_composition_fps", Access::Write, "I", nullptr},
-    {"set_composition_options", Access::Write, "t", nullptr},
-    {"get_time", Access::Read, "", nullptr},
-    {"set_playing", Access::Write, "b", nullptr},
-    {"save_screenshot", Access::Write, "s", nullptr},
-    {"save_screenshot_at", Access::Write, "ds", nullptr},
-    {"export_composition", Access::Write, "t", nullptr},
-    {"set_time", Access::Write, "d", nullptr},
-    {"clear_cache", Access::Write, "", nullptr},
+    {"list_fonts", Access::Read, "o", nullptr, list_fonts},
+    {"undo", Access::Write, "", undo},
+    {"redo", Access::Write, "", redo},
+    {"set_composition_size", Access::Write, "II", set_composition_size},
+    {"set_composition_duration", Access::Write, "d", set_composition_duration},
+    {"set_composition_fps", Access::Write, "I", set_composition_fps},
+    {"set_composition_options", Access::Write, "t", nullptr, set_composition_options},
+    {"get_time", Access::Read, "", get_time},
+    {"set_playing", Access::Write, "b", set_playing},
+    {"save_screenshot", Access::Write, "s", save_screenshot},
+    {"save_screenshot_at", Access::Write, "ds", save_screenshot_at},
+    {"export_composition", Access::Write, "t", nullptr, export_composition},
+    {"set_time", Access::Write, "d", set_time},
+    {"clear_cache", Access::Write, "", clear_cache},
 };
 
 // --- Argument conversion (never raises) --------------------------------------
@@ -238,11 +233,7 @@ struct ConversionFailure {
   const char* given = nullptr;
 };
 
-// The type names of the conversion messages tell integers from floats.
-const char* lua_type_name(lua_State* L, int index) {
-  if (lua_type(L, index) == LUA_TNUMBER && lua_isinteger(L, index) != 0) return "integer";
-  return lua_typename(L, lua_type(L, index));
-}
+const char* lua_type_name(lua_State* L, int index) { return lua_value_type_name(L, index); }
 
 std::optional<ConversionFailure> convert_integer(lua_State* L, int index, std::uint64_t max, const char* target,
                                                  std::uint64_t& out) {
@@ -275,12 +266,7 @@ std::optional<ConversionFailure> convert_integer(lua_State* L, int index, std::u
 // whose conversion could raise.
 std::string number_text(lua_State* L, int index) {
   if (lua_isinteger(L, index) != 0) return fmt::format("{}", lua_tointeger(L, index));
-  const double number = lua_tonumber(L, index);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.14g", number);
-  std::string text(buffer);
-  if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
-  return text;
+  return lua_float_text(lua_tonumber(L, index));
 }
 
 std::optional<ConversionFailure> convert_text(lua_State* L, int index, Arg& out) {
@@ -306,7 +292,16 @@ std::optional<ConversionFailure> convert_number(lua_State* L, int index, const c
   return std::nullopt;
 }
 
-std::optional<ConversionFailure> convert_argument(lua_State* L, int index, char code, Arg& out) {
+// Table and any-value arguments arrive as JSON, or as their stack position
+// when the body reads the stack itself (`to_stack`).
+std::optional<ConversionFailure> convert_argument(lua_State* L, int index, char code, bool to_stack, Arg& out) {
+  const auto table_argument = [&] {
+    if (to_stack) {
+      out = StackIndex{index};
+    } else {
+      out = read_script_value(L, index);
+    }
+  };
   const bool absent = lua_isnoneornil(L, index);
   switch (code) {
     case 'I':
@@ -378,19 +373,19 @@ std::optional<ConversionFailure> convert_argument(lua_State* L, int index, char 
     }
     case 'T':
       if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Vec<Table>", "expected table"};
-      out = index;
+      table_argument();
       return std::nullopt;
     case 't':
       if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Table", nullptr};
-      out = index;
+      table_argument();
       return std::nullopt;
     case 'o':
       if (absent) return std::nullopt;
       if (lua_type(L, index) != LUA_TTABLE) return ConversionFailure{"Table", nullptr};
-      out = index;
+      table_argument();
       return std::nullopt;
     default:  // 'a'
-      out = index;
+      table_argument();
       return std::nullopt;
   }
 }
@@ -443,7 +438,7 @@ bool run_method(lua_State* L, const Method& method) {
   Args args;
   int position = 2;
   for (const char* code = method.args; *code != '\0'; ++code, ++position) {
-    if (auto failure = convert_argument(L, position, *code, args[static_cast<std::size_t>(position - 2)])) {
+    if (auto failure = convert_argument(L, position, *code, method.stack_body != nullptr, args[static_cast<std::size_t>(position - 2)])) {
       out.error = fmt::format("bad argument #{} to `{}`: error converting Lua {} to {}", position,
                               display_name(method),
                               failure->given != nullptr    ? failure->given
@@ -455,11 +450,11 @@ bool run_method(lua_State* L, const Method& method) {
     }
   }
 
-  if (method.body == nullptr) {
+  if (method.body == nullptr && method.stack_body == nullptr) {
     out.error = fmt::format("runtime error: {} is not implemented", method.name);
     return false;
   }
-  auto result = method.body(cell.get(), args);
+  auto result = method.body != nullptr ? method.body(cell.get(), args) : method.stack_body(L, cell.get(), args);
   if (!result) {
     out.error = result.error().message ? "runtime error: " + result.error().text : std::move(result.error().text);
     return false;
@@ -472,6 +467,54 @@ void push_id(lua_State* L, std::uint64_t id) {
   lua_pushinteger(L, id > static_cast<std::uint64_t>(std::numeric_limits<lua_Integer>::max())
                          ? std::numeric_limits<lua_Integer>::max()
                          : static_cast<lua_Integer>(id));
+}
+
+// Phase two helper: the JSON value is owned by the scratch, which
+// outlives a raise; the iterators here are plain pointers into it.
+void push_json(lua_State* L, const nlohmann::json& value) {
+  luaL_checkstack(L, 3, "result nested too deeply");
+  switch (value.type()) {
+    case nlohmann::json::value_t::boolean:
+      lua_pushboolean(L, value.get<bool>() ? 1 : 0);
+      return;
+    case nlohmann::json::value_t::number_integer:
+      lua_pushinteger(L, static_cast<lua_Integer>(value.get<std::int64_t>()));
+      return;
+    case nlohmann::json::value_t::number_unsigned:
+      push_id(L, value.get<std::uint64_t>());
+      return;
+    case nlohmann::json::value_t::number_float:
+      lua_pushnumber(L, value.get<double>());
+      return;
+    case nlohmann::json::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      lua_pushlstring(L, text.data(), text.size());
+      return;
+    }
+    case nlohmann::json::value_t::array: {
+      lua_createtable(L, static_cast<int>(std::min<std::size_t>(value.size(), 1u << 24)), 0);
+      lua_Integer i = 0;
+      for (const auto& element : value) {
+        push_json(L, element);
+        lua_rawseti(L, -2, ++i);
+      }
+      return;
+    }
+    case nlohmann::json::value_t::object: {
+      lua_createtable(L, 0, static_cast<int>(std::min<std::size_t>(value.size(), 1u << 24)));
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (it->is_null()) continue;
+        const std::string& key = it.key();
+        lua_pushlstring(L, key.data(), key.size());
+        push_json(L, *it);
+        lua_rawset(L, -3);
+      }
+      return;
+    }
+    default:
+      lua_pushnil(L);
+      return;
+  }
 }
 
 // Phase two: may raise (memory), but holds no C++ object of its own.
@@ -500,7 +543,7 @@ int push_result(lua_State* L, const MethodResult& result) {
       }
       return 1;
     }
-    default: {
+    case 6: {
       const auto& texts = std::get<6>(result);
       lua_createtable(L, static_cast<int>(std::min<std::size_t>(texts.size(), 1u << 24)), 0);
       for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -509,6 +552,9 @@ int push_result(lua_State* L, const MethodResult& result) {
       }
       return 1;
     }
+    default:
+      push_json(L, std::get<7>(result));
+      return 1;
   }
 }
 
@@ -577,6 +623,27 @@ void push_application_handle(lua_State* L, const SharedApplication& app) {
   luaL_setmetatable(L, kApplicationHandleMetatable);
 }
 
+const char* lua_value_type_name(lua_State* L, int index) noexcept {
+  if (lua_type(L, index) == LUA_TNUMBER && lua_isinteger(L, index) != 0) return "integer";
+  return lua_typename(L, lua_type(L, index));
+}
+
+std::string lua_number_text(lua_State* L, int index) { return number_text(L, index); }
+
+std::string lua_float_text(double number) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.14g", number);
+  std::string text(buffer);
+  if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string conversion_error_text(std::string_view from, std::string_view to, std::string_view detail) {
+  std::string text = fmt::format("error converting Lua {} to {}", from, to);
+  if (!detail.empty()) text += fmt::format(" ({})", detail);
+  return text;
+}
+
 std::size_t handle_method_count() noexcept { return std::size(kMethods); }
 std::string_view handle_method_name(std::size_t index) noexcept {
   return index < std::size(kMethods) ? kMethods[index].name : std::string_view();
@@ -594,7 +661,7 @@ tl::expected<void, MethodError> require_capability(const session::Application& a
 tl::expected<core::EntityId, MethodError> resolve_entity_id_with_label(const session::Application& app,
                                                                        std::uint64_t id, std::string_view label) {
   const auto fail = [&] {
-    return tl::unexpected(message_error(label.empty() ? fmt::format("Entity {} not found", id)
+    return tl::unexpected(runtime_error(label.empty() ? fmt::format("Entity {} not found", id)
                                                       : fmt::format("{} entity {} not found", label, id)));
   };
   const auto it = app.entity_keys.find(id);
@@ -617,7 +684,7 @@ tl::expected<ResolvedPropertyTarget, MethodError> resolve_property_path(session:
   if (!composition) return tl::unexpected(MethodError{composition.error().text(), false});
   auto resolved = component_descriptors::resolve_automation_property_path(**composition, entity, path);
   if (!resolved) return tl::unexpected(MethodError{resolved.error().display_text(), false});
-  return ResolvedPropertyTarget{entity, std::move(resolved->canonical_path)};
+  return ResolvedPropertyTarget{entity, std::move(resolved->canonical_path), std::move(resolved->type_path)};
 }
 
 tl::expected<void, MethodError> execute_command(session::Application& app, command::CommandPtr command) {
@@ -625,7 +692,7 @@ tl::expected<void, MethodError> execute_command(session::Application& app, comma
     return tl::unexpected(std::move(allowed.error()));
   }
   auto executed = app.execute(std::move(command));
-  if (!executed) return tl::unexpected(message_error(executed.error().text()));
+  if (!executed) return tl::unexpected(runtime_error(executed.error().text()));
   return {};
 }
 
@@ -635,9 +702,9 @@ tl::expected<session::ProjectMutationSummary, MethodError> execute_project_mutat
     return tl::unexpected(std::move(allowed.error()));
   }
   auto outcome = app.execute_project_mutation(std::move(request));
-  if (!outcome) return tl::unexpected(message_error(outcome.error().display_text()));
+  if (!outcome) return tl::unexpected(runtime_error(outcome.error().display_text()));
   if (const auto* pending = std::get_if<session::outcome::ConfirmationRequired>(&*outcome)) {
-    return tl::unexpected(message_error(
+    return tl::unexpected(runtime_error(
         fmt::format("project mutation requires explicit confirmation: {}", pending->preview.message_key)));
   }
   return std::get<session::outcome::Applied>(*outcome).summary;

@@ -57,6 +57,9 @@ tl::expected<core::EntityId, MethodError> resolve_entity_id_with_label(const ses
 struct ResolvedPropertyTarget {
   core::EntityId entity;
   std::string path;
+  // The same address with an effect's scope written as its type name
+  // ("Blur[0].radius"): the form the composition's by-name reads take.
+  std::string type_path;
 };
 tl::expected<ResolvedPropertyTarget, MethodError> resolve_property_path(session::Application& app,
                                                                         core::EntityId entity, std::string_view path);

@@ -14,12 +14,14 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include <tl/expected.hpp>
 
 #include "api/automation/automation_error.h"
 #include "api/diagnostics/app_error.h"
 #include "api/diagnostics/general_error.h"
+#include "api/session/control_request.h"
 #include "api/session/document_session.h"
 #include "api/session/edit_signature.h"
 #include "api/session/mutation_preview.h"
@@ -43,6 +45,9 @@ class Application {
   std::uint64_t next_entity_handle = 1;
   // What the running script may do; empty outside a script run.
   automation::CapabilitySet capabilities;
+  // What the running script asked the shell to do after its step, in the
+  // order asked; the shell takes the whole list after each step.
+  std::vector<ControlRequest> control_requests;
 
   // The active composition; stops the program when the session has none
   // (the facade keeps one at all times).

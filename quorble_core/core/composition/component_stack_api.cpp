@@ -145,8 +145,10 @@ void Composition::set_effects(EntityId layer, std::vector<Effect> effects) {
   if (ComponentStack* stack = entity_manager.store.stack(layer)) {
     std::erase_if(*stack, is_effect_like);
     std::size_t at = motion_blur_index(*stack);
+    // Every entry given is kept: a particle effect read from an older
+    // project survives a rewrite of the list (new ones are refused where
+    // effects are added).
     for (Effect& effect : effects) {
-      if (effect.kind() == EffectKind::Particle) continue;
       stack->insert(stack->begin() + static_cast<std::ptrdiff_t>(at++),
                     effect_entry(std::move(effect)));
     }

@@ -250,7 +250,7 @@ class Composition final : public CompositionQueries {
   void set_content(EntityId layer, Content content);
   // Before the motion blur; particle effects are refused without a trace.
   void add_effect(EntityId layer, Effect effect);
-  // Replaces every effect and direct mask (particle effects dropped).
+  // Replaces every effect and direct mask with the list, every entry kept.
   void set_effects(EntityId layer, std::vector<Effect> effects);
   void upsert_effect(EntityId layer, Effect effect);
   // By position among the stack's direct masks and effects.
