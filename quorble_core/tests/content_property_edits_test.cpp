@@ -107,5 +107,69 @@ TEST(ContentChannelEdits, EqualTimesInAChannelTrackAreNotMerged) {
   EXPECT_EQ(p.keyframes()[2].value, (Vec2{1.0f, 7.0f}));
 }
 
+TEST(ContentFloatEdits, ValueWithinAMillisecondChangesThatKeyframeOnly) {
+  Content shape(ShapeContent{});
+  Property<float>& width = shape.get_if<ShapeContent>()->width;
+  width.add_keyframe(1.0f, 1.0);
+  width.add_keyframe(2.0f, 2.0);
+  shape.access_property_f32("width", [](Property<float>& p) { p.add_keyframe(9.0f, 1.0005); });
+  ASSERT_EQ(width.keyframes().size(), 2u);
+  EXPECT_EQ(width.keyframes()[0].time, 1.0);
+  EXPECT_EQ(width.keyframes()[0].value, 9.0f);
+  EXPECT_EQ(width.keyframes()[1].value, 2.0f);
+}
+
+TEST(ContentFloatEdits, EmptyTrackRemovesEveryKeyframeKeepingBaseAndExpression) {
+  Content shape(ShapeContent{});
+  Property<float>& width = shape.get_if<ShapeContent>()->width;
+  width.set_base(12.0f);
+  width.set_expression("value * 2");
+  width.add_keyframe(1.0f, 1.0);
+  width.add_keyframe(2.0f, 2.0);
+  bool replaced = false;
+  shape.access_property_f32("ShapeContent.width",
+                            [&](Property<float>& p) { replaced = p.set_keyframes({}); });
+  EXPECT_TRUE(replaced);
+  EXPECT_TRUE(width.keyframes().empty());
+  EXPECT_EQ(width.base(), 12.0f);
+  EXPECT_EQ(width.expression(), std::optional<std::string>("value * 2"));
+}
+
+TEST(ContentChannelEdits, ExpressionThroughOneChannelBelongsToTheWholeField) {
+  Content shape(ShapeContent{});
+  Property<ColorValue>& fill = shape.get_if<ShapeContent>()->fill_color;
+  shape.access_property_f32("fill_color.g",
+                            [](Property<float>& p) { p.set_expression("wiggle(1, 2)"); });
+  EXPECT_EQ(fill.expression(), std::optional<std::string>("wiggle(1, 2)"));
+  for (const char* channel : {"fill_color.r", "fill_color_b", "fill_color.a"}) {
+    std::optional<std::string> seen;
+    shape.view_property_f32(channel, [&](const Property<float>& p) { seen = p.expression(); });
+    EXPECT_EQ(seen, fill.expression()) << channel;
+  }
+  shape.access_property_f32("fill_color.r", [](Property<float>& p) { p.set_expression(std::nullopt); });
+  EXPECT_EQ(fill.expression(), std::nullopt);
+}
+
+// A 2-D vector has no z: the access declines the name, so an edit through
+// it is not reported as done while its values are dropped.
+TEST(ContentChannelEdits, VectorZChannelIsNotFoundAndChangesNothing) {
+  Content text(TextContent{});
+  text.set_base_f32("content_offset.x", 3.0f);
+  const Content before = text;
+  bool ran = false;
+  const bool found = text.access_property_f32("content_offset.z", [&](Property<float>& p) {
+    ran = true;
+    p.set_base(99.0f);
+    p.add_keyframe(5.0f, 1.0);
+  });
+  EXPECT_FALSE(found);
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(text == before);
+  // Reading it gives the x component, as every other letter but y does.
+  std::optional<float> seen;
+  text.view_property_f32("content_offset.z", [&](const Property<float>& p) { seen = p.base(); });
+  EXPECT_EQ(seen, 3.0f);
+}
+
 }  // namespace
 }  // namespace quorble::core

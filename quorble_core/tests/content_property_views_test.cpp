@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,11 @@
 #include <vector>
 
 #include "core/components/content/content.h"
+#include "core/components/content/particle.h"
+#include "core/components/content/path.h"
+#include "core/components/content/shape.h"
+#include "core/components/content/text.h"
+#include "core/components/layer_component.h"
 #include "core/types/color.h"
 
 namespace quorble::core {
@@ -395,6 +401,124 @@ TEST(ContentPropertyViews, EveryFieldInEveryNameForm) {
   EXPECT_EQ(access_whole, 77);
   EXPECT_EQ(access_channel, 29);
   EXPECT_EQ(access_never, 56);
+}
+
+// A layer component holding a content answers every unified read as the
+// content itself does, for every field in every name form.
+TEST(ContentPropertyViews, LayerComponentUnifiedReadEqualsTheContents) {
+  for (const KindTable& t : tables()) {
+    Content c = Content::create_default(t.kind);
+    fill_values(c, t);
+    const LayerComponent entry(c);
+    for (const FieldRow& row : t.fields) {
+      for (Form form : kForms) {
+        const std::string n = name_in(form, t.type_name, row.name);
+        EXPECT_EQ(entry.get_property_unified(n), c.get_property_unified(n))
+            << t.type_name << " " << n;
+      }
+    }
+  }
+}
+
+TEST(ContentPropertyViews, ZeroPropertyKeepsKeyframeTimesAndExpression) {
+  Content shape(ShapeContent{});
+  Property<ShapeType>& type = shape.get_if<ShapeContent>()->shape_type;
+  type.add_keyframe(ShapeType{ShapeType::Circle{}}, 1.0);
+  type.add_keyframe(ShapeType{ShapeType::Rect{}}, 2.0);
+  type.set_expression("time");
+  int runs = 0;
+  shape.view_property_f32("shape_type.r", [&](const Property<float>& p) {
+    ++runs;
+    EXPECT_EQ(p.base(), 0.0f);
+    ASSERT_EQ(p.keyframes().size(), 2u);
+    EXPECT_EQ(p.keyframes()[0].time, 1.0);
+    EXPECT_EQ(p.keyframes()[1].time, 2.0);
+    EXPECT_EQ(p.keyframes()[0].value, 0.0f);
+    EXPECT_EQ(p.keyframes()[1].value, 0.0f);
+    EXPECT_EQ(p.expression(), std::optional<std::string>("time"));
+  });
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(ContentPropertyViews, ColourChannelFollowsEveryKeyframe) {
+  Content shape(ShapeContent{});
+  Property<Color>& end = shape.get_if<ShapeContent>()->stroke_gradient_end;
+  end.add_keyframe_full({0.0, Color{0.1f, 0.2f, 0.25f, 1.0f}, {0.25f, 0.5f}, {0.75f, 0.125f},
+                         InterpolationType::Bezier});
+  end.add_keyframe_full({1.0, Color{0.1f, 0.2f, 0.5f, 1.0f}, {1, 1}, {0, 0},
+                         InterpolationType::Hold});
+  end.add_keyframe_full({3.0, Color{0.1f, 0.2f, 0.75f, 1.0f}, {0.5f, 0.5f}, {0, 0},
+                         InterpolationType::Linear});
+  int runs = 0;
+  shape.view_property_f32("stroke_gradient_end_b", [&](const Property<float>& p) {
+    ++runs;
+    ASSERT_EQ(p.keyframes().size(), 3u);
+    const std::array<float, 3> blues{0.25f, 0.5f, 0.75f};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto& k = p.keyframes()[i];
+      const auto& src = end.keyframes()[i];
+      EXPECT_EQ(k.time, src.time);
+      EXPECT_EQ(k.value, blues[i]);
+      EXPECT_EQ(k.ease_in, src.ease_in);
+      EXPECT_EQ(k.ease_out, src.ease_out);
+      EXPECT_EQ(k.interpolation, src.interpolation);
+    }
+  });
+  EXPECT_EQ(runs, 1);
+}
+
+// Rule F of the u32 view: round half away from zero, saturate, NaN 0.
+TEST(ContentPropertyViews, U32ViewRoundsAndSaturatesFloats) {
+  struct Case {
+    float width;
+    std::uint32_t seen;
+  };
+  for (const Case& c : {Case{99.5f, 100u}, Case{99.49f, 99u}, Case{-2.0f, 0u}, Case{-0.5f, 0u},
+                        Case{std::numeric_limits<float>::quiet_NaN(), 0u},
+                        Case{5e9f, 4294967295u}, Case{std::numeric_limits<float>::infinity(),
+                                                      4294967295u}}) {
+    Content shape(ShapeContent{});
+    ShapeContent& s = *shape.get_if<ShapeContent>();
+    // Stored directly: the setters refuse non-finite numbers, the view must
+    // still cope with whatever a record holds.
+    s.width = Property<float>(c.width);
+    std::optional<std::uint32_t> seen;
+    shape.view_property_u32("width", [&](const Property<std::uint32_t>& p) { seen = p.base(); });
+    EXPECT_EQ(seen, c.seen) << c.width;
+  }
+  Content text(TextContent{});
+  text.set_base_bool("bold", true);
+  std::optional<std::uint32_t> bold;
+  text.view_property_u32("bold", [&](const Property<std::uint32_t>& p) { bold = p.base(); });
+  EXPECT_EQ(bold, 1u);
+}
+
+TEST(ContentPropertyViews, NativeIntegerIsHandedOverInPlace) {
+  Content particle(ParticleContent{});
+  const Property<std::uint32_t>* field = &particle.get_if<ParticleContent>()->seed;
+  const Property<std::uint32_t>* seen = nullptr;
+  particle.view_property_u32("seed", [&](const Property<std::uint32_t>& p) { seen = &p; });
+  EXPECT_EQ(seen, field);
+}
+
+TEST(ContentPropertyViews, FlagReadOfAnEnumerationIsItsIndexBeingNonZero) {
+  Content path(PathContent{});
+  path.set_base_u32("stroke_line_join", 2u);  // Bevel
+  EXPECT_EQ(path.get_property_bool("stroke_line_join"), true);
+  path.set_base_u32("stroke_line_join", 0u);  // Miter
+  EXPECT_EQ(path.get_property_bool("stroke_line_join"), false);
+  EXPECT_EQ(path.get_property_bool("fill_color"), std::nullopt);
+}
+
+TEST(ContentPropertyViews, EmitterXIsAFieldNotAChannelOfEmitterSize) {
+  Content particle(ParticleContent{});
+  ParticleContent& p = *particle.get_if<ParticleContent>();
+  const Property<float>* seen = nullptr;
+  particle.access_property_f32("emitter_x", [&](Property<float>& f) { seen = &f; });
+  EXPECT_EQ(seen, &p.emitter_x);
+  seen = nullptr;
+  particle.view_property_f32("emitter_x", [&](const Property<float>& f) { seen = &f; });
+  EXPECT_EQ(seen, &p.emitter_x);
 }
 
 }  // namespace

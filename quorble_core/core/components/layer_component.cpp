@@ -464,7 +464,9 @@ void LayerComponent::set_property_unified(std::string_view name, PropertyValue v
 
 void LayerComponent::apply_property_value(std::string_view name, PropertyValue value,
                                           double time) {
-  if (!is_finite_value(value)) return;
+  // A time that is not finite has no place among keyframes, and without
+  // keyframes the value would land in the base whatever the time.
+  if (!is_finite_value(value) || !std::isfinite(time)) return;
   const auto index = static_cast<PropertyValueIndex>(value.index());
   switch (index) {
     case PropertyValueIndex::Float:
