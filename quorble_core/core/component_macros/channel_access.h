@@ -47,17 +47,13 @@ template <ChannelWritable T>
 void merge_channel(Property<T>& property, Property<float>&& track, char channel,
                    std::vector<std::size_t> source) {
   using K = PropertyKeyframe<T>;
-  const Property<T> before = property;
-  std::vector<K> keys(before.keyframes().begin(), before.keyframes().end());
+  // `property` stays as it was until the end, so a created keyframe reads
+  // the field as it stood before the edit.
+  std::vector<K> keys(property.keyframes().begin(), property.keyframes().end());
   std::vector<bool> taken(keys.size(), false);
   for (std::size_t s : source) {
     if (s < keys.size()) taken[s] = true;
   }
-
-  T base = before.base();
-  Animatable<T>::set_channel(base, channel, track.base());
-  property.set_base(std::move(base));
-  property.set_expression(track.expression());
 
   const auto finite_keyframe = [](const PropertyKeyframe<float>& k) {
     return std::isfinite(k.time) && std::isfinite(k.value) && std::isfinite(k.ease_in.x) &&
@@ -89,11 +85,16 @@ void merge_channel(Property<T>& property, Property<float>&& track, char channel,
       Animatable<T>::set_channel(k.value, channel, e.value);
       continue;
     }
-    T value = before.evaluate(e.time);
+    T value = property.evaluate(e.time);
     Animatable<T>::set_channel(value, channel, e.value);
     added.push_back(K{e.time, std::move(value), e.ease_in, e.ease_out, e.interpolation});
   }
   for (K& k : added) keys.push_back(std::move(k));
+
+  T base = property.base();
+  Animatable<T>::set_channel(base, channel, track.base());
+  property.set_base(std::move(base));
+  property.set_expression(track.expression());
   property.set_keyframes(std::move(keys));  // stable sort by time; every time is finite
 }
 
