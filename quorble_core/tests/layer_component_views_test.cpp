@@ -24,6 +24,7 @@
 #include "core/components/effect/impls/transition.h"
 #include "core/components/layer_component.h"
 #include "core/components/motion_blur.h"
+#include "core/property/vec3_property.h"
 
 namespace quorble::core {
 namespace {
@@ -242,6 +243,32 @@ TEST(LayerComponentViews, MotionBlurNumbersConvertBetweenViews) {
   const Property<std::uint32_t>* in_place = nullptr;
   blur.view_property_u32("samples", [&](const Property<std::uint32_t>& p) { in_place = &p; });
   EXPECT_EQ(in_place, &blur.motion_blur()->samples);
+}
+
+// The layer transform's number views: a bare rotation is its z angle, the
+// other bare vectors their x; opacity reaches the u32 view rounded.
+TEST(LayerComponentViews, LayerTransformNumberViews) {
+  TransformEffect t;
+  t.position = Vec3Property(Vec3{1.0f, 2.0f, 3.0f});
+  t.rotation = Vec3Property(Vec3{4.0f, 5.0f, 6.0f});
+  t.scale = Vec3Property(Vec3{7.0f, 8.0f, 9.0f});
+  t.opacity = Property<float>(0.5f);
+  const LayerComponent transform(t);
+  struct Case {
+    std::string_view name;
+    float value;
+  };
+  for (const Case& c : {Case{"rotation", 6.0f}, Case{"position", 1.0f}, Case{"scale", 7.0f},
+                        Case{"position.y", 2.0f}, Case{"rotation_x", 4.0f},
+                        Case{"opacity", 0.5f}}) {
+    std::optional<float> seen;
+    transform.view_property_f32(c.name, [&](const Property<float>& p) { seen = p.base(); });
+    EXPECT_EQ(seen, c.value) << c.name;
+  }
+  std::optional<std::uint32_t> opacity;
+  transform.view_property_u32("opacity",
+                              [&](const Property<std::uint32_t>& p) { opacity = p.base(); });
+  EXPECT_EQ(opacity, 1u);
 }
 
 }  // namespace
