@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "allocation_counter.h"
 #include "core/components/effect/effect.h"
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
@@ -25,12 +26,15 @@
 #include "core/systems/property/expression/engine.h"
 #include "core/systems/property_system.h"
 
-namespace {
+namespace quorble_bench {
 
 std::atomic<bool> g_counting{false};
 std::atomic<std::uint64_t> g_allocations{0};
 
-}  // namespace
+}  // namespace quorble_bench
+
+using quorble_bench::g_allocations;
+using quorble_bench::g_counting;
 
 // Every allocation of the program is counted while a measured frame runs.
 // The replacement pairs malloc with free; GCC cannot see that the pair is

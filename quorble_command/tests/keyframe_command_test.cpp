@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "command/actions/keyframe.h"
 #include "command/actions/keyframe_move.h"
 #include "command_fixture.h"
@@ -198,6 +201,23 @@ TEST_F(KeyframeCommandTest, DragAlreadyAppliedWritesNothingFirstThenRedoes) {
   EXPECT_DOUBLE_EQ(keys("opacity")[0].time, 1.0);
   ASSERT_TRUE(history.redo(comp));
   EXPECT_DOUBLE_EQ(keys("opacity")[0].time, 2.0);
+}
+
+TEST_F(KeyframeCommandTest, MoveWithATimeThatIsNotFiniteIsRefusedAndChangesNothing) {
+  put("opacity", key(1.0, 0.5f));
+  put("opacity", key(2.0, 0.25f));
+  const std::vector<KeyframeTrack> before{{l, "opacity", {key(1.0, 0.5f), key(2.0, 0.25f)}}};
+  for (const double t : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+    const std::vector<KeyframeTrack> after{{l, "opacity", {key(1.0, 0.5f), key(t, 0.25f)}}};
+    MoveKeyframesCommand move(before, after, false);
+    const CommandResult result = move.execute(comp);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message, "Keyframe time must be finite");
+    ASSERT_EQ(keys("opacity").size(), 2u);
+    EXPECT_DOUBLE_EQ(keys("opacity")[1].time, 2.0);
+    EXPECT_FALSE(MoveKeyframesCommand(after, before, false).undo(comp).has_value());
+    EXPECT_DOUBLE_EQ(keys("opacity")[1].time, 2.0);
+  }
 }
 
 TEST(KeyframePasteOrder, AxisKeys) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "core/components/content/content.h"
+#include "core/components/content/shape.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/transform.h"
 #include "core/components/layer_component.h"
@@ -150,6 +155,35 @@ TEST_F(CompositionPropertyTest, ValuesAreWrittenAsBaseOrAsKeyframesWhenAnimated)
   // A value write never raises the structure version (only the keyframe callback did).
   EXPECT_EQ(comp.structure_version, before + 1);
   EXPECT_EQ(comp.get_property_unified(layer, "nonexistent"), std::nullopt);
+}
+
+// A time that is not a number is refused before anything is touched: an
+// unanimated property keeps its base, an animated one its keyframes.
+TEST_F(CompositionPropertyTest, ValueApplicationRefusesATimeThatIsNotFinite) {
+  comp.set_content(layer, Content(ShapeContent{}));
+  comp.set_property_unified_by_name(layer, "width", float_value(40.0f));
+  comp.access_float_property_by_name(layer, "height", [](Property<float>& p) {
+    p.add_keyframe(1.0f, 0.0);
+    p.add_keyframe(2.0f, 1.0);
+  });
+  comp.access_float_property_by_name(layer, "fill_gradient_start.g", [](Property<float>& p) {
+    p.add_keyframe(0.5f, 1.0);
+  });
+  const auto keys_before = comp.get_keyframes(layer, "height");
+  const auto colour_before = comp.get_keyframes(layer, "fill_gradient_start");
+  for (const double t : {std::nan(""), std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity()}) {
+    for (const char* name : {"width", "height", "fill_gradient_start.g"}) {
+      const auto result = comp.apply_property_value_by_name(layer, name, float_value(7.0f), t);
+      ASSERT_FALSE(result.has_value()) << name;
+      EXPECT_EQ(result.error().message, "Keyframe time must be finite");
+    }
+  }
+  EXPECT_EQ(comp.get_property_unified(layer, "width"), float_value(40.0f));
+  EXPECT_EQ(comp.get_keyframes(layer, "height"), keys_before);
+  EXPECT_EQ(comp.get_keyframes(layer, "fill_gradient_start"), colour_before);
+  EXPECT_TRUE(comp.apply_property_value_by_name(layer, "width", float_value(7.0f), 0.5).has_value());
+  EXPECT_EQ(comp.get_property_unified(layer, "width"), float_value(7.0f));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "command/actions/keyframe_move.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "command/resolve.h"
 #include "core/composition/composition.h"
@@ -44,6 +45,17 @@ core::PropertyKeyframe<float> to_scalar(const core::Keyframe& k, double time) {
   return core::PropertyKeyframe<float>{time, k.value, k.ease_in, k.ease_out, k.interpolation};
 }
 
+// A track time that is not finite has no place in a keyframe order; such a
+// move is refused as a whole before any track is touched.
+CommandResult check_track_times(const std::vector<KeyframeTrack>& tracks) {
+  for (const KeyframeTrack& track : tracks) {
+    for (const core::Keyframe& k : track.keyframes) {
+      if (!std::isfinite(k.time)) return command_error("Keyframe time must be finite");
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 // ---- move ----------------------------------------------------------------------------------
@@ -71,11 +83,13 @@ CommandResult MoveKeyframesCommand::execute(core::Composition& composition) {
     already_applied = false;
     return {};
   }
+  if (auto checked = check_track_times(after); !checked) return checked;
   apply_tracks(composition, after);
   return {};
 }
 
 CommandResult MoveKeyframesCommand::undo(core::Composition& composition) {
+  if (auto checked = check_track_times(before); !checked) return checked;
   apply_tracks(composition, before);
   return {};
 }

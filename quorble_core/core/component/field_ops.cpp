@@ -34,29 +34,32 @@ const void* member_of(const void* k, const FieldInfo& f) {
 }
 void* member_of(void* k, const FieldInfo& f) { return static_cast<char*>(k) + f.offset; }
 
-bool accepts(const FieldList& l, const FieldInfo& f, std::string_view name) {
-  return f.meta.by_name && check_property_match(name, f.name, l.type_name);
+bool accepts(const FieldInfo& f, const PropertyNameTest& test) {
+  return f.meta.by_name && test.matches(f.name);
 }
 
 // The keyframe and metadata operations reach the switch only by its exact
 // name.
-bool accepts_for_keyframes(const FieldList& l, const FieldInfo& f, std::string_view name) {
+bool accepts_for_keyframes(const FieldInfo& f, const PropertyNameTest& test,
+                           std::string_view name) {
   if (!f.meta.by_name) return false;
   if (f.name == "is_enabled") return name == f.name;
-  return check_property_match(name, f.name, l.type_name);
+  return test.matches(f.name);
 }
 
 // The first field that accepts the name, if any.
 const FieldInfo* first(const FieldList& l, std::string_view name) {
+  const PropertyNameTest test(name, l.type_name);
   for (const FieldInfo& f : l.fields) {
-    if (accepts(l, f, name)) return &f;
+    if (accepts(f, test)) return &f;
   }
   return nullptr;
 }
 
 const FieldInfo* first_for_keyframes(const FieldList& l, std::string_view name) {
+  const PropertyNameTest test(name, l.type_name);
   for (const FieldInfo& f : l.fields) {
-    if (accepts_for_keyframes(l, f, name)) return &f;
+    if (accepts_for_keyframes(f, test, name)) return &f;
   }
   return nullptr;
 }
@@ -135,8 +138,9 @@ std::optional<bool> get_property_bool(const FieldList& l, const void* k, std::st
 
 std::optional<std::string> get_property_string(const FieldList& l, const void* k,
                                                std::string_view name) {
+  const PropertyNameTest test(name, l.type_name);
   for (const FieldInfo& f : l.fields) {
-    if (!is_text(f) || !accepts(l, f, name)) continue;
+    if (!is_text(f) || !accepts(f, test)) continue;
     if (f.ops->tag == FieldValueTag::PlainText) {
       return *static_cast<const std::string*>(member_of(k, f));
     }
@@ -181,13 +185,14 @@ bool view_property_u32(const FieldList& l, const void* k, std::string_view name,
 // the name, and skip fields that have no f32 form at all.
 bool view_property_f32(const FieldList& l, const void* k, std::string_view name,
                        FunctionRef<void(const Property<float>&)> fn) {
+  const PropertyNameTest test(name, l.type_name);
   for (const FieldInfo& f : l.fields) {
     if (f.ops->tag == FieldValueTag::F32) {
-      if (!accepts(l, f, name)) continue;
+      if (!accepts(f, test)) continue;
       fn(*static_cast<const Property<float>*>(member_of(k, f)));
       return true;
     }
-    if (!f.ops->view_f32 || !accepts(l, f, name)) continue;
+    if (!f.ops->view_f32 || !accepts(f, test)) continue;
     if (f.ops->view_f32(member_of(k, f), name, fn)) return true;
   }
   return false;
@@ -195,13 +200,14 @@ bool view_property_f32(const FieldList& l, const void* k, std::string_view name,
 
 bool access_property_f32(const FieldList& l, void* k, std::string_view name,
                          FunctionRef<void(Property<float>&)> fn) {
+  const PropertyNameTest test(name, l.type_name);
   for (const FieldInfo& f : l.fields) {
     if (f.ops->tag == FieldValueTag::F32) {
-      if (!accepts(l, f, name)) continue;
+      if (!accepts(f, test)) continue;
       fn(*static_cast<Property<float>*>(member_of(k, f)));
       return true;
     }
-    if (!f.ops->access_f32 || !accepts(l, f, name)) continue;
+    if (!f.ops->access_f32 || !accepts(f, test)) continue;
     if (f.ops->access_f32(member_of(k, f), name, fn)) return true;
   }
   return false;

@@ -27,60 +27,100 @@ template <class T>
 concept ChannelWritable =
     std::same_as<T, Vec2> || std::same_as<T, Color> || std::same_as<T, ColorValue>;
 
-// Merges `track` (channel `channel` of `property`, made when the property's
-// keyframes had the times `recorded`) back into `property`. Letters the value
-// type lacks write no values; times, easing and interpolation still merge.
-// Track keyframes with non-finite numbers are left out: they never enter the
-// model.
-template <ChannelWritable T>
-void write_back_channel(Property<T>& property, Property<float>&& track, char channel,
-                        std::span<const double> recorded) {
-  using K = PropertyKeyframe<T>;
-  T base = property.base();
-  Animatable<T>::set_channel(base, channel, track.base());
-  property.set_base(std::move(base));
-  property.set_expression(track.expression());
+namespace channel_detail {
 
+inline constexpr std::size_t kNoSource = static_cast<std::size_t>(-1);
+
+// Merges `track` (channel `channel` of `property`) back into `property`.
+// `source[i]` is the position in the property's keyframe list that track
+// keyframe i came from, or kNoSource for a keyframe the editor created; a
+// position names one keyframe at most once. Pairing by position in the
+// property, never by the track's own order, lets an edit that adds a
+// keyframe before others or moves one past another keep every keyframe's
+// other channels with it. A created keyframe within 0.001 s of a keyframe
+// no track keyframe came from updates that one; otherwise it is added,
+// its other channels taken from the property's value at its time before
+// the edit. No keyframe is removed. Letters the value type lacks write no
+// values; times, easing and interpolation still merge. Track keyframes
+// with non-finite numbers are left out: they never enter the model.
+template <ChannelWritable T>
+void merge_channel(Property<T>& property, Property<float>&& track, char channel,
+                   std::vector<std::size_t> source) {
+  using K = PropertyKeyframe<T>;
+  // `property` stays as it was until the end, so a created keyframe reads
+  // the field as it stood before the edit.
   std::vector<K> keys(property.keyframes().begin(), property.keyframes().end());
-  const auto find = [&keys](double time) -> K* {
-    for (K& k : keys) {
-      if (keyframe_times_match(k.time, time)) return &k;
-    }
-    return nullptr;
-  };
+  std::vector<bool> taken(keys.size(), false);
+  for (std::size_t s : source) {
+    if (s < keys.size()) taken[s] = true;
+  }
+
   const auto finite_keyframe = [](const PropertyKeyframe<float>& k) {
     return std::isfinite(k.time) && std::isfinite(k.value) && std::isfinite(k.ease_in.x) &&
            std::isfinite(k.ease_in.y) && std::isfinite(k.ease_out.x) &&
            std::isfinite(k.ease_out.y);
   };
-
   const auto edited = track.keyframes();
+  std::vector<K> added;
   for (std::size_t i = 0; i < edited.size(); ++i) {
     const PropertyKeyframe<float>& e = edited[i];
     if (!finite_keyframe(e)) continue;
-    if (K* k = find(i < recorded.size() ? recorded[i] : e.time)) {
-      k->time = e.time;
-      k->ease_in = e.ease_in;
-      k->ease_out = e.ease_out;
-      k->interpolation = e.interpolation;
-      Animatable<T>::set_channel(k->value, channel, e.value);
+    std::size_t at = i < source.size() ? source[i] : kNoSource;
+    if (at >= keys.size()) {
+      at = kNoSource;
+      for (std::size_t j = 0; j < keys.size(); ++j) {
+        if (!taken[j] && keyframe_times_match(keys[j].time, e.time)) {
+          taken[j] = true;
+          at = j;
+          break;
+        }
+      }
+    }
+    if (at != kNoSource) {
+      K& k = keys[at];
+      k.time = e.time;
+      k.ease_in = e.ease_in;
+      k.ease_out = e.ease_out;
+      k.interpolation = e.interpolation;
+      Animatable<T>::set_channel(k.value, channel, e.value);
       continue;
     }
-    // Created keyframe: the property's value there, with the channel replaced.
-    Property<T> current(property.base());
-    current.set_keyframes(keys);
-    T value = current.evaluate(e.time);
+    T value = property.evaluate(e.time);
     Animatable<T>::set_channel(value, channel, e.value);
-    K created{e.time, std::move(value), e.ease_in, e.ease_out, e.interpolation};
-    if (K* k = find(e.time)) {
-      *k = std::move(created);
-    } else {
-      keys.push_back(std::move(created));
-      std::stable_sort(keys.begin(), keys.end(),
-                       [](const K& a, const K& b) { return a.time < b.time; });
+    added.push_back(K{e.time, std::move(value), e.ease_in, e.ease_out, e.interpolation});
+  }
+  for (K& k : added) keys.push_back(std::move(k));
+
+  T base = property.base();
+  Animatable<T>::set_channel(base, channel, track.base());
+  property.set_base(std::move(base));
+  property.set_expression(track.expression());
+  property.set_keyframes(std::move(keys));  // stable sort by time; every time is finite
+}
+
+}  // namespace channel_detail
+
+// Merges `track` (channel `channel` of `property`, made when the property's
+// keyframes had the times `recorded`: track keyframe i came from the
+// keyframe that stood at recorded[i], NaN for one the editor created) back
+// into `property`, as channel_detail::merge_channel does.
+template <ChannelWritable T>
+void write_back_channel(Property<T>& property, Property<float>&& track, char channel,
+                        std::span<const double> recorded) {
+  const auto keys = property.keyframes();
+  std::vector<bool> taken(keys.size(), false);
+  std::vector<std::size_t> source(recorded.size(), channel_detail::kNoSource);
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    if (!std::isfinite(recorded[i])) continue;
+    for (std::size_t j = 0; j < keys.size(); ++j) {
+      if (!taken[j] && keyframe_times_match(keys[j].time, recorded[i])) {
+        taken[j] = true;
+        source[i] = j;
+        break;
+      }
     }
   }
-  property.set_keyframes(std::move(keys));  // stable sort by time
+  channel_detail::merge_channel(property, std::move(track), channel, std::move(source));
 }
 
 inline void write_back_vec2_channel(Property<Vec2>& p, Property<float>&& track, char channel,
@@ -96,9 +136,9 @@ inline void write_back_color_value_channel(Property<ColorValue>& p, Property<flo
   write_back_channel(p, std::move(track), channel, recorded);
 }
 
-// For each keyframe of an edited track, the time of the keyframe it came
-// from (`sources`: time and channel value before the edit, in the
-// property's order), or NaN for a keyframe the editor created. The track is
+// For each keyframe of an edited track, the position of the keyframe it
+// came from (`sources`: time and channel value before the edit, in the
+// property's order), or kNoSource for a keyframe the editor created. The track is
 // sorted by time, so after a move or an insert its positions no longer line
 // up with the sources. Matching runs in three passes, each over what the
 // earlier ones left:
@@ -111,10 +151,10 @@ inline void write_back_color_value_channel(Property<ColorValue>& p, Property<flo
 // in time order, so where an edit is ambiguous (keyframes with equal channel
 // values moved past each other) the other channels keep their time order:
 // the earliest edited keyframe takes the earliest source's other channels.
-inline std::vector<double> match_track_to_sources(
+inline std::vector<std::size_t> match_track_to_sources(
     std::span<const PropertyKeyframe<float>> edited,
     std::span<const std::pair<double, float>> sources) {
-  std::vector<double> matched(edited.size(), std::numeric_limits<double>::quiet_NaN());
+  std::vector<std::size_t> matched(edited.size(), channel_detail::kNoSource);
   std::vector<bool> used(sources.size(), false);
   std::vector<bool> done(edited.size(), false);
   const auto assign = [&](auto&& same) {
@@ -124,7 +164,7 @@ inline std::vector<double> match_track_to_sources(
         if (used[j] || !same(edited[i], sources[j])) continue;
         used[j] = true;
         done[i] = true;
-        matched[i] = sources[j].first;
+        matched[i] = j;
         break;
       }
     }
@@ -156,8 +196,8 @@ bool access_property_f32_channel(Property<T>& property, std::string_view name, F
   for (const auto& k : property.keyframes()) sources.emplace_back(k.time, channel_of(k.value));
   Property<float> track = make_float_track(property, channel_of);
   fn(track);
-  const std::vector<double> recorded = match_track_to_sources(track.keyframes(), sources);
-  write_back_channel(property, std::move(track), *channel, recorded);
+  std::vector<std::size_t> source = match_track_to_sources(track.keyframes(), sources);
+  channel_detail::merge_channel(property, std::move(track), *channel, std::move(source));
   return true;
 }
 

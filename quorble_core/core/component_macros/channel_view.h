@@ -8,6 +8,7 @@
 
 #include <concepts>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -22,11 +23,22 @@ namespace quorble::core {
 
 struct PathStack;
 struct MaskSource;
+struct Path;
+struct ShapeType;
 
 // Values with no numeric channel at all: a channel of them reads as 0.0,
 // and without a channel there is no number to read.
 template <class T>
 concept ChannelFreeValue = std::same_as<T, PathStack> || std::same_as<T, MaskSource>;
+
+// What the float view presents as the zero property: any value without a
+// number form (texts, paths, style runs, a shape kind). A channel-suffixed
+// name gets a float property of zeros with the field's keyframe times and
+// expression, so readers of keyframes and expressions still see them.
+template <class T>
+concept ZeroChannelValue = ChannelFreeValue<T> || std::same_as<T, TextStyleRuns> ||
+                           std::same_as<T, std::string> || std::same_as<T, Path> ||
+                           std::same_as<T, ShapeType>;
 
 namespace channel_detail {
 
@@ -58,8 +70,8 @@ using ViewResult = std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>
 // Value types a float view can be made of.
 template <class T>
 concept ChannelViewable = std::same_as<T, ColorValue> || std::same_as<T, Color> ||
-                          std::same_as<T, Vec2> || std::same_as<T, TextStyleRuns> ||
-                          ChannelFreeValue<T> || channel_detail::WholeValueScalar<T>;
+                          std::same_as<T, Vec2> || ZeroChannelValue<T> ||
+                          channel_detail::WholeValueScalar<T>;
 
 // A float property mirroring `source`, every value read with `read`.
 template <class T, class Read>
@@ -78,7 +90,7 @@ Property<float> make_float_track(const Property<T>& source, Read&& read) {
 // Calls `fn` with the float view the name selects and answers its result
 // (true for a function that returns nothing); nothing or false (fn not
 // called) when the name selects no view for T: a colour,
-// paint, vector or style-run name without a channel suffix, or a colour
+// paint, vector or number-less name without a channel suffix, or a colour
 // named with x, y or z.
 template <ChannelViewable T, class Fn>
 auto view_property_f32_channel(const Property<T>& source, std::string_view name, Fn&& fn)
@@ -97,7 +109,7 @@ auto view_property_f32_channel(const Property<T>& source, std::string_view name,
   };
   if constexpr (channel_detail::WholeValueScalar<T>) {
     return run([](const T& v) { return *Animatable<T>::to_f32_scalar(v); });
-  } else if constexpr (std::same_as<T, TextStyleRuns> || ChannelFreeValue<T>) {
+  } else if constexpr (ZeroChannelValue<T>) {
     if (!channel) return Out{};
     return run([](const T&) { return 0.0f; });
   } else if constexpr (std::same_as<T, Color>) {

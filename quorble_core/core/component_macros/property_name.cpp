@@ -53,6 +53,10 @@ bool matches_field_or_channel(std::string_view rest, std::string_view field) noe
          channel_suffix_letter(rest.substr(field.size())).has_value();
 }
 
+std::string_view strip_type_prefix(std::string_view name, std::string_view type_name) noexcept {
+  return strip_prefix(name, type_name);
+}
+
 bool check_property_match(std::string_view name, std::string_view field,
                           std::string_view type_name) noexcept {
   if (name == field) return true;

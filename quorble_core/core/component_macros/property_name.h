@@ -28,6 +28,26 @@ namespace quorble::core {
 [[nodiscard]] bool check_property_match(std::string_view name, std::string_view field,
                                         std::string_view type_name) noexcept;
 
+// `name` without the type prefix of `type_name` (removed once), or `name`
+// itself when it has none.
+[[nodiscard]] std::string_view strip_type_prefix(std::string_view name,
+                                                 std::string_view type_name) noexcept;
+
+// check_property_match for one name against many fields of one type, the
+// prefix removed once: a by-name lookup tests every field of a kind in turn.
+class PropertyNameTest {
+ public:
+  PropertyNameTest(std::string_view name, std::string_view type_name) noexcept
+      : name_(name), rest_(strip_type_prefix(name, type_name)) {}
+  [[nodiscard]] bool matches(std::string_view field) const noexcept {
+    return name_ == field || matches_field_or_channel(rest_, field);
+  }
+
+ private:
+  std::string_view name_;
+  std::string_view rest_;
+};
+
 // What follows the field name once the type prefix is removed; empty when
 // the remainder does not begin with the field name. A bare `rotation`
 // gives "_z": the single rotation of a layer is its z angle.

@@ -330,6 +330,15 @@ bool LayerComponent::access_property_u32(std::string_view name,
 }
 bool LayerComponent::view_property_bool(std::string_view name,
                                         FunctionRef<void(const Property<bool>&)> fn) const {
+  // The layer transform's only switch is lock_scale: its is_enabled is not a
+  // property of the layer (the layer's own switch is), so a name the
+  // transform's field list would give it reads nothing here.
+  if (const TransformEffect* t = layer_transform()) {
+    const PropertyNameTest test(name, TransformEffect::kTypeName);
+    if (!test.matches("lock_scale")) return false;
+    fn(t->lock_scale);
+    return true;
+  }
   return QUORBLE_TYPED(view_property_bool, QUORBLE_OWN(c, view_property_bool),
                        QUORBLE_OWN(e, view_property_bool));
 }
@@ -464,7 +473,9 @@ void LayerComponent::set_property_unified(std::string_view name, PropertyValue v
 
 void LayerComponent::apply_property_value(std::string_view name, PropertyValue value,
                                           double time) {
-  if (!is_finite_value(value)) return;
+  // A time that is not finite has no place among keyframes, and without
+  // keyframes the value would land in the base whatever the time.
+  if (!is_finite_value(value) || !std::isfinite(time)) return;
   const auto index = static_cast<PropertyValueIndex>(value.index());
   switch (index) {
     case PropertyValueIndex::Float:

@@ -137,8 +137,8 @@ class LayerComponent {
   void set_property_unified(std::string_view name, PropertyValue value);
   // Writes where the property lives at `time`: a keyframe (Linear for
   // numbers, colours and vectors, Hold for flags, integers and texts) when
-  // it is animated, else the base. Values that are not finite, and a time
-  // that is not finite on an animated property, change nothing.
+  // it is animated, else the base. Values and times that are not finite
+  // change nothing.
   void apply_property_value(std::string_view name, PropertyValue value, double time);
 
  private:

@@ -393,11 +393,14 @@ class Composition final : public CompositionQueries {
   // value's type; values that are not finite change nothing.
   void set_property_unified_by_name(EntityId layer, std::string_view name, PropertyValue value);
   // Writes a keyframe at `time` when the property is animated, else the
-  // base value.
-  void apply_property_value_by_name(EntityId layer, std::string_view name, PropertyValue value,
-                                    double time);
-  void apply_property_value_by_address(const PropertyAddress& address, PropertyValue value,
-                                       double time);
+  // base value. A time that is not finite is refused with "Keyframe time
+  // must be finite" and changes nothing, the base value included.
+  tl::expected<void, CompositionError> apply_property_value_by_name(EntityId layer,
+                                                                    std::string_view name,
+                                                                    PropertyValue value,
+                                                                    double time);
+  tl::expected<void, CompositionError> apply_property_value_by_address(
+      const PropertyAddress& address, PropertyValue value, double time);
   // Files an evaluated text for the property at current_time under its
   // current cache version, replacing any text stored under the same key.
   // Not an edit: nothing is recorded.

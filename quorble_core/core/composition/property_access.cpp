@@ -2,6 +2,7 @@
 // scan decides which stack entry a name belongs to; every write records
 // itself with the kind of the entry written.
 
+#include <cmath>
 #include "core/components/effect/effect.h"
 #include "core/composition/component_scan.h"
 #include "core/composition/composition.h"
@@ -147,22 +148,26 @@ void Composition::set_property_unified_by_name(EntityId layer, std::string_view 
   increment_local_version_for_value_change(layer, version_kind_of(c));
 }
 
-void Composition::apply_property_value_by_name(EntityId layer, std::string_view name,
-                                               PropertyValue value, double time) {
+tl::expected<void, CompositionError> Composition::apply_property_value_by_name(
+    EntityId layer, std::string_view name, PropertyValue value, double time) {
+  // Checked before anything is touched: an unanimated property would
+  // otherwise take the value as its base whatever the time.
+  if (!std::isfinite(time)) return tl::unexpected(CompositionError{"Keyframe time must be finite"});
   if (is_transform_property_name(name) && !name.starts_with(kTransformEffectScope)) {
     ensure_transform_effect(layer);
   }
   const auto claim = claim_by_metadata(layer, name);
-  if (!claim) return;
+  if (!claim) return {};
   LayerComponent& c = (*entity_manager.store.stack(layer))[claim->index];
   c.apply_property_value(local_name_for(c, claim->field), std::move(value), time);
   increment_local_version_for_value_change(layer, version_kind_of(c));
+  return {};
 }
 
-void Composition::apply_property_value_by_address(const PropertyAddress& address,
-                                                  PropertyValue value, double time) {
-  apply_property_value_by_name(address.entity, address.stack_property_name(), std::move(value),
-                               time);
+tl::expected<void, CompositionError> Composition::apply_property_value_by_address(
+    const PropertyAddress& address, PropertyValue value, double time) {
+  return apply_property_value_by_name(address.entity, address.stack_property_name(),
+                                      std::move(value), time);
 }
 
 void Composition::set_computed_value_string(EntityId layer, std::string_view name,

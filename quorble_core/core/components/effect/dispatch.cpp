@@ -25,12 +25,21 @@ const ComponentOpsTable& table_of(EffectKind kind) {
   return *tables[static_cast<std::size_t>(kind)];
 }
 
-// Calls fn(record, ops, name) with the normalised name.
+constexpr std::string_view kEffectStackTransformScope = "Transform(effect).";
+
+// Calls fn(record, ops, name) with the normalised name. Only the transform's
+// "Transform(effect)." names are rewritten (a new text); every other name
+// is handed on as it is, without a copy: by-name reads run per component on
+// the evaluation path.
 template <class E, class Fn>
 decltype(auto) with_name(E& effect, std::string_view name, Fn&& fn) {
-  const std::string normalised = effect.normalize_property_name(name);
   auto* record = effect.record();
-  return fn(record, AnyComponentOps{table_of(effect.kind())}, std::string_view(normalised));
+  const AnyComponentOps ops{table_of(effect.kind())};
+  if (effect.kind() == EffectKind::Transform && name.starts_with(kEffectStackTransformScope)) {
+    const std::string normalised = effect.normalize_property_name(name);
+    return fn(record, ops, std::string_view(normalised));
+  }
+  return fn(record, ops, name);
 }
 
 }  // namespace
