@@ -11,6 +11,17 @@
 
 namespace quorble::render::testing {
 
+// Every test process shares the test command's X server, and the real
+// pointer sits wherever it was left: another test's window appearing under it
+// sends this window pointer crossings no test made, and a crossing clears the
+// pointer position a test set with its synthetic events. Tests drive the
+// pointer themselves, so crossings from the server are dropped.
+inline int drop_pointer_crossing(void*, SDL_Event* event) {
+  if (event->type != SDL_WINDOWEVENT) return 1;
+  const auto kind = event->window.event;
+  return kind == SDL_WINDOWEVENT_ENTER || kind == SDL_WINDOWEVENT_LEAVE ? 0 : 1;
+}
+
 inline int init_sdl_video() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   int result = -1;
@@ -18,6 +29,7 @@ inline int init_sdl_video() {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     result = SDL_Init(SDL_INIT_VIDEO);
   }
+  if (result == 0) SDL_SetEventFilter(drop_pointer_crossing, nullptr);
   return result;
 }
 
