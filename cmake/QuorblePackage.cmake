@@ -25,7 +25,7 @@ function(quorble_package name)
   # Tracking where each variable lives through optimised code costs about a
   # seventh of every library file's compile time; backtraces keep file and
   # line, a debugger shows more locals as optimised out.
-  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-fno-var-tracking-assignments>")
+  target_compile_options(${name} PRIVATE "$<$<AND:$<CONFIG:RelWithDebInfo>,$<CXX_COMPILER_ID:GNU>>:-fno-var-tracking-assignments>")
 
   file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
   if(test_srcs)
