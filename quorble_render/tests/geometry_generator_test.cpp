@@ -174,12 +174,12 @@ TEST(ShapePath, CustomSegmentsWithOffset) {
 
 // ---------------------------------------------------------------- trim and dash
 
-TessPath rect_path() {
+TessPath geometry_generator_rect_path() {
     return build_shape_path(base_shape());  // 100 × 100, closed, perimeter 400
 }
 
 TEST(Trimming, KeepsTheRequestedFraction) {
-    const TessPath rect = rect_path();
+    const TessPath rect = geometry_generator_rect_path();
     EXPECT_EQ(apply_trimming(rect, 0.0f, 1.0f), rect);
     EXPECT_TRUE(apply_trimming(rect, 0.5f, 0.5f).empty());
     EXPECT_TRUE(apply_trimming(rect, 0.8f, 0.2f).empty());
@@ -228,7 +228,7 @@ TEST(Dashing, PatternAndPhase) {
 
 TEST(Dashing, UnusablePatternsLeaveThePathSolid) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const TessPath rect = rect_path();
+    const TessPath rect = geometry_generator_rect_path();
     struct Case {
         float dash, gap, offset;
     };

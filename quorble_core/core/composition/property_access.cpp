@@ -11,11 +11,11 @@
 namespace quorble::core {
 namespace {
 
-constexpr std::string_view kTransformEffectScope = "Transform(effect).";
+constexpr std::string_view kPropertyAccessTransformEffectScope = "Transform(effect).";
 
 // A Transform effect knows its fields as "Transform.x", not "Transform(effect).x".
 std::string local_name_for(const LayerComponent& c, std::string_view field) {
-  if (c.effect() != nullptr && field.starts_with(kTransformEffectScope)) {
+  if (c.effect() != nullptr && field.starts_with(kPropertyAccessTransformEffectScope)) {
     return c.effect()->normalize_property_name(field);
   }
   return std::string(field);
@@ -74,7 +74,7 @@ void Composition::access_typed(EntityId layer, std::string_view name, PropertyVa
   } else {
     // A transform field no component serves as a number: make the layer
     // transform and try the whole name on the stack.
-    if (!is_transform_property_name(name) || name.starts_with(kTransformEffectScope)) return;
+    if (!is_transform_property_name(name) || name.starts_with(kPropertyAccessTransformEffectScope)) return;
     ensure_transform_effect(layer);
     ComponentStack* stack = entity_manager.store.stack(layer);
     if (stack == nullptr) return;
@@ -137,7 +137,7 @@ std::optional<PropertyValue> Composition::get_property_unified(EntityId layer,
 
 void Composition::set_property_unified_by_name(EntityId layer, std::string_view name,
                                                PropertyValue value) {
-  if (is_transform_property_name(name) && !name.starts_with(kTransformEffectScope)) {
+  if (is_transform_property_name(name) && !name.starts_with(kPropertyAccessTransformEffectScope)) {
     ensure_transform_effect(layer);
   }
   const auto claim = claim_by_metadata(layer, name);
@@ -149,7 +149,7 @@ void Composition::set_property_unified_by_name(EntityId layer, std::string_view 
 
 void Composition::apply_property_value_by_name(EntityId layer, std::string_view name,
                                                PropertyValue value, double time) {
-  if (is_transform_property_name(name) && !name.starts_with(kTransformEffectScope)) {
+  if (is_transform_property_name(name) && !name.starts_with(kPropertyAccessTransformEffectScope)) {
     ensure_transform_effect(layer);
   }
   const auto claim = claim_by_metadata(layer, name);

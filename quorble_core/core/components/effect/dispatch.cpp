@@ -12,7 +12,7 @@ namespace quorble::core {
 namespace {
 
 // The operation table of each kind, gathered once.
-const ComponentOpsTable& table_of(EffectKind kind) {
+const ComponentOpsTable& dispatch_table_of(EffectKind kind) {
   static const auto tables = [] {
     std::array<const ComponentOpsTable*, kEffectKindCount> out{};
     for (std::size_t i = 0; i < kEffectKindCount; ++i) {
@@ -30,7 +30,7 @@ template <class E, class Fn>
 decltype(auto) with_name(E& effect, std::string_view name, Fn&& fn) {
   const std::string normalised = effect.normalize_property_name(name);
   auto* record = effect.record();
-  return fn(record, AnyComponentOps{table_of(effect.kind())}, std::string_view(normalised));
+  return fn(record, AnyComponentOps{dispatch_table_of(effect.kind())}, std::string_view(normalised));
 }
 
 }  // namespace
