@@ -235,7 +235,7 @@ TEST(Dashing, UnusablePatternsLeaveThePathSolid) {
     for (const Case& c : {Case{0, 10, 0}, Case{5, -5, 0}, Case{nan, 10, 0}, Case{10, nan, 0},
                           Case{10, 10, std::numeric_limits<float>::infinity()},
                           Case{1e-6f, 1e-6f, 0}}) {  // too fine: millions of dashes
-        SCOPED_TRACE(testing::Message() << c.dash << " " << c.gap << " " << c.offset);
+        SCOPED_TRACE(::testing::Message() << c.dash << " " << c.gap << " " << c.offset);
         EXPECT_EQ(apply_dash_pattern(rect, c.dash, c.gap, c.offset), rect);
     }
 }
@@ -341,7 +341,7 @@ TEST(GeometryGenerator, TaperTable) {
         {std::numeric_limits<float>::quiet_NaN(), 0.0f, false, {1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.start << " " << c.end << " " << c.closed);
+        SCOPED_TRACE(::testing::Message() << c.start << " " << c.end << " " << c.closed);
         const std::vector<Vertex> out = apply_taper(v, c.start, c.end, c.closed);
         ASSERT_EQ(out.size(), v.size());
         for (std::size_t i = 0; i < out.size(); ++i) {

@@ -127,7 +127,7 @@ TEST(FillTessellation, SquareWithHole) {
     for (const Case& c : {Case{FillRule::EvenOdd, true, 7500.0}, Case{FillRule::EvenOdd, false, 7500.0},
                           Case{FillRule::NonZero, true, 7500.0},
                           Case{FillRule::NonZero, false, 10000.0}}) {
-        SCOPED_TRACE(testing::Message() << "rule " << int(c.rule) << " reversed " << c.hole_reversed);
+        SCOPED_TRACE(::testing::Message() << "rule " << int(c.rule) << " reversed " << c.hole_reversed);
         TessPath p;
         square(p, 0.0f, 100.0f, true);
         square(p, 25.0f, 75.0f, !c.hole_reversed);
@@ -269,7 +269,7 @@ TEST(StrokeTessellation, JoinsAndCapsOfAnOpenCorner) {
         {LineJoin::Bevel, LineCap::Round, 4.0f, base + 12.5 + 25.0 * kGeometryTessellationPi, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "join " << int(c.join) << " cap " << int(c.cap)
+        SCOPED_TRACE(::testing::Message() << "join " << int(c.join) << " cap " << int(c.cap)
                                         << " limit " << c.miter_limit);
         StrokeOptions o;
         o.line_width = 10.0f;
@@ -483,7 +483,7 @@ TEST(StrokeTessellation, InvalidOptionsAreRefused) {
     };
     for (const Case& c : {Case{-1.0f, 4.0f, 0.1f}, Case{nan, 4.0f, 0.1f}, Case{inf, 4.0f, 0.1f},
                           Case{1.0f, nan, 0.1f}, Case{1.0f, 4.0f, 0.0f}, Case{1.0f, 4.0f, nan}}) {
-        SCOPED_TRACE(testing::Message() << c.width << " " << c.miter << " " << c.tolerance);
+        SCOPED_TRACE(::testing::Message() << c.width << " " << c.miter << " " << c.tolerance);
         StrokeOptions o;
         o.line_width = c.width;
         o.miter_limit = c.miter;

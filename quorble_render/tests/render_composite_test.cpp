@@ -392,7 +392,7 @@ TEST_F(CompositeTest, MotionBlurNeedsTwoSamplesAndBlendsItsAccumulation) {
   const std::vector<core::MotionBlurSample> two{{core::Mat4::identity(), 0.5f}, {shifted, 0.5f}};
   const struct {
     const std::vector<core::MotionBlurSample>* samples;
-    std::uint8_t render_composite_blend;
+    std::uint8_t blend;
     float opacity;
     Rgba8 left, right;
   } cases[] = {
