@@ -8,6 +8,33 @@
 # DRIVER_LEAKS: the tests load GPU and window-system drivers that keep
 # allocations past exit in modules they unload, so the sanitizer build checks
 # their memory accesses but not leaks.
+#
+# Unity builds: most of a build's CPU time goes into instantiating the same
+# templates (the component field tables, nlohmann/json, fmt, GoogleTest's
+# matchers) and generating their code once per source file, not into
+# parsing. Compiling a few neighbouring sources as one translation unit
+# instantiates each of those once per batch instead: the core library's
+# batches of four take about 40% less CPU than the same files apart (its
+# effect-kind files, once grouped by hand, now fall into the same batches).
+# Files of one target share a translation unit, so their file-local helpers
+# carry names specific to their file. A source with compile options of its
+# own is compiled alone. QUORBLE_UNITY=OFF compiles every file alone and
+# must keep building: nothing may rely on being merged.
+option(QUORBLE_UNITY "Compile each package's sources in batches (unity build)" ON)
+# Four sources per batch keep the heaviest batch (component kinds, GPU tests)
+# near 1.5 GB of compiler memory and spread a cold build over enough steps
+# for parallel jobs.
+set(QUORBLE_UNITY_BATCH_SIZE 4 CACHE STRING "Sources per unity batch")
+
+function(quorble_unity target)
+  if(QUORBLE_UNITY)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${QUORBLE_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 function(quorble_package name)
   cmake_parse_arguments(P "DRIVER_LEAKS" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -25,7 +52,8 @@ function(quorble_package name)
   # Tracking where each variable lives through optimised code costs about a
   # seventh of every library file's compile time; backtraces keep file and
   # line, a debugger shows more locals as optimised out.
-  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-fno-var-tracking-assignments>")
+  target_compile_options(${name} PRIVATE "$<$<AND:$<CONFIG:RelWithDebInfo>,$<CXX_COMPILER_ID:GNU>>:-fno-var-tracking-assignments>")
+  quorble_unity(${name})
 
   file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
   if(test_srcs)
@@ -41,6 +69,7 @@ function(quorble_package name)
     # build). The flow-based warnings (uninitialised reads among them) need
     # the optimiser, so they guard the libraries, not the test files.
     target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:-g1;-O0>")
+    quorble_unity(${name}_tests)
     set(test_env "")
     if(QUORBLE_SANITIZE AND P_DRIVER_LEAKS)
       set(test_env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
@@ -58,6 +87,7 @@ function(quorble_package name)
       add_executable(${name}_bench ${bench_srcs})
       target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark benchmark::benchmark_main ${P_BENCH_DEPS})
       target_compile_options(${name}_bench PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+      quorble_unity(${name}_bench)
     endif()
   endif()
 endfunction()

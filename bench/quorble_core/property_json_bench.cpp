@@ -16,11 +16,11 @@
 namespace quorble::core {
 namespace {
 
-constexpr int kKeyframes = 10'000;
+constexpr int kPropertyJsonKeyframes = 10'000;
 
 Property<float> long_f32_property() {
   Property<float> p(0.25f);
-  for (int i = 0; i < kKeyframes; ++i) {
+  for (int i = 0; i < kPropertyJsonKeyframes; ++i) {
     p.add_keyframe_full({i / 30.0, static_cast<float>(i) * 0.37f + 0.1f, {0.42f, 0.0f}, {0.58f, 1.0f},
                          i % 3 == 0 ? InterpolationType::Bezier : InterpolationType::Linear});
   }
@@ -30,7 +30,7 @@ Property<float> long_f32_property() {
 
 Vec3Property long_vec3_property() {
   Vec3Property p;
-  for (int i = 0; i < kKeyframes; ++i) {
+  for (int i = 0; i < kPropertyJsonKeyframes; ++i) {
     const float f = static_cast<float>(i);
     p.combined().add_keyframe_full({i / 30.0, Vec3{f * 0.1f, -f, f * 2.5f}, {1.0f, 1.0f}, {0.0f, 0.0f},
                                     InterpolationType::Linear});

@@ -78,7 +78,7 @@ void bezier_keys(Composition& comp, EntityId layer, std::string_view name, float
   }
 }
 
-Composition make_composition(bool expressions) {
+Composition property_system_make_composition(bool expressions) {
   Composition comp;
   comp.config.frame_rate = 30;
   for (int i = 0; i < kLayers; ++i) {
@@ -100,7 +100,7 @@ void BM_PropertySystemFrameUpdate(benchmark::State& state) {
   const bool expressions = state.range(0) != 0;
   const expression::ExpressionEngine engine;
   const ScopedExpressionEngine installed(expressions ? &engine : nullptr);
-  Composition comp = make_composition(expressions);
+  Composition comp = property_system_make_composition(expressions);
   SystemManager manager = new_standard_system_manager();
   double t = 0.0;
   const auto frame = [&] {
@@ -146,7 +146,7 @@ BENCHMARK(BM_PropertySystemFrameUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicros
 
 // A reader asking for a property already evaluated this frame.
 void BM_ByNameEvaluationWarm(benchmark::State& state) {
-  Composition comp = make_composition(false);
+  Composition comp = property_system_make_composition(false);
   PropertySystem system;
   comp.current_time = 1.0;
   system.update(comp, 1.0);
@@ -162,7 +162,7 @@ void BM_ByNameEvaluationWarm(benchmark::State& state) {
 BENCHMARK(BM_ByNameEvaluationWarm);
 
 void BM_RenderGraphBuild(benchmark::State& state) {
-  Composition comp = make_composition(false);
+  Composition comp = property_system_make_composition(false);
   for (auto _ : state) {
     RenderGraph graph;
     RenderGraphBuilder builder(graph);

@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-std::string paragraph() {
+std::string text_bounds_paragraph() {
   const std::string words = "The quick brown fox jumps over the lazy dog while waving to the AV crew. ";
   std::string out;
   while (out.size() < 200) out += words;
@@ -54,7 +54,7 @@ void BM_TextLayerBoundsWarm(benchmark::State& state) {
   std::vector<EntityId> layers;
   for (std::size_t i = 0; i < layer_count; ++i) {
     TextContent text;
-    std::string words = paragraph();
+    std::string words = text_bounds_paragraph();
     words.replace(0, 3, std::to_string(100 + i));
     text.text.set_base(words);
     text.font_path.set_base(font.string());

@@ -13,10 +13,10 @@
 namespace quorble::render {
 namespace {
 
-constexpr std::uint32_t kWidth = 1920;
-constexpr std::uint32_t kHeight = 1080;
+constexpr std::uint32_t kDirectMaskWidth = 1920;
+constexpr std::uint32_t kDirectMaskHeight = 1080;
 // One layer unit per pixel.
-constexpr MaskBounds kBounds{0.0f, 0.0f, float(kWidth), float(kHeight)};
+constexpr MaskBounds kBounds{0.0f, 0.0f, float(kDirectMaskWidth), float(kDirectMaskHeight)};
 
 // Twenty shapes across the frame: ellipses (cubic arcs) and rectangles of a
 // few hundred pixels, mostly added, some subtracted or intersected.
@@ -52,7 +52,7 @@ void BM_DirectMaskCoverage20Paths1080p(benchmark::State& state) {
   const core::PathStack stack = twenty_paths();
   const float soft_edge = float(state.range(0));
   for (auto _ : state) {
-    auto coverage = rasterize_mask_coverage(stack, kBounds, kWidth, kHeight, soft_edge);
+    auto coverage = rasterize_mask_coverage(stack, kBounds, kDirectMaskWidth, kDirectMaskHeight, soft_edge);
     benchmark::DoNotOptimize(coverage.data());
   }
   state.SetItemsProcessed(state.iterations());
@@ -60,7 +60,7 @@ void BM_DirectMaskCoverage20Paths1080p(benchmark::State& state) {
 BENCHMARK(BM_DirectMaskCoverage20Paths1080p)->Arg(20)->Arg(0)->Unit(benchmark::kMillisecond);
 
 template <class T>
-T must(gpu::Result<T> r, const char* what) {
+T direct_mask_must(gpu::Result<T> r, const char* what) {
   if (!r) {
     std::fprintf(stderr, "%s: %s\n", what, r.error().message.c_str());
     std::abort();
@@ -68,7 +68,7 @@ T must(gpu::Result<T> r, const char* what) {
   return std::move(*r);
 }
 
-void must(gpu::Result<void> r, const char* what) {
+void direct_mask_must(gpu::Result<void> r, const char* what) {
   if (!r) {
     std::fprintf(stderr, "%s: %s\n", what, r.error().message.c_str());
     std::abort();
@@ -84,25 +84,25 @@ constexpr float kQuad[6][8] = {
 // BM_FullscreenPass1080pWithReadback.
 void BM_DirectMaskPass1080pWithReadback(benchmark::State& state) {
   using namespace gpu;
-  auto instance = must(Instance::create(), "instance");
-  auto adapter = must(instance.request_adapter({.power_preference = PowerPreference::HighPerformance}), "adapter");
-  auto device = must(adapter.request_device({"Bench Device"}), "device");
+  auto instance = direct_mask_must(Instance::create(), "instance");
+  auto adapter = direct_mask_must(instance.request_adapter({.power_preference = PowerPreference::HighPerformance}), "adapter");
+  auto device = direct_mask_must(adapter.request_device({"Bench Device"}), "device");
   auto queue = device.queue();
-  auto source = must(device.create_texture({.label = "Bench Layer",
-                                            .size = {kWidth, kHeight, 1},
+  auto source = direct_mask_must(device.create_texture({.label = "Bench Layer",
+                                            .size = {kDirectMaskWidth, kDirectMaskHeight, 1},
                                             .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst}),
                      "layer");
-  std::vector<std::uint8_t> texels(std::size_t{kWidth} * kHeight * 4);
+  std::vector<std::uint8_t> texels(std::size_t{kDirectMaskWidth} * kDirectMaskHeight * 4);
   for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<std::uint8_t>(i * 31);
-  must(queue.write_texture({source}, std::as_bytes(std::span(texels)), {0, kWidth * 4, kHeight},
-                           {kWidth, kHeight, 1}),
+  direct_mask_must(queue.write_texture({source}, std::as_bytes(std::span(texels)), {0, kDirectMaskWidth * 4, kDirectMaskHeight},
+                           {kDirectMaskWidth, kDirectMaskHeight, 1}),
        "layer write");
-  auto quad = must(device.create_buffer_init({"Bench Quad", std::as_bytes(std::span(&kQuad[0][0], 48)),
+  auto quad = direct_mask_must(device.create_buffer_init({"Bench Quad", std::as_bytes(std::span(&kQuad[0][0], 48)),
                                               BufferUsage::Vertex}),
                    "quad");
   DirectMaskHandler handler;
-  must(handler.init(device, TextureFormat::Rgba8Unorm), "init");
-  auto readback = must(device.create_buffer({"Bench Readback", std::uint64_t{kWidth} * 4 * kHeight,
+  direct_mask_must(handler.init(device, TextureFormat::Rgba8Unorm), "init");
+  auto readback = direct_mask_must(device.create_buffer({"Bench Readback", std::uint64_t{kDirectMaskWidth} * 4 * kDirectMaskHeight,
                                              BufferUsage::MapRead | BufferUsage::CopyDst}),
                        "readback");
   core::DirectMaskEffect mask;
@@ -110,32 +110,32 @@ void BM_DirectMaskPass1080pWithReadback(benchmark::State& state) {
   mask.soft_edge.set_base(20.0f);
   const core::Effect effect(mask);
   ResourcePool pool;
-  const auto sampler = must(device.create_sampler(), "sampler");
+  const auto sampler = direct_mask_must(device.create_sampler(), "sampler");
   EffectContext ctx;
   ctx.device = &device;
   ctx.queue = &queue;
   ctx.pool = &pool;
-  ctx.input = must(source.create_view(), "layer view");
+  ctx.input = direct_mask_must(source.create_view(), "layer view");
   ctx.sampler = sampler;
-  ctx.logical_width = ctx.output_width = kWidth;
-  ctx.logical_height = ctx.output_height = kHeight;
+  ctx.logical_width = ctx.output_width = kDirectMaskWidth;
+  ctx.logical_height = ctx.output_height = kDirectMaskHeight;
   ctx.layer_bounds = {kBounds.min_x, kBounds.min_y, kBounds.max_x, kBounds.max_y};
   ctx.quad_vertices = &quad;
   for (auto _ : state) {
-    auto encoder = must(device.create_command_encoder("Bench Encoder"), "encoder");
+    auto encoder = direct_mask_must(device.create_command_encoder("Bench Encoder"), "encoder");
     ctx.encoder = &encoder;
     auto out = handler.apply(ctx, effect);
     if (!out) {
       state.SkipWithError("the pass drew nothing");
       break;
     }
-    must(encoder.copy_texture_to_buffer({*out}, {readback, {0, kWidth * 4, kHeight}}, {kWidth, kHeight, 1}),
+    direct_mask_must(encoder.copy_texture_to_buffer({*out}, {readback, {0, kDirectMaskWidth * 4, kDirectMaskHeight}}, {kDirectMaskWidth, kDirectMaskHeight, 1}),
          "copy");
-    must(queue.submit(must(encoder.finish(), "finish")), "submit");
+    direct_mask_must(queue.submit(direct_mask_must(encoder.finish(), "finish")), "submit");
     bool mapped = false;
-    must(readback.map_async(MapMode::Read, 0, 0, [&](Result<void> r) { mapped = bool(r); }), "map");
-    must(device.poll(PollMode::Wait), "poll");
-    auto range = must(readback.mapped_range(), "range");
+    direct_mask_must(readback.map_async(MapMode::Read, 0, 0, [&](Result<void> r) { mapped = bool(r); }), "map");
+    direct_mask_must(device.poll(PollMode::Wait), "poll");
+    auto range = direct_mask_must(readback.mapped_range(), "range");
     benchmark::DoNotOptimize(range.data()[range.size() / 2]);
     readback.unmap();
     pool.return_texture(std::move(*out));

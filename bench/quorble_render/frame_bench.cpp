@@ -29,11 +29,11 @@ extern char** environ;
 namespace quorble::render {
 namespace {
 
-constexpr std::uint32_t kWidth = 1920;
-constexpr std::uint32_t kHeight = 1080;
+constexpr std::uint32_t kFrameWidth = 1920;
+constexpr std::uint32_t kFrameHeight = 1080;
 
 template <class T, class E>
-T must(tl::expected<T, E> r, const char* what) {
+T frame_must(tl::expected<T, E> r, const char* what) {
   if (!r) {
     if constexpr (std::is_same_v<E, std::string>)
       std::fprintf(stderr, "%s: %s\n", what, r.error().c_str());
@@ -47,10 +47,10 @@ T must(tl::expected<T, E> r, const char* what) {
 }
 
 struct Gpu {
-  std::shared_ptr<GpuContext> context = must(GpuContext::create_headless(64, 64), "context");
-  std::unique_ptr<Renderer> renderer = must(Renderer::create(context, 1), "renderer");
+  std::shared_ptr<GpuContext> context = frame_must(GpuContext::create_headless(64, 64), "context");
+  std::unique_ptr<Renderer> renderer = frame_must(Renderer::create(context, 1), "renderer");
   void finish(gpu::CommandEncoder& e) {
-    (void)context->queue.submit(must(e.finish(), "finish"));
+    (void)context->queue.submit(frame_must(e.finish(), "finish"));
     (void)context->device.poll(gpu::PollMode::Wait);
   }
 };
@@ -78,19 +78,19 @@ Gpu& gpu_state() {
 
 void BM_GaussianBlurSigma10_1080p(benchmark::State& state) {
   auto& g = gpu_state();
-  auto input = must(g.context->device.create_texture(
+  auto input = frame_must(g.context->device.create_texture(
                         {.label = "Bench Blur Input",
-                         .size = {kWidth, kHeight, 1},
+                         .size = {kFrameWidth, kFrameHeight, 1},
                          .format = gpu::TextureFormat::Rgba8Unorm,
                          // A layer texture's usages (the upload adds copy destination).
                          .usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopySrc |
                                   gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopyDst}),
                     "texture");
-  std::vector<std::uint8_t> px(std::size_t{kWidth} * kHeight * 4);
+  std::vector<std::uint8_t> px(std::size_t{kFrameWidth} * kFrameHeight * 4);
   for (std::size_t i = 0; i < px.size(); ++i) px[i] = std::uint8_t((i * 2654435761u) >> 24);
   (void)g.context->queue.write_texture({input, 0, {}}, std::as_bytes(std::span(px)),
-                                       {0, kWidth * 4, kHeight}, {kWidth, kHeight, 1});
-  const auto view = must(input.create_view(), "view");
+                                       {0, kFrameWidth * 4, kFrameHeight}, {kFrameWidth, kFrameHeight, 1});
+  const auto view = frame_must(input.create_view(), "view");
   BlurHandler handler;
   handler.init(g.context->device, gpu::TextureFormat::Rgba8Unorm, 1);
   core::BlurEffect blur;
@@ -99,7 +99,7 @@ void BM_GaussianBlurSigma10_1080p(benchmark::State& state) {
   const core::Effect effect(blur);
   const double cpu_start = process_cpu_seconds();
   for (auto _ : state) {
-    auto e = must(g.context->device.create_command_encoder("Bench"), "encoder");
+    auto e = frame_must(g.context->device.create_command_encoder("Bench"), "encoder");
     EffectContext ctx;
     ctx.device = &g.context->device;
     ctx.queue = &g.context->queue;
@@ -107,8 +107,8 @@ void BM_GaussianBlurSigma10_1080p(benchmark::State& state) {
     ctx.pool = &g.renderer->pool;
     ctx.input = view;
     ctx.sampler = g.renderer->resources.pipelines.effect_sampler;
-    ctx.logical_width = ctx.output_width = kWidth;
-    ctx.logical_height = ctx.output_height = kHeight;
+    ctx.logical_width = ctx.output_width = kFrameWidth;
+    ctx.logical_height = ctx.output_height = kFrameHeight;
     auto out = handler.apply(ctx, effect);
     g.finish(e);
     if (out) g.renderer->pool.return_texture(std::move(*out));
@@ -163,8 +163,8 @@ struct FrameScene {
   FrameScene() {
     core::Composition& c = project[1];
     c.id = 1;
-    c.config.width = kWidth;
-    c.config.height = kHeight;
+    c.config.width = kFrameWidth;
+    c.config.height = kFrameHeight;
     c.config.msaa_enabled = false;
     c.config.motion_blur_enabled = false;
     for (int i = 0; i < 20; ++i) {
@@ -190,8 +190,8 @@ struct FrameScene {
       }
     }
     request.composition_id = 1;
-    request.logical_width = request.render_width = kWidth;
-    request.logical_height = request.render_height = kHeight;
+    request.logical_width = request.render_width = kFrameWidth;
+    request.logical_height = request.render_height = kFrameHeight;
   }
 };
 
@@ -202,9 +202,9 @@ void frame_bench(benchmark::State& state, bool cold) {
   const double cpu_start = process_cpu_seconds();
   for (auto _ : state) {
     if (cold) g.renderer->clear_runtime_caches_preserve_preview_disk();
-    auto snapshot = must(EvaluationSnapshotBuilder::build(scene.lookup, scene.request), "snapshot");
+    auto snapshot = frame_must(EvaluationSnapshotBuilder::build(scene.lookup, scene.request), "snapshot");
     auto prepared = frames.prepare(scene.lookup, scene.request, snapshot);
-    auto e = must(g.context->device.create_command_encoder("Bench Frame"), "encoder");
+    auto e = frame_must(g.context->device.create_command_encoder("Bench Frame"), "encoder");
     auto outcome = frames.execute(scene.lookup, scene.request, snapshot, *prepared, e);
     if (!outcome) state.SkipWithError(outcome.error().to_string().c_str());
     g.finish(e);
@@ -223,7 +223,7 @@ void BM_Frame20Layers_SnapshotAndPrepare(benchmark::State& state) {
   FrameScene scene;
   FrameRenderer frames(*g.renderer);
   for (auto _ : state) {
-    auto snapshot = must(EvaluationSnapshotBuilder::build(scene.lookup, scene.request), "snapshot");
+    auto snapshot = frame_must(EvaluationSnapshotBuilder::build(scene.lookup, scene.request), "snapshot");
     auto prepared = frames.prepare(scene.lookup, scene.request, snapshot);
     benchmark::DoNotOptimize(prepared);
   }

@@ -11,8 +11,8 @@
 namespace quorble::render::gpu {
 namespace {
 
-constexpr uint32_t kWidth = 1920;
-constexpr uint32_t kHeight = 1080;
+constexpr uint32_t kGpuWidth = 1920;
+constexpr uint32_t kGpuHeight = 1080;
 
 constexpr std::string_view kVs = R"(#version 450
 layout(location = 0) out vec2 v_uv;
@@ -34,7 +34,7 @@ void main() { color = texture(sampler2D(t_color, s_color), v_uv) * params.tint; 
 )";
 
 template <class T>
-T must(Result<T> r, const char* what) {
+T gpu_must(Result<T> r, const char* what) {
   if (!r) {
     std::fprintf(stderr, "%s: %s\n", what, r.error().message.c_str());
     std::abort();
@@ -42,7 +42,7 @@ T must(Result<T> r, const char* what) {
   return std::move(*r);
 }
 
-void must(Result<void> r, const char* what) {
+void gpu_must(Result<void> r, const char* what) {
   if (!r) {
     std::fprintf(stderr, "%s: %s\n", what, r.error().message.c_str());
     std::abort();
@@ -64,49 +64,49 @@ struct Setup {
   TextureView source_view;
 
   Setup() {
-    instance = must(Instance::create(), "instance");
-    auto adapter = must(instance.request_adapter({.power_preference = PowerPreference::HighPerformance}), "adapter");
-    device = must(adapter.request_device({"Bench Device"}), "device");
+    instance = gpu_must(Instance::create(), "instance");
+    auto adapter = gpu_must(instance.request_adapter({.power_preference = PowerPreference::HighPerformance}), "adapter");
+    device = gpu_must(adapter.request_device({"Bench Device"}), "device");
     queue = device.queue();
 
     BindGroupLayoutDescriptor ld{"Bench Layout", {}};
     ld.entries.push_back({.binding = 0, .visibility = ShaderStage::Fragment, .texture = TextureBindingLayout{}});
     ld.entries.push_back({.binding = 1, .visibility = ShaderStage::Fragment, .sampler = SamplerBindingLayout{}});
     ld.entries.push_back({.binding = 2, .visibility = ShaderStage::Fragment, .buffer = BufferBindingLayout{}});
-    layout = must(device.create_bind_group_layout(ld), "layout");
-    auto pl = must(device.create_pipeline_layout({"Bench Pipeline Layout", {layout}}), "pipeline layout");
+    layout = gpu_must(device.create_bind_group_layout(ld), "layout");
+    auto pl = gpu_must(device.create_pipeline_layout({"Bench Pipeline Layout", {layout}}), "pipeline layout");
     RenderPipelineDescriptor pd;
     pd.label = "Bench Pipeline";
     pd.layout = pl;
-    pd.vertex.module = must(device.create_shader_module({"Bench VS", ShaderStageKind::Vertex, kVs}), "vs");
-    pd.fragment = FragmentState{must(device.create_shader_module({"Bench FS", ShaderStageKind::Fragment, kFs}), "fs"),
+    pd.vertex.module = gpu_must(device.create_shader_module({"Bench VS", ShaderStageKind::Vertex, kVs}), "vs");
+    pd.fragment = FragmentState{gpu_must(device.create_shader_module({"Bench FS", ShaderStageKind::Fragment, kFs}), "fs"),
                                 {ColorTargetState{TextureFormat::Rgba8Unorm, BlendState::premultiplied_alpha_blending()}}};
-    pipeline = must(device.create_render_pipeline(pd), "pipeline");
+    pipeline = gpu_must(device.create_render_pipeline(pd), "pipeline");
 
-    auto source = must(device.create_texture({.label = "Bench Source",
-                                              .size = {kWidth, kHeight, 1},
+    auto source = gpu_must(device.create_texture({.label = "Bench Source",
+                                              .size = {kGpuWidth, kGpuHeight, 1},
                                               .usage = TextureUsage::TextureBinding | TextureUsage::CopyDst}),
                        "source");
-    std::vector<uint8_t> texels(size_t{kWidth} * kHeight * 4);
+    std::vector<uint8_t> texels(size_t{kGpuWidth} * kGpuHeight * 4);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(i * 31);
-    must(queue.write_texture({source}, {reinterpret_cast<const std::byte*>(texels.data()), texels.size()},
-                             {0, kWidth * 4, kHeight}, {kWidth, kHeight, 1}),
+    gpu_must(queue.write_texture({source}, {reinterpret_cast<const std::byte*>(texels.data()), texels.size()},
+                             {0, kGpuWidth * 4, kGpuHeight}, {kGpuWidth, kGpuHeight, 1}),
          "source write");
-    source_view = must(source.create_view(), "source view");
-    sampler = must(device.create_sampler({.label = "Bench Sampler", .mag_filter = FilterMode::Linear,
+    source_view = gpu_must(source.create_view(), "source view");
+    sampler = gpu_must(device.create_sampler({.label = "Bench Sampler", .mag_filter = FilterMode::Linear,
                                           .min_filter = FilterMode::Linear}),
                    "sampler");
     const float tint[4] = {1.0f, 0.9f, 0.8f, 1.0f};
-    uniforms = must(device.create_buffer_init({"Bench Uniforms", {reinterpret_cast<const std::byte*>(tint), sizeof tint},
+    uniforms = gpu_must(device.create_buffer_init({"Bench Uniforms", {reinterpret_cast<const std::byte*>(tint), sizeof tint},
                                                BufferUsage::Uniform}),
                     "uniforms");
     group = make_group();
-    target = must(device.create_texture({.label = "Bench Target",
-                                         .size = {kWidth, kHeight, 1},
+    target = gpu_must(device.create_texture({.label = "Bench Target",
+                                         .size = {kGpuWidth, kGpuHeight, 1},
                                          .usage = TextureUsage::RenderAttachment | TextureUsage::CopySrc}),
                   "target");
-    target_view = must(target.create_view(), "target view");
-    readback = must(device.create_buffer({"Bench Readback", uint64_t{kWidth} * 4 * kHeight,
+    target_view = gpu_must(target.create_view(), "target view");
+    readback = gpu_must(device.create_buffer({"Bench Readback", uint64_t{kGpuWidth} * 4 * kGpuHeight,
                                           BufferUsage::MapRead | BufferUsage::CopyDst}),
                     "readback");
   }
@@ -116,7 +116,7 @@ struct Setup {
     bd.entries.push_back({.binding = 0, .texture_view = source_view});
     bd.entries.push_back({.binding = 1, .sampler = sampler});
     bd.entries.push_back({.binding = 2, .buffer = BufferBinding{uniforms}});
-    return must(device.create_bind_group(bd), "bind group");
+    return gpu_must(device.create_bind_group(bd), "bind group");
   }
 };
 
@@ -130,22 +130,22 @@ Setup& setup() {
 void BM_FullscreenPass1080pWithReadback(benchmark::State& state) {
   auto& s = setup();
   for (auto _ : state) {
-    auto encoder = must(s.device.create_command_encoder("Bench Encoder"), "encoder");
+    auto encoder = gpu_must(s.device.create_command_encoder("Bench Encoder"), "encoder");
     {
       RenderPassColorAttachment a{s.target_view};
       a.clear_value = {0, 0, 0, 0};
-      auto pass = must(encoder.begin_render_pass({"Bench Pass", {a}}), "pass");
-      must(pass.set_pipeline(s.pipeline), "set pipeline");
-      must(pass.set_bind_group(0, s.group), "set group");
-      must(pass.draw(3), "draw");
+      auto pass = gpu_must(encoder.begin_render_pass({"Bench Pass", {a}}), "pass");
+      gpu_must(pass.set_pipeline(s.pipeline), "set pipeline");
+      gpu_must(pass.set_bind_group(0, s.group), "set group");
+      gpu_must(pass.draw(3), "draw");
     }
-    must(encoder.copy_texture_to_buffer({s.target}, {s.readback, {0, kWidth * 4, kHeight}}, {kWidth, kHeight, 1}),
+    gpu_must(encoder.copy_texture_to_buffer({s.target}, {s.readback, {0, kGpuWidth * 4, kGpuHeight}}, {kGpuWidth, kGpuHeight, 1}),
          "copy");
-    must(s.queue.submit(must(encoder.finish(), "finish")), "submit");
+    gpu_must(s.queue.submit(gpu_must(encoder.finish(), "finish")), "submit");
     bool mapped = false;
-    must(s.readback.map_async(MapMode::Read, 0, 0, [&](Result<void> r) { mapped = bool(r); }), "map");
-    must(s.device.poll(PollMode::Wait), "poll");
-    auto range = must(s.readback.mapped_range(), "range");
+    gpu_must(s.readback.map_async(MapMode::Read, 0, 0, [&](Result<void> r) { mapped = bool(r); }), "map");
+    gpu_must(s.device.poll(PollMode::Wait), "poll");
+    auto range = gpu_must(s.readback.mapped_range(), "range");
     benchmark::DoNotOptimize(range.data()[range.size() / 2]);
     s.readback.unmap();
     if (!mapped) state.SkipWithError("mapping failed");

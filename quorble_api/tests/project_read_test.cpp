@@ -39,7 +39,7 @@ struct UnpackedCleanup {
 
 // A project with two compositions (one nesting layers with a parent), an
 // imported asset, nested folders and placements of both kinds of item.
-core::Project sample_project(const ScratchFolder& dir) {
+core::Project project_read_sample_project(const ScratchFolder& dir) {
   core::Project p;
   core::CompositionConfig config;
   config.frame_rate = 30;
@@ -65,7 +65,7 @@ core::Project sample_project(const ScratchFolder& dir) {
 
 TEST(ProjectRead, WriteReadWriteGivesIdenticalBytesForEveryForm) {
   ScratchFolder dir;
-  const core::Project original = sample_project(dir);
+  const core::Project original = project_read_sample_project(dir);
   const auto text = serialize_project(original);
   ASSERT_TRUE(text) << text.error().text();
 
@@ -96,7 +96,7 @@ TEST(ProjectRead, WriteReadWriteGivesIdenticalBytesForEveryForm) {
 TEST(ProjectRead, ConversionRefusesWhatCannotBeSaved) {
   ScratchFolder dir;
   EXPECT_EQ(project_data(core::Project{}).error().text(), "project must contain at least one composition");
-  core::Project p = sample_project(dir);
+  core::Project p = project_read_sample_project(dir);
   p.last_opened_composition_id = 77;
   EXPECT_EQ(project_data(p).error().text(), "last opened composition does not exist");
   p.last_opened_composition_id.reset();
@@ -111,7 +111,7 @@ TEST(ProjectRead, ConversionRefusesWhatCannotBeSaved) {
 
 TEST(ProjectRead, PlacementsAreFilteredAndOrdered) {
   ScratchFolder dir;
-  core::Project p = sample_project(dir);
+  core::Project p = project_read_sample_project(dir);
   const auto late = p.assets->import_audio("/nowhere/b.wav", core::AudioMetadata{});
   ASSERT_TRUE(p.set_item_directory(core::ProjectItemRef::asset(late), 2));
   p.directories[5] = core::ProjectDirectory{5, "Gone", std::nullopt};
@@ -127,7 +127,7 @@ TEST(ProjectRead, PlacementsAreFilteredAndOrdered) {
 
 TEST(ProjectRead, ReferenceFaultsAreLocated) {
   ScratchFolder dir;
-  const auto base = project_data(sample_project(dir)).value();
+  const auto base = project_data(project_read_sample_project(dir)).value();
   struct Case {
     std::function<void(ProjectData&)> edit;
     std::string message;
@@ -172,7 +172,7 @@ TEST(ProjectRead, ReferenceFaultsAreLocated) {
 
 TEST(ProjectRead, FormsAndTheirFailures) {
   ScratchFolder dir;
-  const auto text = serialize_project(sample_project(dir)).value();
+  const auto text = serialize_project(project_read_sample_project(dir)).value();
   std::filesystem::create_directories(dir / "folder.quorble");
   write_file(dir / "folder.quorble" / "project.json", text);
   const auto no_manifest = read_project(dir / "folder.quorble");
@@ -194,7 +194,7 @@ TEST(ProjectRead, FormsAndTheirFailures) {
 
 TEST(ProjectRead, AKeyRepeatedInsideAnEffectIsRefused) {
   ScratchFolder dir;
-  core::Project p = sample_project(dir);
+  core::Project p = project_read_sample_project(dir);
   core::Composition& c = p.compositions.begin()->second;
   const core::EntityId layer = c.create_entity("Matted");
   core::MaskEffect mask;
@@ -238,7 +238,7 @@ TEST(ProjectRead, CompositionsNestingEachOtherAreRefused) {
 
 TEST(ProjectRead, DamagedDocumentsGiveErrorsNeverCrashes) {
   ScratchFolder dir;
-  const auto text = serialize_project(sample_project(dir)).value();
+  const auto text = serialize_project(project_read_sample_project(dir)).value();
   std::mt19937 rng(7);
   for (int i = 0; i < 300; ++i) {
     std::string damaged = text;
@@ -268,7 +268,7 @@ class ProxySettingTest : public ::testing::Test {
 
 TEST_F(ProxySettingTest, AppliedOnlyOnceTheWholeReadSucceeded) {
   ScratchFolder dir;
-  const core::Project project = sample_project(dir);
+  const core::Project project = project_read_sample_project(dir);
   const std::string text = write_project_document(
                                project_data(project, core::ProxyConfig{false, core::ProxyResolution::LowRes}).value())
                                .value();
@@ -319,7 +319,7 @@ namespace {
 // written, naming where it is.
 TEST(ProjectSave, ANonFiniteValueIsRefusedAtValidateAndNothingIsWritten) {
   ScratchFolder dir;
-  core::Project project = sample_project(dir);
+  core::Project project = project_read_sample_project(dir);
   const auto clip = project.assets->import_video_with_probe_status(
       "/media/clip.mov", core::VideoMetadata{4, 4, 1.0, std::numeric_limits<double>::infinity(), "h264", 1, false},
       std::nullopt);
@@ -346,7 +346,7 @@ namespace {
 // a crash, and nothing is unpacked outside the package's cache folder.
 TEST(ProjectRead, DamagedPackagesGiveErrorsNeverCrashes) {
   ScratchFolder dir;
-  const core::Project project = sample_project(dir);
+  const core::Project project = project_read_sample_project(dir);
   const auto package = dir / "good.quorble";
   ASSERT_TRUE(save_project_data_with_revision(project_data(project).value(), *project.assets, package,
                                               {project.assets->all_assets_sorted().front().id}));

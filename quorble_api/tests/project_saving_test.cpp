@@ -184,9 +184,9 @@ TEST(ProjectSaving, FolderSaveWithAFutureManifestFailsAfterWritingTheDocument) {
 
 // Reading a package unpacks its assets into the per-user cache; the folders
 // of a test's packages go with the test.
-struct UnpackedCleanup {
+struct ProjectSavingUnpackedCleanup {
   std::vector<fs::path> packages;
-  ~UnpackedCleanup() {
+  ~ProjectSavingUnpackedCleanup() {
     std::error_code ec;
     for (const fs::path& p : packages) fs::remove_all(project_package_cache_base() / project_package_key_text(p), ec);
   }
@@ -221,7 +221,7 @@ TEST(SaveProject, ABrokenInvariantIsRefusedAtValidateInEveryForm) {
 // have no file and are passed over; every form gives one revision.
 TEST(SaveProject, APackageSaveEmbedsAgainWhatCameOutOfAPackage) {
   ScratchFolder dir;
-  UnpackedCleanup cleanup{{dir / "first.quorble", dir / "second.quorble"}};
+  ProjectSavingUnpackedCleanup cleanup{{dir / "first.quorble", dir / "second.quorble"}};
   core::Project project;
   test::add_composition(project, "Main");
   write_text(dir / "media/still.png", "png bytes");

@@ -20,7 +20,7 @@ namespace quorble::audio {
 
 namespace {
 
-const core::Content* layer_content(const core::Composition& composition, core::EntityId layer) {
+const core::Content* sources_layer_content(const core::Composition& composition, core::EntityId layer) {
   const auto* stack = composition.entity_manager.store.stack(layer);
   if (!stack) return nullptr;
   for (const auto& component : *stack)
@@ -99,7 +99,7 @@ void collect(const core::Composition& composition, const CompositionLookup& proj
              std::vector<core::EntityId>& layer_path, std::vector<std::uint32_t>& compositions,
              std::vector<AudioSourceInstance>& sources, double t, float gain) {
   for (const core::EntityId layer : composition.all_entities()) {
-    const core::Content* content = layer_content(composition, layer);
+    const core::Content* content = sources_layer_content(composition, layer);
     if (!content) continue;
     layer_path.push_back(layer);
     if (content->get_if<core::VideoContent>() || content->get_if<core::AudioContent>()) {
@@ -131,7 +131,7 @@ void collect(const core::Composition& composition, const CompositionLookup& proj
 void collect_layer_source(const core::Composition& composition, core::EntityId layer,
                           std::vector<core::EntityId>& layer_path, std::vector<AudioSourceInstance>& sources, double t,
                           float gain) {
-  const core::Content* content = layer_content(composition, layer);
+  const core::Content* content = sources_layer_content(composition, layer);
   if (!content || !(content->get_if<core::VideoContent>() || content->get_if<core::AudioContent>())) return;
   layer_path.push_back(layer);
   collect_media_layer(composition, layer, *content, layer_path, sources, t, gain);

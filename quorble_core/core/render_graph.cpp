@@ -26,9 +26,9 @@
 namespace quorble::core {
 namespace {
 
-constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t kRenderGraphMix = 0x9E3779B97F4A7C15ull;
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * kMix + (h >> 29); }
+std::uint64_t render_graph_mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * kRenderGraphMix + (h >> 29); }
 
 std::string entity_text(EntityId id) { return fmt::format("EntityId({}v{})", id.index(), id.version()); }
 
@@ -86,15 +86,15 @@ std::string clean_layer_name(std::string_view text) {
 }  // namespace
 
 std::size_t RenderNodeIdHash::operator()(const RenderNodeId& id) const noexcept {
-  std::uint64_t h = mix(0, id.index());
+  std::uint64_t h = render_graph_mix(0, id.index());
   std::visit(
       [&](const auto& n) {
         using N = std::decay_t<decltype(n)>;
         if constexpr (!std::is_same_v<N, FinalCompositionNode>) {
-          h = mix(h, std::hash<EntityId>{}(n.entity_id));
-          h = mix(h, static_cast<std::uint64_t>(n.time_offset_ms));
+          h = render_graph_mix(h, std::hash<EntityId>{}(n.entity_id));
+          h = render_graph_mix(h, static_cast<std::uint64_t>(n.time_offset_ms));
         }
-        if constexpr (std::is_same_v<N, EffectOutputNode>) h = mix(h, n.effect_index);
+        if constexpr (std::is_same_v<N, EffectOutputNode>) h = render_graph_mix(h, n.effect_index);
       },
       id);
   return static_cast<std::size_t>(h);

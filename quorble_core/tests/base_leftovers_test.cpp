@@ -26,7 +26,7 @@ long dead_pid() {
   return pid;
 }
 
-void put(const fs::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
+void base_leftovers_put(const fs::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
 
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> out;
@@ -64,13 +64,13 @@ TEST(Leftovers, OnlyFilesOfGoneWritersAreRemovedAndLinksAreNotFollowed) {
   fs::create_directories(folder);
   const std::string dead = std::to_string(dead_pid());
   const std::string alive = std::to_string(::getpid());
-  put(dir.path() / "outside.json", "keep me");
-  put(folder / "scene.json", "current");
-  put(folder / ("scene.json.quorble-tmp-" + dead + "-0"), "half");
-  put(folder / ("scene.json.quorble-rollback-" + dead + "-3"), "old");
-  put(folder / ("scene.json.quorble-tmp-" + alive + "-0"), "in flight");
-  put(folder / ("other.json.quorble-tmp-" + dead + "-0"), "another target");
-  put(folder / ("scene.json.quorble-tmp-" + dead + "-x"), "not our form");
+  base_leftovers_put(dir.path() / "outside.json", "keep me");
+  base_leftovers_put(folder / "scene.json", "current");
+  base_leftovers_put(folder / ("scene.json.quorble-tmp-" + dead + "-0"), "half");
+  base_leftovers_put(folder / ("scene.json.quorble-rollback-" + dead + "-3"), "old");
+  base_leftovers_put(folder / ("scene.json.quorble-tmp-" + alive + "-0"), "in flight");
+  base_leftovers_put(folder / ("other.json.quorble-tmp-" + dead + "-0"), "another target");
+  base_leftovers_put(folder / ("scene.json.quorble-tmp-" + dead + "-x"), "not our form");
   fs::create_symlink(dir.path() / "outside.json", folder / ("scene.json.quorble-tmp-" + dead + "-1"));
   fs::create_directory(folder / ("scene.json.quorble-tmp-" + dead + "-2"));
 
@@ -93,7 +93,7 @@ TEST(Leftovers, OnlyFilesOfGoneWritersAreRemovedAndLinksAreNotFollowed) {
   // A folder that is a link is not entered.
   const fs::path linked = dir.path() / "linked";
   fs::create_directory_symlink(folder, linked);
-  put(folder / ("scene.json.quorble-tmp-" + dead + "-5"), "half");
+  base_leftovers_put(folder / ("scene.json.quorble-tmp-" + dead + "-5"), "half");
   EXPECT_TRUE(remove_stale_leftovers(linked, "scene.json", markers).empty());
   EXPECT_TRUE(fs::exists(folder / ("scene.json.quorble-tmp-" + dead + "-5")));
 }
@@ -102,11 +102,11 @@ TEST(Leftovers, TreesAreRemovedWithoutFollowingLinks) {
   test::TempDir dir;
   const fs::path outside = dir.path() / "outside";
   fs::create_directories(outside / "deep");
-  put(outside / "deep" / "precious.png", "x");
+  base_leftovers_put(outside / "deep" / "precious.png", "x");
   const fs::path tree = dir.path() / "tree";
   fs::create_directories(tree / "a" / "b");
-  put(tree / "a" / "b" / "frame.png", "x");
-  put(tree / "top.wav", "x");
+  base_leftovers_put(tree / "a" / "b" / "frame.png", "x");
+  base_leftovers_put(tree / "top.wav", "x");
   fs::create_directory_symlink(outside, tree / "a" / "escape");
   fs::create_symlink(outside / "deep" / "precious.png", tree / "link.png");
 

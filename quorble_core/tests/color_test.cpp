@@ -17,12 +17,12 @@
 namespace quorble::core {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kColorNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kColorInf = std::numeric_limits<float>::infinity();
 
 const Color kBlack{0, 0, 0, 1};
 const Color kWhite{1, 1, 1, 1};
-const Color kRed{1, 0, 0, 1};
+const Color kColorRed{1, 0, 0, 1};
 const Color kBlue{0, 0, 1, 1};
 
 // Equal in every field (stop slots behind the count included) and in the
@@ -71,8 +71,8 @@ TEST(ColorValueTest, SetGradientStopsSortsByPositionThenIdAndClampsAfterSorting)
   // Sorting before clamping: 1.5 and 1.2 end at 1 and 1 in the order 1.2, 1.5;
   // -0 sorts before +0 although both stay 0.
   ColorValue w;
-  const GradientStop in2[] = {{1, 1.5f, kRed}, {2, 1.2f, kBlue}, {3, 0.0f, kWhite}, {4, -0.0f, kBlack},
-                              {5, -0.5f, kRed}, {6, 7.0f, kRed}};
+  const GradientStop in2[] = {{1, 1.5f, kColorRed}, {2, 1.2f, kBlue}, {3, 0.0f, kWhite}, {4, -0.0f, kBlack},
+                              {5, -0.5f, kColorRed}, {6, 7.0f, kColorRed}};
   ASSERT_TRUE(w.set_gradient_stops(in2));
   const std::uint32_t ids[] = {5, 4, 3, 2, 1, 6};
   const float positions[] = {0.0f, -0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
@@ -94,12 +94,12 @@ TEST(ColorValueTest, SetGradientStopsKeepsTheFirstTwentyOfALongerList) {
 }
 
 TEST(ColorValueTest, SetGradientStopsRefusesShortListsAndNonFiniteStops) {
-  ColorValue v = two_stop(kRed, kBlue);
+  ColorValue v = two_stop(kColorRed, kBlue);
   v.gradient_points_explicit = true;
   const ColorValue before = v;
   const GradientStop one[] = {{1, 0.5f, kWhite}};
-  const GradientStop nan_pos[] = {{1, kNaN, kWhite}, {2, 1.0f, kWhite}};
-  const GradientStop inf_color[] = {{1, 0.0f, kWhite}, {2, 1.0f, Color{kInf, 0, 0, 1}}};
+  const GradientStop nan_pos[] = {{1, kColorNaN, kWhite}, {2, 1.0f, kWhite}};
+  const GradientStop inf_color[] = {{1, 0.0f, kWhite}, {2, 1.0f, Color{kColorInf, 0, 0, 1}}};
   EXPECT_FALSE(v.set_gradient_stops({}));
   EXPECT_FALSE(v.set_gradient_stops(one));
   EXPECT_FALSE(v.set_gradient_stops(nan_pos));
@@ -108,16 +108,16 @@ TEST(ColorValueTest, SetGradientStopsRefusesShortListsAndNonFiniteStops) {
 }
 
 TEST(ColorValueTest, EffectiveStops) {
-  const EffectiveGradientStops solid = ColorValue::make_solid(kRed).effective_gradient_stops();
+  const EffectiveGradientStops solid = ColorValue::make_solid(kColorRed).effective_gradient_stops();
   EXPECT_EQ(solid.count, 2u);
-  EXPECT_EQ(solid.stops[0], (GradientStop{1, 0.0f, kRed}));
-  EXPECT_EQ(solid.stops[1], (GradientStop{2, 1.0f, kRed}));
+  EXPECT_EQ(solid.stops[0], (GradientStop{1, 0.0f, kColorRed}));
+  EXPECT_EQ(solid.stops[1], (GradientStop{2, 1.0f, kColorRed}));
   EXPECT_EQ(solid.stops[2], GradientStop{});
 
   // Stored out of order with a count beyond the slot count: sorted copy of 20.
   ColorValue v;
   for (std::size_t i = 0; i < kMaxGradientStops; ++i)
-    v.gradient_stops[i] = {static_cast<std::uint32_t>(i), 1.0f - static_cast<float>(i) * 0.05f, kRed};
+    v.gradient_stops[i] = {static_cast<std::uint32_t>(i), 1.0f - static_cast<float>(i) * 0.05f, kColorRed};
   v.gradient_stop_count = 4000000000u;
   const EffectiveGradientStops eff = v.effective_gradient_stops();
   EXPECT_EQ(eff.count, 20u);
@@ -139,7 +139,7 @@ TEST(ColorValueTest, SampleWithBlend) {
       {0.2f, 50, 0.0f},    {0.25f, 50, 0.0f},   {0.5f, 50, 0.5f},   // ramp from 0.25 to 0.75
       {0.625f, 50, 0.75f}, {0.8f, 50, 1.0f},
       {0.5f, 150, 0.5f},   {0.25f, -20, 0.0f},                      // blend clamped
-      {-3.0f, 100, 0.0f},  {4.0f, 100, 1.0f},   {kNaN, 100, 1.0f},  // outside, NaN: last stop
+      {-3.0f, 100, 0.0f},  {4.0f, 100, 1.0f},   {kColorNaN, 100, 1.0f},  // outside, NaN: last stop
   };
   for (const Case& c : cases) {
     const Color got = bw.sample_gradient_with_blend(c.t, c.blend);
@@ -148,13 +148,13 @@ TEST(ColorValueTest, SampleWithBlend) {
   }
 
   // Two stops at one position: the first colour below it, the second from it on.
-  const ColorValue step = gradient_of({{1, 0.4f, kRed}, {2, 0.4f, kBlue}});
-  EXPECT_EQ(step.sample_gradient_with_blend(0.39f, 100), kRed);
+  const ColorValue step = gradient_of({{1, 0.4f, kColorRed}, {2, 0.4f, kBlue}});
+  EXPECT_EQ(step.sample_gradient_with_blend(0.39f, 100), kColorRed);
   EXPECT_EQ(step.sample_gradient_with_blend(0.4f, 100), kBlue);
   EXPECT_EQ(step.sample_gradient_with_blend(0.9f, 100), kBlue);
 
   // Three stops: the middle pair is reached.
-  const ColorValue three = gradient_of({{1, 0.0f, kRed}, {2, 0.5f, kWhite}, {3, 1.0f, kBlue}});
+  const ColorValue three = gradient_of({{1, 0.0f, kColorRed}, {2, 0.5f, kWhite}, {3, 1.0f, kBlue}});
   const Color mid = three.sample_gradient_with_blend(0.75f, 100);
   EXPECT_FLOAT_EQ(mid.r, 0.5f);
   EXPECT_FLOAT_EQ(mid.b, 1.0f);
@@ -164,7 +164,7 @@ TEST(ColorValueTest, SampleWithBlend) {
 // Geometry
 
 TEST(ColorValueTest, GradientPoints) {
-  ColorValue v = ColorValue::make_solid(kRed);
+  ColorValue v = ColorValue::make_solid(kColorRed);
   GradientPoints p = v.gradient_points();
   EXPECT_EQ(p.start, (Vec2{-100, 0}));
   EXPECT_EQ(p.end, (Vec2{100, 0}));
@@ -176,7 +176,7 @@ TEST(ColorValueTest, GradientPoints) {
   EXPECT_NEAR(p.end.x, 0, 1e-4);
   EXPECT_NEAR(p.end.y, 100, 1e-4);
 
-  v.gradient_length = kNaN;  // counts as 0
+  v.gradient_length = kColorNaN;  // counts as 0
   p = v.gradient_points();
   EXPECT_EQ(p.start, p.end);
 
@@ -205,7 +205,7 @@ TEST(ColorValueTest, GradientPoints) {
 // Equality and hashing
 
 TEST(ColorValueTest, EqualityAndHashOfStorageBehindTheCount) {
-  ColorValue a = two_stop(kRed, kBlue);
+  ColorValue a = two_stop(kColorRed, kBlue);
   ColorValue b = a;
   b.gradient_stops[5].id = 99;  // behind the count
   EXPECT_NE(a, b);
@@ -215,7 +215,7 @@ TEST(ColorValueTest, EqualityAndHashOfStorageBehindTheCount) {
   EXPECT_EQ(ha.finish(), hb.finish());
 
   ColorValue nan = a;
-  nan.gradient_angle = kNaN;
+  nan.gradient_angle = kColorNaN;
   EXPECT_NE(nan, nan);
 
   ColorValue neg = a;
@@ -227,7 +227,7 @@ TEST(ColorValueTest, EqualityAndHashOfStorageBehindTheCount) {
 }
 
 TEST(ColorValueTest, HashFeedsTheFieldsInOrder) {
-  ColorValue v = gradient_of({{7, 0.25f, kRed}, {8, 0.75f, kBlue}});
+  ColorValue v = gradient_of({{7, 0.25f, kColorRed}, {8, 0.75f, kBlue}});
   v.style = ColorStyle::Radial;
   v.solid = Color{0.5f, 0.25f, 0.125f, 1};
   v.gradient_center = {3, 4};
@@ -236,10 +236,10 @@ TEST(ColorValueTest, HashFeedsTheFieldsInOrder) {
 
   Hasher want;
   want.write_u64(2);  // Radial
-  for (const Color& c : {v.solid, kRed, kBlue})
+  for (const Color& c : {v.solid, kColorRed, kBlue})
     for (float f : {c.r, c.g, c.b, c.a}) want.write_f32(f);
   want.write_u32(2);
-  for (const GradientStop& s : {GradientStop{7, 0.25f, kRed}, GradientStop{8, 0.75f, kBlue}}) {
+  for (const GradientStop& s : {GradientStop{7, 0.25f, kColorRed}, GradientStop{8, 0.75f, kBlue}}) {
     want.write_u32(s.id);
     want.write_f32(s.position);
     for (float f : {s.color.r, s.color.g, s.color.b, s.color.a}) want.write_f32(f);
@@ -254,7 +254,7 @@ TEST(ColorValueTest, HashFeedsTheFieldsInOrder) {
   EXPECT_EQ(got.finish(), want.finish());
 
   // The exact bytes of a solid colour: 8 + 48 + 4 + 16 + 1 + 20 + 1 bytes.
-  const ColorValue solid = ColorValue::make_solid(kRed);
+  const ColorValue solid = ColorValue::make_solid(kColorRed);
   std::vector<unsigned char> bytes;
   auto put = [&](const void* p, std::size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
@@ -279,7 +279,7 @@ TEST(ColorValueTest, HashFeedsTheFieldsInOrder) {
 TEST(ColorValueTest, DebugTextNamesTypeAndFields) {
   const std::string c = debug_text(Color{1, 0.5f, 0, 1});
   EXPECT_EQ(c, "Color { r: 1, g: 0.5, b: 0, a: 1 }");
-  const std::string v = debug_text(ColorValue::make_solid(kRed));
+  const std::string v = debug_text(ColorValue::make_solid(kColorRed));
   EXPECT_EQ(v.rfind("ColorValue { style: Solid, solid: Color {", 0), 0u);
   EXPECT_NE(v.find("gradient_stop_count: 0"), std::string::npos);
   EXPECT_LT(v.find("gradient_radius"), v.find("legacy_solid_storage"));
@@ -289,20 +289,20 @@ TEST(ColorValueTest, DebugTextNamesTypeAndFields) {
 // Interpolation and channels
 
 TEST(ColorValueTest, LerpSolidToSolidSwitchesStyleAtHalf) {
-  ColorValue a = ColorValue::make_solid(kRed);
+  ColorValue a = ColorValue::make_solid(kColorRed);
   ColorValue b = ColorValue::make_solid(kBlue);
   b.style = ColorStyle::Radial;
   b.gradient_stops[0].id = 42;
   using A = Animatable<ColorValue>;
   const ColorValue at0 = A::lerp(a, b, 0.0f);
-  EXPECT_EQ(at0.solid, kRed);
+  EXPECT_EQ(at0.solid, kColorRed);
   EXPECT_EQ(at0.style, ColorStyle::Solid);
   const ColorValue at_half = A::lerp(a, b, 0.5f);
   EXPECT_EQ(at_half.style, ColorStyle::Radial);
   EXPECT_EQ(at_half.gradient_stops[0].id, 42u);
   EXPECT_EQ(at_half.solid, (Color{0.5f, 0, 0.5f, 1}));
   EXPECT_EQ(at_half.gradient_start, (Color{0.5f, 0, 0.5f, 1}));
-  const ColorValue at_nan = A::lerp(a, b, kNaN);
+  const ColorValue at_nan = A::lerp(a, b, kColorNaN);
   EXPECT_EQ(at_nan.style, ColorStyle::Radial);
   EXPECT_FALSE(A::is_finite(at_nan));  // a property refuses this result
 }
@@ -334,8 +334,8 @@ TEST(ColorValueTest, LerpEqualStopCountsBlendsStopByStop) {
 }
 
 TEST(ColorValueTest, LerpDifferentStopCountsSwitchesTheStopList) {
-  const ColorValue a = gradient_of({{1, 0.0f, kRed}, {2, 0.5f, kRed}, {3, 1.0f, kBlue}});
-  ColorValue b = gradient_of({{1, 0.0f, kBlue}, {2, 0.3f, kBlue}, {3, 0.6f, kBlue}, {4, 1.0f, kRed}});
+  const ColorValue a = gradient_of({{1, 0.0f, kColorRed}, {2, 0.5f, kColorRed}, {3, 1.0f, kBlue}});
+  ColorValue b = gradient_of({{1, 0.0f, kBlue}, {2, 0.3f, kBlue}, {3, 0.6f, kBlue}, {4, 1.0f, kColorRed}});
   b.legacy_solid_storage = true;
   using A = Animatable<ColorValue>;
   const ColorValue m4 = A::lerp(a, b, 0.4f);
@@ -352,7 +352,7 @@ TEST(ColorValueTest, LerpDifferentStopCountsSwitchesTheStopList) {
 
 TEST(ColorValueTest, Channels) {
   using A = Animatable<ColorValue>;
-  ColorValue radial = gradient_of({{1, 0.9f, kRed}, {2, 0.1f, kBlue}});
+  ColorValue radial = gradient_of({{1, 0.9f, kColorRed}, {2, 0.1f, kBlue}});
   radial.style = ColorStyle::Radial;
   // Entry 0 in stored order is the lowest one after sorting; make it the
   // higher one to show the write goes to slot 0 regardless.
@@ -372,7 +372,7 @@ TEST(ColorValueTest, Channels) {
   EXPECT_EQ(one.gradient_start.b, 0.25f);
   EXPECT_NE(one.gradient_stops[0].color.b, 0.25f);
 
-  ColorValue solid = ColorValue::make_solid(kRed);
+  ColorValue solid = ColorValue::make_solid(kColorRed);
   A::set_channel(solid, 'a', 0.5f);
   EXPECT_EQ(solid.solid.a, 0.5f);
   EXPECT_EQ(solid.gradient_start.a, 1.0f);
@@ -380,14 +380,14 @@ TEST(ColorValueTest, Channels) {
 
   // Unknown letters and non-finite numbers change nothing.
   const ColorValue before = solid;
-  for (float bad : {kNaN, kInf, -kInf}) A::set_channel(solid, 'r', bad);
+  for (float bad : {kColorNaN, kColorInf, -kColorInf}) A::set_channel(solid, 'r', bad);
   A::set_channel(solid, 'x', 0.0f);
   EXPECT_TRUE(same_bits(solid, before));
 
-  Color c = kRed;
-  Animatable<Color>::set_channel(c, 'g', kNaN);
+  Color c = kColorRed;
+  Animatable<Color>::set_channel(c, 'g', kColorNaN);
   Animatable<Color>::set_channel(c, 'z', 0.5f);
-  EXPECT_EQ(c, kRed);
+  EXPECT_EQ(c, kColorRed);
   EXPECT_EQ(Animatable<Color>::get_channel(c, 'z'), 1.0f);
 }
 
@@ -429,7 +429,7 @@ TEST_F(ColorLuaTest, PlainColourForms) {
     std::optional<Color> want;
   };
   const Case cases[] = {
-      {"{1, 0, 0}", kRed},
+      {"{1, 0, 0}", kColorRed},
       {"{r = 1, g = 0.5, b = 0}", Color{1, 0.5f, 0, 1}},
       {"{1, 0.5, 0, 0.8}", Color{1, 0.5f, 0, 0.8f}},
       {"{r = '1', g = '0.5', b = 0, a = 'x'}", Color{1, 0.5f, 0, 1}},  // numeric text; bad alpha is 1
@@ -454,7 +454,7 @@ TEST_F(ColorLuaTest, PlainColourForms) {
   // {r = 1, g = 0} lacks b: read as an (empty) gradient description.
   EXPECT_EQ(value_of("{r = 1, g = 0}"), ColorValue{});
 
-  EXPECT_EQ(color_of("{r = 1, g = 0, b = 0}"), kRed);
+  EXPECT_EQ(color_of("{r = 1, g = 0, b = 0}"), kColorRed);
   EXPECT_EQ(color_of("{r = 1, g = 0, b = 0, a = 0.5}"), (Color{1, 0, 0, 0.5f}));
   EXPECT_EQ(color_of("{1, 0, 0}"), std::nullopt);  // positions are not read for a bare colour
   EXPECT_EQ(color_of("{r = 0/0, g = 0, b = 0}"), std::nullopt);
@@ -484,7 +484,7 @@ TEST_F(ColorLuaTest, GradientDescriptions) {
   ASSERT_TRUE(v);
   EXPECT_EQ(v->style, ColorStyle::Radial);
   EXPECT_EQ(v->gradient_stop_count, 0u);
-  EXPECT_EQ(v->sample_gradient_with_blend(0.0f, 100), kRed);
+  EXPECT_EQ(v->sample_gradient_with_blend(0.0f, 100), kColorRed);
   EXPECT_EQ(v->gradient_length, 0.0f);
 
   // Explicit points: centre at the midpoint, angle from the direction.

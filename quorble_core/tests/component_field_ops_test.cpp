@@ -56,7 +56,7 @@ namespace {
 
 const ComponentOps<ProbeEffect>& probe = component_ops<ProbeEffect>();
 const ComponentOps<MotionBlurComponent>& blur = component_ops<MotionBlurComponent>();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kComponentFieldOpsNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(PropertyContainer, ReadsEveryFieldAsANumber) {
   ProbeEffect e;
@@ -103,9 +103,9 @@ TEST(PropertyContainer, NumbersIntoFlagsIntegersAndEnums) {
   for (const Case& c :
        {Case{"is_enabled", 0.49f, 0.0f}, Case{"is_enabled", 0.5f, 1.0f},
         Case{"is_enabled.x", 0.0f, 1.0f}, Case{"count", 7.9f, 7.0f}, Case{"count", -3.0f, 0.0f},
-        Case{"count", kNaN, 0.0f}, Case{"count", 1e20f, static_cast<float>(max)},
+        Case{"count", kComponentFieldOpsNaN, 0.0f}, Case{"count", 1e20f, static_cast<float>(max)},
         Case{"count_y", 9.0f, 3.0f}, Case{"join", 0.6f, 1.0f}, Case{"join", 2.6f, 0.0f},
-        Case{"join", -4.0f, 0.0f}, Case{"join", kNaN, 0.0f}, Case{"amount", kNaN, 0.0f},
+        Case{"join", -4.0f, 0.0f}, Case{"join", kComponentFieldOpsNaN, 0.0f}, Case{"amount", kComponentFieldOpsNaN, 0.0f},
         Case{"amount.x", 2.0f, 2.0f}}) {
     ProbeEffect e;
     probe.set_base_f32(e, c.name, c.in);

@@ -26,8 +26,8 @@
 namespace quorble::core {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kCompositionHitTestNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kCompositionHitTestInf = std::numeric_limits<float>::infinity();
 
 std::vector<PathSegment> square(float half) {
   return {PathSegment::move_to({-half, -half}), PathSegment::line_to({half, -half}),
@@ -56,13 +56,13 @@ TEST(PathBoundsHit, SmallPathsAreWidenedToTenUnitsAroundTheirMiddle) {
       {&two_by_two, 6.1f, 0.0f, 5.0f, false},
       // A negative or NaN margin counts as none.
       {&two_by_two, 4.9f, 0.0f, -20.0f, true},
-      {&two_by_two, 5.1f, 0.0f, kNaN, false},
-      {&two_by_two, 0.0f, 0.0f, kNaN, true},
+      {&two_by_two, 5.1f, 0.0f, kCompositionHitTestNaN, false},
+      {&two_by_two, 0.0f, 0.0f, kCompositionHitTestNaN, true},
       {&line, 20.0f, 2.0f, 0.0f, true},
       {&line, 60.0f, 12.0f, 0.0f, true},
       {&line, 19.9f, 7.0f, 0.0f, false},
       {&line, 40.0f, 12.1f, 0.0f, false},
-      {&two_by_two, kNaN, 0.0f, 0.0f, false},
+      {&two_by_two, kCompositionHitTestNaN, 0.0f, 0.0f, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(path_bounds_hit(*c.path, c.x, c.y, c.margin), c.hit)
@@ -87,12 +87,12 @@ TEST(PathBoundsHit, PathsWithoutFiniteBoundsAreNeverHit) {
   const std::vector<PathSegment> none;
   const std::vector<PathSegment> only_close = {PathSegment::close()};
   const std::vector<PathSegment> infinite = {PathSegment::move_to({0.0f, 0.0f}),
-                                             PathSegment::line_to({kInf, 0.0f})};
+                                             PathSegment::line_to({kCompositionHitTestInf, 0.0f})};
   for (const auto* path : {&none, &only_close, &infinite}) {
     EXPECT_FALSE(path_bounds_hit(*path, 0.0f, 0.0f, 100.0f));
   }
   // A NaN point is passed over; the others still make a box.
-  const std::vector<PathSegment> with_nan = {PathSegment::move_to({kNaN, kNaN}),
+  const std::vector<PathSegment> with_nan = {PathSegment::move_to({kCompositionHitTestNaN, kCompositionHitTestNaN}),
                                              PathSegment::line_to({30.0f, 30.0f}),
                                              PathSegment::line_to({50.0f, 50.0f})};
   EXPECT_TRUE(path_bounds_hit(with_nan, 40.0f, 40.0f, 0.0f));

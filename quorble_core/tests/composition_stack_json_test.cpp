@@ -13,7 +13,7 @@
 namespace quorble::core {
 namespace {
 
-Json parse(std::string_view text) { return Json::parse(text); }
+Json composition_stack_json_parse(std::string_view text) { return Json::parse(text); }
 
 TEST(ComponentStackJsonTest, AFullStackRoundTripsInOrder) {
   ComponentStack stack;
@@ -50,7 +50,7 @@ TEST(ComponentStackJsonTest, AFullStackRoundTripsInOrder) {
 TEST(ComponentStackJsonTest, MotionBlurRecordDefaultsAndEmptyNameIsLeftOut) {
   for (std::string_view text : {R"([{"MotionBlur": {}}])", R"([{"MotionBlur": []}])",
                                 R"([{"MotionBlur": {"samples": 8, "extra": 1}}])"}) {
-    const auto read = read_component_stack_json(parse(text));
+    const auto read = read_component_stack_json(composition_stack_json_parse(text));
     ASSERT_TRUE(read) << text << ": " << read.error().text();
     const MotionBlurComponent& mb = *(*read)[0].motion_blur();
     EXPECT_TRUE(mb.is_enabled.base());
@@ -58,7 +58,7 @@ TEST(ComponentStackJsonTest, MotionBlurRecordDefaultsAndEmptyNameIsLeftOut) {
     EXPECT_EQ(mb.samples.base(), 8u);
     EXPECT_EQ(mb.shutter_angle.base(), 180.0f);
   }
-  const auto disabled = read_component_stack_json(parse(R"([{"MotionBlur": [false]}])"));
+  const auto disabled = read_component_stack_json(composition_stack_json_parse(R"([{"MotionBlur": [false]}])"));
   ASSERT_TRUE(disabled);
   EXPECT_FALSE((*disabled)[0].motion_blur()->is_enabled.base());
 
@@ -86,21 +86,21 @@ TEST(ComponentStackJsonTest, MalformedEntriesFailTheWholeStack) {
        "invalid type: unit value, expected struct MotionBlurComponent"},
   };
   for (const auto& c : cases) {
-    const auto read = read_component_stack_json(parse(c.text));
+    const auto read = read_component_stack_json(composition_stack_json_parse(c.text));
     ASSERT_FALSE(read) << c.text;
     EXPECT_EQ(read.error().message, c.message) << c.text;
   }
 }
 
 TEST(LabelColorJsonTest, NamesNullAndUnitObjects) {
-  EXPECT_EQ(*read_label_color_json(parse("null")), std::nullopt);
-  EXPECT_EQ(*read_label_color_json(parse(R"("cyan")")), LayerLabelColor::Cyan);
-  EXPECT_EQ(*read_label_color_json(parse(R"({"purple": null})")), LayerLabelColor::Purple);
+  EXPECT_EQ(*read_label_color_json(composition_stack_json_parse("null")), std::nullopt);
+  EXPECT_EQ(*read_label_color_json(composition_stack_json_parse(R"("cyan")")), LayerLabelColor::Cyan);
+  EXPECT_EQ(*read_label_color_json(composition_stack_json_parse(R"({"purple": null})")), LayerLabelColor::Purple);
   for (std::string_view bad : {R"("Cyan")", R"("teal")", R"({"red": 1})", R"({})", "3",
                                R"({"red": null, "blue": null})"}) {
-    EXPECT_FALSE(read_label_color_json(parse(bad))) << bad;
+    EXPECT_FALSE(read_label_color_json(composition_stack_json_parse(bad))) << bad;
   }
-  EXPECT_EQ(read_label_color_json(parse(R"("Cyan")")).error().message,
+  EXPECT_EQ(read_label_color_json(composition_stack_json_parse(R"("Cyan")")).error().message,
             "unknown variant `Cyan`, expected one of `red`, `orange`, `yellow`, `green`, `cyan`, "
             "`blue`, `purple`, `gray`");
   EXPECT_EQ(label_color_to_json(LayerLabelColor::Gray), Json("gray"));

@@ -15,7 +15,7 @@
 namespace quorble::core {
 namespace {
 
-PathStack rect(float w, float h) { return PathStack::from_path(Path::rectangle(w, h)); }
+PathStack composition_stack_reads_rect(float w, float h) { return PathStack::from_path(Path::rectangle(w, h)); }
 
 std::vector<EffectKind> kinds(const std::vector<Effect>& effects) {
   std::vector<EffectKind> out;
@@ -48,13 +48,13 @@ class StackReadsTest : public ::testing::Test {
 };
 
 TEST_F(StackReadsTest, DirectMasksAreListedAsEffectsWithTheirLinkedPathsResolved) {
-  const EntityId b = path_layer("B", rect(40.0f, 20.0f));
-  const EntityId c = path_layer("C", rect(30.0f, 30.0f));
+  const EntityId b = path_layer("B", composition_stack_reads_rect(40.0f, 20.0f));
+  const EntityId c = path_layer("C", composition_stack_reads_rect(30.0f, 30.0f));
   comp.set_effects(layer, {});
   comp.add_effect(layer, Effect::create_default(EffectKind::Blur));
-  add_mask(layer, rect(5.0f, 5.0f));
+  add_mask(layer, composition_stack_reads_rect(5.0f, 5.0f));
   comp.add_effect(layer, Effect::create_default(EffectKind::Blur));
-  add_mask(layer, rect(6.0f, 6.0f));
+  add_mask(layer, composition_stack_reads_rect(6.0f, 6.0f));
   comp.set_motion_blur(layer, MotionBlurComponent{});
   comp.set_expression(layer, "DirectMask[0].paths", link_to(b));
   comp.set_expression(layer, "DirectMask[1].paths", link_to(c));
@@ -63,37 +63,37 @@ TEST_F(StackReadsTest, DirectMasksAreListedAsEffectsWithTheirLinkedPathsResolved
   ASSERT_TRUE(effects.has_value());
   ASSERT_EQ(kinds(*effects), (std::vector{EffectKind::Blur, EffectKind::DirectMask,
                                           EffectKind::Blur, EffectKind::DirectMask}));
-  EXPECT_EQ(mask_paths((*effects)[1]), rect(40.0f, 20.0f));
-  EXPECT_EQ(mask_paths((*effects)[3]), rect(30.0f, 30.0f));
+  EXPECT_EQ(mask_paths((*effects)[1]), composition_stack_reads_rect(40.0f, 20.0f));
+  EXPECT_EQ(mask_paths((*effects)[3]), composition_stack_reads_rect(30.0f, 30.0f));
   // The stack keeps its own values.
   EXPECT_EQ(comp.entity_manager.store.stack(layer)->at(3).direct_mask()->paths.base(),
-            rect(5.0f, 5.0f));
+            composition_stack_reads_rect(5.0f, 5.0f));
 }
 
 TEST_F(StackReadsTest, AResolvedLinkHoldsAtEveryTimeOfTheCopy) {
   // A mask with keyframes of its own and a link: the copy shows the linked
   // path, which its own keyframes would otherwise hide.
-  const EntityId b = path_layer("B", rect(40.0f, 20.0f));
+  const EntityId b = path_layer("B", composition_stack_reads_rect(40.0f, 20.0f));
   DirectMaskEffect mask;
-  mask.paths.add_keyframe(rect(1.0f, 1.0f), 0.0);
-  mask.paths.add_keyframe(rect(2.0f, 2.0f), 1.0);
+  mask.paths.add_keyframe(composition_stack_reads_rect(1.0f, 1.0f), 0.0);
+  mask.paths.add_keyframe(composition_stack_reads_rect(2.0f, 2.0f), 1.0);
   comp.add_component(layer, LayerComponent(std::move(mask)));
   comp.set_expression(layer, "DirectMask[0].paths", link_to(b));
 
   const auto effects = comp.resolved_processing_effects_at(layer, 1.0);
   ASSERT_TRUE(effects.has_value());
   const auto& paths = effects->back().get_if<DirectMaskEffect>()->paths;
-  EXPECT_EQ(paths.evaluate(0.0), rect(40.0f, 20.0f));
-  EXPECT_EQ(paths.evaluate(1.0), rect(40.0f, 20.0f));
+  EXPECT_EQ(paths.evaluate(0.0), composition_stack_reads_rect(40.0f, 20.0f));
+  EXPECT_EQ(paths.evaluate(1.0), composition_stack_reads_rect(40.0f, 20.0f));
 
   // The same for a path layer's content linked to another layer.
-  const EntityId d = path_layer("D", rect(3.0f, 3.0f));
+  const EntityId d = path_layer("D", composition_stack_reads_rect(3.0f, 3.0f));
   comp.entity_manager.store.stack(d)->front().content()->get_if<PathContent>()->paths.add_keyframe(
-      rect(4.0f, 4.0f), 1.0);
+      composition_stack_reads_rect(4.0f, 4.0f), 1.0);
   comp.set_expression(d, "paths", link_to(b));
   const auto content = comp.get_content_at(d, 1.0);
   ASSERT_TRUE(content.has_value());
-  EXPECT_EQ(content->get_if<PathContent>()->paths.evaluate(1.0), rect(40.0f, 20.0f));
+  EXPECT_EQ(content->get_if<PathContent>()->paths.evaluate(1.0), composition_stack_reads_rect(40.0f, 20.0f));
 }
 
 TEST_F(StackReadsTest, DisabledEffectsAreListedEverywhere) {
@@ -141,13 +141,13 @@ TEST_F(StackReadsTest, EmptyListsAndParticleLayers) {
 
 TEST_F(StackReadsTest, GetEffectsReadsAtTheCurrentTime) {
   DirectMaskEffect mask;
-  mask.paths.add_keyframe(rect(1.0f, 1.0f), 0.0);
-  mask.paths.add_keyframe(rect(2.0f, 2.0f), 1.0);
+  mask.paths.add_keyframe(composition_stack_reads_rect(1.0f, 1.0f), 0.0);
+  mask.paths.add_keyframe(composition_stack_reads_rect(2.0f, 2.0f), 1.0);
   comp.add_component(layer, LayerComponent(std::move(mask)));
   comp.current_time = 1.0;
   const auto effects = comp.get_effects(layer);
   ASSERT_TRUE(effects.has_value());
-  EXPECT_EQ(mask_paths(effects->back()), rect(2.0f, 2.0f));
+  EXPECT_EQ(mask_paths(effects->back()), composition_stack_reads_rect(2.0f, 2.0f));
 }
 
 TEST_F(StackReadsTest, ContentIsBakedAtTheTime) {
@@ -166,10 +166,10 @@ TEST_F(StackReadsTest, ContentIsBakedAtTheTime) {
   EXPECT_FALSE(baked->width.has_keyframes());
   EXPECT_TRUE(baked->paths.base().items.empty());
 
-  const EntityId b = path_layer("B", rect(40.0f, 20.0f));
+  const EntityId b = path_layer("B", composition_stack_reads_rect(40.0f, 20.0f));
   comp.set_expression(layer, "paths", link_to(b));
   EXPECT_EQ(comp.get_content_at(layer, 1.0)->get_if<ShapeContent>()->paths.base(),
-            rect(40.0f, 20.0f));
+            composition_stack_reads_rect(40.0f, 20.0f));
 }
 
 TEST_F(StackReadsTest, AnimatedTextIsTheStringAtTheTime) {

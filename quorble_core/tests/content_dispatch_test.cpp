@@ -23,8 +23,8 @@ namespace {
 using testing_support::FixedContext;
 using testing_support::kLayer;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kContentDispatchNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kContentDispatchInf = std::numeric_limits<float>::infinity();
 
 Keyframe at(double time, float value) {
   Keyframe k;
@@ -199,10 +199,10 @@ TEST(ContentKeyframes, NonFiniteKeyframesAndShiftsAreRefused) {
   c.apply_keyframe("width", at(1.0, 10.0f));
   const Content before = c;
   Keyframe bad_ease = at(3.0, 1.0f);
-  bad_ease.ease_out = Vec2{kNaN, 0.0f};
+  bad_ease.ease_out = Vec2{kContentDispatchNaN, 0.0f};
   Keyframe bad_colour = at(3.0, 1.0f);
-  bad_colour.color_value = ColorValue::make_solid(Color{kInf, 0.0f, 0.0f, 1.0f});
-  for (const Keyframe& k : {at(2.0, kNaN), at(2.0, kInf), at(kInf, 1.0f),
+  bad_colour.color_value = ColorValue::make_solid(Color{kContentDispatchInf, 0.0f, 0.0f, 1.0f});
+  for (const Keyframe& k : {at(2.0, kContentDispatchNaN), at(2.0, kContentDispatchInf), at(kContentDispatchInf, 1.0f),
                             at(std::numeric_limits<double>::quiet_NaN(), 1.0f), bad_ease}) {
     c.apply_keyframe("width", k);
   }
@@ -291,8 +291,8 @@ TEST(ContentAccess, AdjustmentNumbersAndCount) {
 
   c.set_base_f32("composite_original.x", 0.25f);
   EXPECT_EQ(adjustment_of(c).composite_original.base(), 0.25f);
-  c.set_base_f32("composite_original", kNaN);
-  c.set_base_f32("composite_original", -kInf);
+  c.set_base_f32("composite_original", kContentDispatchNaN);
+  c.set_base_f32("composite_original", -kContentDispatchInf);
   EXPECT_EQ(adjustment_of(c).composite_original.base(), 0.25f);
   EXPECT_EQ(c.get_property_bool("composite_original"), false);
   c.set_base_bool("composite_original", true);

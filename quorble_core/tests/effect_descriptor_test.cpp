@@ -9,7 +9,7 @@
 namespace quorble::core {
 namespace {
 
-constexpr double kMax = kUnboundedMax;
+constexpr double kEffectDescriptorMax = kUnboundedMax;
 
 const ComponentPropertyInfo* find_info(const Effect& e, std::string_view name) {
   for (const auto& info : e.properties()) {
@@ -33,8 +33,8 @@ struct RowCase {
 
 TEST(EffectDescriptors, RowsCarryTheirLabelsKindsAndNumbers) {
   const RowCase cases[] = {
-      {"blur", "radius", "Radius:", 0, 0.1f, 0.0f, 50.0f, 0.0, kMax, RangeKind::Real},
-      {"blur", "inside_only", "Inside Only", 15, 0.0f, 0.0f, 0.0f, -kMax, kMax, RangeKind::None},
+      {"blur", "radius", "Radius:", 0, 0.1f, 0.0f, 50.0f, 0.0, kEffectDescriptorMax, RangeKind::Real},
+      {"blur", "inside_only", "Inside Only", 15, 0.0f, 0.0f, 0.0f, -kEffectDescriptorMax, kEffectDescriptorMax, RangeKind::None},
       {"exposure", "exposure", "Exposure (EV):", 0, 0.01f, -10.0f, 10.0f, -126.0, 126.0,
        RangeKind::Real},
       {"fractal_noise", "octaves", "Octaves:", 0, 1.0f, 1.0f, 10.0f, 1.0, 16.0, RangeKind::Whole},
@@ -44,21 +44,21 @@ TEST(EffectDescriptors, RowsCarryTheirLabelsKindsAndNumbers) {
        RangeKind::Whole},
       {"particle", "seed", "Seed:", 0, 1.0f, 0.0f, 10000.0f, 0.0, 4294967295.0, RangeKind::Whole},
       {"drop_shadow", "shadow_opacity", "Opacity:", 1, 0.0f, 0.0f, 1.0f, 0.0, 1.0, RangeKind::Real},
-      {"drop_shadow", "shadow_color", "Color:", 7, 0.0f, 0.0f, 0.0f, -kMax, kMax, RangeKind::None},
-      {"fill", "fill_color", "Color:", 4, 0.0f, 0.0f, 0.0f, -kMax, kMax, RangeKind::None},
-      {"glow", "color", "Color:", 6, 0.0f, 0.0f, 0.0f, -kMax, kMax, RangeKind::None},
-      {"mosaic", "block_size", "Block Width", 8, 0.1f, 1.0f, 100.0f, 0.001, kMax, RangeKind::Real},
-      {"halftone", "monochromatic", "Fill:", 16, 0.0f, 0.0f, 1.0f, -kMax, kMax, RangeKind::Real},
-      {"chromatic_aberration", "angle", "Angle:", 14, 0.0f, 0.0f, 0.0f, -kMax, kMax,
+      {"drop_shadow", "shadow_color", "Color:", 7, 0.0f, 0.0f, 0.0f, -kEffectDescriptorMax, kEffectDescriptorMax, RangeKind::None},
+      {"fill", "fill_color", "Color:", 4, 0.0f, 0.0f, 0.0f, -kEffectDescriptorMax, kEffectDescriptorMax, RangeKind::None},
+      {"glow", "color", "Color:", 6, 0.0f, 0.0f, 0.0f, -kEffectDescriptorMax, kEffectDescriptorMax, RangeKind::None},
+      {"mosaic", "block_size", "Block Width", 8, 0.1f, 1.0f, 100.0f, 0.001, kEffectDescriptorMax, RangeKind::Real},
+      {"halftone", "monochromatic", "Fill:", 16, 0.0f, 0.0f, 1.0f, -kEffectDescriptorMax, kEffectDescriptorMax, RangeKind::Real},
+      {"chromatic_aberration", "angle", "Angle:", 14, 0.0f, 0.0f, 0.0f, -kEffectDescriptorMax, kEffectDescriptorMax,
        RangeKind::Real},
-      {"particle", "source_layer", "Source Layer:", 19, 0.0f, 0.0f, 0.0f, -kMax, kMax,
+      {"particle", "source_layer", "Source Layer:", 19, 0.0f, 0.0f, 0.0f, -kEffectDescriptorMax, kEffectDescriptorMax,
        RangeKind::None},
-      {"text_control", "value", "Value", 21, 0.0f, 0.0f, 0.0f, -kMax, kMax, RangeKind::None},
-      {"text_animator", "anim_blur", "", 23, 0.0f, 0.0f, 0.0f, 0.0, kMax, RangeKind::Real},
+      {"text_control", "value", "Value", 21, 0.0f, 0.0f, 0.0f, -kEffectDescriptorMax, kEffectDescriptorMax, RangeKind::None},
+      {"text_animator", "anim_blur", "", 23, 0.0f, 0.0f, 0.0f, 0.0, kEffectDescriptorMax, RangeKind::Real},
       {"direct_mask", "strength", "Mask Strength", 1, 0.0f, 0.0f, 1.0f, 0.0, 1.0, RangeKind::Real},
-      {"direct_mask", "soft_edge", "Soft Edge", 0, 0.1f, 0.0f, 500.0f, 0.0, kMax, RangeKind::Real},
+      {"direct_mask", "soft_edge", "Soft Edge", 0, 0.1f, 0.0f, 500.0f, 0.0, kEffectDescriptorMax, RangeKind::Real},
       {"transform", "opacity", "Opacity:", 1, 0.0f, 0.0f, 1.0f, 0.0, 1.0, RangeKind::Real},
-      {"transform", "scale", "Scale", 12, 0.01f, 0.0f, 0.0f, -kMax, kMax, RangeKind::Real},
+      {"transform", "scale", "Scale", 12, 0.01f, 0.0f, 0.0f, -kEffectDescriptorMax, kEffectDescriptorMax, RangeKind::Real},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.effect) + "." + std::string(c.field));

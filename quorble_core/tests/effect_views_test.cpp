@@ -13,14 +13,14 @@
 namespace quorble::core {
 namespace {
 
-Keyframe keyframe_at(double time, float value) {
+Keyframe effect_views_keyframe_at(double time, float value) {
   Keyframe k;
   k.time = time;
   k.value = value;
   return k;
 }
 
-Effect make(std::string_view id) { return *Effect::create_default(id); }
+Effect effect_views_make(std::string_view id) { return *Effect::create_default(id); }
 
 std::optional<float> f32_base(const Effect& e, std::string_view name) {
   std::optional<float> out;
@@ -35,7 +35,7 @@ std::optional<std::uint32_t> u32_base(const Effect& e, std::string_view name) {
 }
 
 TEST(EffectViews, TransformScopeIsRewrittenOnlyExactlyAndOnlyOnTheTransform) {
-  Effect t = make("transform");
+  Effect t = effect_views_make("transform");
   t.set_base_f32("opacity", 0.25f);
   struct Case {
     std::string_view name;
@@ -53,7 +53,7 @@ TEST(EffectViews, TransformScopeIsRewrittenOnlyExactlyAndOnlyOnTheTransform) {
   for (const auto& c : cases) {
     EXPECT_EQ(f32_base(t, c.name), c.seen) << c.name;
   }
-  Effect blur = make("blur");
+  Effect blur = effect_views_make("blur");
   blur.set_base_f32("radius", 3.0f);
   EXPECT_EQ(f32_base(blur, "Blur.radius"), 3.0f);
   EXPECT_EQ(f32_base(blur, "Transform(effect).radius"), std::nullopt);
@@ -80,16 +80,16 @@ TEST(EffectViews, U32ViewReadsScalarsAsWholeNumbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.effect) + "." + std::string(c.name));
-    Effect e = make(c.effect);
+    Effect e = effect_views_make(c.effect);
     e.set_base_f32(c.name, c.set);
     EXPECT_EQ(u32_base(e, c.name), c.seen);
   }
 }
 
 TEST(EffectViews, U32ViewConvertsKeyframesAndKeepsTheExpression) {
-  Effect e = make("blur");
-  e.apply_keyframe("radius", keyframe_at(1.0, 2.5f));
-  e.apply_keyframe("radius", keyframe_at(2.0, -4.0f));
+  Effect e = effect_views_make("blur");
+  e.apply_keyframe("radius", effect_views_keyframe_at(1.0, 2.5f));
+  e.apply_keyframe("radius", effect_views_keyframe_at(2.0, -4.0f));
   e.set_property_expression("radius", "time * 2");
   bool called = false;
   e.view_property_u32("radius", [&](const Property<std::uint32_t>& p) {
@@ -104,7 +104,7 @@ TEST(EffectViews, U32ViewConvertsKeyframesAndKeepsTheExpression) {
 }
 
 TEST(EffectViews, BoolViewAnswersFlagsOnly) {
-  Effect e = make("blur");
+  Effect e = effect_views_make("blur");
   e.set_base_bool("inside_only", true);
   std::optional<bool> seen;
   e.view_property_bool("inside_only", [&](const Property<bool>& p) { seen = p.base(); });
@@ -115,7 +115,7 @@ TEST(EffectViews, BoolViewAnswersFlagsOnly) {
 }
 
 TEST(EffectViews, UnifiedReadTriesEachValueTypeInTurn) {
-  Effect t = make("transform");
+  Effect t = effect_views_make("transform");
   const auto position = t.get_property_unified("Transform(effect).position");
   ASSERT_TRUE(position && std::holds_alternative<Vec3>(*position));
   const auto scale = t.get_property_unified("scale");
@@ -124,22 +124,22 @@ TEST(EffectViews, UnifiedReadTriesEachValueTypeInTurn) {
   const auto position_x = t.get_property_unified("position.x");  // a channel: the f32 read
   ASSERT_TRUE(position_x && std::holds_alternative<float>(*position_x));
 
-  const auto radius = make("blur").get_property_unified("radius");
+  const auto radius = effect_views_make("blur").get_property_unified("radius");
   ASSERT_TRUE(radius && std::holds_alternative<float>(*radius));
-  const auto colour = make("glow").get_property_unified("color");
+  const auto colour = effect_views_make("glow").get_property_unified("color");
   EXPECT_TRUE(colour && std::holds_alternative<ColorValue>(*colour));
-  const auto vector = make("mosaic").get_property_unified("block_size");
+  const auto vector = effect_views_make("mosaic").get_property_unified("block_size");
   EXPECT_TRUE(vector && std::holds_alternative<Vec2>(*vector));
-  Effect text = make("text_control");
+  Effect text = effect_views_make("text_control");
   text.set_base_string("value", "hello");
   const auto value = text.get_property_unified("value");
   ASSERT_TRUE(value && std::holds_alternative<std::string>(*value));
   EXPECT_EQ(std::get<std::string>(*value), "hello");
-  EXPECT_FALSE(make("blur").get_property_unified("nothing").has_value());
+  EXPECT_FALSE(effect_views_make("blur").get_property_unified("nothing").has_value());
 }
 
 TEST(EffectViews, ARewrittenNameSurvivesAnUnwindingClosure) {
-  const Effect t = make("transform");
+  const Effect t = effect_views_make("transform");
   EXPECT_THROW(t.view_property_f32("Transform(effect).opacity",
                                    [](const Property<float>&) { throw std::runtime_error("x"); }),
                std::runtime_error);

@@ -14,8 +14,8 @@
 namespace quorble::core {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kEnumsNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kEnumsInf = std::numeric_limits<float>::infinity();
 
 // Every variant of E written and read back, by name and as a single-member
 // object; the index order is the declared one.
@@ -156,8 +156,8 @@ TEST(EnumsTest, ChannelsAndScalarUseTheIndex) {
   };
   const Case cases[] = {
       {2.5f, BlendMode::Screen},      {17.4f, BlendMode::Luminosity}, {17.5f, BlendMode::Hue},
-      {-0.4f, BlendMode::Normal},     {-7.0f, BlendMode::Normal},     {kNaN, BlendMode::Hue},
-      {kInf, BlendMode::Hue},         {-kInf, BlendMode::Hue},        {0.49f, BlendMode::Normal},
+      {-0.4f, BlendMode::Normal},     {-7.0f, BlendMode::Normal},     {kEnumsNaN, BlendMode::Hue},
+      {kEnumsInf, BlendMode::Hue},         {-kEnumsInf, BlendMode::Hue},        {0.49f, BlendMode::Normal},
   };
   for (const Case& c : cases) {
     BlendMode m = BlendMode::Hue;  // stays when the number gives no variant

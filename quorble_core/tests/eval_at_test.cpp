@@ -13,7 +13,7 @@
 namespace quorble::core {
 namespace {
 
-constexpr EntityId kLayer(3, 1);
+constexpr EntityId kEvalAtLayer(3, 1);
 
 // An evaluation system that records what it was asked and answers fixed
 // values, so a test sees which road evaluate_only took.
@@ -98,7 +98,7 @@ TEST(EvaluateOnlyTest, WithoutExpressionsEvaluatesKeyframesAtFrameSnappedTime) {
   for (const auto& c : cases) {
     FakeContext ctx;
     ctx.fps = c.fps;
-    EXPECT_FLOAT_EQ(evaluate_only(ramp(), ctx, kLayer, "opacity", c.time), c.expected)
+    EXPECT_FLOAT_EQ(evaluate_only(ramp(), ctx, kEvalAtLayer, "opacity", c.time), c.expected)
         << c.fps << " fps at " << c.time;
     EXPECT_TRUE(ctx.system.asked.empty());
   }
@@ -107,11 +107,11 @@ TEST(EvaluateOnlyTest, WithoutExpressionsEvaluatesKeyframesAtFrameSnappedTime) {
 TEST(EvaluateOnlyTest, AnyExpressionOnTheLayerGoesThroughTheSystemUnsnapped) {
   FakeContext ctx;
   ctx.layer_expressions = true;
-  EXPECT_EQ(evaluate_only(ramp(), ctx, kLayer, " Transform.scale_y ", 0.51), 42.0f);
+  EXPECT_EQ(evaluate_only(ramp(), ctx, kEvalAtLayer, " Transform.scale_y ", 0.51), 42.0f);
   ASSERT_EQ(ctx.system.asked.size(), 1u);
   EXPECT_EQ(ctx.system.times[0], 0.51);
   const PropertyAddress& address = ctx.system.asked[0].address;
-  EXPECT_EQ(ctx.system.asked[0].entity, kLayer);
+  EXPECT_EQ(ctx.system.asked[0].entity, kEvalAtLayer);
   EXPECT_EQ(address.field, "scale");
   EXPECT_TRUE(address.component.is_layer_transform());
   EXPECT_EQ(address.channel, AddressChannel::Y);
@@ -122,21 +122,21 @@ TEST(EvaluateOnlyTest, OwnExpressionGoesThroughTheSystemForEveryType) {
   FakeContext ctx;
   Property<bool> flag(false);
   flag.set_expression("1");
-  EXPECT_TRUE(evaluate_only(flag, ctx, kLayer, "visible", 0.0));
+  EXPECT_TRUE(evaluate_only(flag, ctx, kEvalAtLayer, "visible", 0.0));
   ctx.system.f32_answer = 0.49f;
-  EXPECT_FALSE(evaluate_only(flag, ctx, kLayer, "visible", 0.0));
+  EXPECT_FALSE(evaluate_only(flag, ctx, kEvalAtLayer, "visible", 0.0));
 
   Property<std::uint32_t> count(3);
   count.set_expression("x");
-  EXPECT_EQ(evaluate_only(count, ctx, kLayer, "count", 0.0), 4294967295u);
+  EXPECT_EQ(evaluate_only(count, ctx, kEvalAtLayer, "count", 0.0), 4294967295u);
 
   Property<std::string> text(std::string("keyed"));
   text.set_expression("x");
-  EXPECT_EQ(evaluate_only(text, ctx, kLayer, "text", 0.0), "from system");
+  EXPECT_EQ(evaluate_only(text, ctx, kEvalAtLayer, "text", 0.0), "from system");
 
   Property<ColorValue> fill(ColorValue{});
   fill.set_expression("x");
-  EXPECT_EQ(evaluate_only(fill, ctx, kLayer, "fill_color", 0.0),
+  EXPECT_EQ(evaluate_only(fill, ctx, kEvalAtLayer, "fill_color", 0.0),
             ColorValue::make_solid({0.25f, 0.5f, 0.75f, 1.0f}));
   EXPECT_EQ(ctx.system.asked.back().address.field, "fill_color");
   EXPECT_TRUE(ctx.system.asked.back().address.component.is_content());
@@ -151,19 +151,19 @@ TEST(EvaluateOnlyTest, EnumIndexOutOfRangeFallsBackToSnappedKeyframeValue) {
                        {1.0, TextVerticalAlign::GlyphCenter}});
 
   ctx.system.u32_answer = 7;
-  EXPECT_EQ(evaluate_only(align, ctx, kLayer, "vertical_align", 0.99), TextVerticalAlign::GlyphCenter)
+  EXPECT_EQ(evaluate_only(align, ctx, kEvalAtLayer, "vertical_align", 0.99), TextVerticalAlign::GlyphCenter)
       << "0.99 s snaps to frame 30 = 1 s";
-  EXPECT_EQ(evaluate_only(align, ctx, kLayer, "vertical_align", 0.5), TextVerticalAlign::Baseline);
+  EXPECT_EQ(evaluate_only(align, ctx, kEvalAtLayer, "vertical_align", 0.5), TextVerticalAlign::Baseline);
   ctx.system.u32_answer = 2;
-  EXPECT_EQ(evaluate_only(align, ctx, kLayer, "vertical_align", 0.5),
+  EXPECT_EQ(evaluate_only(align, ctx, kEvalAtLayer, "vertical_align", 0.5),
             TextVerticalAlign::GlyphCenter);
 
   Property<TextGradientScope> scope(TextGradientScope::WholeText);
   ctx.system.u32_answer = 1;
-  EXPECT_EQ(evaluate_only(scope, ctx, kLayer, "gradient_scope", 0.0),
+  EXPECT_EQ(evaluate_only(scope, ctx, kEvalAtLayer, "gradient_scope", 0.0),
             TextGradientScope::EachCharacter);
   ctx.system.u32_answer = 2;
-  EXPECT_EQ(evaluate_only(scope, ctx, kLayer, "gradient_scope", 0.0), TextGradientScope::WholeText);
+  EXPECT_EQ(evaluate_only(scope, ctx, kEvalAtLayer, "gradient_scope", 0.0), TextGradientScope::WholeText);
 }
 
 }  // namespace

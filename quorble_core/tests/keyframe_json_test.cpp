@@ -13,7 +13,7 @@
 namespace quorble::core {
 namespace {
 
-JsonResult<std::vector<Keyframe>> read_text(std::string_view text) {
+JsonResult<std::vector<Keyframe>> keyframe_json_read_text(std::string_view text) {
   return read_json_text(text, [](const Json& v) { return read_keyframes_json(v); });
 }
 
@@ -51,7 +51,7 @@ TEST(KeyframeJsonTest, ReadsObjectAndArrayFormsWithDefaults) {
       {R"([[1, 2], {"time": 3, "value": 4}])", {plain(1.0, 2.0f), plain(3.0, 4.0f)}},
   };
   for (const auto& c : cases) {
-    const auto read = read_text(c.text);
+    const auto read = keyframe_json_read_text(c.text);
     ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error().text();
     EXPECT_EQ(*read, c.keyframes) << c.text;
   }
@@ -83,7 +83,7 @@ TEST(KeyframeJsonTest, ReportsTheFirstError) {
                            "column 12"},
   };
   for (const auto& c : cases) {
-    const auto read = read_text(c.text);
+    const auto read = keyframe_json_read_text(c.text);
     ASSERT_FALSE(read.has_value()) << c.text;
     EXPECT_EQ(read.error().text(), c.message) << c.text;
   }
@@ -103,7 +103,7 @@ TEST(KeyframeJsonTest, WritesDeclarationOrderAndRoundTrips) {
   EXPECT_LT(text.find("\"color_value\""), text.find("\"ease_in\""));
 
   for (const Keyframe& k : {hold, colour}) {
-    const auto back = read_text("[" + write_text(k) + "]");
+    const auto back = keyframe_json_read_text("[" + write_text(k) + "]");
     ASSERT_TRUE(back.has_value()) << back.error().text();
     ASSERT_EQ(back->size(), 1u);
     EXPECT_EQ(back->front(), k);
@@ -114,7 +114,7 @@ TEST(KeyframeJsonTest, NonFiniteValueIsWrittenAsNullAndDoesNotReadBack) {
   const Keyframe nan_value = plain(1.0, std::numeric_limits<float>::quiet_NaN());
   const std::string text = write_text(nan_value);
   EXPECT_NE(text.find(R"("value":null)"), std::string::npos) << text;
-  EXPECT_FALSE(read_text("[" + text + "]").has_value());
+  EXPECT_FALSE(keyframe_json_read_text("[" + text + "]").has_value());
 }
 
 }  // namespace

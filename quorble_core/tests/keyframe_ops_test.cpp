@@ -7,8 +7,8 @@
 namespace quorble::core {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kKeyframeOpsNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kKeyframeOpsInf = std::numeric_limits<float>::infinity();
 
 Keyframe record(double time, float value) {
   Keyframe k;
@@ -127,8 +127,8 @@ TEST(KeyframeOpsTest, ApplyRefusesNonFiniteRecordsOnEveryValueType) {
   Keyframe nan_time = record(std::numeric_limits<double>::quiet_NaN(), 0.5f);
   Keyframe inf_time = record(std::numeric_limits<double>::infinity(), 0.5f);
   Keyframe nan_ease = record(1.0, 0.5f);
-  nan_ease.ease_out = {kNaN, 0.0f};
-  const Keyframe bad_records[] = {record(1.0, kNaN), record(1.0, kInf), record(1.0, -kInf),
+  nan_ease.ease_out = {kKeyframeOpsNaN, 0.0f};
+  const Keyframe bad_records[] = {record(1.0, kKeyframeOpsNaN), record(1.0, kKeyframeOpsInf), record(1.0, -kKeyframeOpsInf),
                                   nan_time, inf_time, nan_ease};
   for (const Keyframe& k : bad_records) {
     EXPECT_FALSE(apply_keyframe_named(f, "opacity", k));
@@ -141,7 +141,7 @@ TEST(KeyframeOpsTest, ApplyRefusesNonFiniteRecordsOnEveryValueType) {
     EXPECT_FALSE(apply_keyframe_named(cv, "fill_color.r", k));
   }
   Keyframe bad_colour = record(1.0, 0.5f);
-  bad_colour.color_value = ColorValue::make_solid({kNaN, 0.0f, 0.0f, 1.0f});
+  bad_colour.color_value = ColorValue::make_solid({kKeyframeOpsNaN, 0.0f, 0.0f, 1.0f});
   EXPECT_FALSE(apply_keyframe_named(cv, "fill_color", bad_colour));
 
   EXPECT_TRUE(f.keyframes().empty());

@@ -45,7 +45,7 @@ auto& transform_of(E& entry) {
   return *entry.layer_transform();
 }
 
-Keyframe key(double time, float value) {
+Keyframe layer_component_key(double time, float value) {
   Keyframe k;
   k.time = time;
   k.value = value;
@@ -213,10 +213,10 @@ TEST(LayerComponent, CopiesShareNothing) {
                                                "shutter_angle"};
   for (std::size_t i = 0; i < originals.size(); ++i) {
     LayerComponent& original = originals[i];
-    original.apply_keyframe(names[i], key(1.0, 0.5f));
+    original.apply_keyframe(names[i], layer_component_key(1.0, 0.5f));
     LayerComponent copy = original;
     copy.set_base_f32(names[i], 0.75f);
-    copy.apply_keyframe(names[i], key(2.0, 0.25f));
+    copy.apply_keyframe(names[i], layer_component_key(2.0, 0.25f));
     copy.set_property_expression(names[i], "time");
 
     EXPECT_NE(original.get_property(names[i]), 0.75f) << names[i];
@@ -249,8 +249,8 @@ TEST(LayerComponent, KeyframeOperationsReachEveryVariant) {
   for (auto& [entry, name, declared] : cases) {
     EXPECT_FALSE(entry.has_keyframes(name)) << name;
     EXPECT_FALSE(entry.get_keyframes(name).has_value()) << name;
-    entry.apply_keyframe(name, key(0.5, 0.25f));
-    entry.apply_keyframe(name, key(1.0, 0.75f));
+    entry.apply_keyframe(name, layer_component_key(0.5, 0.25f));
+    entry.apply_keyframe(name, layer_component_key(1.0, 0.75f));
     EXPECT_TRUE(entry.has_keyframes(name)) << name;
     entry.shift_keyframes(name, -2.0);
     auto keys = entry.get_keyframes(name);
@@ -370,7 +370,7 @@ TEST(LayerComponent, NonFiniteNumbersNeverEnter) {
     EXPECT_EQ(entry.get_property(name), before) << name;
     EXPECT_FALSE(entry.has_keyframes(name)) << name;
 
-    entry.apply_keyframe(name, key(0.0, 1.0f));
+    entry.apply_keyframe(name, layer_component_key(0.0, 1.0f));
     entry.apply_property_value(name, float_value(nan), 0.0);
     entry.apply_property_value(name, float_value(2.0f), std::nan(""));
     const auto keys = entry.get_keyframes(name);
@@ -580,7 +580,7 @@ TEST(LayerComponent, ApplyValueOnAnimatedFlagsIntegersAndTextsHolds) {
 
   // The motion blur's samples are animated as its own rules say.
   LayerComponent mb = motion_blur_entry();
-  mb.apply_keyframe("samples", key(0.0, 4.0f));
+  mb.apply_keyframe("samples", layer_component_key(0.0, 4.0f));
   mb.apply_property_value("MotionBlurComponent.samples", u32_value(12), 1.0);
   const auto samples = mb.motion_blur()->samples.keyframes();
   ASSERT_EQ(samples.size(), 2u);
@@ -618,7 +618,7 @@ TEST(LayerComponent, ApplyValueOnCompoundValuesFollowsTheirOwnKeyframes) {
   // The effect-stack spelling of a transform effect's scope edits the same
   // properties.
   LayerComponent fx = effect_entry(EffectKind::Transform);
-  fx.apply_keyframe("Transform(effect).opacity", key(0.0, 1.0f));
+  fx.apply_keyframe("Transform(effect).opacity", layer_component_key(0.0, 1.0f));
   fx.apply_property_value("Transform(effect).opacity", float_value(0.5f), 1.0);
   const auto opacity = fx.get_keyframes("Transform.opacity");
   ASSERT_TRUE(opacity.has_value());

@@ -10,7 +10,7 @@
 namespace quorble::core {
 namespace {
 
-constexpr EntityId kLayer(1, 1);
+constexpr EntityId kLinkedLayer(1, 1);
 constexpr EntityId kLayerWithoutMetadata(2, 1);
 
 // A composition whose split state is a set of "{scope}.{name}" texts.
@@ -24,14 +24,14 @@ class FakeComposition final : public CompositionQueries {
 
   bool is_dimension_split_for_scope(EntityId layer, std::optional<std::string_view> scope,
                                     std::string_view name) const override {
-    if (layer != kLayer) return false;
+    if (layer != kLinkedLayer) return false;
     return split.count(std::string(scope.value_or("LayerTransform")) + "." + std::string(name)) > 0;
   }
   bool is_property_true(EntityId layer, std::string_view path) const override {
-    return layer == kLayer && true_flags.count(std::string(path)) > 0;
+    return layer == kLinkedLayer && true_flags.count(std::string(path)) > 0;
   }
   const LayerMetadata* layer_metadata(EntityId layer) const override {
-    return layer == kLayer ? &metadata : nullptr;
+    return layer == kLinkedLayer ? &metadata : nullptr;
   }
 };
 
@@ -56,77 +56,77 @@ TEST(LinkedTransformTest, PartnerAxisFollowsSplitState) {
       {"opacity", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(linked_transform_property(combined, kLayer, c.name, kScaleLinkWhenUnsplit, true),
+    EXPECT_EQ(linked_transform_property(combined, kLinkedLayer, c.name, kScaleLinkWhenUnsplit, true),
               c.on_combined)
         << c.name;
-    EXPECT_EQ(linked_transform_property(split, kLayer, c.name, kScaleLinkWhenUnsplit, true),
+    EXPECT_EQ(linked_transform_property(split, kLinkedLayer, c.name, kScaleLinkWhenUnsplit, true),
               c.on_split)
         << c.name;
   }
-  EXPECT_EQ(linked_transform_property(combined, kLayer, "anchor_point_x", 0, false), std::nullopt);
+  EXPECT_EQ(linked_transform_property(combined, kLinkedLayer, "anchor_point_x", 0, false), std::nullopt);
 }
 
 TEST(LinkedTransformTest, ScaleLinkModes) {
   FakeComposition comp;
   comp.split = {"LayerTransform.scale"};
-  EXPECT_EQ(linked_transform_property(comp, kLayer, "scale_x", kScaleLinkWhenUnsplit, true),
+  EXPECT_EQ(linked_transform_property(comp, kLinkedLayer, "scale_x", kScaleLinkWhenUnsplit, true),
             std::nullopt);
-  EXPECT_EQ(linked_transform_property(comp, kLayer, "scale_x", kScaleLinkWhenLocked, true),
+  EXPECT_EQ(linked_transform_property(comp, kLinkedLayer, "scale_x", kScaleLinkWhenLocked, true),
             std::nullopt);
   comp.true_flags = {"LayerTransform.lock_scale"};
-  EXPECT_EQ(linked_transform_property(comp, kLayer, "scale_x", kScaleLinkWhenLocked, true),
+  EXPECT_EQ(linked_transform_property(comp, kLinkedLayer, "scale_x", kScaleLinkWhenLocked, true),
             "scale_y");
-  EXPECT_EQ(linked_transform_property(comp, kLayer, "scale_x", 2, true), "scale_y");
+  EXPECT_EQ(linked_transform_property(comp, kLinkedLayer, "scale_x", 2, true), "scale_y");
   comp.split.clear();
   comp.true_flags.clear();
-  EXPECT_EQ(linked_transform_property(comp, kLayer, "scale_x", 2, true), "scale_y");
-  EXPECT_EQ(linked_transform_property(comp, kLayer, "scale_x", kScaleLinkWhenLocked, true),
+  EXPECT_EQ(linked_transform_property(comp, kLinkedLayer, "scale_x", 2, true), "scale_y");
+  EXPECT_EQ(linked_transform_property(comp, kLinkedLayer, "scale_x", kScaleLinkWhenLocked, true),
             std::nullopt);
 }
 
 TEST(LinkedTransformTest, RotationAxesMoveTogetherOnCombined3dLayers) {
   FakeComposition comp;
   comp.metadata.is_3d_layer = true;
-  EXPECT_EQ(linked_transform_properties(comp, kLayer, "rotation", 0, true),
+  EXPECT_EQ(linked_transform_properties(comp, kLinkedLayer, "rotation", 0, true),
             (Names{"rotation_x", "rotation_y"}));
-  EXPECT_EQ(linked_transform_properties(comp, kLayer, "Transform.rotation_y", 0, true),
+  EXPECT_EQ(linked_transform_properties(comp, kLinkedLayer, "Transform.rotation_y", 0, true),
             (Names{"LayerTransform.rotation_x", "LayerTransform.rotation_z"}));
   EXPECT_EQ(linked_transform_properties(comp, kLayerWithoutMetadata, "rotation_y", 0, true),
             Names{});
-  EXPECT_EQ(linked_transform_properties(comp, kLayer, "position_x", 0, true),
+  EXPECT_EQ(linked_transform_properties(comp, kLinkedLayer, "position_x", 0, true),
             Names{"position_y"});
 
   comp.split = {"LayerTransform.rotation"};
-  EXPECT_EQ(linked_transform_properties(comp, kLayer, "rotation_x", 0, true), Names{});
+  EXPECT_EQ(linked_transform_properties(comp, kLinkedLayer, "rotation_x", 0, true), Names{});
   comp.split.clear();
   comp.metadata.is_3d_layer = false;
-  EXPECT_EQ(linked_transform_properties(comp, kLayer, "rotation_x", 0, true), Names{});
+  EXPECT_EQ(linked_transform_properties(comp, kLinkedLayer, "rotation_x", 0, true), Names{});
 }
 
 TEST(LinkedTransformTest, GroupedParentOfAxisProperty) {
   FakeComposition comp;
-  EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "position_z"),
+  EXPECT_EQ(grouped_transform_parent_property(comp, kLinkedLayer, "position_z"),
             "LayerTransform.position");
-  EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "Transform.scale_y"),
+  EXPECT_EQ(grouped_transform_parent_property(comp, kLinkedLayer, "Transform.scale_y"),
             "LayerTransform.scale");
-  EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "anchor_point_x"),
+  EXPECT_EQ(grouped_transform_parent_property(comp, kLinkedLayer, "anchor_point_x"),
             "LayerTransform.anchor_point");
-  EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "rotation"), std::nullopt);
-  EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "rotation_x"), std::nullopt);
-  EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "opacity_x"), std::nullopt);
-  EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "scale"), std::nullopt);
-  EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "x"), std::nullopt);
+  EXPECT_EQ(grouped_transform_parent_property(comp, kLinkedLayer, "rotation"), std::nullopt);
+  EXPECT_EQ(grouped_transform_parent_property(comp, kLinkedLayer, "rotation_x"), std::nullopt);
+  EXPECT_EQ(grouped_transform_parent_property(comp, kLinkedLayer, "opacity_x"), std::nullopt);
+  EXPECT_EQ(grouped_transform_parent_property(comp, kLinkedLayer, "scale"), std::nullopt);
+  EXPECT_EQ(grouped_transform_parent_property(comp, kLinkedLayer, "x"), std::nullopt);
 
   comp.metadata.is_3d_layer = true;
-  EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "rotation"), "LayerTransform.rotation");
-  EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "rotation_y"),
+  EXPECT_EQ(grouped_transform_parent_property(comp, kLinkedLayer, "rotation"), "LayerTransform.rotation");
+  EXPECT_EQ(grouped_transform_parent_property(comp, kLinkedLayer, "rotation_y"),
             "LayerTransform.rotation");
   EXPECT_EQ(grouped_transform_parent_property(comp, kLayerWithoutMetadata, "rotation"),
             std::nullopt);
 
   comp.split = {"LayerTransform.position", "LayerTransform.rotation"};
-  EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "position_z"), std::nullopt);
-  EXPECT_EQ(grouped_transform_parent_property(comp, kLayer, "rotation"), std::nullopt);
+  EXPECT_EQ(grouped_transform_parent_property(comp, kLinkedLayer, "position_z"), std::nullopt);
+  EXPECT_EQ(grouped_transform_parent_property(comp, kLinkedLayer, "rotation"), std::nullopt);
 }
 
 TEST(LinkedTransformTest, AxisCounterparts) {

@@ -53,7 +53,7 @@ const ComponentOps<K>& ops() {
   return component_ops<K>();
 }
 
-Keyframe record(double time, float value) {
+Keyframe mask_effects_record(double time, float value) {
   Keyframe k;
   k.time = time;
   k.value = value;
@@ -180,7 +180,7 @@ TEST(DirectMaskEffectKeyframes, RemovingTheOnlyKeyframeKeepsItsValue) {
   DirectMaskEffect d;
   const auto& o = ops<DirectMaskEffect>();
   EXPECT_EQ(o.get_keyframes(d, "strength"), std::nullopt);
-  o.apply_keyframe(d, "strength", record(2.0005, 0.3f));
+  o.apply_keyframe(d, "strength", mask_effects_record(2.0005, 0.3f));
   ASSERT_TRUE(o.get_keyframes(d, "strength"));
   o.remove_keyframe(d, "strength", 2.0);
   EXPECT_FALSE(d.strength.has_keyframes());
@@ -398,9 +398,9 @@ TEST(MaskEffectKeyframes, ExactSwitchAndTheOnlyKeyframe) {
   EXPECT_EQ(m.mode.base(), MaskMode::InverseAlpha);
   // A mode index beyond the four keys nothing without a channel, and the
   // current mode with one.
-  o.apply_keyframe(m, "mode", record(1.0, 9.0f));
+  o.apply_keyframe(m, "mode", mask_effects_record(1.0, 9.0f));
   EXPECT_FALSE(m.mode.has_keyframes());
-  o.apply_keyframe(m, "mode.x", record(1.0, 9.0f));
+  o.apply_keyframe(m, "mode.x", mask_effects_record(1.0, 9.0f));
   ASSERT_EQ(m.mode.keyframes().size(), 1u);
   EXPECT_EQ(m.mode.keyframes()[0].value, MaskMode::InverseAlpha);
 }

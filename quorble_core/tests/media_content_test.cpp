@@ -38,7 +38,7 @@ using testing_support::kLayer;
 using nlohmann::json;
 
 template <class K>
-std::string read_error(const char* text) {
+std::string media_content_read_error(const char* text) {
   auto r = K::deserialize(json::parse(text));
   return r ? std::string("ok") : r.error().message;
 }
@@ -81,26 +81,26 @@ TEST(MediaContentJson, RejectsOtherValuesAndOverlongArrays) {
     std::string want;
   };
   const Case cases[] = {
-      {read_error<SolidContent>("5"), "invalid type: integer `5`, expected struct SolidContent"},
-      {read_error<ImageContent>("null"), "invalid type: unit value, expected struct ImageContent"},
-      {read_error<VideoContent>("true"),
+      {media_content_read_error<SolidContent>("5"), "invalid type: integer `5`, expected struct SolidContent"},
+      {media_content_read_error<ImageContent>("null"), "invalid type: unit value, expected struct ImageContent"},
+      {media_content_read_error<VideoContent>("true"),
        "invalid type: boolean `true`, expected struct VideoContent"},
-      {read_error<AudioContent>(R"("x")"),
+      {media_content_read_error<AudioContent>(R"("x")"),
        "invalid type: string \"x\", expected struct AudioContent"},
-      {read_error<PrecompositionContent>("1.5"),
+      {media_content_read_error<PrecompositionContent>("1.5"),
        "invalid type: floating point `1.5`, expected struct PrecompositionContent"},
-      {read_error<NullContent>("3"), "invalid type: integer `3`, expected struct NullContent"},
-      {read_error<ImageContent>(R"(["1", "Cover", 3])"),
+      {media_content_read_error<NullContent>("3"), "invalid type: integer `3`, expected struct NullContent"},
+      {media_content_read_error<ImageContent>(R"(["1", "Cover", 3])"),
        "invalid length 3, expected fewer elements in array"},
-      {read_error<VideoContent>(R"(["1", 1, 0, 1, true, 6])"),
+      {media_content_read_error<VideoContent>(R"(["1", 1, 0, 1, true, 6])"),
        "invalid length 6, expected fewer elements in array"},
-      {read_error<AudioContent>(R"(["1", 1, 0, true, true, 0, 7])"),
+      {media_content_read_error<AudioContent>(R"(["1", 1, 0, true, true, 0, 7])"),
        "invalid length 7, expected fewer elements in array"},
-      {read_error<PrecompositionContent>("[0, 1, 1, 0, 100, false, false, 1, 9]"),
+      {media_content_read_error<PrecompositionContent>("[0, 1, 1, 0, 100, false, false, 1, 9]"),
        "invalid length 9, expected fewer elements in array"},
-      {read_error<AdjustmentContent>("[1, 0, 3]"),
+      {media_content_read_error<AdjustmentContent>("[1, 0, 3]"),
        "invalid length 3, expected fewer elements in array"},
-      {read_error<NullContent>("[1]"), "invalid length 1, expected fewer elements in array"},
+      {media_content_read_error<NullContent>("[1]"), "invalid length 1, expected fewer elements in array"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 
@@ -338,7 +338,7 @@ TEST(MediaContentByName, SolidPaintChannelsAndRemovingTheOnlyKeyframe) {
 // ---- evaluated values and hashes ----------------------------------------------------
 
 template <class K>
-std::uint64_t evaluated_hash(const K& k, double time = 0.0) {
+std::uint64_t media_content_evaluated_hash(const K& k, double time = 0.0) {
   FixedContext ctx;
   Hasher h;
   k.compute_evaluated_hash_with_ctx(ctx, kLayer, h, time);
@@ -398,7 +398,7 @@ TEST(MediaContentEvaluation, HashesFeedTheEvaluatedFieldsInOrder) {
   want.write_bool(true);
   want.write_bool(false);
   want.write_f32(1.0f);
-  EXPECT_EQ(evaluated_hash(p), want.finish());
+  EXPECT_EQ(media_content_evaluated_hash(p), want.finish());
 
   // The image fit as a 64-bit index after the id text and its end mark.
   ImageContent img;
@@ -406,34 +406,34 @@ TEST(MediaContentEvaluation, HashesFeedTheEvaluatedFieldsInOrder) {
   Hasher image_want;
   image_want.write_str("0");
   image_want.write_u64(2);
-  EXPECT_EQ(evaluated_hash(img), image_want.finish());
+  EXPECT_EQ(media_content_evaluated_hash(img), image_want.finish());
 }
 
 TEST(MediaContentEvaluation, HashesFollowValuesNotKeyframes) {
   AudioContent a, panned;
   panned.pan.set_base(0.25f);
-  EXPECT_NE(evaluated_hash(a), evaluated_hash(panned));
+  EXPECT_NE(media_content_evaluated_hash(a), media_content_evaluated_hash(panned));
 
   AudioContent keyed;
   keyed.muted.add_keyframe(false, 0.0);
   keyed.muted.add_keyframe(true, 1.0);
   AudioContent muted;
   muted.muted.set_base(true);
-  EXPECT_EQ(evaluated_hash(keyed, 1.0), evaluated_hash(muted, 1.0));
-  EXPECT_EQ(evaluated_hash(keyed, 0.0), evaluated_hash(a, 0.0));
+  EXPECT_EQ(media_content_evaluated_hash(keyed, 1.0), media_content_evaluated_hash(muted, 1.0));
+  EXPECT_EQ(media_content_evaluated_hash(keyed, 0.0), media_content_evaluated_hash(a, 0.0));
 
   PrecompositionContent quiet;
   quiet.volume.set_base(0.5f);
-  EXPECT_NE(evaluated_hash(PrecompositionContent()), evaluated_hash(quiet));
+  EXPECT_NE(media_content_evaluated_hash(PrecompositionContent()), media_content_evaluated_hash(quiet));
 
   AdjustmentContent two;
   two.affected_layer_count.set_base(2u);
-  EXPECT_NE(evaluated_hash(AdjustmentContent()), evaluated_hash(two));
-  EXPECT_EQ(evaluated_hash(NullContent()), Hasher().finish());
+  EXPECT_NE(media_content_evaluated_hash(AdjustmentContent()), media_content_evaluated_hash(two));
+  EXPECT_EQ(media_content_evaluated_hash(NullContent()), Hasher().finish());
 
   ImageContent contain;
   contain.fit_mode.set_base(ImageFitMode::Contain);
-  EXPECT_NE(evaluated_hash(ImageContent()), evaluated_hash(contain));
+  EXPECT_NE(media_content_evaluated_hash(ImageContent()), media_content_evaluated_hash(contain));
 }
 
 // ---- inspector rows ------------------------------------------------------------------

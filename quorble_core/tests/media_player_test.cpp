@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::GeneratedMedia;
 
-const GeneratedMedia& media() {
+const GeneratedMedia& media_player_media() {
   const GeneratedMedia& m = GeneratedMedia::get();
   if (!m.ok) ADD_FAILURE() << "test media could not be made";
   return m;
@@ -34,7 +34,7 @@ VideoFrameBytes wait_for(StreamingVideoPlayer& player, const MediaDecodeRequest&
   return nullptr;
 }
 
-double mean_abs_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+double media_player_mean_abs_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
   if (a.size() != b.size() || a.empty()) return 255.0;
   double sum = 0.0;
   for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
@@ -93,7 +93,7 @@ TEST(StreamingVideoPlayer, GapsShowTheEarlierPictureAndTheWindowIsBounded) {
 }
 
 TEST(StreamingVideoPlayer, DecodesTheRequestedSampleAheadOfThePlayhead) {
-  const auto& m = media();
+  const auto& m = media_player_media();
   const auto identity = MediaSourceFingerprint::read(m.h264)->identity_hash();
   auto player = StreamingVideoPlayer::new_for_asset(m.h264, 3, 1, identity);
   ASSERT_TRUE(player) << player.error().full_text();
@@ -107,7 +107,7 @@ TEST(StreamingVideoPlayer, DecodesTheRequestedSampleAheadOfThePlayhead) {
   ASSERT_TRUE(frame);
   ASSERT_EQ(frame->size(), 320u * 240u * 4u);
   auto reference = NativeVideoReader::open(m.h264, 320, 240, 1.2, 25.0)->next_frame();
-  EXPECT_LT(mean_abs_difference(*frame, (*reference)->rgba), 0.5);
+  EXPECT_LT(media_player_mean_abs_difference(*frame, (*reference)->rgba), 0.5);
   EXPECT_FALSE(p.last_decode_failure());
 
   // Later samples follow without a seek.
@@ -128,7 +128,7 @@ TEST(StreamingVideoPlayer, DecodesTheRequestedSampleAheadOfThePlayhead) {
 // The fallback decoder: the ffmpeg executable writing raw frames into a
 // pipe, one per frame interval from the start time.
 TEST(StreamingVideoPlayer, TheFfmpegPipeDeliversTheSameFrames) {
-  const auto& m = media();
+  const auto& m = media_player_media();
   const auto args = ffmpeg_compatibility_arguments(m.h264, 0.8, 320, 240, 25.0);
   EXPECT_EQ(args[4], "-ss");
   EXPECT_EQ(args[5], "0.800");
@@ -143,20 +143,20 @@ TEST(StreamingVideoPlayer, TheFfmpegPipeDeliversTheSameFrames) {
   for (const double t : {0.8, 0.84}) {
     ASSERT_TRUE(child->read_stdout_exact(std::as_writable_bytes(std::span(frame))));
     auto reference = NativeVideoReader::open(m.h264, 320, 240, t, 25.0)->next_frame();
-    EXPECT_LT(mean_abs_difference(frame, (*reference)->rgba), 2.0) << t;
+    EXPECT_LT(media_player_mean_abs_difference(frame, (*reference)->rgba), 2.0) << t;
   }
   child->kill_and_wait();
 }
 
 TEST(StreamingVideoPlayer, AProbeErrorIsReturnedAndNothingStarts) {
-  const auto& m = media();
+  const auto& m = media_player_media();
   const auto player = StreamingVideoPlayer::new_for_asset(m.dir / "missing.mp4", 1, 1, 0);
   ASSERT_FALSE(player);
   EXPECT_TRUE(player.error().message.starts_with("AVFoundation probe failed ("));
 }
 
 TEST(StreamingVideoPlayer, AReadyProxyIsDecodedInsteadOfTheSource) {
-  const auto& m = media();
+  const auto& m = media_player_media();
   const ProxyConfig before = get_proxy_config();
   set_proxy_config(true, ProxyResolution::FullHD);
   const auto source = m.dir / "proxied.mp4";
@@ -187,7 +187,7 @@ TEST(StreamingVideoPlayer, AReadyProxyIsDecodedInsteadOfTheSource) {
 }
 
 TEST(FrameExtraction, FramesAndThumbnails) {
-  const auto& m = media();
+  const auto& m = media_player_media();
   const auto frame = extract_frame_at(m.h264, 1.0);
   ASSERT_TRUE(frame) << frame.error().full_text();
   EXPECT_EQ(frame->width, 320u);

@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::GeneratedMedia;
 
-const GeneratedMedia& media() {
+const GeneratedMedia& media_proxy_media() {
   const GeneratedMedia& m = GeneratedMedia::get();
   if (!m.ok) ADD_FAILURE() << "test media could not be made";
   return m;
@@ -83,7 +83,7 @@ TEST(ProxyResolution, NamesAndEdges) {
 }
 
 TEST_F(ProxyTest, CacheFolderIsNamedFromTheSourceVersionAndResolution) {
-  const auto source = fresh_copy(media().h264, "names");
+  const auto source = fresh_copy(media_proxy_media().h264, "names");
   const auto full = get_media_cache_dir(source, ProxyResolution::FullHD);
   EXPECT_EQ(full.parent_path().parent_path(), source.parent_path() / ".media_cache");
   EXPECT_EQ(full.filename(), "FullHD");
@@ -99,7 +99,7 @@ TEST_F(ProxyTest, CacheFolderIsNamedFromTheSourceVersionAndResolution) {
 }
 
 TEST_F(ProxyTest, AProxyIsBuiltAndPublishedWithItsMarker) {
-  const auto source = fresh_copy(media().h264, "build");
+  const auto source = fresh_copy(media_proxy_media().h264, "build");
   const auto first = request_proxy_generation_typed(source);
   ASSERT_TRUE(first) << first.error().full_text();
   ASSERT_EQ(first->status, ProxyRequestStatus::Queued);
@@ -133,7 +133,7 @@ TEST_F(ProxyTest, AProxyIsBuiltAndPublishedWithItsMarker) {
 }
 
 TEST_F(ProxyTest, ChangingTheConfigurationCancelsAndLeavesNoPartialFile) {
-  const auto source = fresh_copy(media().h264, "cancel");
+  const auto source = fresh_copy(media_proxy_media().h264, "cancel");
   const auto queued = request_proxy_generation_typed(source);
   ASSERT_TRUE(queued && queued->job_id);
   set_proxy_config(true, ProxyResolution::HalfHD);
@@ -148,7 +148,7 @@ TEST_F(ProxyTest, ChangingTheConfigurationCancelsAndLeavesNoPartialFile) {
 }
 
 TEST_F(ProxyTest, PublishingReplacesAFolderWithoutFollowingLinks) {
-  const auto source = fresh_copy(media().h264, "links");
+  const auto source = fresh_copy(media_proxy_media().h264, "links");
   const auto outside = source.parent_path() / "outside";
   std::filesystem::create_directories(outside);
   std::ofstream(outside / "keep.txt") << "keep";
@@ -166,7 +166,7 @@ TEST_F(ProxyTest, PublishingReplacesAFolderWithoutFollowingLinks) {
 }
 
 TEST_F(ProxyTest, SourcesWithAlphaGetNoProxy) {
-  const auto dir = media().dir / "alpha";
+  const auto dir = media_proxy_media().dir / "alpha";
   std::filesystem::create_directories(dir);
   const auto source = dir / "alpha.mov";
   ASSERT_TRUE(GeneratedMedia::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=0.3",
@@ -182,7 +182,7 @@ TEST_F(ProxyTest, ShutdownStopsTheWorkerAndLaterRequestsAreRefused) {
   (void)get_cache_generation_status();  // the worker runs
   EXPECT_TRUE(shutdown_proxy_worker(1000ms));
   EXPECT_TRUE(shutdown_proxy_worker(1000ms));
-  const auto source = fresh_copy(media().h264, "after");
+  const auto source = fresh_copy(media_proxy_media().h264, "after");
   const auto refused = request_proxy_generation_typed(source);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, ProxyRequestStatus::WorkerUnavailable);

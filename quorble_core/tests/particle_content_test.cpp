@@ -25,7 +25,7 @@ using nlohmann::json;
 using testing_support::FixedContext;
 using testing_support::kLayer;
 
-std::uint64_t evaluated_hash(const ParticleContent& c, double time = 0.0) {
+std::uint64_t particle_content_evaluated_hash(const ParticleContent& c, double time = 0.0) {
   FixedContext ctx;
   Hasher h;
   c.compute_evaluated_hash_with_ctx(ctx, kLayer, h, time);
@@ -241,11 +241,11 @@ TEST(ParticleContentEvaluation, HashFollowsEvaluatedValues) {
   keyed.velocity.add_keyframe(150.0f, 1.0);
   ParticleContent flat;
   flat.velocity.set_base(150.0f);
-  EXPECT_EQ(evaluated_hash(keyed, 1.0), evaluated_hash(flat, 1.0));
+  EXPECT_EQ(particle_content_evaluated_hash(keyed, 1.0), particle_content_evaluated_hash(flat, 1.0));
 
   ParticleContent seeded;
   seeded.seed.set_base(1u);
-  EXPECT_NE(evaluated_hash(ParticleContent()), evaluated_hash(seeded));
+  EXPECT_NE(particle_content_evaluated_hash(ParticleContent()), particle_content_evaluated_hash(seeded));
 
   // The stored cache keys' byte layout: u32 little-endian, text with a 0xFF
   // end mark, f32 bit patterns, paints by their own hash, the size x then
@@ -264,7 +264,7 @@ TEST(ParticleContentEvaluation, HashFollowsEvaluatedValues) {
   for (float f : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) want.write_f32(f);
   want.write_u32(3);
   want.write_u32(5);
-  EXPECT_EQ(evaluated_hash(star), want.finish());
+  EXPECT_EQ(particle_content_evaluated_hash(star), want.finish());
 }
 
 TEST(ParticleContentBounds, TravelAndSizeAroundTheEmitter) {

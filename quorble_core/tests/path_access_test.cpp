@@ -12,7 +12,7 @@
 namespace quorble::core {
 namespace {
 
-const ComponentOps<PathContent>& ops() { return component_ops<PathContent>(); }
+const ComponentOps<PathContent>& path_access_ops() { return component_ops<PathContent>(); }
 
 TEST(PathAccess, NumericViews) {
   PathContent c;
@@ -42,28 +42,28 @@ TEST(PathAccess, NumericViews) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    EXPECT_EQ(ops().get_property(c, k.name), k.expected);
+    EXPECT_EQ(path_access_ops().get_property(c, k.name), k.expected);
   }
   fill.style = ColorStyle::Radial;
   c.fill_color = Property<ColorValue>(fill);
-  EXPECT_EQ(ops().get_property(c, "fill_color.a"), 0.8f);
+  EXPECT_EQ(path_access_ops().get_property(c, "fill_color.a"), 0.8f);
 
-  EXPECT_EQ(ops().get_property_bool(c, "stroke_line_join"), true);  // Round
+  EXPECT_EQ(path_access_ops().get_property_bool(c, "stroke_line_join"), true);  // Round
   c.stroke_line_join = Property<StrokeLineJoin>(StrokeLineJoin::Miter);
-  EXPECT_EQ(ops().get_property_bool(c, "stroke_line_join"), false);
-  EXPECT_EQ(ops().get_property_bool(c, "stroke_width"), true);
-  EXPECT_EQ(ops().get_property_bool(c, "paths"), std::nullopt);
-  EXPECT_EQ(ops().get_property_string(c, "path_data"), "M 0 0 L 1 1");
-  EXPECT_EQ(ops().get_property_string(c, "stroke_width"), std::nullopt);
+  EXPECT_EQ(path_access_ops().get_property_bool(c, "stroke_line_join"), false);
+  EXPECT_EQ(path_access_ops().get_property_bool(c, "stroke_width"), true);
+  EXPECT_EQ(path_access_ops().get_property_bool(c, "paths"), std::nullopt);
+  EXPECT_EQ(path_access_ops().get_property_string(c, "path_data"), "M 0 0 L 1 1");
+  EXPECT_EQ(path_access_ops().get_property_string(c, "stroke_width"), std::nullopt);
 }
 
 TEST(PathAccess, Setters) {
   PathContent c;
-  ops().set_base_u32(c, "fill_gradient_center.x", 5);
+  path_access_ops().set_base_u32(c, "fill_gradient_center.x", 5);
   EXPECT_EQ(c.fill_gradient_center.base(), (Vec2{5.0f, 5.0f}));
-  ops().set_base_f32(c, "fill_gradient_center.x", 2.0f);
+  path_access_ops().set_base_f32(c, "fill_gradient_center.x", 2.0f);
   EXPECT_EQ(c.fill_gradient_center.base(), (Vec2{2.0f, 5.0f}));
-  ops().set_base_f32(c, "fill_gradient_center", 1.0f);
+  path_access_ops().set_base_f32(c, "fill_gradient_center", 1.0f);
   EXPECT_EQ(c.fill_gradient_center.base(), (Vec2{1.0f, 1.0f}));
 
   struct EnumCase {
@@ -83,31 +83,31 @@ TEST(PathAccess, Setters) {
   for (const EnumCase& k : enum_cases) {
     SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.value));
     PathContent e;
-    ops().set_base_f32(e, k.name, k.value);
+    path_access_ops().set_base_f32(e, k.name, k.value);
     EXPECT_EQ(e.stroke_line_join.base(), k.join);
     EXPECT_EQ(e.stroke_line_cap.base(), k.cap);
   }
 
-  ops().set_base_f32(c, "closed.x", 1.0f);
+  path_access_ops().set_base_f32(c, "closed.x", 1.0f);
   EXPECT_FALSE(c.closed.base());
-  ops().set_base_f32(c, "closed", 0.5f);
+  path_access_ops().set_base_f32(c, "closed", 0.5f);
   EXPECT_TRUE(c.closed.base());
-  ops().set_base_bool(c, "stroke_line_join", true);
+  path_access_ops().set_base_bool(c, "stroke_line_join", true);
   EXPECT_EQ(c.stroke_line_join.base(), StrokeLineJoin::Round);
 
-  ops().set_base_string(c, "path_data", "not a path");
+  path_access_ops().set_base_string(c, "path_data", "not a path");
   EXPECT_EQ(c.path_data.base(), "not a path");
   const PathContent before = c;
-  ops().set_base_string(c, "paths", "M 0 0");
-  ops().set_base_u32(c, "fill_color", 1);
-  ops().set_base_f32(c, "fill_color", 0.0f);
+  path_access_ops().set_base_string(c, "paths", "M 0 0");
+  path_access_ops().set_base_u32(c, "fill_color", 1);
+  path_access_ops().set_base_f32(c, "fill_color", 0.0f);
   EXPECT_EQ(c, before);
-  ops().set_base_f32(c, "fill_color.g", 0.5f);
+  path_access_ops().set_base_f32(c, "fill_color.g", 0.5f);
   EXPECT_EQ(c.fill_color.base().solid.g, 0.5f);
 
-  EXPECT_TRUE(ops().set_property_expression(c, "paths", std::string("wiggle(1, 2)")));
+  EXPECT_TRUE(path_access_ops().set_property_expression(c, "paths", std::string("wiggle(1, 2)")));
   EXPECT_EQ(c.paths.expression(), std::optional<std::string>("wiggle(1, 2)"));
-  EXPECT_FALSE(ops().set_property_expression(c, "roundness", std::string("1")));
+  EXPECT_FALSE(path_access_ops().set_property_expression(c, "roundness", std::string("1")));
 }
 
 TEST(PathAccess, DescriptorsFollowTheFieldOrder) {

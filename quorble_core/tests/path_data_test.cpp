@@ -11,8 +11,8 @@
 namespace quorble::core {
 namespace {
 
-PathSegment M(float x, float y) { return PathSegment::move_to({x, y}); }
-PathSegment L(float x, float y) { return PathSegment::line_to({x, y}); }
+PathSegment PathDataM(float x, float y) { return PathSegment::move_to({x, y}); }
+PathSegment PathDataL(float x, float y) { return PathSegment::line_to({x, y}); }
 PathSegment Z() { return PathSegment::close(); }
 
 struct Case {
@@ -33,32 +33,32 @@ INSTANTIATE_TEST_SUITE_P(
         // Empty and blank texts, and the empty JSON list.
         Case{"", {}}, Case{" \t\n ", {}}, Case{"[]", {}},
         // JSON segment lists: arrays and objects, letters compared without case.
-        Case{R"([["M", [0, 0]], ["L", {"x": 10, "y": 0}], ["z"]])", {M(0, 0), L(10, 0), Z()}},
+        Case{R"([["M", [0, 0]], ["L", {"x": 10, "y": 0}], ["z"]])", {PathDataM(0, 0), PathDataL(10, 0), Z()}},
         Case{R"([{"type": "moveto", "p": [1, 2]},
                  {"type": "C", "cp1": [0, 0], "cp2": [1, 1], "p": [2, 2]}])",
-             {M(1, 2), PathSegment::cubic_to({0, 0}, {1, 1}, {2, 2})}},
+             {PathDataM(1, 2), PathSegment::cubic_to({0, 0}, {1, 1}, {2, 2})}},
         Case{R"([["Q", [1, 2], [3, 4], "extra"]])", {PathSegment::quad_to({1, 2}, {3, 4})}},
         // One bad element sends the whole text to the SVG reader.
-        Case{R"([["M", [0, 0]], ["X"]])", {M(0, 0)}},
+        Case{R"([["M", [0, 0]], ["X"]])", {PathDataM(0, 0)}},
         // An SVG element's d attribute, in either kind of quotes.
-        Case{R"(<path fill="red" d="M 0 0 L 10 10"/>)", {M(0, 0), L(10, 10)}},
-        Case{"<path d='M 0 0 L 10 10'/>", {M(0, 0), L(10, 10)}},
+        Case{R"(<path fill="red" d="M 0 0 L 10 10"/>)", {PathDataM(0, 0), PathDataL(10, 10)}},
+        Case{"<path d='M 0 0 L 10 10'/>", {PathDataM(0, 0), PathDataL(10, 10)}},
         // Bare path data.
-        Case{"M 0 0 10 10 20 20", {M(0, 0), L(10, 10), L(20, 20)}},
-        Case{"m 10 10 20 0", {M(10, 10), L(30, 10)}},
-        Case{"M 0 0 h 10 v 10 h -10 z", {M(0, 0), L(10, 0), L(10, 10), L(0, 10), Z()}},
-        Case{"10 20 30 40", {M(10, 20), L(30, 40)}},
-        Case{"M-1-2", {M(-1, -2)}},
-        Case{"M0,0L1e1,5", {M(0, 0), L(10, 5)}},
+        Case{"M 0 0 10 10 20 20", {PathDataM(0, 0), PathDataL(10, 10), PathDataL(20, 20)}},
+        Case{"m 10 10 20 0", {PathDataM(10, 10), PathDataL(30, 10)}},
+        Case{"M 0 0 h 10 v 10 h -10 z", {PathDataM(0, 0), PathDataL(10, 0), PathDataL(10, 10), PathDataL(0, 10), Z()}},
+        Case{"10 20 30 40", {PathDataM(10, 20), PathDataL(30, 40)}},
+        Case{"M-1-2", {PathDataM(-1, -2)}},
+        Case{"M0,0L1e1,5", {PathDataM(0, 0), PathDataL(10, 5)}},
         Case{"M L 10 20", {}},
-        Case{"M 0 0 L 10", {M(0, 0)}},
-        Case{"M 0 0 Q 1 1 2", {M(0, 0)}},
-        Case{"M 0 0 A 5 5 0 0 1 10 10 L 20 20", {M(0, 0), L(20, 20)}},
-        Case{"M 0 0 S 1 1 2 2 T 3 3 L 20 20", {M(0, 0), L(20, 20)}},
-        Case{"M 0 0 L 1.5.5 2", {M(0, 0)}},
-        Case{"M 0 0 Z 5 L 1 1", {M(0, 0), Z(), L(1, 1)}},
+        Case{"M 0 0 L 10", {PathDataM(0, 0)}},
+        Case{"M 0 0 Q 1 1 2", {PathDataM(0, 0)}},
+        Case{"M 0 0 A 5 5 0 0 1 10 10 L 20 20", {PathDataM(0, 0), PathDataL(20, 20)}},
+        Case{"M 0 0 S 1 1 2 2 T 3 3 L 20 20", {PathDataM(0, 0), PathDataL(20, 20)}},
+        Case{"M 0 0 L 1.5.5 2", {PathDataM(0, 0)}},
+        Case{"M 0 0 Z 5 L 1 1", {PathDataM(0, 0), Z(), PathDataL(1, 1)}},
         // A relative move after a close starts from the closed subpath's start.
-        Case{"M 5 5 l 10 0 z m 1 1", {M(5, 5), L(15, 5), Z(), M(6, 6)}},
+        Case{"M 5 5 l 10 0 z m 1 1", {PathDataM(5, 5), PathDataL(15, 5), Z(), PathDataM(6, 6)}},
         Case{"hello", {}}));
 
 TEST(ParsePathData, NumbersBeyondTheF32RangeAreInfiniteOrZero) {

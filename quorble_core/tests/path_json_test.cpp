@@ -12,19 +12,19 @@
 namespace quorble::core {
 namespace {
 
-Json parse(std::string_view text) {
+Json path_json_parse(std::string_view text) {
   auto doc = parse_json(text);
   EXPECT_TRUE(doc.has_value()) << text;
   return doc ? *doc : Json();
 }
 
 std::string path_error(std::string_view text) {
-  auto r = path_from_json(parse(text));
+  auto r = path_from_json(path_json_parse(text));
   return r ? std::string("<ok>") : r.error().message;
 }
 
 std::string stack_error(std::string_view text) {
-  auto r = path_stack_from_json(parse(text));
+  auto r = path_stack_from_json(path_json_parse(text));
   return r ? std::string("<ok>") : r.error().message;
 }
 
@@ -32,7 +32,7 @@ TEST(PathJson, ReadsEveryKindAndWritesItBack) {
   const char* text =
       R"({"segments":[{"MoveTo":[0.0,0.5]},{"LineTo":[1.0,2.0]},{"QuadTo":[[5.0,10.0],[10.0,0.0]]},)"
       R"({"CubicTo":[[1.0,2.0],[3.0,4.0],[5.0,6.0]]},"Close"]})";
-  auto p = path_from_json(parse(text));
+  auto p = path_from_json(path_json_parse(text));
   ASSERT_TRUE(p) << p.error().message;
   const Path expected{{PathSegment::move_to({0, 0.5f}), PathSegment::line_to({1, 2}),
                        PathSegment::quad_to({5, 10}, {10, 0}),
@@ -44,7 +44,7 @@ TEST(PathJson, ReadsEveryKindAndWritesItBack) {
   EXPECT_EQ(w.text(),
             R"({"segments":[{"MoveTo":[0.0,0.5]},{"LineTo":[1.0,2.0]},{"QuadTo":[[5.0,10.0],[10.0,0.0]]},)"
             R"({"CubicTo":[[1.0,2.0],[3.0,4.0],[5.0,6.0]]},"Close"]})");
-  EXPECT_EQ(path_to_json(expected), parse(text));
+  EXPECT_EQ(path_to_json(expected), path_json_parse(text));
 }
 
 TEST(PathJson, LenientForms) {
@@ -59,11 +59,11 @@ TEST(PathJson, LenientForms) {
       {R"({"segments": [{"Close": null}], "extra": 3})", Path{{PathSegment::close()}}},
   };
   for (const Case& c : cases) {
-    auto p = path_from_json(parse(c.text));
+    auto p = path_from_json(path_json_parse(c.text));
     ASSERT_TRUE(p) << c.text << ": " << p.error().message;
     EXPECT_EQ(*p, c.expected) << c.text;
   }
-  EXPECT_EQ(path_to_json(Path{}), parse(R"({"segments": []})"));
+  EXPECT_EQ(path_to_json(Path{}), path_json_parse(R"({"segments": []})"));
 }
 
 TEST(PathJson, ErrorMessages) {
@@ -122,7 +122,7 @@ TEST(PathStackJson, RoundTripAndKeyOrder) {
             R"({"LineTo":[50.0,25.0]},{"LineTo":[-50.0,25.0]},"Close"]},"operation":"Add","enabled":true},)"
             R"({"name":"Hole","path":{"segments":[]},"operation":"Subtract","enabled":false}]})");
 
-  auto from_text = path_stack_from_json(parse(w.text()));
+  auto from_text = path_stack_from_json(path_json_parse(w.text()));
   ASSERT_TRUE(from_text) << from_text.error().message;
   EXPECT_EQ(*from_text, stack);
   auto from_tree = path_stack_from_json(path_stack_to_json(stack));
@@ -134,7 +134,7 @@ TEST(PathStackJson, TreeWidensAndTextKeepsShortestF32) {
   const Path p{{PathSegment::move_to({0.1f, -0.0f})}};
   const Json tree = path_to_json(p);
   EXPECT_EQ(tree.dump(), R"({"segments":[{"MoveTo":[0.10000000149011612,-0.0]}]})");
-  auto back = path_from_json(parse(tree.dump()));
+  auto back = path_from_json(path_json_parse(tree.dump()));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->segments[0].points[0].x, 0.1f);
   JsonWriter w;
@@ -167,12 +167,12 @@ TEST(PathStackJson, ItemDefaultsAliasAndArrayForm) {
        {"", Path{}, PathOperation::Intersect, true}},
   };
   for (const Case& c : cases) {
-    auto item = path_item_from_json(parse(c.text));
+    auto item = path_item_from_json(path_json_parse(c.text));
     ASSERT_TRUE(item) << c.text << ": " << item.error().message;
     EXPECT_EQ(*item, c.expected) << c.text;
   }
   // The older spelling reads, but the writer emits "operation".
-  auto aliased = path_item_from_json(parse(R"({"path": {"segments": []}, "mode": "Intersect"})"));
+  auto aliased = path_item_from_json(path_json_parse(R"({"path": {"segments": []}, "mode": "Intersect"})"));
   ASSERT_TRUE(aliased);
   JsonWriter w;
   write_path_stack_json(w, PathStack{{*aliased}});

@@ -10,13 +10,13 @@ namespace {
 
 using K = PathSegmentKind;
 
-PathSegment M(float x, float y) { return PathSegment::move_to({x, y}); }
-PathSegment L(float x, float y) { return PathSegment::line_to({x, y}); }
-PathSegment Z() { return PathSegment::close(); }
+PathSegment PathM(float x, float y) { return PathSegment::move_to({x, y}); }
+PathSegment PathL(float x, float y) { return PathSegment::line_to({x, y}); }
+PathSegment PathZ() { return PathSegment::close(); }
 
 Path path_of(std::vector<PathSegment> segs) { return Path{std::move(segs)}; }
 
-std::uint64_t content_hash(const auto& v) {
+std::uint64_t path_content_hash(const auto& v) {
   Hasher h;
   hash_content(v, h);
   return h.finish();
@@ -28,7 +28,7 @@ std::uint64_t field_hash(const auto& v) {
 }
 
 TEST(PathConstruction, RectangleIgnoresSignOfSize) {
-  const Path expected = path_of({M(-50, -25), L(50, -25), L(50, 25), L(-50, 25), Z()});
+  const Path expected = path_of({PathM(-50, -25), PathL(50, -25), PathL(50, 25), PathL(-50, 25), PathZ()});
   EXPECT_EQ(Path::rectangle(100, 50), expected);
   EXPECT_EQ(Path::rectangle(-100, 50), expected);
   EXPECT_EQ(Path::rectangle(100, -50), expected);
@@ -38,7 +38,7 @@ TEST(PathConstruction, EllipseUsesCircleConstantAndClosesOnStart) {
   const Path p = Path::ellipse(200, 100);
   ASSERT_EQ(p.segments.size(), 6u);
   const float k = std::bit_cast<float>(0x3F0D6289u);
-  EXPECT_EQ(p.segments[0], M(100, 0));
+  EXPECT_EQ(p.segments[0], PathM(100, 0));
   EXPECT_EQ(p.segments[1], PathSegment::cubic_to({100, k * 50}, {k * 100, 50}, {0, 50}));
   EXPECT_EQ(p.segments[4].kind, K::CubicTo);
   EXPECT_EQ(*p.segments[4].end_point(), (Vec2{100, 0}));
@@ -51,9 +51,9 @@ TEST(PathConstruction, RoundedRectangleClampsRadius) {
   // straight segments have zero length.
   const Path p = Path::rounded_rectangle(100, 50, 1000);
   ASSERT_EQ(p.segments.size(), 10u);
-  EXPECT_EQ(p.segments[0], M(-25, -25));
-  EXPECT_EQ(p.segments[1], L(25, -25));
-  EXPECT_EQ(p.segments[3], L(50, 0));
+  EXPECT_EQ(p.segments[0], PathM(-25, -25));
+  EXPECT_EQ(p.segments[1], PathL(25, -25));
+  EXPECT_EQ(p.segments[3], PathL(50, 0));
   EXPECT_EQ(*p.segments[2].end_point(), (Vec2{50, 0}));
   EXPECT_EQ(*p.segments[8].end_point(), (Vec2{-25, -25}));
   EXPECT_EQ(p.segments[9].kind, K::Close);
@@ -131,25 +131,25 @@ TEST(PathAnchors, CountsClosingPointOnce) {
   };
   const Case cases[] = {
       {path_of({}), 0},
-      {path_of({M(0, 0), L(10, 0), L(0, 0)}), 3},
-      {path_of({M(0, 0), L(10, 0), L(0, 0), Z()}), 2},
-      {path_of({Z(), Z()}), 0},
-      {path_of({M(0, 0), Z()}), 1},
-      {path_of({L(0, 0), L(5, 5), L(0, 0), Z()}), 3},  // no MoveTo
+      {path_of({PathM(0, 0), PathL(10, 0), PathL(0, 0)}), 3},
+      {path_of({PathM(0, 0), PathL(10, 0), PathL(0, 0), PathZ()}), 2},
+      {path_of({PathZ(), PathZ()}), 0},
+      {path_of({PathM(0, 0), PathZ()}), 1},
+      {path_of({PathL(0, 0), PathL(5, 5), PathL(0, 0), PathZ()}), 3},  // no MoveTo
   };
   for (const Case& c : cases) EXPECT_EQ(c.path.anchor_count(), c.anchors);
 }
 
 TEST(PathEquality, FloatsCompareByIeee) {
-  EXPECT_EQ(M(-0.0f, 1), M(0.0f, 1));
+  EXPECT_EQ(PathM(-0.0f, 1), PathM(0.0f, 1));
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_NE(M(nan, 0), M(nan, 0));
+  EXPECT_NE(PathM(nan, 0), PathM(nan, 0));
   // Storage behind the used points does not take part.
-  PathSegment a = M(1, 2);
-  PathSegment b = M(1, 2);
+  PathSegment a = PathM(1, 2);
+  PathSegment b = PathM(1, 2);
   b.points[2] = {9, 9};
   EXPECT_EQ(a, b);
-  EXPECT_NE(M(1, 2), L(1, 2));
+  EXPECT_NE(PathM(1, 2), PathL(1, 2));
 }
 
 TEST(PathStackOps, FromPathAndSourcePath) {
@@ -159,9 +159,9 @@ TEST(PathStackOps, FromPathAndSourcePath) {
   EXPECT_EQ(s.items[0].operation, PathOperation::Add);
   EXPECT_TRUE(s.items[0].enabled);
 
-  s.items.push_back({"B", path_of({M(1, 1), L(2, 2)}), PathOperation::Subtract, false});
-  s.items.push_back({"C", path_of({M(3, 3)}), PathOperation::Intersect, true});
-  EXPECT_EQ(s.source_path(), path_of({M(-5, -5), L(5, -5), L(5, 5), L(-5, 5), Z(), M(3, 3)}));
+  s.items.push_back({"B", path_of({PathM(1, 1), PathL(2, 2)}), PathOperation::Subtract, false});
+  s.items.push_back({"C", path_of({PathM(3, 3)}), PathOperation::Intersect, true});
+  EXPECT_EQ(s.source_path(), path_of({PathM(-5, -5), PathL(5, -5), PathL(5, 5), PathL(-5, 5), PathZ(), PathM(3, 3)}));
 
   PathStack only_empty;
   only_empty.items.push_back({"E", Path{}, PathOperation::Add, true});
@@ -198,15 +198,15 @@ TEST(PathStackOps, EnsureItemNamesFillsBlankNames) {
 
 TEST(PathStackOps, NormalizeConnectedPathsSplitsAtMoveTo) {
   PathStack s;
-  s.items.push_back({"Outline", path_of({M(0, 0), L(1, 0), M(5, 5), L(6, 5), Z()}),
+  s.items.push_back({"Outline", path_of({PathM(0, 0), PathL(1, 0), PathM(5, 5), PathL(6, 5), PathZ()}),
                      PathOperation::Subtract, false});
   s.items.push_back({"Empty", Path{}, PathOperation::Add, true});
   EXPECT_TRUE(s.normalize_connected_paths());
   ASSERT_EQ(s.items.size(), 3u);
   EXPECT_EQ(s.items[0].name, "Outline");
-  EXPECT_EQ(s.items[0].path, path_of({M(0, 0), L(1, 0)}));
+  EXPECT_EQ(s.items[0].path, path_of({PathM(0, 0), PathL(1, 0)}));
   EXPECT_EQ(s.items[1].name, "Path 1");
-  EXPECT_EQ(s.items[1].path, path_of({M(5, 5), L(6, 5), Z()}));
+  EXPECT_EQ(s.items[1].path, path_of({PathM(5, 5), PathL(6, 5), PathZ()}));
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(s.items[i].operation, PathOperation::Subtract);
     EXPECT_FALSE(s.items[i].enabled);
@@ -221,11 +221,11 @@ TEST(PathStackOps, NormalizeConnectedPathsSplitsAtMoveTo) {
 
 TEST(PathStackOps, LeadingSegmentBeforeMoveToStaysInFirstPiece) {
   PathStack s;
-  s.items.push_back({"A", path_of({L(1, 1), M(2, 2), L(3, 3)}), PathOperation::Add, true});
+  s.items.push_back({"A", path_of({PathL(1, 1), PathM(2, 2), PathL(3, 3)}), PathOperation::Add, true});
   EXPECT_TRUE(s.normalize_connected_paths());
   ASSERT_EQ(s.items.size(), 2u);
-  EXPECT_EQ(s.items[0].path, path_of({L(1, 1)}));
-  EXPECT_EQ(s.items[1].path, path_of({M(2, 2), L(3, 3)}));
+  EXPECT_EQ(s.items[0].path, path_of({PathL(1, 1)}));
+  EXPECT_EQ(s.items[1].path, path_of({PathM(2, 2), PathL(3, 3)}));
 }
 
 TEST(PathValue, LerpSwitchesAtMidpoint) {
@@ -245,13 +245,13 @@ TEST(PathValue, LerpSwitchesAtMidpoint) {
 TEST(PathValue, IsFiniteRefusesNonFiniteCoordinates) {
   EXPECT_TRUE(is_finite(Path::ellipse(10, 10)));
   const float inf = std::numeric_limits<float>::infinity();
-  EXPECT_FALSE(is_finite(path_of({M(0, 0), PathSegment::quad_to({inf, 0}, {1, 1})})));
-  PathStack s = PathStack::from_path(path_of({L(0, std::nanf(""))}));
+  EXPECT_FALSE(is_finite(path_of({PathM(0, 0), PathSegment::quad_to({inf, 0}, {1, 1})})));
+  PathStack s = PathStack::from_path(path_of({PathL(0, std::nanf(""))}));
   EXPECT_FALSE(Animatable<PathStack>::is_finite(s));
 }
 
 TEST(PathHash, ByteLayout) {
-  const Path p = path_of({M(1, 2), PathSegment::quad_to({3, 4}, {5, 6}), Z()});
+  const Path p = path_of({PathM(1, 2), PathSegment::quad_to({3, 4}, {5, 6}), PathZ()});
   Hasher content;
   content.write_u64(3);
   content.write_u8(0);
@@ -259,7 +259,7 @@ TEST(PathHash, ByteLayout) {
   content.write_u8(2);
   for (float f : {3.f, 4.f, 5.f, 6.f}) content.write_f32(f);
   content.write_u8(4);
-  EXPECT_EQ(content_hash(p), content.finish());
+  EXPECT_EQ(path_content_hash(p), content.finish());
 
   Hasher field;
   field.write_u64(3);
@@ -277,23 +277,23 @@ TEST(PathHash, ByteLayout) {
   stack.write_u8(0);
   stack.write_u64(2);
   hash_content(p, stack);
-  EXPECT_EQ(content_hash(s), stack.finish());
+  EXPECT_EQ(path_content_hash(s), stack.finish());
 }
 
 TEST(PathHash, NamesDoNotCountButFlagsAndZeroSignDo) {
-  const PathStack base = PathStack::from_path(path_of({M(0.0f, 1)}));
+  const PathStack base = PathStack::from_path(path_of({PathM(0.0f, 1)}));
   PathStack renamed = base;
   renamed.items[0].name = "Other";
   PathStack disabled = base;
   disabled.items[0].enabled = false;
   PathStack subtract = base;
   subtract.items[0].operation = PathOperation::Subtract;
-  PathStack neg_zero = PathStack::from_path(path_of({M(-0.0f, 1)}));
+  PathStack neg_zero = PathStack::from_path(path_of({PathM(-0.0f, 1)}));
 
-  EXPECT_EQ(content_hash(renamed), content_hash(base));
+  EXPECT_EQ(path_content_hash(renamed), path_content_hash(base));
   EXPECT_EQ(field_hash(renamed), field_hash(base));
   for (const PathStack* changed : {&disabled, &subtract, &neg_zero}) {
-    EXPECT_NE(content_hash(*changed), content_hash(base));
+    EXPECT_NE(path_content_hash(*changed), path_content_hash(base));
     EXPECT_NE(field_hash(*changed), field_hash(base));
   }
   EXPECT_EQ(neg_zero, base);

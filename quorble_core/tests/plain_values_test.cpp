@@ -14,8 +14,8 @@
 namespace quorble::core {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kPlainValuesNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kPlainValuesInf = std::numeric_limits<float>::infinity();
 
 TEST(PlainValuesTest, U32LerpRoundsHalfAwayFromZeroAndClamps) {
   struct Case {
@@ -26,7 +26,7 @@ TEST(PlainValuesTest, U32LerpRoundsHalfAwayFromZeroAndClamps) {
   const Case cases[] = {
       {0, 1, 0.5f, 1},   {1, 2, 0.5f, 2},  {0, 3, 0.5f, 2},
       {10, 0, 1.5f, 0},  {0, 10, 0.24f, 2}, {4294967295u, 4294967295u, 2.0f, 4294967295u},
-      {0, 10, kNaN, 0},
+      {0, 10, kPlainValuesNaN, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Animatable<std::uint32_t>::lerp(c.a, c.b, c.t), c.want)
@@ -46,23 +46,23 @@ TEST(PlainValuesTest, FromF32Scalar) {
     std::uint32_t want;
   };
   const U32Case u32_cases[] = {{-3.0f, 0},          {4.9f, 4},           {2.7f, 2},
-                               {kNaN, 0},           {1e10f, 4294967295u}, {-kInf, 0},
-                               {kInf, 4294967295u}, {0.0f, 0}};
+                               {kPlainValuesNaN, 0},           {1e10f, 4294967295u}, {-kPlainValuesInf, 0},
+                               {kPlainValuesInf, 4294967295u}, {0.0f, 0}};
   for (const U32Case& c : u32_cases) {
     EXPECT_EQ(Animatable<std::uint32_t>::from_f32_scalar(c.v), c.want) << c.v;
   }
 
   EXPECT_EQ(Animatable<bool>::from_f32_scalar(0.5f), true);
   EXPECT_EQ(Animatable<bool>::from_f32_scalar(0.49f), false);
-  EXPECT_EQ(Animatable<bool>::from_f32_scalar(kNaN), false);
+  EXPECT_EQ(Animatable<bool>::from_f32_scalar(kPlainValuesNaN), false);
 
   EXPECT_EQ(Animatable<Vec2>::from_f32_scalar(5.0f), (Vec2{5.0f, 5.0f}));
   EXPECT_EQ(Animatable<float>::from_f32_scalar(1.25f), 1.25f);
   EXPECT_EQ(Animatable<std::string>::from_f32_scalar(1.0f), std::nullopt);
   // Non-finite numbers never become a value.
-  EXPECT_EQ(Animatable<float>::from_f32_scalar(kNaN), std::nullopt);
-  EXPECT_EQ(Animatable<Vec2>::from_f32_scalar(kInf), std::nullopt);
-  EXPECT_EQ(Animatable<Vec3>::from_f32_scalar(-kInf), std::nullopt);
+  EXPECT_EQ(Animatable<float>::from_f32_scalar(kPlainValuesNaN), std::nullopt);
+  EXPECT_EQ(Animatable<Vec2>::from_f32_scalar(kPlainValuesInf), std::nullopt);
+  EXPECT_EQ(Animatable<Vec3>::from_f32_scalar(-kPlainValuesInf), std::nullopt);
 }
 
 TEST(PlainValuesTest, ChannelsAndScalarViews) {
@@ -101,7 +101,7 @@ TEST(PlainValuesTest, ChannelsAndScalarViews) {
 }
 
 TEST(PlainValuesTest, SetChannelRefusesNonFinite) {
-  for (float bad : {kNaN, kInf, -kInf}) {
+  for (float bad : {kPlainValuesNaN, kPlainValuesInf, -kPlainValuesInf}) {
     float f = 1.0f;
     Animatable<float>::set_channel(f, 'x', bad);
     EXPECT_EQ(f, 1.0f);

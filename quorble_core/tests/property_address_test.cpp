@@ -7,12 +7,12 @@
 namespace quorble::core {
 namespace {
 
-constexpr EntityId kLayer(4, 1);
+constexpr EntityId kPropertyAddressLayer(4, 1);
 using Ch = AddressChannel;
 
 PropertyAddress addr(std::string field, ComponentSlot component, std::optional<Ch> channel,
                      std::optional<std::uint32_t> composition_id = std::nullopt) {
-  return {std::move(field), std::move(component), composition_id, kLayer, channel};
+  return {std::move(field), std::move(component), composition_id, kPropertyAddressLayer, channel};
 }
 
 const ComponentSlot kContent = ComponentSlot::content();
@@ -68,16 +68,16 @@ TEST(PropertyAddressTest, ReadsPropertyTexts) {
     // expectations above that leave it out are read with no default.
     const bool uses_default = c.address && c.address->composition_id == 99u;
     const auto got = address_from_legacy_property_name(
-        kLayer, c.text, uses_default ? std::optional<std::uint32_t>(99) : std::nullopt);
+        kPropertyAddressLayer, c.text, uses_default ? std::optional<std::uint32_t>(99) : std::nullopt);
     EXPECT_EQ(got, c.address) << c.text;
   }
 }
 
 TEST(PropertyAddressTest, RequireFallsBackToTrimmedTransformField) {
-  EXPECT_EQ(require_property_address(kLayer, "", 5), addr("", kTransform, std::nullopt));
-  EXPECT_EQ(require_property_address(kLayer, " .opacity ", 5),
+  EXPECT_EQ(require_property_address(kPropertyAddressLayer, "", 5), addr("", kTransform, std::nullopt));
+  EXPECT_EQ(require_property_address(kPropertyAddressLayer, " .opacity ", 5),
             addr(".opacity", kTransform, std::nullopt));
-  EXPECT_EQ(require_property_address(kLayer, "opacity", 5),
+  EXPECT_EQ(require_property_address(kPropertyAddressLayer, "opacity", 5),
             addr("opacity", kTransform, std::nullopt, 5));
 }
 
@@ -102,10 +102,10 @@ TEST(PropertyAddressTest, WritesStackNamesAndExpressionPaths) {
     EXPECT_EQ(c.address.stack_property_name(), c.stack_name) << c.stack_name;
     EXPECT_EQ(c.address.to_expression_property_path(), c.expression_path) << c.stack_name;
     // An expression path reads back to the same property.
-    EXPECT_EQ(expression_path_to_stack_name(kLayer, c.expression_path, std::nullopt),
+    EXPECT_EQ(expression_path_to_stack_name(kPropertyAddressLayer, c.expression_path, std::nullopt),
               c.stack_name);
   }
-  EXPECT_EQ(expression_path_to_stack_name(kLayer, "  .x ", std::nullopt), ".x");
+  EXPECT_EQ(expression_path_to_stack_name(kPropertyAddressLayer, "  .x ", std::nullopt), ".x");
 }
 
 TEST(PropertyAddressTest, ChannelParent) {
@@ -185,13 +185,13 @@ class NumberedComposition final : public CompositionQueries {
 
 TEST(PropertyAddressTest, CompositionSuppliesItsIdAsTheDefault) {
   const NumberedComposition unassigned(0), assigned(12);
-  EXPECT_EQ(unassigned.require_property_address(kLayer, "opacity"),
+  EXPECT_EQ(unassigned.require_property_address(kPropertyAddressLayer, "opacity"),
             addr("opacity", kTransform, std::nullopt));
-  EXPECT_EQ(assigned.require_property_address(kLayer, "opacity"),
+  EXPECT_EQ(assigned.require_property_address(kPropertyAddressLayer, "opacity"),
             addr("opacity", kTransform, std::nullopt, 12));
-  EXPECT_EQ(assigned.require_property_address(kLayer, "@c/3/opacity"),
+  EXPECT_EQ(assigned.require_property_address(kPropertyAddressLayer, "@c/3/opacity"),
             addr("opacity", kTransform, std::nullopt, 3));
-  EXPECT_EQ(assigned.require_property_address(kLayer, " "), addr("", kTransform, std::nullopt));
+  EXPECT_EQ(assigned.require_property_address(kPropertyAddressLayer, " "), addr("", kTransform, std::nullopt));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace quorble::core {
 namespace {
 
-constexpr EntityId kLayer(1, 1);
+constexpr EntityId kPropertyCacheVersionLayer(1, 1);
 constexpr EntityId kOther(2, 1);
 
 class PropertyCacheVersionTest : public ::testing::Test {
@@ -18,10 +18,10 @@ class PropertyCacheVersionTest : public ::testing::Test {
   VersionTracker tracker;
   Evaluator caches;
 
-  std::uint64_t version(std::string_view name, EntityId layer = kLayer) {
+  std::uint64_t version(std::string_view name, EntityId layer = kPropertyCacheVersionLayer) {
     return property_cache_version_with_id(tracker, caches, layer, name, PropertyId::from_str(name));
   }
-  void bump(std::string_view name, EntityId layer = kLayer) {
+  void bump(std::string_view name, EntityId layer = kPropertyCacheVersionLayer) {
     tracker.increment_property_version(layer, PropertyId::from_str(name));
   }
 };

@@ -20,7 +20,7 @@
 namespace quorble::core {
 namespace {
 
-Json parse(std::string_view text) { return Json::parse(text); }
+Json property_json_parse(std::string_view text) { return Json::parse(text); }
 
 template <class T>
 Property<T> keyed(T base, std::initializer_list<PropertyKeyframe<T>> keyframes,
@@ -195,12 +195,12 @@ TYPED_TEST(PropertyJsonRoundTrip, ThroughTreeAndPrettyText) {
     auto tree = write_property(p);
     ASSERT_TRUE(tree);
     // Through the printed tree, as a project file is stored and loaded.
-    auto from_tree = read_property<T>(parse(json_to_text(*tree, JsonStyle::Pretty)));
+    auto from_tree = read_property<T>(property_json_parse(json_to_text(*tree, JsonStyle::Pretty)));
     ASSERT_TRUE(from_tree) << from_tree.error().message;
     EXPECT_EQ(*from_tree, p);
     EXPECT_EQ(from_tree->cached_segment(), -1);
 
-    auto from_text = read_property<T>(parse(pretty_text(p)));
+    auto from_text = read_property<T>(property_json_parse(pretty_text(p)));
     ASSERT_TRUE(from_text) << from_text.error().message;
     EXPECT_EQ(*from_text, p);
   }
@@ -288,11 +288,11 @@ TYPED_TEST(PropertyJsonValueTypes, RoundTrip) {
   for (const Property<T>& p : properties) {
     auto tree = write_property(p);
     ASSERT_TRUE(tree);
-    auto from_tree = read_property<T>(parse(json_to_text(*tree, JsonStyle::Pretty)));
+    auto from_tree = read_property<T>(property_json_parse(json_to_text(*tree, JsonStyle::Pretty)));
     ASSERT_TRUE(from_tree) << from_tree.error().message;
     EXPECT_EQ(*from_tree, p);
     if constexpr (Samples<T>::kText) {
-      auto from_text = read_property<T>(parse(pretty_text(p)));
+      auto from_text = read_property<T>(property_json_parse(pretty_text(p)));
       ASSERT_TRUE(from_text) << from_text.error().message;
       EXPECT_EQ(*from_text, p);
     }
@@ -303,30 +303,30 @@ TEST(PropertyJsonReadTest, ValueTypesLenientForms) {
   // The enum reader takes the name and {"Name": null}; the Lua step reads
   // the text again as JSON, so escapes written inside it are decoded.
   for (std::string_view json : {R"("Screen")", R"({"Screen": null})", R"("Scr\\u0065en")"}) {
-    auto p = read_property<BlendMode>(parse(json));
+    auto p = read_property<BlendMode>(property_json_parse(json));
     ASSERT_TRUE(p) << json;
     EXPECT_EQ(p->base(), BlendMode::Screen);
   }
   for (std::string_view json : {"2", R"("screen")", R"({"base": "Scr\\u0065en"})"}) {
-    EXPECT_FALSE(read_property<BlendMode>(parse(json))) << json;
+    EXPECT_FALSE(read_property<BlendMode>(property_json_parse(json))) << json;
   }
 
-  auto red = read_property<ColorValue>(parse("[1, 0, 0]"));
+  auto red = read_property<ColorValue>(property_json_parse("[1, 0, 0]"));
   ASSERT_TRUE(red);
   EXPECT_EQ(red->base(), ColorValue::make_solid({1.0f, 0.0f, 0.0f, 1.0f}));
 
-  auto opaque = read_property<Color>(parse(R"({"r": 1, "g": "0.5", "b": 0})"));
+  auto opaque = read_property<Color>(property_json_parse(R"({"r": 1, "g": "0.5", "b": 0})"));
   ASSERT_TRUE(opaque);
   EXPECT_EQ(opaque->base(), (Color{1.0f, 0.5f, 0.0f, 1.0f}));
 
   // An object with a property member is read in the object form even when
   // it also looks like the value type's own form.
-  auto stack = read_property<PathStack>(parse(R"({"items": [], "expression": "x"})"));
+  auto stack = read_property<PathStack>(property_json_parse(R"({"items": [], "expression": "x"})"));
   ASSERT_TRUE(stack);
   EXPECT_EQ(stack->base(), PathStack{});
   EXPECT_EQ(stack->expression(), "x");
 
-  auto circle = read_property<ShapeType>(parse(R"({"Circle": null})"));
+  auto circle = read_property<ShapeType>(property_json_parse(R"({"Circle": null})"));
   ASSERT_TRUE(circle);
   EXPECT_EQ(circle->base(), ShapeType(ShapeType::Circle{}));
 }
@@ -362,7 +362,7 @@ TEST(PropertyJsonReadTest, F32Forms) {
       {R"({"base": 1e300})", FLT_MAX},
   };
   for (const auto& c : cases) {
-    auto p = read_property<float>(parse(c.json));
+    auto p = read_property<float>(property_json_parse(c.json));
     ASSERT_TRUE(p) << c.json << ": " << p.error().message;
     EXPECT_EQ(p->base(), c.base) << c.json;
     EXPECT_EQ(p->keyframes().size(), c.keyframes) << c.json;
@@ -385,12 +385,12 @@ TEST(PropertyJsonReadTest, FailuresCarryOnlyTheDebugRendering) {
        R"(Array [Number(2.5), Number(-2), String("a\"b\\c\n"), Array [], Object {"k": Bool(false)}])"},
   };
   for (const auto& c : cases) {
-    auto p = read_property<float>(parse(c.json));
+    auto p = read_property<float>(property_json_parse(c.json));
     ASSERT_FALSE(p) << c.json;
     EXPECT_EQ(p.error().message, std::string(kFail) + std::string(c.rendering));
     EXPECT_FALSE(p.error().position);
   }
-  auto b = read_property<bool>(parse("1"));
+  auto b = read_property<bool>(property_json_parse("1"));
   ASSERT_FALSE(b);
   EXPECT_EQ(b.error().message, std::string(kFail) + "Number(1)");
   // A null stays a failure for every type that has no float to default.
@@ -415,7 +415,7 @@ TEST(PropertyJsonReadTest, U32ThroughLuaConversion) {
       {"18446744073709551615", 4294967295u},
   };
   for (const auto& c : cases) {
-    auto p = read_property<std::uint32_t>(parse(c.json));
+    auto p = read_property<std::uint32_t>(property_json_parse(c.json));
     ASSERT_TRUE(p) << c.json;
     EXPECT_EQ(p->base(), c.base) << c.json;
   }
@@ -427,11 +427,11 @@ TEST(PropertyJsonReadTest, TextFromNumbers) {
     std::string base;
   } cases[] = {{"12", "12"}, {"-3", "-3"}, {"0.5", "0.5"}, {"2.0", "2"}, {R"("")", ""}};
   for (const auto& c : cases) {
-    auto p = read_property<std::string>(parse(c.json));
+    auto p = read_property<std::string>(property_json_parse(c.json));
     ASSERT_TRUE(p) << c.json;
     EXPECT_EQ(p->base(), c.base);
   }
-  EXPECT_FALSE(read_property<std::string>(parse(R"({"base": 12})")));
+  EXPECT_FALSE(read_property<std::string>(property_json_parse(R"({"base": 12})")));
 }
 
 TEST(PropertyJsonReadTest, Vec2Forms) {
@@ -452,7 +452,7 @@ TEST(PropertyJsonReadTest, Vec2Forms) {
       {"[1e39, -1e300]", Vec2{FLT_MAX, -FLT_MAX}},
   };
   for (const auto& c : cases) {
-    auto p = read_property<Vec2>(parse(c.json));
+    auto p = read_property<Vec2>(property_json_parse(c.json));
     ASSERT_EQ(p.has_value(), c.base.has_value()) << c.json;
     if (p) {
       EXPECT_EQ(p->base(), *c.base) << c.json;
@@ -461,7 +461,7 @@ TEST(PropertyJsonReadTest, Vec2Forms) {
 }
 
 TEST(PropertyJsonReadTest, StoredKeyframesAreKeptInTimeOrder) {
-  auto p = read_property<float>(parse(R"({"base": 0, "keyframes": [[2, 20], [1, 10]]})"));
+  auto p = read_property<float>(property_json_parse(R"({"base": 0, "keyframes": [[2, 20], [1, 10]]})"));
   ASSERT_TRUE(p);
   ASSERT_EQ(p->keyframes().size(), 2u);
   // Evaluation bisects the list, so a stored list out of order is sorted.
@@ -522,7 +522,7 @@ TEST(KeyframeListJsonTest, ReadsKeyedAndPositionalForms) {
        {{0, 0, {1, 0.5}, {0.5, 0}, kLinear}}},
   };
   for (const auto& c : cases) {
-    auto list = read_keyframe_list<float>(parse(c.json));
+    auto list = read_keyframe_list<float>(property_json_parse(c.json));
     ASSERT_TRUE(list) << c.json << ": " << list.error().message;
     EXPECT_EQ(*list, c.expected) << c.json;
   }
@@ -558,7 +558,7 @@ TEST(KeyframeListJsonTest, Errors) {
       {R"([[0, 1], [1, "x"]])", R"(invalid type: string "x", expected f32)"},
   };
   for (const auto& c : cases) {
-    auto list = read_keyframe_list<float>(parse(c.json));
+    auto list = read_keyframe_list<float>(property_json_parse(c.json));
     ASSERT_FALSE(list) << c.json;
     EXPECT_EQ(list.error().message, c.message) << c.json;
   }
@@ -576,15 +576,15 @@ TEST(KeyframeListJsonTest, ValueReadingFollowsTheValueType) {
       {"[[0, null]]", "invalid type: unit value, expected u32"},
   };
   for (const auto& c : cases) {
-    auto list = read_keyframe_list<std::uint32_t>(parse(c.json));
+    auto list = read_keyframe_list<std::uint32_t>(property_json_parse(c.json));
     ASSERT_EQ(list.has_value(), !c.message) << c.json;
     if (!list) {
       EXPECT_EQ(list.error().message, *c.message);
     }
   }
   // What only the lenient base reading takes fails as a keyframe value.
-  EXPECT_FALSE(read_keyframe_list<Vec2>(parse(R"([[0, {"x": 1, "y": 2}]])")));
-  EXPECT_FALSE(read_keyframe_list<std::string>(parse("[[0, 12]]")));
+  EXPECT_FALSE(read_keyframe_list<Vec2>(property_json_parse(R"([[0, {"x": 1, "y": 2}]])")));
+  EXPECT_FALSE(read_keyframe_list<std::string>(property_json_parse("[[0, 12]]")));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 namespace quorble::core {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kPropertyNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPropertyInf = std::numeric_limits<double>::infinity();
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
 using Kf = PropertyKeyframe<float>;
@@ -27,7 +27,7 @@ std::vector<double> times(const Property<float>& p) {
   return out;
 }
 
-Property<float> ramp(InterpolationType interpolation = InterpolationType::Linear,
+Property<float> property_ramp(InterpolationType interpolation = InterpolationType::Linear,
                      Vec2 ease_out = kDefaultEaseOut, Vec2 ease_in = kDefaultEaseIn) {
   Property<float> p(-7.0f);
   p.add_keyframe_full(Kf{0.0, 0.0f, kDefaultEaseIn, ease_out, interpolation});
@@ -116,43 +116,43 @@ TEST(PropertyTest, CopyResetsCacheAndEqualityIgnoresIt) {
 }
 
 TEST(PropertyTest, EvaluateLinearClampsAndNaNGivesBase) {
-  const Property<float> p = ramp();
+  const Property<float> p = property_ramp();
   struct Case {
     double t;
     float want;
   };
   const Case cases[] = {{0.25, 2.5f}, {-1.0, 0.0f}, {1.0, 10.0f}, {5.0, 10.0f}, {0.0, 0.0f}};
   for (const Case& c : cases) EXPECT_EQ(p.evaluate(c.t), c.want) << c.t;
-  EXPECT_EQ(p.evaluate(kNaN), -7.0f);
+  EXPECT_EQ(p.evaluate(kPropertyNaN), -7.0f);
 
   Property<float> empty(3.0f);
   EXPECT_EQ(empty.evaluate(12.0), 3.0f);
-  EXPECT_EQ(empty.evaluate(kNaN), 3.0f);
+  EXPECT_EQ(empty.evaluate(kPropertyNaN), 3.0f);
 
   // With keyframes the base only answers a NaN time.
-  Property<float> q = ramp();
+  Property<float> q = property_ramp();
   q.set_base(100.0f);
   EXPECT_EQ(q.evaluate(0.25), 2.5f);
 }
 
 TEST(PropertyTest, EvaluateHoldAndBezier) {
-  const Property<float> hold = ramp(InterpolationType::Hold);
+  const Property<float> hold = property_ramp(InterpolationType::Hold);
   EXPECT_EQ(hold.evaluate(0.999), 0.0f);
   EXPECT_EQ(hold.evaluate(1.0), 10.0f);
 
   // Default control points with Bezier give the straight timing curve.
-  const Property<float> straight = ramp(InterpolationType::Bezier);
+  const Property<float> straight = property_ramp(InterpolationType::Bezier);
   for (double t : {0.1, 0.25, 0.5, 0.8}) {
     EXPECT_NEAR(straight.evaluate(t), 10.0f * static_cast<float>(t), 1e-3) << t;
   }
 
-  const Property<float> ease = ramp(InterpolationType::Bezier, {0.42f, 0.0f}, {0.58f, 1.0f});
+  const Property<float> ease = property_ramp(InterpolationType::Bezier, {0.42f, 0.0f}, {0.58f, 1.0f});
   EXPECT_NEAR(ease.evaluate(0.5), 5.0f, 1e-4);
   EXPECT_LT(ease.evaluate(0.25), 2.5f);
   EXPECT_GT(ease.evaluate(0.75), 7.5f);
 
   // Control points with y outside 0..1 overshoot.
-  const Property<float> back = ramp(InterpolationType::Bezier, {0.3f, -0.5f}, {0.7f, 1.5f});
+  const Property<float> back = property_ramp(InterpolationType::Bezier, {0.3f, -0.5f}, {0.7f, 1.5f});
   EXPECT_LT(back.evaluate(0.1), 0.0f);
   EXPECT_GT(back.evaluate(0.9), 10.0f);
 }
@@ -212,20 +212,20 @@ TEST(PropertyTest, PlainValueTypesBlendThroughTheContract) {
 }
 
 TEST(PropertyTest, NonFiniteInputIsRefusedAndOldStateKept) {
-  Property<float> p = ramp();
+  Property<float> p = property_ramp();
   const Property<float> before = p;
 
   EXPECT_FALSE(p.set_base(kNaNf));
   EXPECT_FALSE(p.add_keyframe(kNaNf, 0.5));
-  EXPECT_FALSE(p.add_keyframe(1.0f, kNaN));
-  EXPECT_FALSE(p.add_keyframe(1.0f, kInf));
-  EXPECT_FALSE(p.add_keyframe(1.0f, -kInf));
-  EXPECT_FALSE(p.add_keyframe_full(Kf{kNaN, 1.0f}));
+  EXPECT_FALSE(p.add_keyframe(1.0f, kPropertyNaN));
+  EXPECT_FALSE(p.add_keyframe(1.0f, kPropertyInf));
+  EXPECT_FALSE(p.add_keyframe(1.0f, -kPropertyInf));
+  EXPECT_FALSE(p.add_keyframe_full(Kf{kPropertyNaN, 1.0f}));
   EXPECT_FALSE(p.add_keyframe_full(Kf{0.0, 1.0f, {kNaNf, 1.0f}}));  // would replace t=0
   EXPECT_FALSE(p.add_keyframe_internal(std::numeric_limits<float>::infinity(),
                                        InterpolationType::Linear, 0.5, {1, 1}, {0, 0}));
-  EXPECT_FALSE(p.set_keyframes({Kf{0.0, 1.0f}, Kf{kNaN, 2.0f}}));
-  EXPECT_FALSE(p.shift_keyframes(kNaN));
+  EXPECT_FALSE(p.set_keyframes({Kf{0.0, 1.0f}, Kf{kPropertyNaN, 2.0f}}));
+  EXPECT_FALSE(p.shift_keyframes(kPropertyNaN));
   EXPECT_FALSE(p.edit_keyframe(0, [](Kf& k) { k.value = kNaNf; }));
   EXPECT_FALSE(p.edit_keyframe(0, [](Kf& k) { k.time = 5.0; }));  // would break the order
   EXPECT_EQ(p, before);

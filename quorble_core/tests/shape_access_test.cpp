@@ -16,7 +16,7 @@
 namespace quorble::core {
 namespace {
 
-const ComponentOps<ShapeContent>& ops() { return component_ops<ShapeContent>(); }
+const ComponentOps<ShapeContent>& shape_access_ops() { return component_ops<ShapeContent>(); }
 
 TEST(ShapeAccess, ShapeTypePresetsByNumber) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -43,22 +43,22 @@ TEST(ShapeAccess, ShapeTypePresetsByNumber) {
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.value));
     ShapeContent c = ShapeContent::new_circle();
-    ops().set_base_f32(c, k.name, k.value);
+    shape_access_ops().set_base_f32(c, k.name, k.value);
     EXPECT_EQ(c.shape_type.base(), k.expected);
   }
 
   ShapeContent c;
-  ops().set_base_u32(c, "shape_type", 3);
+  shape_access_ops().set_base_u32(c, "shape_type", 3);
   EXPECT_EQ(c.shape_type.base(), polygon);
-  ops().set_base_u32(c, "shape_type", 5);
+  shape_access_ops().set_base_u32(c, "shape_type", 5);
   EXPECT_EQ(c.shape_type.base(), polygon);
-  ops().set_base_bool(c, "shape_type", true);
+  shape_access_ops().set_base_bool(c, "shape_type", true);
   EXPECT_EQ(c.shape_type.base(), circle);
-  ops().set_base_bool(c, "shape_type", false);
+  shape_access_ops().set_base_bool(c, "shape_type", false);
   EXPECT_EQ(c.shape_type.base(), rect);
   // A custom path is replaced whole.
   c.shape_type = Property<ShapeType>(ShapeType{ShapeType::Custom{Path::rectangle(10, 10)}});
-  ops().set_base_f32(c, "shape_type", 4.0f);
+  shape_access_ops().set_base_f32(c, "shape_type", 4.0f);
   EXPECT_EQ(c.shape_type.base(), custom);
 }
 
@@ -97,59 +97,59 @@ TEST(ShapeAccess, NumericViewsByValueType) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    EXPECT_EQ(ops().get_property(c, k.name), k.expected);
+    EXPECT_EQ(shape_access_ops().get_property(c, k.name), k.expected);
   }
 
   // Once the paint is a gradient, channels read its start colour.
   fill.style = ColorStyle::Linear;
   c.fill_color = Property<ColorValue>(fill);
-  EXPECT_EQ(ops().get_property(c, "fill_color.a"), 0.8f);
+  EXPECT_EQ(shape_access_ops().get_property(c, "fill_color.a"), 0.8f);
 
-  EXPECT_EQ(ops().get_property_bool(c, "shape_type"), std::nullopt);
-  EXPECT_EQ(ops().get_property_bool(c, "stroke_line_join"), true);
-  EXPECT_EQ(ops().get_property_bool(c, "fill_color"), std::nullopt);
+  EXPECT_EQ(shape_access_ops().get_property_bool(c, "shape_type"), std::nullopt);
+  EXPECT_EQ(shape_access_ops().get_property_bool(c, "stroke_line_join"), true);
+  EXPECT_EQ(shape_access_ops().get_property_bool(c, "fill_color"), std::nullopt);
 }
 
 TEST(ShapeAccess, SettersByValueType) {
   ShapeContent c;
-  ops().set_base_f32(c, "stroke_line_join", 2.4f);
+  shape_access_ops().set_base_f32(c, "stroke_line_join", 2.4f);
   EXPECT_EQ(c.stroke_line_join.base(), StrokeLineJoin::Bevel);
-  ops().set_base_f32(c, "stroke_line_join", 0.0f);
-  ops().set_base_f32(c, "stroke_line_join", 2.5f);  // rounds to 3: unchanged
+  shape_access_ops().set_base_f32(c, "stroke_line_join", 0.0f);
+  shape_access_ops().set_base_f32(c, "stroke_line_join", 2.5f);  // rounds to 3: unchanged
   EXPECT_EQ(c.stroke_line_join.base(), StrokeLineJoin::Miter);
-  ops().set_base_f32(c, "stroke_line_cap", 1.5f);  // rounds to 2: unchanged
+  shape_access_ops().set_base_f32(c, "stroke_line_cap", 1.5f);  // rounds to 2: unchanged
   EXPECT_EQ(c.stroke_line_cap.base(), StrokeLineCap::Round);
 
   c.lock_size = Property<bool>(false);
-  ops().set_base_f32(c, "lock_size.x", 1.0f);
+  shape_access_ops().set_base_f32(c, "lock_size.x", 1.0f);
   EXPECT_FALSE(c.lock_size.base());
-  ops().set_base_f32(c, "lock_size", 0.5f);
+  shape_access_ops().set_base_f32(c, "lock_size", 0.5f);
   EXPECT_TRUE(c.lock_size.base());
 
-  ops().set_base_u32(c, "fill_gradient_center.y", 7);
+  shape_access_ops().set_base_u32(c, "fill_gradient_center.y", 7);
   EXPECT_EQ(c.fill_gradient_center.base(), (Vec2{7.0f, 7.0f}));
-  ops().set_base_f32(c, "fill_gradient_center.y", 9.0f);
+  shape_access_ops().set_base_f32(c, "fill_gradient_center.y", 9.0f);
   EXPECT_EQ(c.fill_gradient_center.base(), (Vec2{7.0f, 9.0f}));
 
-  ops().set_base_f32(c, "fill_gradient_start.x", 0.25f);  // x is no colour channel
+  shape_access_ops().set_base_f32(c, "fill_gradient_start.x", 0.25f);  // x is no colour channel
   EXPECT_EQ(c.fill_gradient_start.base(), (Color{1, 1, 1, 1}));
-  ops().set_base_f32(c, "fill_gradient_start.g", 0.25f);
+  shape_access_ops().set_base_f32(c, "fill_gradient_start.g", 0.25f);
   EXPECT_EQ(c.fill_gradient_start.base(), (Color{1, 0.25f, 1, 1}));
 
   const ShapeContent before = c;
-  ops().set_base_string(c, "width", "12");
-  ops().set_base_string(c, "shape_type", "Circle");
+  shape_access_ops().set_base_string(c, "width", "12");
+  shape_access_ops().set_base_string(c, "shape_type", "Circle");
   EXPECT_EQ(c, before);
-  EXPECT_EQ(ops().get_property_string(c, "width"), std::nullopt);
+  EXPECT_EQ(shape_access_ops().get_property_string(c, "width"), std::nullopt);
 
-  EXPECT_TRUE(ops().set_property_expression(c, "paths", std::string("time")));
+  EXPECT_TRUE(shape_access_ops().set_property_expression(c, "paths", std::string("time")));
   EXPECT_EQ(c.paths.expression(), std::optional<std::string>("time"));
-  EXPECT_TRUE(ops().set_property_expression(c, "ShapeContent.paths", std::nullopt));
+  EXPECT_TRUE(shape_access_ops().set_property_expression(c, "ShapeContent.paths", std::nullopt));
   EXPECT_FALSE(c.paths.expression());
-  EXPECT_FALSE(ops().set_property_expression(c, "opacity", std::string("1")));
+  EXPECT_FALSE(shape_access_ops().set_property_expression(c, "opacity", std::string("1")));
 }
 
-Keyframe record(double time, float value) {
+Keyframe shape_access_record(double time, float value) {
   Keyframe k;
   k.time = time;
   k.value = value;
@@ -159,44 +159,44 @@ Keyframe record(double time, float value) {
 
 TEST(ShapeAccess, ShapeTypeKeyframesHoldPresets) {
   ShapeContent c;
-  EXPECT_EQ(ops().get_keyframes(c, "width"), std::nullopt);
+  EXPECT_EQ(shape_access_ops().get_keyframes(c, "width"), std::nullopt);
 
-  ops().apply_keyframe(c, "shape_type", record(0.0, 1.0f));
-  ops().apply_keyframe(c, "shape_type", record(1.0, 3.7f));
-  ops().apply_keyframe(c, "shape_type", record(3.0, 6.0f));  // no such preset: nothing
+  shape_access_ops().apply_keyframe(c, "shape_type", shape_access_record(0.0, 1.0f));
+  shape_access_ops().apply_keyframe(c, "shape_type", shape_access_record(1.0, 3.7f));
+  shape_access_ops().apply_keyframe(c, "shape_type", shape_access_record(3.0, 6.0f));  // no such preset: nothing
   ASSERT_EQ(c.shape_type.keyframes().size(), 2u);
   EXPECT_EQ(c.shape_type.keyframes()[1].value, ShapeType{ShapeType::Polygon{5}});
   EXPECT_EQ(c.shape_type.keyframes()[1].interpolation, InterpolationType::Hold);
 
   // With a channel suffix the record keys the type in effect at its time.
-  ops().apply_keyframe(c, "shape_type.x", record(2.0, 0.0f));
+  shape_access_ops().apply_keyframe(c, "shape_type.x", shape_access_record(2.0, 0.0f));
   ASSERT_EQ(c.shape_type.keyframes().size(), 3u);
   EXPECT_EQ(c.shape_type.keyframes()[2].time, 2.0);
   EXPECT_EQ(c.shape_type.keyframes()[2].value, ShapeType{ShapeType::Polygon{5}});
 
   // Within 0.001 s the existing keyframe is replaced.
-  ops().apply_keyframe(c, "shape_type", record(1.0004, 2.0f));
+  shape_access_ops().apply_keyframe(c, "shape_type", shape_access_record(1.0004, 2.0f));
   ASSERT_EQ(c.shape_type.keyframes().size(), 3u);
   EXPECT_EQ(c.shape_type.keyframes()[1].value, (ShapeType{ShapeType::Star{5, 0.5f}}));
 
-  const auto records = ops().get_keyframes(c, "shape_type");
+  const auto records = shape_access_ops().get_keyframes(c, "shape_type");
   ASSERT_TRUE(records);
   ASSERT_EQ(records->size(), 3u);
   for (const Keyframe& k : *records) EXPECT_EQ(k.value, 0.0f);
-  EXPECT_TRUE(ops().has_keyframes(c, "ShapeContent.shape_type"));
+  EXPECT_TRUE(shape_access_ops().has_keyframes(c, "ShapeContent.shape_type"));
 }
 
 TEST(ShapeAccess, RemoveAndShiftKeyframes) {
   ShapeContent c;
   ASSERT_TRUE(c.points.add_keyframe(8.0f, 1.0));
-  ops().remove_keyframe(c, "points", 1.0005);
+  shape_access_ops().remove_keyframe(c, "points", 1.0005);
   EXPECT_FALSE(c.points.has_keyframes());
   EXPECT_EQ(c.points.base(), 8.0f);
 
   ASSERT_TRUE(c.trim_end.add_keyframe(0.5f, 0.25));
   ASSERT_TRUE(c.trim_end.add_keyframe(0.7f, 2.0));
   ASSERT_TRUE(c.width.add_keyframe(10.0f, 1.0));
-  ops().shift_keyframes(c, "trim_end", -0.5);
+  shape_access_ops().shift_keyframes(c, "trim_end", -0.5);
   EXPECT_EQ(c.trim_end.keyframes()[0].time, -0.25);
   EXPECT_EQ(c.trim_end.keyframes()[1].time, 1.5);
   EXPECT_EQ(c.width.keyframes()[0].time, 1.0);
@@ -204,7 +204,7 @@ TEST(ShapeAccess, RemoveAndShiftKeyframes) {
 
 TEST(ShapeAccess, Metadata) {
   const ShapeContent c;
-  const auto join = ops().get_property_metadata(c, "stroke_line_join");
+  const auto join = shape_access_ops().get_property_metadata(c, "stroke_line_join");
   ASSERT_TRUE(join);
   EXPECT_EQ(join->value_type, PropertyValueType::Enum);
   ASSERT_TRUE(join->enum_options);
@@ -212,7 +212,7 @@ TEST(ShapeAccess, Metadata) {
             (std::vector<std::string_view>{"Miter", "Round", "Bevel"}));
   EXPECT_EQ(join->default_value, 1.0f);
 
-  const auto scoped = ops().get_property_metadata(c, "ShapeContent.stroke_line_join");
+  const auto scoped = shape_access_ops().get_property_metadata(c, "ShapeContent.stroke_line_join");
   ASSERT_TRUE(scoped);
   EXPECT_EQ(scoped->name, "stroke_line_join");
   EXPECT_EQ(scoped->value_type, PropertyValueType::Float);
@@ -236,14 +236,14 @@ TEST(ShapeAccess, Metadata) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    const auto m = ops().get_property_metadata(c, k.name);
+    const auto m = shape_access_ops().get_property_metadata(c, k.name);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->value_type, k.type);
     EXPECT_EQ(m->default_value, k.default_value);
     EXPECT_FALSE(m->enum_options);
     EXPECT_TRUE(m->names.empty());
   }
-  EXPECT_FALSE(ops().get_property_metadata(c, "opacity"));
+  EXPECT_FALSE(shape_access_ops().get_property_metadata(c, "opacity"));
 }
 
 TEST(ShapeAccess, DescriptorsFollowTheFieldOrder) {

@@ -17,11 +17,11 @@ namespace {
 using testing_support::FixedContext;
 using testing_support::kLayer;
 
-PathSegment M(float x, float y) { return PathSegment::move_to({x, y}); }
-PathSegment L(float x, float y) { return PathSegment::line_to({x, y}); }
-PathSegment Z() { return PathSegment::close(); }
+PathSegment ShapeContentM(float x, float y) { return PathSegment::move_to({x, y}); }
+PathSegment ShapeContentL(float x, float y) { return PathSegment::line_to({x, y}); }
+PathSegment ShapeContentZ() { return PathSegment::close(); }
 
-std::string read_error(const char* text) {
+std::string shape_content_read_error(const char* text) {
   auto r = ShapeContent::deserialize(nlohmann::json::parse(text));
   return r ? std::string("ok") : r.error().message;
 }
@@ -42,8 +42,8 @@ TEST(ShapeContentJson, ReadsObjectsAndArraysOverTheDefaults) {
 }
 
 TEST(ShapeContentJson, RejectsWrongKindsAndOverlongArrays) {
-  EXPECT_EQ(read_error(R"("shape")"), "invalid type: string \"shape\", expected struct ShapeContent");
-  EXPECT_EQ(read_error("null"), "invalid type: unit value, expected struct ShapeContent");
+  EXPECT_EQ(shape_content_read_error(R"("shape")"), "invalid type: string \"shape\", expected struct ShapeContent");
+  EXPECT_EQ(shape_content_read_error("null"), "invalid type: unit value, expected struct ShapeContent");
   // Elements are read before the length is judged, so give readable ones.
   auto d = ShapeContent().serialize().value();
   nlohmann::json positional = nlohmann::json::array();
@@ -73,7 +73,7 @@ TEST(ShapeContentJson, AnimatedFieldsRoundTrip) {
 
 TEST(ShapeContentOutline, DefaultIsTheCentredRectangleAndSignsOfSizeDoNotMatter) {
   ShapeContent c;
-  const std::vector<PathSegment> rect{M(-50, -50), L(50, -50), L(50, 50), L(-50, 50), Z()};
+  const std::vector<PathSegment> rect{ShapeContentM(-50, -50), ShapeContentL(50, -50), ShapeContentL(50, 50), ShapeContentL(-50, 50), ShapeContentZ()};
   PathStack outline = c.effective_path_stack(3.0);
   ASSERT_EQ(outline.items.size(), 1u);
   EXPECT_EQ(outline.items[0].name, "Path 1");
@@ -111,7 +111,7 @@ TEST(ShapeContentOutline, PolygonsAndStarsUseTheCountInTheShapeType) {
 }
 
 TEST(ShapeContentOutline, OnlyDrawableCustomPathsReplaceTheShapeType) {
-  Path tri{{M(0, 0), L(10, 0), L(0, 10), Z()}};
+  Path tri{{ShapeContentM(0, 0), ShapeContentL(10, 0), ShapeContentL(0, 10), ShapeContentZ()}};
   ShapeContent c;
   PathStack disabled = PathStack::from_path(tri);
   disabled.items[0].enabled = false;
@@ -135,7 +135,7 @@ TEST(ShapeContentLegacy, FlatShapesSurviveTheRoundTrip) {
   EXPECT_EQ(ShapeContent::from_legacy(star).base_shape().shape_type, star.shape_type);
 
   Shape custom;
-  custom.shape_type = ShapeType{ShapeType::Custom{Path{{M(0, 0), L(5, 5)}}}};
+  custom.shape_type = ShapeType{ShapeType::Custom{Path{{ShapeContentM(0, 0), ShapeContentL(5, 5)}}}};
   const ShapeContent c = ShapeContent::from_legacy(custom);
   ASSERT_EQ(c.paths.base().items.size(), 1u);
   EXPECT_EQ(c.paths.base().items[0].path.segments.size(), 2u);
@@ -164,7 +164,7 @@ TEST(ShapeToPath, RoundedRectangleAndCopiedAnimation) {
   EXPECT_EQ(plain.stroke_width.base(), 0.0f);
 
   ShapeContent open;
-  open.paths = Property<PathStack>(PathStack::from_path(Path{{M(0, 0), L(5, 5)}}));
+  open.paths = Property<PathStack>(PathStack::from_path(Path{{ShapeContentM(0, 0), ShapeContentL(5, 5)}}));
   const PathContent converted = PathContent::from_shape(open);
   EXPECT_FALSE(converted.closed.base());
   EXPECT_EQ(converted.paths.base(), open.paths.base());
@@ -193,8 +193,8 @@ TEST(ShapeRenderShape, EvaluatesSizeAndStrokeButKeepsTheBaseTypeAndFill) {
 
 TEST(ShapeRenderShape, KeyframedCustomPathsAnimate) {
   FixedContext ctx;
-  const Path tri{{M(0, 0), L(10, 0), L(0, 10), Z()}};
-  const Path line{{M(0, 0), L(30, 30)}};
+  const Path tri{{ShapeContentM(0, 0), ShapeContentL(10, 0), ShapeContentL(0, 10), ShapeContentZ()}};
+  const Path line{{ShapeContentM(0, 0), ShapeContentL(30, 30)}};
   ShapeContent c;
   c.paths.add_keyframe(PathStack::from_path(tri), 0.0);
   c.paths.add_keyframe(PathStack::from_path(line), 1.0);

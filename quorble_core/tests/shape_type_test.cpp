@@ -14,7 +14,7 @@
 namespace quorble::core {
 namespace {
 
-Json parse(std::string_view text) {
+Json shape_type_parse(std::string_view text) {
   auto doc = parse_json(text);
   EXPECT_TRUE(doc.has_value()) << text;
   return doc ? *doc : Json();
@@ -63,7 +63,7 @@ TEST(ShapeTypeJson, LenientReads) {
       {R"({"Custom": [[]]})", ShapeType::Custom{}},
   };
   for (const Case& c : cases) {
-    auto s = shape_type_from_json(parse(c.text));
+    auto s = shape_type_from_json(shape_type_parse(c.text));
     ASSERT_TRUE(s) << c.text << ": " << s.error().message;
     EXPECT_EQ(*s, c.expected) << c.text;
   }
@@ -96,7 +96,7 @@ TEST(ShapeTypeJson, ErrorMessages) {
       {R"({"Custom": {}})", "missing field `segments`"},
   };
   for (const Case& c : cases) {
-    auto s = shape_type_from_json(parse(c.text));
+    auto s = shape_type_from_json(shape_type_parse(c.text));
     ASSERT_FALSE(s) << c.text;
     EXPECT_EQ(s.error().message, c.message) << c.text;
   }

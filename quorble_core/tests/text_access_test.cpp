@@ -18,7 +18,7 @@
 namespace quorble::core {
 namespace {
 
-const ComponentOps<TextContent>& ops() { return component_ops<TextContent>(); }
+const ComponentOps<TextContent>& text_access_ops() { return component_ops<TextContent>(); }
 
 Keyframe kf(double time, float value) {
   Keyframe k;
@@ -31,27 +31,27 @@ TEST(TextAccess, NameFormsAndTextViews) {
   TextContent c;
   c.text.set_base(std::string("Hello"));
   c.font_size.set_base(30.0f);
-  EXPECT_EQ(ops().get_property(c, "text"), std::nullopt);
-  EXPECT_EQ(ops().get_property(c, "text.x"), 0.0f);
-  EXPECT_EQ(ops().get_property(c, "text_r"), 0.0f);
-  EXPECT_EQ(ops().get_property_string(c, "text"), "Hello");
-  EXPECT_EQ(ops().get_property_string(c, "TextContent.text"), "Hello");
-  EXPECT_EQ(ops().get_property_string(c, "font_size"), std::nullopt);
-  EXPECT_EQ(ops().get_property(c, "TextContent.font_size"), 30.0f);
-  EXPECT_EQ(ops().get_property(c, "Text.font_size"), std::nullopt);
-  EXPECT_EQ(ops().get_property(c, "textcontent.font_size"), std::nullopt);
-  EXPECT_EQ(ops().get_property(c, "TextContentfont_size"), std::nullopt);
+  EXPECT_EQ(text_access_ops().get_property(c, "text"), std::nullopt);
+  EXPECT_EQ(text_access_ops().get_property(c, "text.x"), 0.0f);
+  EXPECT_EQ(text_access_ops().get_property(c, "text_r"), 0.0f);
+  EXPECT_EQ(text_access_ops().get_property_string(c, "text"), "Hello");
+  EXPECT_EQ(text_access_ops().get_property_string(c, "TextContent.text"), "Hello");
+  EXPECT_EQ(text_access_ops().get_property_string(c, "font_size"), std::nullopt);
+  EXPECT_EQ(text_access_ops().get_property(c, "TextContent.font_size"), 30.0f);
+  EXPECT_EQ(text_access_ops().get_property(c, "Text.font_size"), std::nullopt);
+  EXPECT_EQ(text_access_ops().get_property(c, "textcontent.font_size"), std::nullopt);
+  EXPECT_EQ(text_access_ops().get_property(c, "TextContentfont_size"), std::nullopt);
 }
 
 TEST(TextAccess, StringSetterOnlyServesTextFields) {
   TextContent c;
-  ops().set_base_string(c, "font_family", "Arial");
+  text_access_ops().set_base_string(c, "font_family", "Arial");
   EXPECT_EQ(c.font_family.base(), "Arial");
   const TextContent before = c;
-  ops().set_base_string(c, "font_size", "Arial");
-  ops().set_base_string(c, "style_runs", "Arial");
-  ops().set_base_f32(c, "font_family", 12.0f);
-  ops().set_base_f32(c, "text.x", 12.0f);
+  text_access_ops().set_base_string(c, "font_size", "Arial");
+  text_access_ops().set_base_string(c, "style_runs", "Arial");
+  text_access_ops().set_base_f32(c, "font_family", 12.0f);
+  text_access_ops().set_base_f32(c, "text.x", 12.0f);
   EXPECT_EQ(c, before);
 }
 
@@ -67,54 +67,54 @@ TEST(TextAccess, EnumSetters) {
                         Case{"align", std::nanf(""), TextAlign::Center}}) {
     TextContent c;
     c.align.set_base(TextAlign::Center);
-    ops().set_base_f32(c, k.name, k.f32);
+    text_access_ops().set_base_f32(c, k.name, k.f32);
     EXPECT_EQ(c.align.base(), k.expected) << k.name << " " << k.f32;
   }
   TextContent c;
-  ops().set_base_f32(c, "vertical_align", 1.0f);
+  text_access_ops().set_base_f32(c, "vertical_align", 1.0f);
   EXPECT_EQ(c.vertical_align.base(), TextVerticalAlign::Baseline);
-  ops().set_base_u32(c, "layout_mode", 3);
+  text_access_ops().set_base_u32(c, "layout_mode", 3);
   EXPECT_EQ(c.layout_mode.base(), TextLayoutMode::Horizontal);
-  ops().set_base_u32(c, "layout_mode", 1);
+  text_access_ops().set_base_u32(c, "layout_mode", 1);
   EXPECT_EQ(c.layout_mode.base(), TextLayoutMode::Vertical);
-  ops().set_base_bool(c, "vertical_align", true);
+  text_access_ops().set_base_bool(c, "vertical_align", true);
   EXPECT_EQ(c.vertical_align.base(), TextVerticalAlign::Baseline);
-  ops().set_base_bool(c, "align", true);
+  text_access_ops().set_base_bool(c, "align", true);
   EXPECT_EQ(c.align.base(), TextAlign::Center);
-  EXPECT_EQ(ops().get_property_bool(c, "align"), true);
+  EXPECT_EQ(text_access_ops().get_property_bool(c, "align"), true);
 }
 
 TEST(TextAccess, FlagAndNumberSetters) {
   TextContent c;
-  ops().set_base_f32(c, "bold", 0.5f);
+  text_access_ops().set_base_f32(c, "bold", 0.5f);
   EXPECT_TRUE(c.bold.base());
-  ops().set_base_f32(c, "bold.x", 0.0f);
+  text_access_ops().set_base_f32(c, "bold.x", 0.0f);
   EXPECT_TRUE(c.bold.base());
-  ops().set_base_f32(c, "bold", std::nanf(""));
+  text_access_ops().set_base_f32(c, "bold", std::nanf(""));
   EXPECT_FALSE(c.bold.base());
-  ops().set_base_f32(c, "font_size", 0.49f);
-  EXPECT_EQ(ops().get_property_bool(c, "font_size"), false);
+  text_access_ops().set_base_f32(c, "font_size", 0.49f);
+  EXPECT_EQ(text_access_ops().get_property_bool(c, "font_size"), false);
   // Non-finite numbers never enter the model; u32 values convert exactly
   // where an f32 can hold them.
-  ops().set_base_f32(c, "font_size", std::numeric_limits<float>::infinity());
+  text_access_ops().set_base_f32(c, "font_size", std::numeric_limits<float>::infinity());
   EXPECT_EQ(c.font_size.base(), 0.49f);
-  ops().set_base_f32(c, "tracking", std::nanf(""));
+  text_access_ops().set_base_f32(c, "tracking", std::nanf(""));
   EXPECT_EQ(c.tracking.base(), 0.0f);
-  ops().set_base_u32(c, "font_size", 16777217u);
+  text_access_ops().set_base_u32(c, "font_size", 16777217u);
   EXPECT_EQ(c.font_size.base(), 16777216.0f);
 }
 
 TEST(TextAccess, VectorSettersByChannel) {
   TextContent c;
-  ops().set_base_u32(c, "content_offset.y", 7);
+  text_access_ops().set_base_u32(c, "content_offset.y", 7);
   EXPECT_EQ(c.content_offset.base(), (Vec2{7.0f, 7.0f}));
-  ops().set_base_f32(c, "content_offset.y", 3.0f);
+  text_access_ops().set_base_f32(c, "content_offset.y", 3.0f);
   EXPECT_EQ(c.content_offset.base(), (Vec2{7.0f, 3.0f}));
-  ops().set_base_f32(c, "content_offset.z", 9.0f);
+  text_access_ops().set_base_f32(c, "content_offset.z", 9.0f);
   EXPECT_EQ(c.content_offset.base(), (Vec2{7.0f, 3.0f}));
-  ops().set_base_f32(c, "content_offset", 2.0f);
+  text_access_ops().set_base_f32(c, "content_offset", 2.0f);
   EXPECT_EQ(c.content_offset.base(), (Vec2{2.0f, 2.0f}));
-  ops().set_base_bool(c, "fill_gradient_center.x", true);
+  text_access_ops().set_base_bool(c, "fill_gradient_center.x", true);
   EXPECT_EQ(c.fill_gradient_center.base(), (Vec2{1.0f, 1.0f}));
 }
 
@@ -123,80 +123,80 @@ TEST(TextAccess, ColorViewsFollowTheShownColour) {
   ColorValue v = ColorValue::make_solid(Color{0.1f, 0.2f, 0.3f, 0.4f});
   v.gradient_start = Color{0.5f, 0.6f, 0.7f, 0.8f};
   c.fill_color.set_base(v);
-  EXPECT_EQ(ops().get_property(c, "fill_color.a"), 0.4f);
-  EXPECT_EQ(ops().get_property(c, "fill_color"), std::nullopt);
+  EXPECT_EQ(text_access_ops().get_property(c, "fill_color.a"), 0.4f);
+  EXPECT_EQ(text_access_ops().get_property(c, "fill_color"), std::nullopt);
   v.style = ColorStyle::Linear;
   c.fill_color.set_base(v);
-  EXPECT_EQ(ops().get_property(c, "fill_color.a"), 0.8f);
+  EXPECT_EQ(text_access_ops().get_property(c, "fill_color.a"), 0.8f);
   c.fill_gradient_start.set_base(Color{0.9f, 0.1f, 0.2f, 1.0f});
-  EXPECT_EQ(ops().get_property(c, "fill_gradient_start.x"), 0.9f);
+  EXPECT_EQ(text_access_ops().get_property(c, "fill_gradient_start.x"), 0.9f);
 }
 
 TEST(TextAccess, KeyframeListsAndApplication) {
   TextContent c;
-  EXPECT_EQ(ops().get_keyframes(c, "font_size"), std::nullopt);
+  EXPECT_EQ(text_access_ops().get_keyframes(c, "font_size"), std::nullopt);
   c.text.set_base(std::string("A"));
-  ops().apply_keyframe(c, "text", kf(1.0, 5.0f));
-  EXPECT_FALSE(ops().has_keyframes(c, "text"));
-  ops().apply_keyframe(c, "text.x", kf(2.0, 5.0f));
-  ops().apply_keyframe(c, "text.x", kf(4.0, 5.0f));
-  const auto text_keys = ops().get_keyframes(c, "text");
+  text_access_ops().apply_keyframe(c, "text", kf(1.0, 5.0f));
+  EXPECT_FALSE(text_access_ops().has_keyframes(c, "text"));
+  text_access_ops().apply_keyframe(c, "text.x", kf(2.0, 5.0f));
+  text_access_ops().apply_keyframe(c, "text.x", kf(4.0, 5.0f));
+  const auto text_keys = text_access_ops().get_keyframes(c, "text");
   ASSERT_TRUE(text_keys.has_value());
   ASSERT_EQ(text_keys->size(), 2u);
   EXPECT_EQ((*text_keys)[0].value, 0.0f);
   EXPECT_EQ(c.text.evaluate(2.0), "A");
 
-  ops().apply_keyframe(c, "align", kf(0.0, 2.4f));
-  ops().apply_keyframe(c, "align", kf(1.0, 3.0f));
-  ASSERT_EQ(ops().get_keyframes(c, "align")->size(), 1u);
+  text_access_ops().apply_keyframe(c, "align", kf(0.0, 2.4f));
+  text_access_ops().apply_keyframe(c, "align", kf(1.0, 3.0f));
+  ASSERT_EQ(text_access_ops().get_keyframes(c, "align")->size(), 1u);
   EXPECT_EQ(c.align.evaluate(0.0), TextAlign::Right);
-  ops().apply_keyframe(c, "align.x", kf(1.0, 3.0f));
-  ASSERT_EQ(ops().get_keyframes(c, "align")->size(), 2u);
+  text_access_ops().apply_keyframe(c, "align.x", kf(1.0, 3.0f));
+  ASSERT_EQ(text_access_ops().get_keyframes(c, "align")->size(), 2u);
   EXPECT_EQ(c.align.evaluate(1.0), TextAlign::Right);
 
-  ops().apply_keyframe(c, "content_offset", kf(0.0, 5.0f));
+  text_access_ops().apply_keyframe(c, "content_offset", kf(0.0, 5.0f));
   EXPECT_EQ(c.content_offset.evaluate(0.0), (Vec2{5.0f, 5.0f}));
-  ops().apply_keyframe(c, "fill_gradient_start", kf(0.0, 0.5f));
-  EXPECT_FALSE(ops().has_keyframes(c, "fill_gradient_start"));
-  ops().apply_keyframe(c, "fill_gradient_start_b", kf(0.0, 0.5f));
-  const auto blue = ops().get_keyframes(c, "fill_gradient_start_b");
+  text_access_ops().apply_keyframe(c, "fill_gradient_start", kf(0.0, 0.5f));
+  EXPECT_FALSE(text_access_ops().has_keyframes(c, "fill_gradient_start"));
+  text_access_ops().apply_keyframe(c, "fill_gradient_start_b", kf(0.0, 0.5f));
+  const auto blue = text_access_ops().get_keyframes(c, "fill_gradient_start_b");
   ASSERT_TRUE(blue.has_value());
   EXPECT_EQ((*blue)[0].value, 0.5f);
 }
 
 TEST(TextAccess, RemoveAndShiftKeyframes) {
   TextContent c;
-  ops().apply_keyframe(c, "tracking", kf(1.0, 40.0f));
-  ops().remove_keyframe(c, "tracking", 1.0005);
-  EXPECT_FALSE(ops().has_keyframes(c, "tracking"));
+  text_access_ops().apply_keyframe(c, "tracking", kf(1.0, 40.0f));
+  text_access_ops().remove_keyframe(c, "tracking", 1.0005);
+  EXPECT_FALSE(text_access_ops().has_keyframes(c, "tracking"));
   EXPECT_EQ(c.tracking.base(), 40.0f);
 
-  ops().apply_keyframe(c, "tracking", kf(1.0015, 1.0f));
-  ops().remove_keyframe(c, "tracking", 1.0);
-  EXPECT_TRUE(ops().has_keyframes(c, "tracking"));
+  text_access_ops().apply_keyframe(c, "tracking", kf(1.0015, 1.0f));
+  text_access_ops().remove_keyframe(c, "tracking", 1.0);
+  EXPECT_TRUE(text_access_ops().has_keyframes(c, "tracking"));
 
   TextContent s;
-  ops().apply_keyframe(s, "tracking", kf(1.0, 1.0f));
-  ops().apply_keyframe(s, "tracking", kf(3.0, 2.0f));
-  ops().shift_keyframes(s, "tracking", -2.0);
-  const auto keys = ops().get_keyframes(s, "tracking");
+  text_access_ops().apply_keyframe(s, "tracking", kf(1.0, 1.0f));
+  text_access_ops().apply_keyframe(s, "tracking", kf(3.0, 2.0f));
+  text_access_ops().shift_keyframes(s, "tracking", -2.0);
+  const auto keys = text_access_ops().get_keyframes(s, "tracking");
   ASSERT_TRUE(keys.has_value());
   EXPECT_DOUBLE_EQ((*keys)[0].time, -1.0);
   EXPECT_DOUBLE_EQ((*keys)[1].time, 1.0);
   const TextContent shifted = s;
-  ops().shift_keyframes(s, "no_such_field", 1.0);
+  text_access_ops().shift_keyframes(s, "no_such_field", 1.0);
   EXPECT_EQ(s, shifted);
 }
 
 TEST(TextAccess, ExpressionsOnWholeValueFields) {
   TextContent c;
-  EXPECT_TRUE(ops().set_property_expression(c, "style_runs", std::string("x")));
-  EXPECT_TRUE(ops().set_property_expression(c, "text_path", std::string("y")));
+  EXPECT_TRUE(text_access_ops().set_property_expression(c, "style_runs", std::string("x")));
+  EXPECT_TRUE(text_access_ops().set_property_expression(c, "text_path", std::string("y")));
   EXPECT_EQ(c.style_runs.expression(), "x");
   EXPECT_EQ(c.text_path.expression(), "y");
-  EXPECT_TRUE(ops().set_property_expression(c, "style_runs", std::nullopt));
+  EXPECT_TRUE(text_access_ops().set_property_expression(c, "style_runs", std::nullopt));
   EXPECT_FALSE(c.style_runs.expression().has_value());
-  EXPECT_FALSE(ops().set_property_expression(c, "nothing", std::string("z")));
+  EXPECT_FALSE(text_access_ops().set_property_expression(c, "nothing", std::string("z")));
 }
 
 TEST(TextAccess, Metadata) {
@@ -217,18 +217,18 @@ TEST(TextAccess, Metadata) {
            Case{"text_path", "text_path", PropertyValueType::Other, 0.0f, 0},
            Case{"line_height", "line_height", PropertyValueType::Float, 1.2f, 0},
        }) {
-    const auto m = ops().get_property_metadata(c, k.name);
+    const auto m = text_access_ops().get_property_metadata(c, k.name);
     ASSERT_TRUE(m.has_value()) << k.name;
     EXPECT_EQ(m->name, k.own) << k.name;
     EXPECT_EQ(m->value_type, k.type) << k.name;
     EXPECT_EQ(m->default_value, k.default_value) << k.name;
     EXPECT_EQ(m->enum_options ? m->enum_options->size() : 0u, k.variants) << k.name;
   }
-  const auto va = ops().get_property_metadata(c, "vertical_align");
+  const auto va = text_access_ops().get_property_metadata(c, "vertical_align");
   ASSERT_TRUE(va->enum_options.has_value());
   EXPECT_EQ((std::vector<std::string_view>(va->enum_options->begin(), va->enum_options->end())),
             (std::vector<std::string_view>{"FontCenter", "Baseline", "GlyphCenter"}));
-  EXPECT_EQ(ops().get_property_metadata(c, "nothing"), std::nullopt);
+  EXPECT_EQ(text_access_ops().get_property_metadata(c, "nothing"), std::nullopt);
 }
 
 TEST(TextAccess, PropertyRowsFollowTheFieldOrder) {

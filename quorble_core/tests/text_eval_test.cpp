@@ -166,7 +166,7 @@ TEST(TextEvalFreeze, KeyframesClearedExceptTextsRunsAndPath) {
   EXPECT_EQ(c.text.base(), "B");
 }
 
-std::uint64_t content_hash(const TextContent& c) {
+std::uint64_t text_eval_content_hash(const TextContent& c) {
   FixedContext ctx;
   SipHasher13 h;
   c.compute_evaluated_hash_with_ctx(ctx, kLayer, h, 0.0);
@@ -175,8 +175,8 @@ std::uint64_t content_hash(const TextContent& c) {
 
 TEST(TextEvalHash, PerCharacterPaintEditsChangeTheHash) {
   const TextContent base = styled_hello();
-  const std::uint64_t before = content_hash(base);
-  EXPECT_EQ(content_hash(styled_hello()), before);
+  const std::uint64_t before = text_eval_content_hash(base);
+  EXPECT_EQ(text_eval_content_hash(styled_hello()), before);
   const std::function<void(TextStyleOverride&)> edits[] = {
       [](TextStyleOverride& s) { s.fill_value->solid.g = 0.5f; },
       [](TextStyleOverride& s) { s.stroke_value = ColorValue::make_solid(Color{0, 0, 1, 1}); },
@@ -189,7 +189,7 @@ TEST(TextEvalHash, PerCharacterPaintEditsChangeTheHash) {
     TextStyleRuns runs = c.style_runs.base();
     edits[i](runs.runs[0].style);
     c.style_runs.set_base(runs);
-    EXPECT_NE(content_hash(c), before) << "edit " << i;
+    EXPECT_NE(text_eval_content_hash(c), before) << "edit " << i;
   }
 }
 

@@ -25,7 +25,7 @@ TextPathProps straight_path(float length = 100.0f) {
   return p;
 }
 
-void expect_near(Vec2 actual, Vec2 expected, const char* what) {
+void text_on_path_expect_near(Vec2 actual, Vec2 expected, const char* what) {
   EXPECT_NEAR(actual.x, expected.x, 1e-3f) << what;
   EXPECT_NEAR(actual.y, expected.y, 1e-3f) << what;
 }
@@ -43,7 +43,7 @@ TEST(TextOnPath, StraightPathKeepsTheLineAndFirstMarginShiftsIt) {
     p.first_margin = margin;
     place_characters_on_path(chars, p, TextAlign::Left, {});
     for (int i = 0; i < 3; ++i) {
-      expect_near(chars[static_cast<std::size_t>(i)].position, {10.0f * static_cast<float>(i) + margin, 0.0f},
+      text_on_path_expect_near(chars[static_cast<std::size_t>(i)].position, {10.0f * static_cast<float>(i) + margin, 0.0f},
                   "char");
       EXPECT_EQ(chars[static_cast<std::size_t>(i)].rotation, (Vec2{1, 0}));
     }
@@ -54,14 +54,14 @@ TEST(TextOnPath, LowerLinesHangBelowThePathAndReverseRunsBackwards) {
   std::vector<CharLayout> chars = {glyph(0, 0), glyph(10, 0), glyph(0, -20, 10, 1)};
   auto forward = chars;
   place_characters_on_path(forward, straight_path(), TextAlign::Left, {});
-  expect_near(forward[2].position, {0, -20}, "second line, forward");
+  text_on_path_expect_near(forward[2].position, {0, -20}, "second line, forward");
 
   TextPathProps p = straight_path();
   p.reverse = true;
   place_characters_on_path(chars, p, TextAlign::Left, {});
-  expect_near(chars[0].position, {100, 0}, "first char, reversed");
-  expect_near(chars[1].position, {90, 0}, "second char, reversed");
-  expect_near(chars[2].position, {100, 20}, "second line lies above the path");
+  text_on_path_expect_near(chars[0].position, {100, 0}, "first char, reversed");
+  text_on_path_expect_near(chars[1].position, {90, 0}, "second char, reversed");
+  text_on_path_expect_near(chars[2].position, {100, 20}, "second line lies above the path");
 }
 
 TEST(TextOnPath, AlignmentIsAboutTheRangeStart) {
@@ -76,8 +76,8 @@ TEST(TextOnPath, AlignmentIsAboutTheRangeStart) {
     p.first_margin = 30.0f;
     place_characters_on_path(chars, p, c.align, {});
     // Before the start the text continues along the path's first direction.
-    expect_near(chars[0].position, {30.0f + c.first_x, 0.0f}, "first char");
-    expect_near(chars[3].position, {60.0f + c.first_x, 0.0f}, "last char");
+    text_on_path_expect_near(chars[0].position, {30.0f + c.first_x, 0.0f}, "first char");
+    text_on_path_expect_near(chars[3].position, {60.0f + c.first_x, 0.0f}, "last char");
   }
 }
 
@@ -85,8 +85,8 @@ TEST(TextOnPath, ContentOffsetMovesAlongThePath) {
   auto chars = one_line(2);
   for (auto& c : chars) c.position = c.position + Vec2{5.0f, 0.0f};  // layout already holds the offset
   place_characters_on_path(chars, straight_path(), TextAlign::Left, {5.0f, 0.0f});
-  expect_near(chars[0].position, {5, 0}, "offset char");
-  expect_near(chars[1].position, {15, 0}, "offset char");
+  text_on_path_expect_near(chars[0].position, {5, 0}, "offset char");
+  text_on_path_expect_near(chars[1].position, {15, 0}, "offset char");
 }
 
 TEST(TextOnPath, ForcedAlignmentSpreadsEachLineOverTheRange) {
@@ -96,19 +96,19 @@ TEST(TextOnPath, ForcedAlignmentSpreadsEachLineOverTheRange) {
   p.force_alignment = true;
   place_characters_on_path(five, p, TextAlign::Center, {});
   for (int i = 0; i < 5; ++i) {
-    expect_near(five[static_cast<std::size_t>(i)].position, {25.0f * static_cast<float>(i), 0.0f}, "forced");
+    text_on_path_expect_near(five[static_cast<std::size_t>(i)].position, {25.0f * static_cast<float>(i), 0.0f}, "forced");
   }
   auto single = std::vector<CharLayout>{glyph(40, 0)};
   place_characters_on_path(single, p, TextAlign::Right, {});
-  expect_near(single[0].position, {0, 0}, "forced single");
+  text_on_path_expect_near(single[0].position, {0, 0}, "forced single");
 
   // Margins that leave no range switch forced alignment off.
   auto chars = one_line(2);
   p.first_margin = 80.0f;
   p.last_margin = 30.0f;
   place_characters_on_path(chars, p, TextAlign::Left, {});
-  expect_near(chars[0].position, {80, 0}, "unforced");
-  expect_near(chars[1].position, {90, 0}, "unforced");
+  text_on_path_expect_near(chars[0].position, {80, 0}, "unforced");
+  text_on_path_expect_near(chars[1].position, {90, 0}, "unforced");
 }
 
 TEST(TextOnPath, ClosedPathWrapsLongLines) {
@@ -119,9 +119,9 @@ TEST(TextOnPath, ClosedPathWrapsLongLines) {
   ASSERT_TRUE(is_text_path_closed(square.path));
   std::vector<CharLayout> chars = {glyph(0, 0), glyph(150, 0), glyph(410, 0)};
   place_characters_on_path(chars, square, TextAlign::Left, {});
-  expect_near(chars[0].position, {0, 0}, "start");
-  expect_near(chars[1].position, {100, 50}, "second side");
-  expect_near(chars[2].position, {10, 0}, "wrapped past the perimeter");
+  text_on_path_expect_near(chars[0].position, {0, 0}, "start");
+  text_on_path_expect_near(chars[1].position, {100, 50}, "second side");
+  text_on_path_expect_near(chars[2].position, {10, 0}, "wrapped past the perimeter");
 }
 
 TEST(TextOnPath, PerpendicularTurnsGlyphsWithThePath) {
@@ -130,16 +130,16 @@ TEST(TextOnPath, PerpendicularTurnsGlyphsWithThePath) {
   p.perpendicular = true;
   std::vector<CharLayout> chars = {glyph(10, 0), glyph(10, -20, 10, 1)};
   place_characters_on_path(chars, p, TextAlign::Left, {});
-  expect_near(chars[0].position, {0, 0}, "on path");
-  expect_near(chars[0].rotation, {0, 1}, "rotation");
+  text_on_path_expect_near(chars[0].position, {0, 0}, "on path");
+  text_on_path_expect_near(chars[0].rotation, {0, 1}, "rotation");
   // (10, 0) of the outline points up the path now; the box turns with it.
-  expect_near(chars[0].outline[1].points[0], {0, 10}, "outline");
+  text_on_path_expect_near(chars[0].outline[1].points[0], {0, 10}, "outline");
   ASSERT_TRUE(chars[0].bounds);
   EXPECT_NEAR(chars[0].bounds->min_x, -8.0f, 1e-4f);
   EXPECT_NEAR(chars[0].bounds->max_x, 0.0f, 1e-4f);
   EXPECT_NEAR(chars[0].bounds->max_y, 10.0f, 1e-4f);
   // The line below lies on the right-hand side of the direction of travel.
-  expect_near(chars[1].position, {20, 0}, "second line");
+  text_on_path_expect_near(chars[1].position, {20, 0}, "second line");
 
   p.perpendicular = false;
   auto upright = std::vector<CharLayout>{glyph(10, 0)};
@@ -178,7 +178,7 @@ TEST(TextOnPath, LayoutPropsChooseWhetherThePathApplies) {
 
   auto horizontal = one_line(2);
   apply_text_path(horizontal, props);
-  expect_near(horizontal[0].position, {-10, 0}, "right-aligned about the margin");
+  text_on_path_expect_near(horizontal[0].position, {-10, 0}, "right-aligned about the margin");
 
   props.layout_mode = TextLayoutMode::Vertical;
   auto vertical = one_line(2);
@@ -204,8 +204,8 @@ TEST(TextPathSampling, SubpathChoiceCornersAndCurveSamples) {
   s = sample_text_path(line);
   ASSERT_EQ(s.size(), 67u);
   EXPECT_EQ(s[2], (TextPathSample{{100, 0}, {1, 0}}));  // corner sample with the curve's start tangent
-  expect_near(s.back().position, {150, 50}, "curve end");
-  expect_near(s.back().tangent, {0, 1}, "curve end tangent");
+  text_on_path_expect_near(s.back().position, {150, 50}, "curve end");
+  text_on_path_expect_near(s.back().tangent, {0, 1}, "curve end tangent");
 
   Path cubic;
   cubic.segments = {PathSegment::move_to({0, 0}), PathSegment::cubic_to({0, 0}, {100, 0}, {100, 0})};
@@ -229,7 +229,7 @@ TEST(TextPathSampling, SubpathChoiceCornersAndCurveSamples) {
   s = sample_text_path(closed_triangle);
   ASSERT_EQ(s.size(), 6u);  // start, end of the first side, two corners of two samples each
   EXPECT_EQ(s.back().position, (Vec2{0, 0}));
-  expect_near(s.back().tangent, {0, -1}, "closing side");
+  text_on_path_expect_near(s.back().tangent, {0, -1}, "closing side");
 }
 
 TEST(TextPathSampling, ClosedDetection) {

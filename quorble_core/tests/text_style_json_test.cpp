@@ -12,14 +12,14 @@
 namespace quorble::core {
 namespace {
 
-Json parse(std::string_view text) {
+Json text_style_json_parse(std::string_view text) {
   auto doc = parse_json(text);
   EXPECT_TRUE(doc.has_value()) << text;
   return doc ? *doc : Json();
 }
 
 TextStyleRuns read_ok(std::string_view text) {
-  auto r = text_style_runs_from_json(parse(text));
+  auto r = text_style_runs_from_json(text_style_json_parse(text));
   EXPECT_TRUE(r) << text << ": " << (r ? "" : r.error().message);
   return r ? *r : TextStyleRuns{};
 }
@@ -50,7 +50,7 @@ TEST(TextStyleJson, BoldRunWritesEveryKey) {
 
   // The tree holds the same keys, sorted.
   const Json tree = text_style_runs_to_json(runs);
-  EXPECT_EQ(tree, parse(expected));
+  EXPECT_EQ(tree, text_style_json_parse(expected));
   EXPECT_EQ(tree.dump().substr(0, 24), R"([{"end":5,"start":2,"sty)");
 }
 
@@ -83,7 +83,7 @@ TEST(TextStyleJson, FullStyleRoundTripsThroughTreeAndText) {
   JsonWriter w;
   write_text_style_runs_json(w, runs);
   EXPECT_NE(w.text().find(R"("font_size":0.1,)"), std::string::npos) << w.text();
-  auto from_text = text_style_runs_from_json(parse(w.text()));
+  auto from_text = text_style_runs_from_json(text_style_json_parse(w.text()));
   ASSERT_TRUE(from_text) << from_text.error().message;
   EXPECT_EQ(*from_text, runs);
 }
@@ -162,7 +162,7 @@ TEST(TextStyleJson, ErrorMessages) {
        "invalid length 10, expected fewer elements in array"},
   };
   for (const Case& c : cases) {
-    auto r = text_style_runs_from_json(parse(c.text));
+    auto r = text_style_runs_from_json(text_style_json_parse(c.text));
     ASSERT_FALSE(r) << c.text;
     EXPECT_EQ(r.error().message, c.message) << c.text;
   }

@@ -10,7 +10,7 @@
 namespace quorble::core {
 namespace {
 
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kTextStyleMax = std::numeric_limits<std::uint64_t>::max();
 
 TextStyleOverride bold() {
   TextStyleOverride s;
@@ -28,14 +28,14 @@ TextStyleOverride size(float v) {
   return s;
 }
 
-TextStyleRun run(std::uint64_t start, std::uint64_t end, TextStyleOverride style) {
+TextStyleRun text_style_run(std::uint64_t start, std::uint64_t end, TextStyleOverride style) {
   return TextStyleRun{start, end, std::move(style)};
 }
 
 TextStyleRuns runs(std::vector<TextStyleRun> list) { return TextStyleRuns{std::move(list)}; }
 
 TEST(TextStyleRuns, StyleAtTakesFirstRunInListOrder) {
-  const TextStyleRuns r = runs({run(0, 5, bold()), run(3, 8, italic())});
+  const TextStyleRuns r = runs({text_style_run(0, 5, bold()), text_style_run(3, 8, italic())});
   EXPECT_EQ(r.style_at(4), bold());
   EXPECT_EQ(r.style_at(6), italic());
   EXPECT_TRUE(r.style_at(8).is_empty());
@@ -51,24 +51,24 @@ TEST(TextStyleRuns, ApplyPatch) {
     TextStyleRuns after;
   };
   const Case cases[] = {
-      {"empty range", runs({run(0, 2, bold())}), 3, 3, italic(), runs({run(0, 2, bold())})},
-      {"inverted range", runs({run(0, 2, bold())}), 5, 3, italic(), runs({run(0, 2, bold())})},
-      {"empty patch", runs({run(0, 2, bold())}), 0, 9, TextStyleOverride{}, runs({run(0, 2, bold())})},
-      {"overlaps end", runs({run(0, 10, size(12))}), 5, 15, size(20),
-       runs({run(0, 5, size(12)), run(5, 15, size(20))})},
-      {"gap stays a gap", runs({run(0, 2, bold())}), 4, 6, italic(),
-       runs({run(0, 2, bold()), run(4, 6, italic())})},
-      {"same style merges", runs({run(0, 4, bold())}), 1, 3, bold(), runs({run(0, 4, bold())})},
-      {"merges into existing", runs({run(0, 4, bold())}), 2, 6, italic(), [] {
+      {"empty range", runs({text_style_run(0, 2, bold())}), 3, 3, italic(), runs({text_style_run(0, 2, bold())})},
+      {"inverted range", runs({text_style_run(0, 2, bold())}), 5, 3, italic(), runs({text_style_run(0, 2, bold())})},
+      {"empty patch", runs({text_style_run(0, 2, bold())}), 0, 9, TextStyleOverride{}, runs({text_style_run(0, 2, bold())})},
+      {"overlaps end", runs({text_style_run(0, 10, size(12))}), 5, 15, size(20),
+       runs({text_style_run(0, 5, size(12)), text_style_run(5, 15, size(20))})},
+      {"gap stays a gap", runs({text_style_run(0, 2, bold())}), 4, 6, italic(),
+       runs({text_style_run(0, 2, bold()), text_style_run(4, 6, italic())})},
+      {"same style merges", runs({text_style_run(0, 4, bold())}), 1, 3, bold(), runs({text_style_run(0, 4, bold())})},
+      {"merges into existing", runs({text_style_run(0, 4, bold())}), 2, 6, italic(), [] {
          TextStyleOverride both = bold();
          both.italic = true;
-         return runs({run(0, 2, bold()), run(2, 4, both), run(4, 6, italic())});
+         return runs({text_style_run(0, 2, bold()), text_style_run(2, 4, both), text_style_run(4, 6, italic())});
        }()},
-      {"non-canonical input", runs({run(5, 3, bold()), run(6, 9, italic()), run(0, 7, size(3))}), 8, 10,
+      {"non-canonical input", runs({text_style_run(5, 3, bold()), text_style_run(6, 9, italic()), text_style_run(0, 7, size(3))}), 8, 10,
        bold(), [] {
          TextStyleOverride it_bold = italic();
          it_bold.bold = true;
-         return runs({run(0, 6, size(3)), run(6, 8, italic()), run(8, 9, it_bold), run(9, 10, bold())});
+         return runs({text_style_run(0, 6, size(3)), text_style_run(6, 8, italic()), text_style_run(8, 9, it_bold), text_style_run(9, 10, bold())});
        }()},
   };
   for (const Case& c : cases) {
@@ -79,18 +79,18 @@ TEST(TextStyleRuns, ApplyPatch) {
 }
 
 TEST(TextStyleRuns, PatchRefusesNonFiniteNumbers) {
-  TextStyleRuns r = runs({run(0, 4, size(12))});
+  TextStyleRuns r = runs({text_style_run(0, 4, size(12))});
   TextStyleOverride patch;
   patch.font_size = std::numeric_limits<float>::quiet_NaN();
   r.apply_patch(0, 4, patch);
-  EXPECT_EQ(r, runs({run(0, 4, size(12))}));
+  EXPECT_EQ(r, runs({text_style_run(0, 4, size(12))}));
 
   patch.bold = true;
   patch.fill.gradient_angle = std::numeric_limits<float>::infinity();
   r.apply_patch(0, 2, patch);
   TextStyleOverride sized_bold = size(12);
   sized_bold.bold = true;
-  EXPECT_EQ(r, runs({run(0, 2, sized_bold), run(2, 4, size(12))}));
+  EXPECT_EQ(r, runs({text_style_run(0, 2, sized_bold), text_style_run(2, 4, size(12))}));
   EXPECT_TRUE(is_finite(r));
 }
 
@@ -104,15 +104,15 @@ TEST(TextStyleRuns, Normalize) {
     TextStyleRuns after;
   };
   const Case cases[] = {
-      {"earlier start keeps overlap", runs({run(5, 10, a), run(0, 7, b)}), kMax,
-       runs({run(0, 7, b), run(7, 10, a)})},
-      {"clamps to limit", runs({run(0, 10, a), run(8, 9, b)}), 6, runs({run(0, 6, a)})},
-      {"touching equal styles merge", runs({run(0, 3, a), run(3, 6, a)}), kMax, runs({run(0, 6, a)})},
-      {"gap keeps apart", runs({run(0, 3, a), run(4, 6, a)}), kMax, runs({run(0, 3, a), run(4, 6, a)})},
-      {"drops empty, inverted and styleless", runs({run(4, 4, a), run(6, 2, a), run(0, 3, {})}), kMax,
+      {"earlier start keeps overlap", runs({text_style_run(5, 10, a), text_style_run(0, 7, b)}), kTextStyleMax,
+       runs({text_style_run(0, 7, b), text_style_run(7, 10, a)})},
+      {"clamps to limit", runs({text_style_run(0, 10, a), text_style_run(8, 9, b)}), 6, runs({text_style_run(0, 6, a)})},
+      {"touching equal styles merge", runs({text_style_run(0, 3, a), text_style_run(3, 6, a)}), kTextStyleMax, runs({text_style_run(0, 6, a)})},
+      {"gap keeps apart", runs({text_style_run(0, 3, a), text_style_run(4, 6, a)}), kTextStyleMax, runs({text_style_run(0, 3, a), text_style_run(4, 6, a)})},
+      {"drops empty, inverted and styleless", runs({text_style_run(4, 4, a), text_style_run(6, 2, a), text_style_run(0, 3, {})}), kTextStyleMax,
        runs({})},
-      {"covered run dropped", runs({run(0, 10, a), run(2, 5, b)}), kMax, runs({run(0, 10, a)})},
-      {"limit zero empties", runs({run(0, 10, a)}), 0, runs({})},
+      {"covered run dropped", runs({text_style_run(0, 10, a), text_style_run(2, 5, b)}), kTextStyleMax, runs({text_style_run(0, 10, a)})},
+      {"limit zero empties", runs({text_style_run(0, 10, a)}), 0, runs({})},
   };
   for (const Case& c : cases) {
     TextStyleRuns r = c.before;
@@ -129,19 +129,19 @@ TEST(TextStyleRuns, RemapForTextEdit) {
     TextStyleRuns after;
   };
   const Case cases[] = {
-      {"abc", "abXc", runs({run(0, 3, bold())}), runs({run(0, 4, bold())})},
-      {"ab", "aXb", runs({run(0, 1, bold())}), runs({run(0, 1, bold())})},
-      {"ab", "abc", runs({run(1, 2, bold())}), runs({run(1, 3, bold())})},
-      {"ab", "", runs({run(0, 2, bold())}), runs({run(0, 1, bold())})},
-      {"", "xy", runs({run(0, 1, bold())}), runs({run(0, 2, bold())})},
-      {"aa", "aaa", runs({run(1, 2, bold())}), runs({run(1, 3, bold())})},
-      {"abcd", "aXd", runs({run(0, 1, italic()), run(1, 2, bold())}),
-       runs({run(0, 1, italic()), run(1, 2, bold())})},
+      {"abc", "abXc", runs({text_style_run(0, 3, bold())}), runs({text_style_run(0, 4, bold())})},
+      {"ab", "aXb", runs({text_style_run(0, 1, bold())}), runs({text_style_run(0, 1, bold())})},
+      {"ab", "abc", runs({text_style_run(1, 2, bold())}), runs({text_style_run(1, 3, bold())})},
+      {"ab", "", runs({text_style_run(0, 2, bold())}), runs({text_style_run(0, 1, bold())})},
+      {"", "xy", runs({text_style_run(0, 1, bold())}), runs({text_style_run(0, 2, bold())})},
+      {"aa", "aaa", runs({text_style_run(1, 2, bold())}), runs({text_style_run(1, 3, bold())})},
+      {"abcd", "aXd", runs({text_style_run(0, 1, italic()), text_style_run(1, 2, bold())}),
+       runs({text_style_run(0, 1, italic()), text_style_run(1, 2, bold())})},
       {"ab", "", runs({}), runs({})},
       // Indices count code points: "é" and "€" are one character each.
-      {"h\xC3\xA9llo", "h\xC3\xA9\xE2\x82\xACllo", runs({run(1, 3, bold())}), runs({run(1, 4, bold())})},
+      {"h\xC3\xA9llo", "h\xC3\xA9\xE2\x82\xACllo", runs({text_style_run(1, 3, bold())}), runs({text_style_run(1, 4, bold())})},
       // A run far beyond the text is not sampled and disappears.
-      {"abc", "abcd", runs({run(0, 1, bold()), run(10, kMax, italic())}), runs({run(0, 1, bold())})},
+      {"abc", "abcd", runs({text_style_run(0, 1, bold()), text_style_run(10, kTextStyleMax, italic())}), runs({text_style_run(0, 1, bold())})},
   };
   for (const Case& c : cases) {
     TextStyleRuns r = c.before;
@@ -152,11 +152,11 @@ TEST(TextStyleRuns, RemapForTextEdit) {
 
 TEST(TextStyleRuns, LerpBlendsNumbersAndStepsTheRest) {
   using A = Animatable<TextStyleRuns>;
-  const TextStyleRuns a = runs({run(0, 4, size(10))});
-  const TextStyleRuns b = runs({run(0, 4, size(20))});
-  EXPECT_EQ(A::lerp(a, b, 0.25f), runs({run(0, 4, size(12.5f))}));
+  const TextStyleRuns a = runs({text_style_run(0, 4, size(10))});
+  const TextStyleRuns b = runs({text_style_run(0, 4, size(20))});
+  EXPECT_EQ(A::lerp(a, b, 0.25f), runs({text_style_run(0, 4, size(12.5f))}));
 
-  const TextStyleRuns only_a = runs({run(0, 4, size(10))});
+  const TextStyleRuns only_a = runs({text_style_run(0, 4, size(10))});
   EXPECT_EQ(A::lerp(only_a, TextStyleRuns{}, 0.49f), only_a);
   EXPECT_EQ(A::lerp(only_a, TextStyleRuns{}, 0.5f), TextStyleRuns{});
   EXPECT_EQ(A::lerp(TextStyleRuns{}, TextStyleRuns{}, 0.3f), TextStyleRuns{});
@@ -167,40 +167,40 @@ TEST(TextStyleRuns, LerpBlendsNumbersAndStepsTheRest) {
   TextStyleOverride ca = size(10);
   ca.fill_color = Color{0, 0, 1, 1};
   ca.font_family = "Serif";
-  const TextStyleRuns mixed = A::lerp(runs({run(0, 5, ca)}), runs({run(0, 8, cb)}), 0.5f);
+  const TextStyleRuns mixed = A::lerp(runs({text_style_run(0, 5, ca)}), runs({text_style_run(0, 8, cb)}), 0.5f);
   TextStyleOverride mid = size(15);
   mid.fill_color = Color{0.5f, 0, 0.5f, 1};
-  EXPECT_EQ(mixed, runs({run(0, 5, mid), run(5, 8, cb)}));
+  EXPECT_EQ(mixed, runs({text_style_run(0, 5, mid), text_style_run(5, 8, cb)}));
 }
 
 TEST(TextStyleRuns, AnimatesInPropertyAndRefusesNonFiniteValues) {
-  Property<TextStyleRuns> p(runs({run(0, 3, size(10))}));
+  Property<TextStyleRuns> p(runs({text_style_run(0, 3, size(10))}));
   TextStyleOverride nan_size = size(std::numeric_limits<float>::quiet_NaN());
-  EXPECT_FALSE(p.set_base(runs({run(0, 3, nan_size)})));
-  EXPECT_FALSE(p.add_keyframe(runs({run(0, 3, nan_size)}), 0.0));
-  EXPECT_EQ(p.base(), runs({run(0, 3, size(10))}));
+  EXPECT_FALSE(p.set_base(runs({text_style_run(0, 3, nan_size)})));
+  EXPECT_FALSE(p.add_keyframe(runs({text_style_run(0, 3, nan_size)}), 0.0));
+  EXPECT_EQ(p.base(), runs({text_style_run(0, 3, size(10))}));
 
-  ASSERT_TRUE(p.add_keyframe(runs({run(0, 3, size(10))}), 0.0));
-  ASSERT_TRUE(p.add_keyframe(runs({run(0, 3, size(20))}), 1.0));
-  EXPECT_EQ(p.evaluate(0.5), runs({run(0, 3, size(15))}));
+  ASSERT_TRUE(p.add_keyframe(runs({text_style_run(0, 3, size(10))}), 0.0));
+  ASSERT_TRUE(p.add_keyframe(runs({text_style_run(0, 3, size(20))}), 1.0));
+  EXPECT_EQ(p.evaluate(0.5), runs({text_style_run(0, 3, size(15))}));
 }
 
 TEST(TextStyleRuns, HugeStoredIndicesAreBoundedByRunBoundaries) {
   // A stored end near 2^64 must not drive a per-character loop.
   using A = Animatable<TextStyleRuns>;
-  const TextStyleRuns a = runs({run(0, kMax, size(10)), run(kMax - 1, kMax, bold())});
-  const TextStyleRuns b = runs({run(3, kMax, size(20))});
+  const TextStyleRuns a = runs({text_style_run(0, kTextStyleMax, size(10)), text_style_run(kTextStyleMax - 1, kTextStyleMax, bold())});
+  const TextStyleRuns b = runs({text_style_run(3, kTextStyleMax, size(20))});
   const TextStyleRuns r = A::lerp(a, b, 0.25f);
-  EXPECT_EQ(r, runs({run(0, 3, size(10)), run(3, kMax, size(12.5f))}));
+  EXPECT_EQ(r, runs({text_style_run(0, 3, size(10)), text_style_run(3, kTextStyleMax, size(12.5f))}));
 
   TextStyleRuns patched = a;
-  patched.apply_patch(kMax - 10, kMax, italic());
+  patched.apply_patch(kTextStyleMax - 10, kTextStyleMax, italic());
   EXPECT_EQ(patched.runs.size(), 2u);
-  EXPECT_EQ(patched.runs.back().end, kMax);
+  EXPECT_EQ(patched.runs.back().end, kTextStyleMax);
 
   TextStyleRuns edited = a;
   edited.remap_for_text_edit("abc", "abcd");
-  EXPECT_EQ(edited, runs({run(0, 4, size(10))}));
+  EXPECT_EQ(edited, runs({text_style_run(0, 4, size(10))}));
 }
 
 TEST(TextStyleRuns, ContentHashIgnoresCompletePaintsButNotAttributes) {
@@ -213,18 +213,18 @@ TEST(TextStyleRuns, ContentHashIgnoresCompletePaintsButNotAttributes) {
   with_value.fill_value = ColorValue::make_solid({1, 0, 0, 1});
   TextStyleOverride with_paint = bold();
   with_paint.stroke.use_gradient = true;
-  const TextStyleRuns base = runs({run(0, 3, bold())});
-  EXPECT_EQ(hash(runs({run(0, 3, with_value)})), hash(base));
-  EXPECT_EQ(hash(runs({run(0, 3, with_paint)})), hash(base));
-  EXPECT_NE(runs({run(0, 3, with_value)}), base);
+  const TextStyleRuns base = runs({text_style_run(0, 3, bold())});
+  EXPECT_EQ(hash(runs({text_style_run(0, 3, with_value)})), hash(base));
+  EXPECT_EQ(hash(runs({text_style_run(0, 3, with_paint)})), hash(base));
+  EXPECT_NE(runs({text_style_run(0, 3, with_value)}), base);
 
   TextStyleOverride family = bold();
   family.font_family = "Sans";
-  for (const TextStyleRuns& other : {runs({run(0, 4, bold())}), runs({run(0, 3, italic())}),
-                                     runs({run(0, 3, family)}), runs({run(0, 3, size(-0.0f))})}) {
+  for (const TextStyleRuns& other : {runs({text_style_run(0, 4, bold())}), runs({text_style_run(0, 3, italic())}),
+                                     runs({text_style_run(0, 3, family)}), runs({text_style_run(0, 3, size(-0.0f))})}) {
     EXPECT_NE(hash(other), hash(base));
   }
-  EXPECT_NE(hash(runs({run(0, 3, size(-0.0f))})), hash(runs({run(0, 3, size(0.0f))})));
+  EXPECT_NE(hash(runs({text_style_run(0, 3, size(-0.0f))})), hash(runs({text_style_run(0, 3, size(0.0f))})));
 
   // Byte layout of one run with a size and a family.
   TextStyleOverride s = size(12);
@@ -245,7 +245,7 @@ TEST(TextStyleRuns, ContentHashIgnoresCompletePaintsButNotAttributes) {
   expected.write_u8(0);   // baseline_shift
   expected.write_u64(0);  // bold
   expected.write_u64(0);  // italic
-  EXPECT_EQ(hash(runs({run(2, 5, s)})), expected.finish());
+  EXPECT_EQ(hash(runs({text_style_run(2, 5, s)})), expected.finish());
 }
 
 TEST(TextStylePaint, ResolvedFillValue) {

@@ -19,10 +19,10 @@
 namespace quorble::core {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kTransformEffectNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kTransformEffectInf = std::numeric_limits<float>::infinity();
 
-const ComponentOps<TransformEffect>& ops() { return component_ops<TransformEffect>(); }
+const ComponentOps<TransformEffect>& transform_effect_ops() { return component_ops<TransformEffect>(); }
 
 // position (1, 2, 3), rotation (4, 5, 6), scale (7, 8, 9), anchor (10, 11, 12),
 // opacity 0.25, scale unlocked.
@@ -37,7 +37,7 @@ TransformEffect distinct_values() {
   return t;
 }
 
-class FixedRateContext : public EvaluationContext {
+class TransformEffectFixedRateContext : public EvaluationContext {
  public:
   double frame_rate() const override { return 10.0; }
   bool layer_has_expressions(EntityId) const override { return false; }
@@ -224,59 +224,59 @@ TEST(TransformEffectAccess, NamesWithEveryPrefixAndChannel) {
            {"Exposure.opacity", std::nullopt},
            {"position.xx", std::nullopt},
        }) {
-    EXPECT_EQ(ops().get_property(t, c.name), c.value) << c.name;
+    EXPECT_EQ(transform_effect_ops().get_property(t, c.name), c.value) << c.name;
   }
 }
 
 TEST(TransformEffectAccess, SettersRefuseNonFiniteValuesAndHonourSuffixRules) {
   TransformEffect t = distinct_values();
-  for (float bad : {kNaN, kInf, -kInf}) {
+  for (float bad : {kTransformEffectNaN, kTransformEffectInf, -kTransformEffectInf}) {
     for (const char* name : {"opacity", "position.x", "rotation", "lock_scale", "is_enabled"}) {
-      ops().set_base_f32(t, name, bad);
+      transform_effect_ops().set_base_f32(t, name, bad);
     }
   }
   EXPECT_EQ(t, distinct_values());
 
-  ops().set_base_f32(t, "lock_scale.x", 1.0f);
+  transform_effect_ops().set_base_f32(t, "lock_scale.x", 1.0f);
   EXPECT_FALSE(t.lock_scale.base());
-  ops().set_base_f32(t, "Transform.lock_scale", 1.0f);
+  transform_effect_ops().set_base_f32(t, "Transform.lock_scale", 1.0f);
   EXPECT_TRUE(t.lock_scale.base());
-  ops().set_base_u32(t, "lock_scale.x", 0);
+  transform_effect_ops().set_base_u32(t, "lock_scale.x", 0);
   EXPECT_FALSE(t.lock_scale.base());
 
-  ops().set_base_f32(t, "rotation", 45.0f);
+  transform_effect_ops().set_base_f32(t, "rotation", 45.0f);
   EXPECT_EQ(t.rotation.combined().base(), (Vec3{4, 5, 45}));
-  ops().set_base_f32(t, "LayerTransform.scale_y", 0.5f);
+  transform_effect_ops().set_base_f32(t, "LayerTransform.scale_y", 0.5f);
   EXPECT_EQ(t.scale.combined().base(), (Vec3{7, 0.5f, 9}));
-  ops().set_base_f32(t, "scale.g", 100.0f);
-  ops().set_base_f32(t, "scale.is_split", 1.0f);
+  transform_effect_ops().set_base_f32(t, "scale.g", 100.0f);
+  transform_effect_ops().set_base_f32(t, "scale.is_split", 1.0f);
   EXPECT_EQ(t.scale.combined().base(), (Vec3{7, 0.5f, 9}));
   EXPECT_FALSE(t.scale.is_split());
 
-  ops().set_base_bool(t, "Transform.scale.is_split", true);
+  transform_effect_ops().set_base_bool(t, "Transform.scale.is_split", true);
   ASSERT_TRUE(t.scale.is_split());
-  ops().set_base_f32(t, "scale.y", 3.0f);
+  transform_effect_ops().set_base_f32(t, "scale.y", 3.0f);
   EXPECT_EQ(t.scale.split_track(Axis::Y)->base(), 3.0f);
-  EXPECT_EQ(ops().get_property(t, "scale.y"), 3.0f);
-  ops().set_base_bool(t, "scale.is_split", false);
+  EXPECT_EQ(transform_effect_ops().get_property(t, "scale.y"), 3.0f);
+  transform_effect_ops().set_base_bool(t, "scale.is_split", false);
   EXPECT_FALSE(t.scale.is_split());
 
-  ops().set_base_u32(t, "opacity", 3);
+  transform_effect_ops().set_base_u32(t, "opacity", 3);
   EXPECT_EQ(t.opacity.base(), 3.0f);
-  EXPECT_EQ(ops().get_property_bool(t, "opacity"), true);
-  EXPECT_EQ(ops().get_property_bool(t, "position"), std::nullopt);
-  EXPECT_EQ(ops().get_property_string(t, "display_name"), std::nullopt);
+  EXPECT_EQ(transform_effect_ops().get_property_bool(t, "opacity"), true);
+  EXPECT_EQ(transform_effect_ops().get_property_bool(t, "position"), std::nullopt);
+  EXPECT_EQ(transform_effect_ops().get_property_string(t, "display_name"), std::nullopt);
 }
 
 TEST(TransformEffectAccess, ExpressionsOnlyOnSingleProperties) {
   TransformEffect t;
-  EXPECT_TRUE(ops().set_property_expression(t, "Transform.opacity", "0.5"));
+  EXPECT_TRUE(transform_effect_ops().set_property_expression(t, "Transform.opacity", "0.5"));
   EXPECT_EQ(t.opacity.expression(), "0.5");
-  EXPECT_TRUE(ops().set_property_expression(t, "lock_scale", "1"));
-  EXPECT_TRUE(ops().set_property_expression(t, "opacity", std::nullopt));
+  EXPECT_TRUE(transform_effect_ops().set_property_expression(t, "lock_scale", "1"));
+  EXPECT_TRUE(transform_effect_ops().set_property_expression(t, "opacity", std::nullopt));
   EXPECT_EQ(t.opacity.expression(), std::nullopt);
   for (const char* name : {"position", "rotation.z", "scale.is_split", "display_name"}) {
-    EXPECT_FALSE(ops().set_property_expression(t, name, "1")) << name;
+    EXPECT_FALSE(transform_effect_ops().set_property_expression(t, name, "1")) << name;
   }
   EXPECT_EQ(t.position, TransformEffect{}.position);
 }
@@ -297,31 +297,31 @@ TEST(TransformEffectAccess, TypedViewsReachWhatTheNameSelects) {
   EXPECT_EQ(vec3_base("scale.is_split"), std::nullopt);
 
   std::optional<std::uint32_t> u32_base, u32_key;
-  ops().view_property_u32(t, "opacity", [&](const Property<std::uint32_t>& p) {
+  transform_effect_ops().view_property_u32(t, "opacity", [&](const Property<std::uint32_t>& p) {
     u32_base = p.base();
     u32_key = p.keyframes()[0].value;
   });
   EXPECT_EQ(u32_base, 3u);  // halves away from zero
   EXPECT_EQ(u32_key, 0u);   // negatives give 0
-  EXPECT_FALSE(ops().view_property_u32(t, "position", [](const auto&) { FAIL(); }));
+  EXPECT_FALSE(transform_effect_ops().view_property_u32(t, "position", [](const auto&) { FAIL(); }));
 
   std::optional<float> lock_view;
-  ops().view_property_f32(t, "lock_scale", [&](const Property<float>& p) { lock_view = p.base(); });
+  transform_effect_ops().view_property_f32(t, "lock_scale", [&](const Property<float>& p) { lock_view = p.base(); });
   EXPECT_EQ(lock_view, 0.0f);
-  EXPECT_FALSE(ops().access_property_f32(t, "lock_scale", [](auto&) { FAIL(); }));
-  EXPECT_FALSE(ops().view_property_bool(t, "opacity", [](const auto&) { FAIL(); }));
-  EXPECT_FALSE(ops().view_property_f32(t, "scale.a", [](const auto&) { FAIL(); }));
-  EXPECT_FALSE(ops().view_property_color(t, "opacity", [](const auto&) { FAIL(); }));
+  EXPECT_FALSE(transform_effect_ops().access_property_f32(t, "lock_scale", [](auto&) { FAIL(); }));
+  EXPECT_FALSE(transform_effect_ops().view_property_bool(t, "opacity", [](const auto&) { FAIL(); }));
+  EXPECT_FALSE(transform_effect_ops().view_property_f32(t, "scale.a", [](const auto&) { FAIL(); }));
+  EXPECT_FALSE(transform_effect_ops().view_property_color(t, "opacity", [](const auto&) { FAIL(); }));
 
   // A combined channel edited through the accessor is written back.
-  ops().access_property_f32(t, "position.y", [](Property<float>& p) { p.set_base(-4.0f); });
+  transform_effect_ops().access_property_f32(t, "position.y", [](Property<float>& p) { p.set_base(-4.0f); });
   EXPECT_EQ(t.position.combined().base(), (Vec3{1, -4, 3}));
   // A split vector without that axis track is not viewed, but the accessor
   // makes the track.
   t.position.split_from_combined();
   t.position.split_track(Axis::Z).reset();
-  EXPECT_FALSE(ops().view_property_f32(t, "position.z", [](const auto&) { FAIL(); }));
-  EXPECT_TRUE(ops().access_property_f32(t, "position.z", [](Property<float>& p) {
+  EXPECT_FALSE(transform_effect_ops().view_property_f32(t, "position.z", [](const auto&) { FAIL(); }));
+  EXPECT_TRUE(transform_effect_ops().access_property_f32(t, "position.z", [](Property<float>& p) {
     EXPECT_EQ(p.base(), 3.0f);
   }));
   EXPECT_TRUE(t.position.split_track(Axis::Z).has_value());
@@ -331,9 +331,9 @@ TEST(TransformEffectViews, ScopePrefixesAndChannelsOfTheScalarFields) {
   TransformEffect t = distinct_values();
   const auto reaches = [&](std::string_view name) {
     bool f32 = false, u32 = false, access = false;
-    ops().view_property_f32(t, name, [&](const Property<float>& p) { f32 = p.base() == 0.25f; });
-    ops().view_property_u32(t, name, [&](const Property<std::uint32_t>&) { u32 = true; });
-    ops().access_property_f32(t, name, [&](Property<float>& p) { access = p.base() == 0.25f; });
+    transform_effect_ops().view_property_f32(t, name, [&](const Property<float>& p) { f32 = p.base() == 0.25f; });
+    transform_effect_ops().view_property_u32(t, name, [&](const Property<std::uint32_t>&) { u32 = true; });
+    transform_effect_ops().access_property_f32(t, name, [&](Property<float>& p) { access = p.base() == 0.25f; });
     EXPECT_TRUE(f32 == u32 && u32 == access) << name;
     return f32;
   };
@@ -352,7 +352,7 @@ TEST(TransformEffectViews, AxesOfTheVectorsInTheFloatView) {
   const TransformEffect t = distinct_values();
   const auto axis = [&](std::string_view name) {
     std::optional<float> out;
-    ops().view_property_f32(t, name, [&](const Property<float>& p) { out = p.base(); });
+    transform_effect_ops().view_property_f32(t, name, [&](const Property<float>& p) { out = p.base(); });
     return out;
   };
   EXPECT_EQ(axis("position"), 1.0f);
@@ -369,31 +369,31 @@ TEST(TransformEffectViews, WholeNumberReadingOfOpacity) {
   for (const auto& [base, expected] : {std::pair{0.5f, 1u}, {0.49f, 0u}, {2.5f, 3u}, {-0.7f, 0u}}) {
     t.opacity.set_base(base);
     std::optional<std::uint32_t> out;
-    ops().view_property_u32(t, "opacity", [&](const Property<std::uint32_t>& p) { out = p.base(); });
+    transform_effect_ops().view_property_u32(t, "opacity", [&](const Property<std::uint32_t>& p) { out = p.base(); });
     EXPECT_EQ(out, expected) << base;
   }
   t.lock_scale.set_base(true);
   std::optional<std::uint32_t> lock;
-  ops().view_property_u32(t, "lock_scale", [&](const Property<std::uint32_t>& p) { lock = p.base(); });
+  transform_effect_ops().view_property_u32(t, "lock_scale", [&](const Property<std::uint32_t>& p) { lock = p.base(); });
   EXPECT_EQ(lock, 1u);
 }
 
 TEST(TransformEffectViews, TheSwitchAndTheLabelReachNothing) {
   TransformEffect t;
   for (std::string_view name : {"is_enabled", "Transform.is_enabled", "display_name"}) {
-    EXPECT_FALSE(ops().view_property_f32(t, name, [](const auto&) { FAIL(); })) << name;
-    EXPECT_FALSE(ops().view_property_u32(t, name, [](const auto&) { FAIL(); })) << name;
-    EXPECT_FALSE(ops().view_property_bool(t, name, [](const auto&) { FAIL(); })) << name;
-    EXPECT_FALSE(ops().access_property_f32(t, name, [](auto&) { FAIL(); })) << name;
+    EXPECT_FALSE(transform_effect_ops().view_property_f32(t, name, [](const auto&) { FAIL(); })) << name;
+    EXPECT_FALSE(transform_effect_ops().view_property_u32(t, name, [](const auto&) { FAIL(); })) << name;
+    EXPECT_FALSE(transform_effect_ops().view_property_bool(t, name, [](const auto&) { FAIL(); })) << name;
+    EXPECT_FALSE(transform_effect_ops().access_property_f32(t, name, [](auto&) { FAIL(); })) << name;
     EXPECT_FALSE(view_property_vec3(t, name, [](const auto&) { FAIL(); })) << name;
   }
   // The plain getter still answers it.
-  EXPECT_EQ(ops().get_property(t, "is_enabled"), 1.0f);
+  EXPECT_EQ(transform_effect_ops().get_property(t, "is_enabled"), 1.0f);
 }
 
 // ---- keyframes and metadata ------------------------------------------------------------
 
-Keyframe record(double time, float value) {
+Keyframe transform_effect_record(double time, float value) {
   Keyframe k;
   k.time = time;
   k.value = value;
@@ -402,61 +402,61 @@ Keyframe record(double time, float value) {
 
 TEST(TransformEffectKeyframes, SelectionAndTheEnableSwitchByExactName) {
   TransformEffect t;
-  EXPECT_EQ(ops().get_keyframes(t, "is_enabled"), std::nullopt);
-  ops().apply_keyframe(t, "is_enabled", record(0.0, 1.0f));
-  ops().apply_keyframe(t, "is_enabled", record(1.0, 0.2f));
-  ops().apply_keyframe(t, "Transform.is_enabled", record(2.0, 1.0f));
-  const auto enabled = ops().get_keyframes(t, "is_enabled");
+  EXPECT_EQ(transform_effect_ops().get_keyframes(t, "is_enabled"), std::nullopt);
+  transform_effect_ops().apply_keyframe(t, "is_enabled", transform_effect_record(0.0, 1.0f));
+  transform_effect_ops().apply_keyframe(t, "is_enabled", transform_effect_record(1.0, 0.2f));
+  transform_effect_ops().apply_keyframe(t, "Transform.is_enabled", transform_effect_record(2.0, 1.0f));
+  const auto enabled = transform_effect_ops().get_keyframes(t, "is_enabled");
   ASSERT_TRUE(enabled.has_value());
   ASSERT_EQ(enabled->size(), 2u);
   EXPECT_EQ((*enabled)[0].value, 1.0f);
   EXPECT_EQ((*enabled)[1].value, 0.0f);
-  EXPECT_EQ(ops().get_keyframes(t, "Transform.is_enabled"), std::nullopt);
+  EXPECT_EQ(transform_effect_ops().get_keyframes(t, "Transform.is_enabled"), std::nullopt);
 
-  ops().apply_keyframe(t, "Transform.opacity", record(1.0, 0.5f));
-  EXPECT_TRUE(ops().has_keyframes(t, "opacity.x"));
-  ASSERT_TRUE(ops().get_keyframes(t, "opacity.x").has_value());
-  EXPECT_EQ((*ops().get_keyframes(t, "opacity.x"))[0].value, 0.5f);
+  transform_effect_ops().apply_keyframe(t, "Transform.opacity", transform_effect_record(1.0, 0.5f));
+  EXPECT_TRUE(transform_effect_ops().has_keyframes(t, "opacity.x"));
+  ASSERT_TRUE(transform_effect_ops().get_keyframes(t, "opacity.x").has_value());
+  EXPECT_EQ((*transform_effect_ops().get_keyframes(t, "opacity.x"))[0].value, 0.5f);
 
   // Non-finite records never enter the model.
   const TransformEffect before = t;
-  ops().apply_keyframe(t, "opacity", record(3.0, kNaN));
-  ops().apply_keyframe(t, "position.x", record(3.0, kInf));
-  ops().apply_keyframe(t, "opacity", record(std::numeric_limits<double>::infinity(), 1.0f));
+  transform_effect_ops().apply_keyframe(t, "opacity", transform_effect_record(3.0, kTransformEffectNaN));
+  transform_effect_ops().apply_keyframe(t, "position.x", transform_effect_record(3.0, kTransformEffectInf));
+  transform_effect_ops().apply_keyframe(t, "opacity", transform_effect_record(std::numeric_limits<double>::infinity(), 1.0f));
   EXPECT_EQ(t, before);
 
   // A bare rotation keys the in-plane angle.
   t.rotation.split_from_combined();
-  ops().apply_keyframe(t, "LayerTransform.rotation", record(0.5, 30.0f));
+  transform_effect_ops().apply_keyframe(t, "LayerTransform.rotation", transform_effect_record(0.5, 30.0f));
   EXPECT_TRUE(t.rotation.split_track(Axis::Z)->has_keyframes());
   EXPECT_FALSE(t.rotation.split_track(Axis::X)->has_keyframes());
-  EXPECT_TRUE(ops().has_keyframes(t, "rotation_z"));
-  EXPECT_FALSE(ops().has_keyframes(t, "rotation.x"));
-  EXPECT_FALSE(ops().has_keyframes(t, "scale.is_split"));
+  EXPECT_TRUE(transform_effect_ops().has_keyframes(t, "rotation_z"));
+  EXPECT_FALSE(transform_effect_ops().has_keyframes(t, "rotation.x"));
+  EXPECT_FALSE(transform_effect_ops().has_keyframes(t, "scale.is_split"));
 }
 
 TEST(TransformEffectKeyframes, RemoveWithinToleranceAndShift) {
   TransformEffect t;
-  ops().apply_keyframe(t, "opacity", record(1.0, 0.25f));
-  ops().remove_keyframe(t, "opacity", 1.0005);
+  transform_effect_ops().apply_keyframe(t, "opacity", transform_effect_record(1.0, 0.25f));
+  transform_effect_ops().remove_keyframe(t, "opacity", 1.0005);
   EXPECT_FALSE(t.opacity.has_keyframes());
   EXPECT_EQ(t.opacity.base(), 0.25f);
 
   t.opacity.set_base(1.0f);
-  ops().apply_keyframe(t, "opacity", record(1.0, 0.25f));
-  ops().apply_keyframe(t, "opacity", record(2.0, 0.5f));
-  ops().remove_keyframe(t, "opacity", 1.0);
+  transform_effect_ops().apply_keyframe(t, "opacity", transform_effect_record(1.0, 0.25f));
+  transform_effect_ops().apply_keyframe(t, "opacity", transform_effect_record(2.0, 0.5f));
+  transform_effect_ops().remove_keyframe(t, "opacity", 1.0);
   ASSERT_EQ(t.opacity.keyframes().size(), 1u);
   EXPECT_EQ(t.opacity.base(), 1.0f);
 
-  ops().apply_keyframe(t, "opacity", record(1.0, 0.1f));
-  ops().apply_keyframe(t, "opacity", record(1.0008, 0.2f));  // overwrites the one at 1.0
+  transform_effect_ops().apply_keyframe(t, "opacity", transform_effect_record(1.0, 0.1f));
+  transform_effect_ops().apply_keyframe(t, "opacity", transform_effect_record(1.0008, 0.2f));  // overwrites the one at 1.0
   ASSERT_EQ(t.opacity.keyframes().size(), 2u);
   EXPECT_EQ(t.opacity.keyframes()[0].value, 0.2f);
-  ops().remove_keyframe(t, "opacity", std::nan(""));
+  transform_effect_ops().remove_keyframe(t, "opacity", std::nan(""));
   EXPECT_EQ(t.opacity.keyframes().size(), 2u);
 
-  ops().shift_keyframes(t, "Transform.opacity", -5.0);
+  transform_effect_ops().shift_keyframes(t, "Transform.opacity", -5.0);
   EXPECT_EQ(t.opacity.keyframes()[0].time, 1.0008 - 5.0);
   EXPECT_EQ(t.opacity.keyframes()[1].time, 2.0 - 5.0);
 }
@@ -482,7 +482,7 @@ TEST(TransformEffectMetadata, KindAndDefaultPerNameForm) {
            {"rotation_z", "rotation", V::Float, 6.0f},
            {"scale.b", "scale", V::Float, 0.0f},
        }) {
-    const auto m = ops().get_property_metadata(t, c.name);
+    const auto m = transform_effect_ops().get_property_metadata(t, c.name);
     ASSERT_TRUE(m.has_value()) << c.name;
     EXPECT_EQ(m->name, c.field) << c.name;
     EXPECT_EQ(m->value_type, c.type) << c.name;
@@ -491,28 +491,28 @@ TEST(TransformEffectMetadata, KindAndDefaultPerNameForm) {
     EXPECT_FALSE(m->enum_options.has_value());
   }
   for (const char* name : {"display_name", "Transform.is_enabled", "anchor"}) {
-    EXPECT_EQ(ops().get_property_metadata(t, name), std::nullopt) << name;
+    EXPECT_EQ(transform_effect_ops().get_property_metadata(t, name), std::nullopt) << name;
   }
 }
 
 // ---- evaluation and hashing -------------------------------------------------------------
 
 std::uint64_t hash_of(const TransformEffect& t, std::optional<std::string_view> prefix) {
-  const FixedRateContext ctx;
+  const TransformEffectFixedRateContext ctx;
   Hasher h;
-  ops().hash_evaluated_fields_with_prefix(t, ctx, EntityId{}, h, prefix, 0.5);
+  transform_effect_ops().hash_evaluated_fields_with_prefix(t, ctx, EntityId{}, h, prefix, 0.5);
   return h.finish();
 }
 
 TEST(TransformEffectEvaluation, FreezesValuesAtTheTime) {
-  const FixedRateContext ctx;
+  const TransformEffectFixedRateContext ctx;
   TransformEffect t;
   t.opacity.add_keyframe(0.0f, 0.0);
   t.opacity.add_keyframe(1.0f, 1.0);
   t.position.combined().add_keyframe({0, 0, 0}, 0.0);
   t.position.combined().add_keyframe({10, 20, 30}, 1.0);
   t.display_name = "kept";
-  ops().evaluate_fields_with_prefix(t, ctx, EntityId{}, std::nullopt, 0.5);
+  transform_effect_ops().evaluate_fields_with_prefix(t, ctx, EntityId{}, std::nullopt, 0.5);
   EXPECT_FALSE(t.opacity.has_keyframes());
   EXPECT_FLOAT_EQ(t.opacity.base(), 0.5f);
   EXPECT_FALSE(t.position.combined().has_keyframes());
@@ -535,7 +535,7 @@ TEST(TransformEffectEvaluation, HashIgnoresTheLabelButSeesTheSignOfZero) {
 
 // ---- matrix and bounds ------------------------------------------------------------------
 
-void expect_matrix_near(const Mat4& got, const Mat4& want) {
+void transform_effect_expect_matrix_near(const Mat4& got, const Mat4& want) {
   for (std::size_t i = 0; i < 16; ++i) {
     EXPECT_NEAR(got.columns[i], want.columns[i], 1e-5f) << "element " << i;
   }
@@ -561,7 +561,7 @@ TEST(TransformMatrix, FactorsInOrder) {
   // Rx acts first, then Ry, then Rz: x goes to -z, y to y, z to x.
   TransformEffect xyz;
   xyz.rotation.combined().set_base({90, 90, 90});
-  expect_matrix_near(evaluate_matrix(xyz, 0.0),
+  transform_effect_expect_matrix_near(evaluate_matrix(xyz, 0.0),
                      Mat4{{0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}});
 }
 
@@ -628,10 +628,10 @@ TEST(TransformBounds, NothingNonFiniteLeaves) {
   TransformEffect huge;
   huge.scale.combined().set_base({3e38f, 3e38f, 1});
   EXPECT_EQ(evaluate_transformed_aabb(huge, {-10, -10, 10, 10}, 0.0), (Box{0, 0, 0, 0}));
-  EXPECT_EQ(evaluate_transformed_aabb(TransformEffect{}, {kNaN, kNaN, kNaN, kNaN}, 0.0),
+  EXPECT_EQ(evaluate_transformed_aabb(TransformEffect{}, {kTransformEffectNaN, kTransformEffectNaN, kTransformEffectNaN, kTransformEffectNaN}, 0.0),
             (Box{0, 0, 0, 0}));
   // One NaN corner coordinate gives way to the other.
-  EXPECT_EQ(evaluate_transformed_aabb(TransformEffect{}, {kNaN, 0, 4, 2}, 0.0), (Box{4, 0, 4, 2}));
+  EXPECT_EQ(evaluate_transformed_aabb(TransformEffect{}, {kTransformEffectNaN, 0, 4, 2}, 0.0), (Box{4, 0, 4, 2}));
 }
 
 TEST(TransformMatrix, InverseRefusedForSingularTransforms) {
@@ -639,7 +639,7 @@ TEST(TransformMatrix, InverseRefusedForSingularTransforms) {
   const Mat4 m = evaluate_matrix(t, 0.0);
   const auto inv = invert_matrix(m);
   ASSERT_TRUE(inv.has_value());
-  expect_matrix_near(m * *inv, Mat4::identity());
+  transform_effect_expect_matrix_near(m * *inv, Mat4::identity());
 
   for (Vec3 s : {Vec3{0, 1, 1}, Vec3{1, 0, 1}, Vec3{1, 1, 0}}) {
     TransformEffect flat;

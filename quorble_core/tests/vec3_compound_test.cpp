@@ -53,10 +53,10 @@ class FakeEvaluation final : public PropertyEvaluationSystem, public EvaluationC
   const PropertyEvaluationSystem& property_evaluation() const override { return *this; }
 };
 
-const EntityId kLayer{3, 1};
+const EntityId kVec3CompoundLayer{3, 1};
 
 // Combined: (0,0,0) at 0 s, (10,20,30) at 1 s, (20,40,60) at 2 s, a tangent at 1 s.
-Vec3Property keyed() {
+Vec3Property vec3_compound_keyed() {
   Vec3Property p(Vec3{1, 2, 3});
   p.combined().add_keyframe({0, 0, 0}, 0.0);
   p.combined().add_keyframe({10, 20, 30}, 1.0);
@@ -65,7 +65,7 @@ Vec3Property keyed() {
   return p;
 }
 
-std::vector<double> times(const Vec3Property& p) {
+std::vector<double> vec3_compound_times(const Vec3Property& p) {
   std::vector<double> out;
   for (const auto& k : p.combined().keyframes()) out.push_back(k.time);
   return out;
@@ -91,7 +91,7 @@ TEST(Vec3CompoundTest, SuffixesNameChannels) {
 }
 
 TEST(Vec3CompoundTest, ViewShowsTheChannelExpression) {
-  Vec3Property p = keyed();
+  Vec3Property p = vec3_compound_keyed();
   p.combined().set_expression("time * 10");
   std::optional<std::string> z_expr, x_expr;
   std::vector<float> z_values;
@@ -116,21 +116,21 @@ TEST(Vec3CompoundTest, ViewShowsTheChannelExpression) {
 // Editing keyframes through the mutable channel track must not cost the
 // channel its expression.
 TEST(Vec3CompoundTest, KeyframeEditThroughAccessKeepsChannelExpression) {
-  Vec3Property p = keyed();
+  Vec3Property p = vec3_compound_keyed();
   p.ensure_axis_track(Axis::Y).set_expression("wiggle(2, 5)");
   ASSERT_TRUE(cp_access_f32(p, "_y", [](Property<float>& t) { t.add_keyframe(99.0f, 1.5); }));
   ASSERT_TRUE(p.split_track(Axis::Y));
   EXPECT_EQ(p.split_track(Axis::Y)->expression(), std::optional<std::string>("wiggle(2, 5)"));
-  EXPECT_EQ(times(p), (std::vector<double>{0.0, 1.0, 1.5, 2.0}));
+  EXPECT_EQ(vec3_compound_times(p), (std::vector<double>{0.0, 1.0, 1.5, 2.0}));
   EXPECT_EQ(p.combined().keyframes()[2].value.y, 99.0f);
   EXPECT_EQ(p.spatial_tangents().size(), 1u);  // the tangent kept its keyframe
 
   // The z channel's expression read from the combined track survives too.
-  Vec3Property q = keyed();
+  Vec3Property q = vec3_compound_keyed();
   q.combined().set_expression("time * 10");
   cp_access_f32(q, "_z", [](Property<float>& t) { t.remove_keyframe(2.0); });
   EXPECT_EQ(q.expression_z(), std::optional<std::string>("time * 10"));
-  EXPECT_EQ(times(q), (std::vector<double>{0.0, 1.0}));
+  EXPECT_EQ(vec3_compound_times(q), (std::vector<double>{0.0, 1.0}));
 
   // An explicit clear still removes it.
   cp_access_f32(p, ".y", [](Property<float>& t) { t.set_expression(std::nullopt); });
@@ -148,7 +148,7 @@ TEST(Vec3CompoundTest, AccessInSplitStateCreatesTheTrack) {
 }
 
 TEST(Vec3CompoundTest, KeyframePresenceAndBase) {
-  const Vec3Property c = keyed();
+  const Vec3Property c = vec3_compound_keyed();
   for (auto s : {"_x", "_y", "_z"}) EXPECT_TRUE(cp_has_keyframes(c, s)) << s;
 
   Vec3Property s(Vec3{1, 2, 3});
@@ -170,9 +170,9 @@ TEST(Vec3CompoundTest, KeyframePresenceAndBase) {
 }
 
 TEST(Vec3CompoundTest, RemoveKeyframeInCombinedStateRemovesItForAllChannels) {
-  Vec3Property p = keyed();
+  Vec3Property p = vec3_compound_keyed();
   cp_remove_keyframe(p, "_y", 1.0);
-  EXPECT_EQ(times(p), (std::vector<double>{0.0, 2.0}));
+  EXPECT_EQ(vec3_compound_times(p), (std::vector<double>{0.0, 2.0}));
   EXPECT_TRUE(p.spatial_tangents().empty());
 
   Vec3Property one(Vec3{1, 2, 3});
@@ -196,16 +196,16 @@ TEST(Vec3CompoundTest, ShiftMovesSharedKeyframesOnce) {
       {{"_z"}, 0.0},
   };
   for (const Case& c : cases) {
-    Vec3Property p = keyed();
+    Vec3Property p = vec3_compound_keyed();
     for (auto s : c.suffixes) cp_shift_keyframes(p, s, 0.5);
     const double d = c.first_time;
-    EXPECT_EQ(times(p), (std::vector<double>{d, 1.0 + d, 2.0 + d})) << c.suffixes.size();
+    EXPECT_EQ(vec3_compound_times(p), (std::vector<double>{d, 1.0 + d, 2.0 + d})) << c.suffixes.size();
     ASSERT_EQ(p.spatial_tangents().size(), 1u);
     EXPECT_EQ(p.spatial_tangents()[0].time, 1.0 + d);
   }
 
   // Split: every channel shifts its own track.
-  Vec3Property s = keyed();
+  Vec3Property s = vec3_compound_keyed();
   s.split_from_combined();
   cp_shift_keyframes(s, "_x", 0.5);
   cp_shift_keyframes(s, "_z", 0.5);
@@ -214,9 +214,9 @@ TEST(Vec3CompoundTest, ShiftMovesSharedKeyframesOnce) {
   EXPECT_EQ(s.split_track(Axis::Z)->keyframes()[0].time, 0.5);
 }
 
-std::uint64_t hash_of(const Vec3Property& p, const FakeEvaluation& ev, double t) {
+std::uint64_t vec3_compound_hash_of(const Vec3Property& p, const FakeEvaluation& ev, double t) {
   Hasher h;
-  cp_hash_evaluated(p, ev, kLayer, "position", h, t);
+  cp_hash_evaluated(p, ev, kVec3CompoundLayer, "position", h, t);
   return h.finish();
 }
 
@@ -224,38 +224,38 @@ TEST(Vec3CompoundTest, HashFeedsTheEvaluatedVector) {
   FakeEvaluation ev;
   ev.values = {{"position_x", 5}, {"position_y", 10}, {"position_z", 15}};
 
-  const Vec3Property combined = keyed();  // (5, 10, 15) at 0.5 s, no tangent there
-  Vec3Property split = keyed();
+  const Vec3Property combined = vec3_compound_keyed();  // (5, 10, 15) at 0.5 s, no tangent there
+  Vec3Property split = vec3_compound_keyed();
   split.split_from_combined();
 
   Hasher want;
   for (float f : {5.0f, 10.0f, 15.0f}) want.write_f32(f);
-  EXPECT_EQ(hash_of(combined, ev, 0.5), want.finish());
-  EXPECT_EQ(hash_of(split, ev, 0.5), want.finish());
+  EXPECT_EQ(vec3_compound_hash_of(combined, ev, 0.5), want.finish());
+  EXPECT_EQ(vec3_compound_hash_of(split, ev, 0.5), want.finish());
   // The split form asks the evaluation system for every axis by name.
   EXPECT_EQ(ev.asked, (std::vector<std::string>{"position_x", "position_y", "position_z"}));
 }
 
 TEST(Vec3CompoundTest, EvaluateAndUpdateFreezesTheValue) {
   FakeEvaluation ev;
-  Vec3Property c = keyed();
+  Vec3Property c = vec3_compound_keyed();
   c.combined().set_expression("[1, 2, 3]");
   ev.values = {{"position_x", 7}, {"position_y", 8}, {"position_z", 9}};
-  cp_evaluate_and_update(c, ev, kLayer, "position", 0.5);
+  cp_evaluate_and_update(c, ev, kVec3CompoundLayer, "position", 0.5);
   EXPECT_FALSE(c.combined().has_keyframes());
   EXPECT_TRUE(c.spatial_tangents().empty());
   EXPECT_EQ(c.combined().base(), (Vec3{7, 8, 9}));
   EXPECT_EQ(c.combined().expression(), std::optional<std::string>("[1, 2, 3]"));
 
-  Vec3Property plain = keyed();
+  Vec3Property plain = vec3_compound_keyed();
   const Vec3 at = plain.evaluate_combined_spatial(1.5);
-  cp_evaluate_and_update(plain, ev, kLayer, "position", 1.5);
+  cp_evaluate_and_update(plain, ev, kVec3CompoundLayer, "position", 1.5);
   EXPECT_EQ(plain.combined().base(), at);
 
-  Vec3Property s = keyed();
+  Vec3Property s = vec3_compound_keyed();
   s.split_from_combined();
   s.split_track(Axis::Z).reset();
-  cp_evaluate_and_update(s, ev, kLayer, "position", 0.5);
+  cp_evaluate_and_update(s, ev, kVec3CompoundLayer, "position", 0.5);
   EXPECT_FALSE(s.split_track(Axis::Z));
   EXPECT_EQ(s.combined().base(), (Vec3{7, 8, 3}));
   EXPECT_EQ(s.split_track(Axis::X)->base(), 7.0f);
@@ -263,7 +263,7 @@ TEST(Vec3CompoundTest, EvaluateAndUpdateFreezesTheValue) {
 }
 
 TEST(Vec3CompoundTest, KeyframeRecordsPerAxis) {
-  Vec3Property p = keyed();
+  Vec3Property p = vec3_compound_keyed();
   const auto ys = cp_get_keyframes(p, ".y");
   ASSERT_TRUE(ys);
   ASSERT_EQ(ys->size(), 3u);
@@ -274,7 +274,7 @@ TEST(Vec3CompoundTest, KeyframeRecordsPerAxis) {
   k.time = 0.5;
   k.value = -1.0f;
   cp_apply_keyframe(p, "_z", k);
-  ASSERT_EQ(times(p), (std::vector<double>{0.0, 0.5, 1.0, 2.0}));
+  ASSERT_EQ(vec3_compound_times(p), (std::vector<double>{0.0, 0.5, 1.0, 2.0}));
   const Vec3 v = p.combined().keyframes()[1].value;
   EXPECT_EQ(v.z, -1.0f);
   EXPECT_NEAR(v.x, 5.0f, 1e-4);

@@ -11,15 +11,15 @@
 namespace quorble::core {
 namespace {
 
-Json parse(std::string_view text) { return Json::parse(text); }
+Json vec3_property_json_parse(std::string_view text) { return Json::parse(text); }
 
-std::string tree_text(const Vec3Property& p) {
+std::string vec3_property_json_tree_text(const Vec3Property& p) {
   auto tree = write_vec3_property(p);
   EXPECT_TRUE(tree);
   return tree ? json_to_text(*tree) : std::string();
 }
 
-std::string compact_text(const Vec3Property& p) {
+std::string vec3_property_json_compact_text(const Vec3Property& p) {
   JsonWriter w(JsonStyle::Compact);
   write_vec3_property(w, p);
   return std::move(w).take();
@@ -64,8 +64,8 @@ TEST(Vec3PropertyJsonWriteTest, WritesTracksOnlyWhereTheyCount) {
        R"("is_split":false,"spatial_tangents":[{"time":1.0,"incoming":[1.0,2.0,3.0],"outgoing":[4.0,5.0,6.0]}]})"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(tree_text(*c.property), c.tree);
-    EXPECT_EQ(compact_text(*c.property), c.text);
+    EXPECT_EQ(vec3_property_json_tree_text(*c.property), c.tree);
+    EXPECT_EQ(vec3_property_json_compact_text(*c.property), c.text);
   }
 
   Json object = Json::object();
@@ -85,13 +85,13 @@ TEST(Vec3PropertyJsonTest, RoundTripThroughTreeAndPrettyText) {
 
   auto tree = write_vec3_property(p);
   ASSERT_TRUE(tree);
-  auto from_tree = read_vec3_property(parse(json_to_text(*tree, JsonStyle::Pretty)));
+  auto from_tree = read_vec3_property(vec3_property_json_parse(json_to_text(*tree, JsonStyle::Pretty)));
   ASSERT_TRUE(from_tree) << from_tree.error().message;
   EXPECT_EQ(*from_tree, p);
 
   JsonWriter w(JsonStyle::Pretty);
   write_vec3_property(w, p);
-  auto from_text = read_vec3_property(parse(std::move(w).take()));
+  auto from_text = read_vec3_property(vec3_property_json_parse(std::move(w).take()));
   ASSERT_TRUE(from_text) << from_text.error().message;
   EXPECT_EQ(*from_text, p);
 }
@@ -123,7 +123,7 @@ TEST(Vec3PropertyJsonReadTest, PlainFormsNeverFail) {
       {R"({"combined": [1e39, 0, 0]})", {FLT_MAX, 0, 0}},
   };
   for (const auto& c : cases) {
-    auto p = read_vec3_property(parse(c.json));
+    auto p = read_vec3_property(vec3_property_json_parse(c.json));
     ASSERT_TRUE(p) << c.json << ": " << p.error().message;
     EXPECT_EQ(p->combined().base(), c.base) << c.json;
     EXPECT_TRUE(p->combined().keyframes().empty());
@@ -132,7 +132,7 @@ TEST(Vec3PropertyJsonReadTest, PlainFormsNeverFail) {
     EXPECT_EQ(p->combined().cached_segment(), -1);
   }
 
-  auto expr = read_vec3_property(parse(R"({"combined": {"expression": "time"}, "split_x": null, "split_y": 0.5})"));
+  auto expr = read_vec3_property(vec3_property_json_parse(R"({"combined": {"expression": "time"}, "split_x": null, "split_y": 0.5})"));
   ASSERT_TRUE(expr);
   EXPECT_EQ(expr->combined().expression(), "time");
   EXPECT_FALSE(expr->split_track(Axis::X));
@@ -164,7 +164,7 @@ TEST(Vec3PropertyJsonReadTest, ObjectFormErrors) {
        "invalid length 4, expected fewer elements in array"},
   };
   for (const auto& c : cases) {
-    auto p = read_vec3_property(parse(c.json));
+    auto p = read_vec3_property(vec3_property_json_parse(c.json));
     ASSERT_FALSE(p) << c.json;
     EXPECT_EQ(p.error().message, c.message) << c.json;
   }
@@ -193,11 +193,11 @@ TEST(Vec3PropertyJsonReadTest, TangentsWithoutAKeyframeAreDropped) {
        {1.0}},
   };
   for (const auto& c : cases) {
-    auto p = read_vec3_property(parse(c.json));
+    auto p = read_vec3_property(vec3_property_json_parse(c.json));
     ASSERT_TRUE(p) << c.json << ": " << p.error().message;
     EXPECT_EQ(tangent_times(*p), c.kept) << c.json;
   }
-  auto p = read_vec3_property(parse(R"({"combined": {"keyframes": [[1, [0, 0, 0]]]}, "spatial_tangents": [{"time": 1}]})"));
+  auto p = read_vec3_property(vec3_property_json_parse(R"({"combined": {"keyframes": [[1, [0, 0, 0]]]}, "spatial_tangents": [{"time": 1}]})"));
   ASSERT_TRUE(p);
   ASSERT_EQ(p->spatial_tangents().size(), 1u);
   EXPECT_EQ(p->spatial_tangents()[0].incoming, (Vec3{0, 0, 0}));

@@ -13,9 +13,9 @@ namespace {
 
 using K3 = PropertyKeyframe<Vec3>;
 using K1 = PropertyKeyframe<float>;
-constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr float kVec3PropertyNaNf = std::numeric_limits<float>::quiet_NaN();
 
-void expect_near(const Vec3& a, const Vec3& b, float tol, const std::string& where = {}) {
+void vec3_property_expect_near(const Vec3& a, const Vec3& b, float tol, const std::string& where = {}) {
   EXPECT_NEAR(a.x, b.x, tol) << where;
   EXPECT_NEAR(a.y, b.y, tol) << where;
   EXPECT_NEAR(a.z, b.z, tol) << where;
@@ -27,7 +27,7 @@ std::vector<double> combined_times(const Vec3Property& p) {
   return out;
 }
 
-std::vector<double> tangent_times(const Vec3Property& p) {
+std::vector<double> vec3_property_tangent_times(const Vec3Property& p) {
   std::vector<double> out;
   for (const auto& t : p.spatial_tangents()) out.push_back(t.time);
   return out;
@@ -50,7 +50,7 @@ TEST(Vec3PropertyTest, SpatialEvaluationFollowsTangents) {
   }
   p.set_spatial_tangent({{0, 0, 0}, {0, 100, 0}}, 0.0);
   p.set_spatial_tangent({{0, 100, 0}, {0, 0, 0}}, 1.0);
-  expect_near(p.evaluate_combined_spatial(0.5), {50, 75, 0}, 1e-4f);
+  vec3_property_expect_near(p.evaluate_combined_spatial(0.5), {50, 75, 0}, 1e-4f);
   EXPECT_EQ(p.evaluate_combined_spatial(0.0), (Vec3{0, 0, 0}));
   EXPECT_EQ(p.evaluate_combined_spatial(1.0), (Vec3{100, 0, 0}));
 
@@ -59,7 +59,7 @@ TEST(Vec3PropertyTest, SpatialEvaluationFollowsTangents) {
   EXPECT_EQ(hold.evaluate_combined_spatial(0.7), (Vec3{0, 0, 0}));
 }
 
-struct InsertCase {
+struct Vec3PropertyInsertCase {
   const char* name;
   InterpolationType interpolation;
   Vec2 ease_out, ease_in;
@@ -68,13 +68,13 @@ struct InsertCase {
 };
 
 TEST(Vec3PropertyTest, InsertingOnTheMotionPathKeepsTheMotion) {
-  const InsertCase cases[] = {
+  const Vec3PropertyInsertCase cases[] = {
       {"linear", InterpolationType::Linear, kDefaultEaseOut, kDefaultEaseIn, false, 0.37},
       {"linear+tangents", InterpolationType::Linear, kDefaultEaseOut, kDefaultEaseIn, true, 0.6},
       {"bezier", InterpolationType::Bezier, {0.42f, 0.0f}, {0.58f, 1.0f}, false, 0.3},
       {"bezier+tangents", InterpolationType::Bezier, {0.25f, 0.1f}, {0.7f, 0.9f}, true, 0.55},
   };
-  for (const InsertCase& c : cases) {
+  for (const Vec3PropertyInsertCase& c : cases) {
     Vec3Property p = segment(c.interpolation, c.ease_out, c.ease_in);
     p.combined().add_keyframe_full(K3{2.0, {100, 50, -20}, kDefaultEaseIn, c.ease_out, c.interpolation});
     if (c.tangents) {
@@ -87,7 +87,7 @@ TEST(Vec3PropertyTest, InsertingOnTheMotionPathKeepsTheMotion) {
     ASSERT_TRUE(p.insert_keyframe_at(c.at)) << c.name;
     ASSERT_EQ(combined_times(p), (std::vector<double>{0.0, c.at, 1.0, 2.0})) << c.name;
     for (int i = 0; i < 100; ++i) {
-      expect_near(p.evaluate_combined_spatial(i * 0.02), before[static_cast<std::size_t>(i)],
+      vec3_property_expect_near(p.evaluate_combined_spatial(i * 0.02), before[static_cast<std::size_t>(i)],
                   2e-3f, std::string(c.name) + " sample " + std::to_string(i));
     }
   }
@@ -137,14 +137,14 @@ TEST(Vec3PropertyTest, TangentEditing) {
   p.set_spatial_tangent({{1, 0, 0}, {2, 0, 0}}, 1.0);
   p.set_spatial_tangent({{3, 0, 0}, {4, 0, 0}}, 1.0 + 5e-7);  // same entry
   p.set_spatial_tangent({{0, 0, 1}, {0, 0, 0}}, 0.0);
-  ASSERT_EQ(tangent_times(p), (std::vector<double>{0.0, 1.0}));
+  ASSERT_EQ(vec3_property_tangent_times(p), (std::vector<double>{0.0, 1.0}));
   EXPECT_EQ(p.spatial_tangent_at(1.0), (SpatialTangent{{3, 0, 0}, {4, 0, 0}}));
 
-  p.set_spatial_tangent({{kNaNf, 0, 0}, {1, 0, 0}}, 1.0);  // refused
+  p.set_spatial_tangent({{kVec3PropertyNaNf, 0, 0}, {1, 0, 0}}, 1.0);  // refused
   EXPECT_EQ(p.spatial_tangent_at(1.0), (SpatialTangent{{3, 0, 0}, {4, 0, 0}}));
 
   p.set_spatial_tangent({{1e-5f, 0, 0}, {0, 1e-4f, 0}}, 1.0);  // both count as zero
-  EXPECT_EQ(tangent_times(p), (std::vector<double>{0.0}));
+  EXPECT_EQ(vec3_property_tangent_times(p), (std::vector<double>{0.0}));
 
   // A keyframe moved from 1.0 s to 2.0 s takes its tangent along; the
   // tangent of a deleted keyframe is dropped.
@@ -153,7 +153,7 @@ TEST(Vec3PropertyTest, TangentEditing) {
   p.combined().remove_keyframe(0.0);
   const std::pair<double, double> moved[] = {{1.0, 2.0}};
   p.remap_spatial_tangent_times(moved);
-  EXPECT_EQ(tangent_times(p), (std::vector<double>{2.0}));
+  EXPECT_EQ(vec3_property_tangent_times(p), (std::vector<double>{2.0}));
 }
 
 TEST(Vec3PropertyTest, SplitThenMergeRoundTrips) {
@@ -253,7 +253,7 @@ TEST(Vec3PropertyTest, AxisKeyframesListAndApply) {
   EXPECT_EQ(s.split_track(Axis::Y)->keyframes().size(), 1u);
 
   s.apply_axis_keyframe(Axis::Y, K1{std::numeric_limits<double>::quiet_NaN(), 4.0f});
-  s.apply_axis_keyframe(Axis::Y, K1{2.0, kNaNf});
+  s.apply_axis_keyframe(Axis::Y, K1{2.0, kVec3PropertyNaNf});
   EXPECT_EQ(s.split_track(Axis::Y)->keyframes().size(), 1u);
 }
 
@@ -273,7 +273,7 @@ TEST(Vec3PropertyTest, WriteBackFollowsEditedKeyframes) {
   p.write_back_x(std::move(x), snapshot);
   ASSERT_EQ(combined_times(p), (std::vector<double>{0.0, 1.5}));
   EXPECT_EQ(p.combined().keyframes()[1].value, (Vec3{10, 20, 30}));
-  EXPECT_EQ(tangent_times(p), (std::vector<double>{1.5}));
+  EXPECT_EQ(vec3_property_tangent_times(p), (std::vector<double>{1.5}));
 
   // A keyframe where the combined track has none takes y and z from the base.
   Vec3Property empty(Vec3{7, 8, 9});

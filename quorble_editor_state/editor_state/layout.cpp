@@ -24,7 +24,7 @@ constexpr core::JsonFieldSpec kFields[] = {{"width"},     {"height"}, {"pos_x", 
                                            {"pos_y", false}, {"maximized"}, {"dock_state"}};
 
 template <class T>
-core::JsonResult<void> assign(core::JsonResult<T> read, T& out) {
+core::JsonResult<void> layout_assign(core::JsonResult<T> read, T& out) {
   if (!read) return tl::unexpected(std::move(read.error()));
   out = std::move(*read);
   return {};
@@ -71,11 +71,11 @@ struct JsonStoreCodec<PersistentLayout> {
     auto read = core::read_json_record(
         v, "PersistentLayout", kFields, [&](std::size_t i, const core::Json& value) -> core::JsonResult<void> {
           switch (i) {
-            case 0: return assign(core::read_json_u32(value), layout.width);
-            case 1: return assign(core::read_json_u32(value), layout.height);
+            case 0: return layout_assign(core::read_json_u32(value), layout.width);
+            case 1: return layout_assign(core::read_json_u32(value), layout.height);
             case 2: return read_position(value, layout.pos_x);
             case 3: return read_position(value, layout.pos_y);
-            case 4: return assign(core::read_json_bool(value), layout.maximized);
+            case 4: return layout_assign(core::read_json_bool(value), layout.maximized);
             default: {
               auto dock = editor_state::read_dock_state_json(value);
               if (!dock) return tl::unexpected(std::move(dock.error()));

@@ -18,7 +18,7 @@ using editor_state::UserPreferences;
 
 namespace {
 
-constexpr std::array<core::JsonFieldSpec, 13> kFields = {{
+constexpr std::array<core::JsonFieldSpec, 13> kPreferencesFields = {{
     {"ui_language", false},
     {"inspector_properties_follow_ui_language", false},
     {"vram_cache_limit_mb", false},
@@ -38,7 +38,7 @@ constexpr std::array<std::string_view, 2> kLanguageKeys = {"japanese", "english"
 constexpr std::array<std::string_view, 2> kScaleModeKeys = {"auto", "manual"};
 
 template <class T>
-core::JsonResult<void> assign(core::JsonResult<T> read, T& out) {
+core::JsonResult<void> preferences_assign(core::JsonResult<T> read, T& out) {
   if (!read) return tl::unexpected(std::move(read.error()));
   out = *read;
   return {};
@@ -81,7 +81,7 @@ struct JsonStoreCodec<UserPreferences> {
   static core::JsonResult<UserPreferences> read(const core::Json& v) {
     UserPreferences p;
     auto read = core::read_json_record(
-        v, "UserPreferences", kFields, [&](std::size_t field, const core::Json& value) -> core::JsonResult<void> {
+        v, "UserPreferences", kPreferencesFields, [&](std::size_t field, const core::Json& value) -> core::JsonResult<void> {
           switch (field) {
             case 0: {
               auto index = core::read_json_unit_enum(value, kLanguageKeys);
@@ -89,23 +89,23 @@ struct JsonStoreCodec<UserPreferences> {
               p.ui_language = static_cast<editor_state::UiLanguage>(*index);
               return {};
             }
-            case 1: return assign(core::read_json_bool(value), p.inspector_properties_follow_ui_language);
-            case 2: return assign(core::read_json_u32(value), p.vram_cache_limit_mb);
-            case 3: return assign(core::read_json_u32(value), p.preview_cache_limit_mb);
-            case 4: return assign(core::read_json_u32(value), p.disk_cache_limit_mb);
-            case 5: return assign(core::read_json_bool(value), p.preview_ram_cache_enabled);
-            case 6: return assign(core::read_json_bool(value), p.preload_disk_cache_to_ram);
-            case 7: return assign(core::read_json_bool(value), p.snapping_enabled);
-            case 8: return assign(core::read_json_bool(value), p.bounding_boxes_visible);
-            case 9: return assign(core::read_json_bool(value), p.reduced_motion);
+            case 1: return preferences_assign(core::read_json_bool(value), p.inspector_properties_follow_ui_language);
+            case 2: return preferences_assign(core::read_json_u32(value), p.vram_cache_limit_mb);
+            case 3: return preferences_assign(core::read_json_u32(value), p.preview_cache_limit_mb);
+            case 4: return preferences_assign(core::read_json_u32(value), p.disk_cache_limit_mb);
+            case 5: return preferences_assign(core::read_json_bool(value), p.preview_ram_cache_enabled);
+            case 6: return preferences_assign(core::read_json_bool(value), p.preload_disk_cache_to_ram);
+            case 7: return preferences_assign(core::read_json_bool(value), p.snapping_enabled);
+            case 8: return preferences_assign(core::read_json_bool(value), p.bounding_boxes_visible);
+            case 9: return preferences_assign(core::read_json_bool(value), p.reduced_motion);
             case 10: {
               auto index = core::read_json_unit_enum(value, kScaleModeKeys);
               if (!index) return tl::unexpected(std::move(index.error()));
               p.ui_scale_mode = static_cast<editor_state::UiScaleMode>(*index);
               return {};
             }
-            case 11: return assign(read_f32_unsaturated(value), p.ui_scale);
-            default: return assign(read_f32_unsaturated(value), p.timeline_row_density);
+            case 11: return preferences_assign(read_f32_unsaturated(value), p.ui_scale);
+            default: return preferences_assign(read_f32_unsaturated(value), p.timeline_row_density);
           }
         });
     if (!read) return tl::unexpected(std::move(read.error()));

@@ -15,7 +15,7 @@ namespace quorble::api::storage {
 using editor_state::RecentProjects;
 
 namespace {
-constexpr core::JsonFieldSpec kFields[] = {{"paths", false}};
+constexpr core::JsonFieldSpec kRecentProjectsFields[] = {{"paths", false}};
 }
 
 template <>
@@ -32,7 +32,7 @@ struct JsonStoreCodec<RecentProjects> {
 
   static core::JsonResult<RecentProjects> read(const core::Json& v) {
     RecentProjects recent;
-    auto read = core::read_json_record(v, "RecentProjects", kFields,
+    auto read = core::read_json_record(v, "RecentProjects", kRecentProjectsFields,
                                        [&](std::size_t, const core::Json& value) -> core::JsonResult<void> {
                                          return core::read_json_sequence(
                                              value, [&](std::size_t, const core::Json& element) -> core::JsonResult<void> {
@@ -56,7 +56,7 @@ using std::filesystem::path;
 
 namespace {
 
-constexpr const char* kLogTarget = "quorble_ui::api::recent_projects";
+constexpr const char* kRecentProjectsLogTarget = "quorble_ui::api::recent_projects";
 
 storage::AtomicJsonStore<RecentProjects> recent_store(const storage::AppPaths& paths) {
   return storage::settings_store<RecentProjects>(storage::SettingsFile::RecentProjects, paths);
@@ -85,14 +85,14 @@ std::vector<path> load_recent_projects(const storage::AppPaths& paths) {
   const auto store = recent_store(paths);
   auto loaded = store.load_or_default();
   if (loaded.warning) {
-    core::target_logger(kLogTarget)->warn("Failed to load recent projects: {}", loaded.warning->display_text());
+    core::target_logger(kRecentProjectsLogTarget)->warn("Failed to load recent projects: {}", loaded.warning->display_text());
   }
   std::vector<path> list = std::move(loaded.value.paths);
   const std::vector<path> as_loaded = list;
   clean_paths(list);
   if (!same_list(list, as_loaded)) {
     if (auto saved = store.save(RecentProjects{list}); !saved) {
-      core::target_logger(kLogTarget)->warn("Failed to clean recent projects: {}", saved.error().display_text());
+      core::target_logger(kRecentProjectsLogTarget)->warn("Failed to clean recent projects: {}", saved.error().display_text());
     }
   }
   return list;

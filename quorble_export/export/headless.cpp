@@ -17,7 +17,7 @@ namespace quorble::export_ {
 
 namespace {
 
-constexpr const char* kLog = "[quorble_export]";
+constexpr const char* kHeadlessLog = "[quorble_export]";
 
 ExportError render_cancelled() { return ExportError::from_typed(RenderCancelled{}); }
 
@@ -67,20 +67,20 @@ tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(
     const render::GpuContextOptions& options) {
   // Media files may have come or gone since the project was copied.
   if (project.assets) project.assets->refresh_runtime_availability_all();
-  spdlog::debug("{} Initializing Headless GPU Context...", kLog);
+  spdlog::debug("{} Initializing Headless GPU Context...", kHeadlessLog);
   auto gpu = render::GpuContext::create_headless(64, 64, options);
   if (!gpu) return tl::unexpected(ExportError(gpu.error()).context("Failed to initialize headless GPU context"));
-  spdlog::info("{} Headless GPU adapter: {}", kLog, (*gpu)->adapter_info.name);
+  spdlog::info("{} Headless GPU adapter: {}", kHeadlessLog, (*gpu)->adapter_info.name);
   if (auto ok = (*gpu)->verify_headless_offscreen_rendering(); !ok)
     return tl::unexpected(ExportError(ok.error()).context("Headless GPU preflight failed before scene rendering"));
 
-  spdlog::debug("{} Initializing Renderer...", kLog);
+  spdlog::debug("{} Initializing Renderer...", kHeadlessLog);
   auto composition = require_composition(project, composition_id);
   if (!composition) return tl::unexpected(std::move(composition.error()));
   auto renderer = render::Renderer::create(*gpu, (*composition)->config);
   if (!renderer) return tl::unexpected(ExportError(renderer.error()).context("Failed to initialize renderer"));
   (*renderer)->update_config((*composition)->config);
-  spdlog::debug("{} Headless renderer raster samples: {}", kLog, (*renderer)->sample_count);
+  spdlog::debug("{} Headless renderer raster samples: {}", kHeadlessLog, (*renderer)->sample_count);
   if (auto ok = (*renderer)->verify_headless_layer_raster_pipeline(); !ok)
     return tl::unexpected(
         ExportError(ok.error()).context("Headless layer raster preflight failed before scene rendering"));
@@ -182,7 +182,7 @@ tl::expected<render::RgbaImage, ExportError> render_headless_frame(core::Project
     for (const auto& [layer, info] : snapshot->layer_data->layer_infos) {
       auto captured = renderer.capture_cached_layer_content(layer, info.content_version);
       if (!captured) {
-        spdlog::debug("{} Headless layer raster output: id={} unavailable (content texture was not cached)", kLog,
+        spdlog::debug("{} Headless layer raster output: id={} unavailable (content texture was not cached)", kHeadlessLog,
                       layer.to_string());
         continue;
       }
@@ -191,7 +191,7 @@ tl::expected<render::RgbaImage, ExportError> render_headless_frame(core::Project
             ExportError(captured->error()).context("Failed to capture cached layer content for diagnostics"));
       const auto [opaque, non_black] = pixel_counts(**captured);
       const std::size_t total = std::size_t{(*captured)->width} * (*captured)->height;
-      spdlog::debug("{} Headless layer raster output: id={} size={}x{} opaque={}/{} non_black={}/{}", kLog,
+      spdlog::debug("{} Headless layer raster output: id={} size={}x{} opaque={}/{} non_black={}/{}", kHeadlessLog,
                     layer.to_string(), (*captured)->width, (*captured)->height, opaque, total, non_black, total);
     }
   }
@@ -205,7 +205,7 @@ tl::expected<render::RgbaImage, ExportError> render_headless_frame(core::Project
     spdlog::debug(
         "{} Headless frame diagnostics: frame={} layers={} graph=[content:{}, effect:{}, output:{}] passes={} "
         "draws={} effects={} opaque={}/{} non_black={}/{}",
-        kLog, frame_label, layer_count, stats.content, stats.effect, stats.output, stats.render_passes,
+        kHeadlessLog, frame_label, layer_count, stats.content, stats.effect, stats.output, stats.render_passes,
         stats.draw_calls, stats.effect_apply_calls, opaque, total, non_black, total);
   }
   return std::move(*image);
@@ -257,7 +257,7 @@ void HeadlessExportFrameSource::set_cancel_flag(std::shared_ptr<std::atomic<bool
 tl::expected<void, ExportError> HeadlessExportFrameSource::render_audio(const std::filesystem::path& wav_path,
                                                                         std::chrono::nanoseconds budget) {
   const auto start = std::chrono::steady_clock::now();
-  spdlog::debug("{} Rendering audio...", kLog);
+  spdlog::debug("{} Rendering audio...", kHeadlessLog);
   const auto cancelled = [&] { return cancel_ && cancel_->load(std::memory_order_acquire); };
   core::Composition* composition = project_->composition_mut(composition_id_);
   if (!composition) return tl::unexpected(ExportError(fmt::format("composition {} not found", composition_id_)));

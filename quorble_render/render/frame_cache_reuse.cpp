@@ -15,7 +15,7 @@ namespace {
 using namespace preview_cache;
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point start) {
+double frame_cache_reuse_ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -75,7 +75,7 @@ bool take_frame_from_preview_cache(Renderer& renderer, PreviewCache& cache,
   auto [found, timings] = cache.get_frame_into_with_timings(
       renderer.context->device, renderer.context->queue, index, hash, target.texture);
   FrameRenderStats& stats = renderer.frame_stats;
-  stats.cache_lookup_ms += ms_since(started);
+  stats.cache_lookup_ms += frame_cache_reuse_ms_since(started);
   const double phases[8] = {timings.l1_probe,   timings.l2_probe,  timings.ram_clone,
                             timings.decode_cpu, timings.disk_read, timings.disk_touch,
                             timings.ram_insert, timings.gpu_upload};
@@ -122,7 +122,7 @@ void offer_frame_to_preview_cache(Renderer& renderer, PreviewCache& cache,
   const auto started = Clock::now();
   cache.insert_frame(renderer.context->device, encoder, index, hash, std::move(*copy),
                      std::move(*view));
-  renderer.frame_stats.cache_insert_ms += ms_since(started);
+  renderer.frame_stats.cache_insert_ms += frame_cache_reuse_ms_since(started);
 }
 
 }  // namespace quorble::render

@@ -32,7 +32,7 @@ std::uint64_t source_identity_of(const core::ProjectAsset& asset) {
 
 // Missing, changed and unsupported sources load nothing; their state is
 // shown elsewhere, so nothing is reported here.
-bool usable(const core::ProjectAsset& asset) { return asset.runtime_availability().usable(); }
+bool media_textures_usable(const core::ProjectAsset& asset) { return asset.runtime_availability().usable(); }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ MediaTextures::~MediaTextures() = default;
 std::optional<VideoFrameTexture> MediaTextures::load_video_frame(
     std::uint32_t composition_id, core::EntityId layer, const core::ProjectAsset& asset, bool loop,
     double layer_time, float playback_speed, float start_offset, double layer_start) {
-  if (!usable(asset)) return std::nullopt;
+  if (!media_textures_usable(asset)) return std::nullopt;
   const std::uint64_t identity = source_identity_of(asset);
   const MediaFailureKey failure{asset.id, asset.version, identity};
   if (failed_video_sources_.contains(failure)) {
@@ -221,7 +221,7 @@ void MediaTextures::shutdown_video_decoders() {
 
 std::optional<gpu::BindGroup> MediaTextures::load_versioned_image_texture(
     const core::ProjectAsset& asset) {
-  if (!usable(asset)) return std::nullopt;
+  if (!media_textures_usable(asset)) return std::nullopt;
   const std::uint64_t identity = source_identity_of(asset);
   const MediaFailureKey failure{asset.id, asset.version, identity};
   if (failed_image_sources_.contains(failure) || !asset.file_path) return std::nullopt;

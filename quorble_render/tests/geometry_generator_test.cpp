@@ -174,12 +174,12 @@ TEST(ShapePath, CustomSegmentsWithOffset) {
 
 // ---------------------------------------------------------------- trim and dash
 
-TessPath rect_path() {
+TessPath geometry_generator_rect_path() {
     return build_shape_path(base_shape());  // 100 × 100, closed, perimeter 400
 }
 
 TEST(Trimming, KeepsTheRequestedFraction) {
-    const TessPath rect = rect_path();
+    const TessPath rect = geometry_generator_rect_path();
     EXPECT_EQ(apply_trimming(rect, 0.0f, 1.0f), rect);
     EXPECT_TRUE(apply_trimming(rect, 0.5f, 0.5f).empty());
     EXPECT_TRUE(apply_trimming(rect, 0.8f, 0.2f).empty());
@@ -228,14 +228,14 @@ TEST(Dashing, PatternAndPhase) {
 
 TEST(Dashing, UnusablePatternsLeaveThePathSolid) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const TessPath rect = rect_path();
+    const TessPath rect = geometry_generator_rect_path();
     struct Case {
         float dash, gap, offset;
     };
     for (const Case& c : {Case{0, 10, 0}, Case{5, -5, 0}, Case{nan, 10, 0}, Case{10, nan, 0},
                           Case{10, 10, std::numeric_limits<float>::infinity()},
                           Case{1e-6f, 1e-6f, 0}}) {  // too fine: millions of dashes
-        SCOPED_TRACE(testing::Message() << c.dash << " " << c.gap << " " << c.offset);
+        SCOPED_TRACE(::testing::Message() << c.dash << " " << c.gap << " " << c.offset);
         EXPECT_EQ(apply_dash_pattern(rect, c.dash, c.gap, c.offset), rect);
     }
 }
@@ -341,7 +341,7 @@ TEST(GeometryGenerator, TaperTable) {
         {std::numeric_limits<float>::quiet_NaN(), 0.0f, false, {1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.start << " " << c.end << " " << c.closed);
+        SCOPED_TRACE(::testing::Message() << c.start << " " << c.end << " " << c.closed);
         const std::vector<Vertex> out = apply_taper(v, c.start, c.end, c.closed);
         ASSERT_EQ(out.size(), v.size());
         for (std::size_t i = 0; i < out.size(); ++i) {

@@ -12,7 +12,7 @@
 namespace quorble::render::geometry {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kGeometryTessellationPi = std::numbers::pi;
 
 double tri_area(Point2 a, Point2 b, Point2 c) {
     return 0.5 * std::fabs((double(b.x) - a.x) * (double(c.y) - a.y) -
@@ -67,7 +67,7 @@ TessPath pentagram(float r) {
     TessPath p;
     for (int k = 0; k < 5; ++k) {
         const int j = (k * 2) % 5;
-        const double a = kPi / 2 + j * 2 * kPi / 5;
+        const double a = kGeometryTessellationPi / 2 + j * 2 * kGeometryTessellationPi / 5;
         const Point2 pt{static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))};
         if (k == 0) {
             p.move_to(pt);
@@ -81,9 +81,9 @@ TessPath pentagram(float r) {
 
 TEST(FillTessellation, PentagramFollowsFillRule) {
     const double R = 100.0;
-    const double r = R * std::cos(2 * kPi / 5) / std::cos(kPi / 5);  // inner pentagon radius
-    const double pentagon = 2.5 * r * r * std::sin(2 * kPi / 5);
-    const double star = 10 * 0.5 * R * r * std::sin(kPi / 5);
+    const double r = R * std::cos(2 * kGeometryTessellationPi / 5) / std::cos(kGeometryTessellationPi / 5);  // inner pentagon radius
+    const double pentagon = 2.5 * r * r * std::sin(2 * kGeometryTessellationPi / 5);
+    const double star = 10 * 0.5 * R * r * std::sin(kGeometryTessellationPi / 5);
 
     struct Case {
         FillRule rule;
@@ -127,7 +127,7 @@ TEST(FillTessellation, SquareWithHole) {
     for (const Case& c : {Case{FillRule::EvenOdd, true, 7500.0}, Case{FillRule::EvenOdd, false, 7500.0},
                           Case{FillRule::NonZero, true, 7500.0},
                           Case{FillRule::NonZero, false, 10000.0}}) {
-        SCOPED_TRACE(testing::Message() << "rule " << int(c.rule) << " reversed " << c.hole_reversed);
+        SCOPED_TRACE(::testing::Message() << "rule " << int(c.rule) << " reversed " << c.hole_reversed);
         TessPath p;
         square(p, 0.0f, 100.0f, true);
         square(p, 25.0f, 75.0f, !c.hole_reversed);
@@ -163,9 +163,9 @@ TEST(FillTessellation, OpenSubpathIsClosedAndCurvesAreFlattened) {
     circle.close();
     ASSERT_TRUE(tess.tessellate(circle, {0.1f, FillRule::EvenOdd}, mesh));
     // Chords cut at most `tolerance` off the rim.
-    const double exact = kPi * r * r;
+    const double exact = kGeometryTessellationPi * r * r;
     EXPECT_LT(mesh_area(mesh, fill_pos), exact + 0.1);
-    EXPECT_GT(mesh_area(mesh, fill_pos), exact - 2 * kPi * r * 0.1);
+    EXPECT_GT(mesh_area(mesh, fill_pos), exact - 2 * kGeometryTessellationPi * r * 0.1);
 }
 
 TEST(FillTessellation, CrossingStormIsRefusedAsTooComplex) {
@@ -174,7 +174,7 @@ TEST(FillTessellation, CrossingStormIsRefusedAsTooComplex) {
     auto star = [](int n) {
         TessPath p;
         for (int i = 0; i < n; ++i) {
-            const double a = 2 * kPi * ((i * (n / 2)) % n) / n;
+            const double a = 2 * kGeometryTessellationPi * ((i * (n / 2)) % n) / n;
             const Point2 q{static_cast<float>(400 * std::cos(a)), static_cast<float>(400 * std::sin(a))};
             i == 0 ? p.move_to(q) : p.line_to(q);
         }
@@ -264,12 +264,12 @@ TEST(StrokeTessellation, JoinsAndCapsOfAnOpenCorner) {
         {LineJoin::Bevel, LineCap::Butt, 4.0f, base + 12.5, false, false},
         {LineJoin::Miter, LineCap::Butt, 4.0f, base + 25.0, true, false},
         {LineJoin::Miter, LineCap::Butt, 1.2f, base + 12.5, false, false},  // over the limit
-        {LineJoin::Round, LineCap::Butt, 4.0f, base + 25.0 * kPi / 4, false, false},
+        {LineJoin::Round, LineCap::Butt, 4.0f, base + 25.0 * kGeometryTessellationPi / 4, false, false},
         {LineJoin::Bevel, LineCap::Square, 4.0f, base + 12.5 + 100.0, false, true},
-        {LineJoin::Bevel, LineCap::Round, 4.0f, base + 12.5 + 25.0 * kPi, false, true},
+        {LineJoin::Bevel, LineCap::Round, 4.0f, base + 12.5 + 25.0 * kGeometryTessellationPi, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "join " << int(c.join) << " cap " << int(c.cap)
+        SCOPED_TRACE(::testing::Message() << "join " << int(c.join) << " cap " << int(c.cap)
                                         << " limit " << c.miter_limit);
         StrokeOptions o;
         o.line_width = 10.0f;
@@ -319,7 +319,7 @@ TEST(StrokeTessellation, AdvancementFollowsACurve) {
         const float angle = std::atan2(v.centre.y, -v.centre.x);
         ASSERT_NEAR(v.advancement, angle * r, 0.5f);
     }
-    EXPECT_NEAR(max_adv, kPi * r, 0.5);
+    EXPECT_NEAR(max_adv, kGeometryTessellationPi * r, 0.5);
 }
 
 TEST(StrokeTessellation, ClosedSquareHasJoinsAtEveryCornerAndNoOverlap) {
@@ -376,7 +376,7 @@ TEST(StrokeTessellation, CurvedStrokeDoesNotOverlapItself) {
         StrokeTessellator tess;
         StrokeMesh mesh;
         ASSERT_TRUE(tess.tessellate(circle, o, mesh));
-        EXPECT_NEAR(mesh_area(mesh, stroke_pos), kPi * (105.0 * 105.0 - 95.0 * 95.0), 10.0);
+        EXPECT_NEAR(mesh_area(mesh, stroke_pos), kGeometryTessellationPi * (105.0 * 105.0 - 95.0 * 95.0), 10.0);
     }
 }
 
@@ -400,7 +400,7 @@ TEST(StrokeTessellation, DegenerateInput) {
         p.move_to({3, 4});
         p.line_to({3, 4});
         cases.push_back({"zero-length, butt", p, LineCap::Butt, 0.0});
-        cases.push_back({"zero-length, round dot", p, LineCap::Round, 25.0 * kPi});
+        cases.push_back({"zero-length, round dot", p, LineCap::Round, 25.0 * kGeometryTessellationPi});
         cases.push_back({"zero-length, square dot", p, LineCap::Square, 100.0});
     }
     {
@@ -417,7 +417,7 @@ TEST(StrokeTessellation, DegenerateInput) {
         p.move_to({0, 0});
         p.line_to({100, 0});
         p.line_to({50, 0});  // reversal
-        cases.push_back({"reversal", p, LineCap::Butt, 1500.0 + 25.0 * kPi / 2});
+        cases.push_back({"reversal", p, LineCap::Butt, 1500.0 + 25.0 * kGeometryTessellationPi / 2});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -483,7 +483,7 @@ TEST(StrokeTessellation, InvalidOptionsAreRefused) {
     };
     for (const Case& c : {Case{-1.0f, 4.0f, 0.1f}, Case{nan, 4.0f, 0.1f}, Case{inf, 4.0f, 0.1f},
                           Case{1.0f, nan, 0.1f}, Case{1.0f, 4.0f, 0.0f}, Case{1.0f, 4.0f, nan}}) {
-        SCOPED_TRACE(testing::Message() << c.width << " " << c.miter << " " << c.tolerance);
+        SCOPED_TRACE(::testing::Message() << c.width << " " << c.miter << " " << c.tolerance);
         StrokeOptions o;
         o.line_width = c.width;
         o.miter_limit = c.miter;

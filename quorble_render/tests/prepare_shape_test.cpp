@@ -22,7 +22,7 @@ using core::ColorValue;
 using core::ShapeContent;
 using Draw = std::pair<std::uint32_t, std::uint32_t>;
 
-struct Fixture {
+struct PrepareShapeFixture {
   RenderCache cache;
   CountingTessellator tess;
   FixedHooks hooks;
@@ -45,8 +45,8 @@ ShapeContent shape_with(float fill_alpha, float stroke_alpha, float stroke_width
   return c;
 }
 
-constexpr std::uint32_t kBlue = 0xFFFF0000u;  // alpha 255, blue 255
-constexpr std::uint32_t kRed = 0xFF0000FFu;
+constexpr std::uint32_t kPrepareShapeBlue = 0xFFFF0000u;  // alpha 255, blue 255
+constexpr std::uint32_t kPrepareShapeRed = 0xFF0000FFu;
 
 TEST(PrepareShape, BatchesFollowVisibilityAndStrokeOrder) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -60,20 +60,20 @@ TEST(PrepareShape, BatchesFollowVisibilityAndStrokeOrder) {
   };
   // Fill mesh: 4 vertices, indices 0 1 2 0 2 3. Stroke mesh: 3 vertices, 0 1 2.
   const Case cases[] = {
-      {"fill only, stroke width 0", 1, 1, 0, false, {{0, 6}}, {0, 1, 2, 0, 2, 3}, {kBlue}},
+      {"fill only, stroke width 0", 1, 1, 0, false, {{0, 6}}, {0, 1, 2, 0, 2, 3}, {kPrepareShapeBlue}},
       {"stroke over fill", 1, 1, 2, true, {{0, 6}, {6, 3}}, {0, 1, 2, 0, 2, 3, 4, 5, 6},
-       {kBlue, kRed}},
+       {kPrepareShapeBlue, kPrepareShapeRed}},
       {"stroke under fill", 1, 1, 2, false, {{0, 3}, {3, 6}}, {0, 1, 2, 3, 4, 5, 3, 5, 6},
-       {kRed, kBlue}},
-      {"transparent fill", 0, 1, 2, true, {{0, 3}}, {0, 1, 2}, {kRed}},
-      {"transparent stroke", 1, 0, 2, true, {{0, 6}}, {0, 1, 2, 0, 2, 3}, {kBlue}},
-      {"NaN stroke width", 1, 1, nan, true, {{0, 6}}, {0, 1, 2, 0, 2, 3}, {kBlue}},
-      {"NaN fill alpha", nan, 1, 2, true, {{0, 3}}, {0, 1, 2}, {kRed}},
+       {kPrepareShapeRed, kPrepareShapeBlue}},
+      {"transparent fill", 0, 1, 2, true, {{0, 3}}, {0, 1, 2}, {kPrepareShapeRed}},
+      {"transparent stroke", 1, 0, 2, true, {{0, 6}}, {0, 1, 2, 0, 2, 3}, {kPrepareShapeBlue}},
+      {"NaN stroke width", 1, 1, nan, true, {{0, 6}}, {0, 1, 2, 0, 2, 3}, {kPrepareShapeBlue}},
+      {"NaN fill alpha", nan, 1, 2, true, {{0, 3}}, {0, 1, 2}, {kPrepareShapeRed}},
       {"nothing visible", 0, 0, 2, true, {}, {}, {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    Fixture f;
+    PrepareShapeFixture f;
     const RenderData d =
         f.run(shape_with(k.fill_alpha, k.stroke_alpha, k.stroke_width, k.stroke_over_fill));
     EXPECT_EQ(d.draws, k.draws);
@@ -98,7 +98,7 @@ TEST(PrepareShape, BatchesFollowVisibilityAndStrokeOrder) {
 }
 
 TEST(PrepareShape, GradientStartAlphaAloneDecidesVisibility) {
-  Fixture f;
+  PrepareShapeFixture f;
   ShapeContent c = shape_with(1, 1, 0, true);
   ColorValue g = ColorValue::make_solid({0, 0, 0, 1});
   g.style = ColorStyle::Linear;
@@ -162,7 +162,7 @@ TEST(GradientLine, SpreadsOverTheLayerBounds) {
 }
 
 TEST(PrepareShape, InstancesCarryTheGradientLineOfTheLayerBounds) {
-  Fixture f;
+  PrepareShapeFixture f;
   f.hooks.bounds = {-100, -50, 100, 50};
   ShapeContent c = shape_with(1, 1, 0, true);
   ColorValue g = ColorValue::make_solid({1, 1, 1, 1});
@@ -176,7 +176,7 @@ TEST(PrepareShape, InstancesCarryTheGradientLineOfTheLayerBounds) {
 }
 
 TEST(PrepareShape, GeometryIsTessellatedOncePerDistinctShape) {
-  Fixture f;
+  PrepareShapeFixture f;
   ShapeContent a = shape_with(1, 1, 2, true);
   ShapeContent b = a;  // a second layer with the same geometry, another paint
   b.fill_color = core::Property<ColorValue>(ColorValue::make_solid({0, 1, 0, 1}));
@@ -218,7 +218,7 @@ TEST(PrepareShape, KeyframedCustomPathDrawsEachTimesShape) {
 }
 
 TEST(PrepareContent, DispatchesByKind) {
-  Fixture f;
+  PrepareShapeFixture f;
   const PrepareContext ctx = make_context(f.cache, f.tess, f.hooks);
   const auto shape = prepare(core::Content(shape_with(1, 1, 0, true)), ctx, kLayer, f.projection);
   ASSERT_TRUE(shape);

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path temp_folder() {
+fs::path preview_cache_temp_folder() {
   std::string templ = (fs::temp_directory_path() / "pc-cache-XXXXXX").string();
   EXPECT_NE(::mkdtemp(templ.data()), nullptr);
   return fs::path(templ) / "v2";
@@ -62,7 +62,7 @@ class PreviewCacheTest : public ::testing::Test {
     cache.reset();
     fs::remove_all(root.parent_path());
   }
-  fs::path root = temp_folder();
+  fs::path root = preview_cache_temp_folder();
   std::unique_ptr<PreviewCache> cache = std::make_unique<PreviewCache>(100, root, 2);
 };
 
@@ -375,7 +375,7 @@ TEST(PreviewCacheWorkers, ResultListDropsTheOldest) {
 }
 
 TEST(PreviewCacheWorkers, ShutdownMeetsItsDeadlineWithAStuckWriter) {
-  fs::path root = temp_folder();
+  fs::path root = preview_cache_temp_folder();
   fs::create_directories(root);
   // A FIFO at the frame path blocks the writer's open until a reader comes.
   const fs::path fifo = root / disk_frame_file_name(1, 1);
@@ -435,7 +435,7 @@ class PreviewCacheGpuTest : public gpu::testing::GpuTest {
     ASSERT_TRUE(cb);
     ASSERT_TRUE(queue.submit(*cb));
   }
-  fs::path root = temp_folder();
+  fs::path root = preview_cache_temp_folder();
   std::unique_ptr<PreviewCache> cache = std::make_unique<PreviewCache>(100, root, 2);
 };
 

@@ -24,7 +24,7 @@ core::Effect blend(core::BlendMode mode) {
   return core::Effect(std::move(b));
 }
 
-struct Fixture {
+struct RenderBridgeFixture {
   core::Composition composition;
   core::EntityId a = layer("A", true);
   core::EntityId b = layer("B", false);
@@ -41,7 +41,7 @@ struct Fixture {
 };
 
 TEST(RenderBridge, HiddenMatteSourceGetsASlotAfterTheActiveLayers) {
-  Fixture f;
+  RenderBridgeFixture f;
   f.composition.add_effect(f.a, mask_from("B", core::MaskMode::Alpha, false));
   f.composition.add_effect(f.b, blend(core::BlendMode::Normal));  // gives B a stack
   const auto frame = collect_layer_info(f.composition);
@@ -56,7 +56,7 @@ TEST(RenderBridge, HiddenMatteSourceGetsASlotAfterTheActiveLayers) {
 }
 
 TEST(RenderBridge, MatteOutsideItsSpanIsNamedButNotDrawn) {
-  Fixture f;
+  RenderBridgeFixture f;
   const auto late = f.layer("Late", false, 20.0);
   f.composition.add_effect(f.a, mask_from("Late", core::MaskMode::Alpha, false));
   f.composition.add_effect(late, blend(core::BlendMode::Normal));
@@ -66,7 +66,7 @@ TEST(RenderBridge, MatteOutsideItsSpanIsNamedButNotDrawn) {
 }
 
 TEST(RenderBridge, LastBlendWinsAndInversionFlipsTheMaskMode) {
-  Fixture f;
+  RenderBridgeFixture f;
   f.composition.add_effect(f.a, blend(core::BlendMode::Multiply));
   f.composition.add_effect(f.a, blend(core::BlendMode::Screen));
   f.composition.add_effect(f.a, mask_from("Nobody", core::MaskMode::Luminance, true));

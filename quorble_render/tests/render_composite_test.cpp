@@ -72,7 +72,7 @@ V3 from_hsl(const V3& hsl) {
 }
 
 // The blend-mode table, per channel unless stated.
-V3 blend(const V3& f, const V3& b, int mode) {
+V3 render_composite_blend(const V3& f, const V3& b, int mode) {
   auto each = [&](auto fn) { return V3{fn(f[0], b[0]), fn(f[1], b[1]), fn(f[2], b[2])}; };
   switch (mode) {
     case 1: return each([](double f, double b) { return std::min(f + b, 1.0); });
@@ -109,7 +109,7 @@ Rgba8 reference(const std::array<int, 4>& fg, const std::array<int, 4>& bg, int 
   if (fa <= 0) return {bg[0], bg[1], bg[2], bg[3]};
   const V3 F{fg[0] / 255.0 / fa, fg[1] / 255.0 / fa, fg[2] / 255.0 / fa};
   const V3 B = ba > 0 ? V3{bg[0] / 255.0 / ba, bg[1] / 255.0 / ba, bg[2] / 255.0 / ba} : V3{0, 0, 0};
-  const V3 K = blend(F, B, mode);
+  const V3 K = render_composite_blend(F, B, mode);
   const double e = fa * opacity;
   auto q = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
   Rgba8 out{};
@@ -138,7 +138,7 @@ const std::array<std::array<int, 4>, 8> kBackground{{{0, 0, 255, 255},
                                                      {90, 45, 10, 128},
                                                      {0, 0, 0, 0}}};
 
-std::vector<std::uint8_t> flatten(const std::array<std::array<int, 4>, 8>& px) {
+std::vector<std::uint8_t> render_composite_flatten(const std::array<std::array<int, 4>, 8>& px) {
   std::vector<std::uint8_t> out;
   for (const auto& p : px)
     for (int c : p) out.push_back(static_cast<std::uint8_t>(c));
@@ -150,11 +150,11 @@ class CompositeTest : public RendererTest {};
 TEST_F(CompositeTest, EveryBlendModeMatchesItsFormula) {
   start(8, 1);
   const core::EntityId layer = composition.create_entity("Layer");
-  const auto fg = texture_of(8, 1, flatten(kForeground));
+  const auto fg = texture_of(8, 1, render_composite_flatten(kForeground));
   const auto fg_view = view_of(fg);
   // 18 is past the table and acts as Normal.
   for (int mode = 1; mode <= 18; ++mode) {
-    fill_composition(flatten(kBackground));
+    fill_composition(render_composite_flatten(kBackground));
     auto e = encoder();
     renderer->composite_layer_with_blend(composition, e, layer, 0, fg_view, core::Mat4::identity(),
                                          static_cast<std::uint8_t>(mode), 0.75f, {-4, -0.5f, 4, 0.5f});
@@ -170,7 +170,7 @@ TEST_F(CompositeTest, BlendOverTransparentBackgroundKeepsPremultipliedColour) {
   start(8, 1);
   const core::EntityId layer = composition.create_entity("Layer");
   fill_composition(std::vector<std::uint8_t>(32, 0));
-  const auto fg = texture_of(8, 1, flatten(kForeground));
+  const auto fg = texture_of(8, 1, render_composite_flatten(kForeground));
   auto e = encoder();
   renderer->composite_layer_with_blend(composition, e, layer, 0, view_of(fg), core::Mat4::identity(),
                                        2, 1.0f, {-4, -0.5f, 4, 0.5f});

@@ -22,11 +22,11 @@ using namespace testing_support;
 using core::Color;
 using core::ColorValue;
 
-const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr std::uint32_t kWidth = 1920, kHeight = 1080, kDown = 10;
+const std::string kRenderReferenceFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr std::uint32_t kRenderReferenceWidth = 1920, kHeight = 1080, kDown = 10;
 // Each channel of each 10 x 10 block mean within this of the reference: the
 // rasteriser is deterministic, so only a change of what is drawn exceeds it.
-constexpr int kTolerance = 6;
+constexpr int kRenderReferenceTolerance = 6;
 
 core::Mat4 translation(float x, float y) {
   core::Mat4 m = core::Mat4::identity();
@@ -35,7 +35,7 @@ core::Mat4 translation(float x, float y) {
   return m;
 }
 
-core::ShapeContent shape(core::ShapeType type, float w, float h, ColorValue fill, float stroke = 0,
+core::ShapeContent render_reference_shape(core::ShapeType type, float w, float h, ColorValue fill, float stroke = 0,
                          Color stroke_color = {1, 1, 1, 1}) {
   core::ShapeContent c;
   c.shape_type = core::Property<core::ShapeType>(type);
@@ -66,8 +66,8 @@ std::vector<std::uint8_t> downscale(const RgbaImage& image) {
 class ReferenceImageTest : public RendererTest {};
 
 TEST_F(ReferenceImageTest, ShapesAndTextAt1080p) {
-  if (!std::filesystem::is_regular_file(kFont)) GTEST_SKIP() << "DejaVu Sans is not installed";
-  start(kWidth, kHeight, 4);
+  if (!std::filesystem::is_regular_file(kRenderReferenceFont)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  start(kRenderReferenceWidth, kHeight, 4);
   RenderCache cache;
   geometry::GeometryGenerator tessellator;
   FixedHooks hooks;
@@ -76,7 +76,7 @@ TEST_F(ReferenceImageTest, ShapesAndTextAt1080p) {
   hooks.context.system.number = 0.0f;
   PrepareContext ctx = make_context(cache, tessellator, hooks);
   ctx.composition = &composition;
-  const Mat4 projection = frame_projection(kWidth, kHeight);
+  const Mat4 projection = frame_projection(kRenderReferenceWidth, kHeight);
 
   ColorValue gradient = ColorValue::make_solid({0, 0, 0, 1});
   gradient.style = core::ColorStyle::Linear;
@@ -86,7 +86,7 @@ TEST_F(ReferenceImageTest, ShapesAndTextAt1080p) {
 
   core::TextContent text;
   text.text = core::Property<std::string>(std::string("Quorble"));
-  text.font_path = core::Property<std::string>(kFont);
+  text.font_path = core::Property<std::string>(kRenderReferenceFont);
   text.font_size = core::Property<float>(160.0f);
   text.fill_color = core::Property<ColorValue>(ColorValue::make_solid({0.2f, 0.9f, 0.4f, 1.0f}));
 
@@ -97,12 +97,12 @@ TEST_F(ReferenceImageTest, ShapesAndTextAt1080p) {
     std::uint8_t blend;
   };
   const std::vector<Layer> layers = {
-      {core::Content(shape(core::ShapeType{core::ShapeType::Rect{}}, 700, 360,
+      {core::Content(render_reference_shape(core::ShapeType{core::ShapeType::Rect{}}, 700, 360,
                            ColorValue::make_solid({0.85f, 0.15f, 0.1f, 1}), 16)),
        translation(-420, 180), 1.0f, 0},
-      {core::Content(shape(core::ShapeType{core::ShapeType::Circle{}}, 480, 480, gradient)),
+      {core::Content(render_reference_shape(core::ShapeType{core::ShapeType::Circle{}}, 480, 480, gradient)),
        translation(330, 120), 0.8f, 0},
-      {core::Content(shape(core::ShapeType{core::ShapeType::Star{}}, 420, 420,
+      {core::Content(render_reference_shape(core::ShapeType{core::ShapeType::Star{}}, 420, 420,
                            ColorValue::make_solid({1.0f, 0.85f, 0.1f, 1}))),
        translation(-120, 20), 1.0f, 3 /* Screen */},
       {core::Content(text), translation(0, -380), 1.0f, 0},
@@ -130,7 +130,7 @@ TEST_F(ReferenceImageTest, ShapesAndTextAt1080p) {
   auto image = renderer->capture_composition();
   ASSERT_TRUE(image) << image.error();
   const auto small = downscale(*image);
-  const std::uint32_t w = kWidth / kDown, h = kHeight / kDown;
+  const std::uint32_t w = kRenderReferenceWidth / kDown, h = kHeight / kDown;
 
   const std::filesystem::path reference = std::filesystem::path(QUORBLE_TEST_DATA_DIR) / "composite_reference.png";
   const std::filesystem::path actual = std::filesystem::path(QUORBLE_TEST_DATA_DIR) / "composite_reference.actual.png";
@@ -143,7 +143,7 @@ TEST_F(ReferenceImageTest, ShapesAndTextAt1080p) {
     worst = 256;
   }
   if (stored) stbi_image_free(stored);
-  if (worst > kTolerance) {
+  if (worst > kRenderReferenceTolerance) {
     stbi_write_png(actual.c_str(), int(w), int(h), 4, small.data(), int(w * 4));
     FAIL() << "rendered image differs from " << reference << " by up to " << worst
            << " per channel; wrote " << actual;

@@ -34,11 +34,11 @@ using core::ColorValue;
 using core::TextContent;
 using Draw = std::pair<std::uint32_t, std::uint32_t>;
 
-const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kTextPrepareFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 bool font_installed() {
   std::error_code ec;
-  return std::filesystem::is_regular_file(kFont, ec);
+  return std::filesystem::is_regular_file(kTextPrepareFont, ec);
 }
 
 // Answers with recognisable meshes made from the path it is given: the fill
@@ -72,7 +72,7 @@ class PathBoxTessellator final : public geometry::GeometryTessellator {
   }
 };
 
-struct Fixture {
+struct TextPrepareFixture {
   RenderCache cache;
   PathBoxTessellator tess;
   FixedHooks hooks;
@@ -80,7 +80,7 @@ struct Fixture {
   core::EntityId layer = kLayer;
   Mat4 projection = frame_projection(1920, 1080);
 
-  Fixture() {
+  TextPrepareFixture() {
     // Every by-name number (bold, italic, baseline shift, path switches) is 0.
     hooks.context.system.number = 0.0f;
   }
@@ -106,15 +106,15 @@ struct Fixture {
 TextContent text_of(std::string text) {
   TextContent c;
   c.text = core::Property<std::string>(std::move(text));
-  c.font_path = core::Property<std::string>(kFont);
+  c.font_path = core::Property<std::string>(kTextPrepareFont);
   c.font_size = core::Property<float>(50.0f);
   c.fill_color = core::Property<ColorValue>(ColorValue::make_solid({0, 0, 1, 1}));
   c.stroke_color = core::Property<ColorValue>(ColorValue::make_solid({1, 0, 0, 1}));
   return c;
 }
 
-constexpr std::uint32_t kBlue = 0xFFFF0000u;  // first stop word: alpha 255, blue 255
-constexpr std::uint32_t kRed = 0xFF0000FFu;
+constexpr std::uint32_t kTextPrepareBlue = 0xFFFF0000u;  // first stop word: alpha 255, blue 255
+constexpr std::uint32_t kTextPrepareRed = 0xFF0000FFu;
 constexpr std::uint32_t kGreen = 0xFF00FF00u;
 
 std::vector<std::uint32_t> first_stops(const RenderData& d) {
@@ -148,15 +148,15 @@ TEST(PrepareText, OneBatchPerVisiblePaintInStrokeOrder) {
     std::vector<std::uint32_t> colours;
   };
   const std::vector<Case> cases = {
-      {"fill only", 0.0f, false, {{0, 6}, {6, 6}}, {kBlue, kBlue}},
+      {"fill only", 0.0f, false, {{0, 6}, {6, 6}}, {kTextPrepareBlue, kTextPrepareBlue}},
       {"stroke under fill", 2.0f, false, {{0, 3}, {3, 6}, {9, 3}, {12, 6}},
-       {kRed, kBlue, kRed, kBlue}},
+       {kTextPrepareRed, kTextPrepareBlue, kTextPrepareRed, kTextPrepareBlue}},
       {"stroke over fill", 2.0f, true, {{0, 6}, {6, 3}, {9, 6}, {15, 3}},
-       {kBlue, kRed, kBlue, kRed}},
+       {kTextPrepareBlue, kTextPrepareRed, kTextPrepareBlue, kTextPrepareRed}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    Fixture f;
+    TextPrepareFixture f;
     TextContent c = text_of("AB");
     c.stroke_width = core::Property<float>(k.stroke_width);
     c.stroke_over_fill = core::Property<bool>(k.stroke_over_fill);
@@ -187,7 +187,7 @@ TEST(PrepareText, TextWithoutGlyphsDrawsNothing) {
   };
   for (const Case& k : {Case{"", 0}, Case{" ", 0}, Case{"A B", 2}}) {
     SCOPED_TRACE(k.text);
-    Fixture f;
+    TextPrepareFixture f;
     const RenderData d = f.run(text_of(k.text));
     EXPECT_EQ(d.draws.size(), k.batches);
     if (k.batches == 0) {
@@ -201,7 +201,7 @@ TEST(PrepareText, TextWithoutGlyphsDrawsNothing) {
 }
 
 TEST(PrepareText, MissingFontFileGivesNoResult) {
-  Fixture f;
+  TextPrepareFixture f;
   TextContent c = text_of("AB");
   c.font_path = core::Property<std::string>("/nonexistent/quorble-font.ttf");
   EXPECT_FALSE(f.prepare(c).has_value());
@@ -212,7 +212,7 @@ TEST(PrepareText, MissingFontFileGivesNoResult) {
 
 TEST(PrepareText, ContentDispatchPreparesText) {
   REQUIRE_FONT();
-  Fixture f;
+  TextPrepareFixture f;
   const TextContent c = text_of("AB");
   PrepareContext ctx = make_context(f.cache, f.tess, f.hooks);
   const auto via_dispatch = render::prepare(core::Content(c), ctx, f.layer, f.projection);
@@ -236,14 +236,14 @@ TEST(PrepareText, InvisiblePaintsLeaveTheirBatchesOut) {
   };
   const std::vector<Case> cases = {
       // The solid colour decides, not the opaque gradient stops.
-      {"gradient fill with transparent solid", transparent_gradient, 1.0f, 2.0f, {kRed}},
-      {"transparent stroke", ColorValue::make_solid({0, 0, 1, 1}), 0.0f, 2.0f, {kBlue}},
-      {"NaN stroke width", ColorValue::make_solid({0, 0, 1, 1}), 1.0f, nan, {kBlue}},
-      {"negative stroke width", ColorValue::make_solid({0, 0, 1, 1}), 1.0f, -3.0f, {kBlue}},
+      {"gradient fill with transparent solid", transparent_gradient, 1.0f, 2.0f, {kTextPrepareRed}},
+      {"transparent stroke", ColorValue::make_solid({0, 0, 1, 1}), 0.0f, 2.0f, {kTextPrepareBlue}},
+      {"NaN stroke width", ColorValue::make_solid({0, 0, 1, 1}), 1.0f, nan, {kTextPrepareBlue}},
+      {"negative stroke width", ColorValue::make_solid({0, 0, 1, 1}), 1.0f, -3.0f, {kTextPrepareBlue}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    Fixture f;
+    TextPrepareFixture f;
     TextContent c = text_of("A");
     c.fill_color = core::Property<ColorValue>(k.fill);
     c.stroke_color = core::Property<ColorValue>(ColorValue::make_solid({1, 0, 0, k.stroke_alpha}));
@@ -261,7 +261,7 @@ TEST(PrepareText, GradientLinesSpanTheLayerOrEachCharacter) {
   gradient.gradient_center = {10.0f, 0.0f};
   gradient.gradient_length = 50.0f;
 
-  Fixture whole_f;
+  TextPrepareFixture whole_f;
   TextContent c = text_of("AB");
   c.fill_color = core::Property<ColorValue>(gradient);
   const RenderData whole = whole_f.run(c);
@@ -273,7 +273,7 @@ TEST(PrepareText, GradientLinesSpanTheLayerOrEachCharacter) {
     EXPECT_EQ(i.paint_type(), InstanceRaw::kPaintLinear);
   }
 
-  Fixture each_f;
+  TextPrepareFixture each_f;
   c.gradient_scope =
       core::Property<core::TextGradientScope>(core::TextGradientScope::EachCharacter);
   const RenderData each = each_f.run(c);
@@ -294,10 +294,10 @@ TEST(PrepareText, GradientLinesSpanTheLayerOrEachCharacter) {
 
 TEST(PrepareText, BoldCharacterIsDrawnTwiceSpreadAlongX) {
   REQUIRE_FONT();
-  Fixture plain_f;
+  TextPrepareFixture plain_f;
   const RenderData plain = plain_f.run(text_of("I"));
 
-  Fixture bold_f;
+  TextPrepareFixture bold_f;
   TextContent c = text_of("I");
   core::TextStyleRuns runs;
   core::TextStyleRun run;
@@ -325,7 +325,7 @@ TEST(PrepareText, BoldCharacterIsDrawnTwiceSpreadAlongX) {
 
 TEST(PrepareText, StaticTextReusesItsMeshesAcrossPaintChanges) {
   REQUIRE_FONT();
-  Fixture f;
+  TextPrepareFixture f;
   TextContent c = text_of("ABC");
   const RenderData first = f.run(c, 0.0);
   EXPECT_EQ(f.tess.calls, 3);
@@ -371,9 +371,9 @@ TEST(PrepareText, PerCharacterPaintChangesTheContentVersionAndTheColour) {
   };
   EXPECT_NE(version(red), version(green));
 
-  Fixture f;
-  EXPECT_EQ(first_stops(f.run(red)), (std::vector<std::uint32_t>{kBlue, kRed}));
-  EXPECT_EQ(first_stops(f.run(green)), (std::vector<std::uint32_t>{kBlue, kGreen}));
+  TextPrepareFixture f;
+  EXPECT_EQ(first_stops(f.run(red)), (std::vector<std::uint32_t>{kTextPrepareBlue, kTextPrepareRed}));
+  EXPECT_EQ(first_stops(f.run(green)), (std::vector<std::uint32_t>{kTextPrepareBlue, kGreen}));
 }
 
 core::TextAnimatorEffect position_animator(float dy) {
@@ -385,10 +385,10 @@ core::TextAnimatorEffect position_animator(float dy) {
 
 TEST(PrepareText, AnimatedTitleIsTessellatedEveryFrameAndMoved) {
   REQUIRE_FONT();
-  Fixture still;
+  TextPrepareFixture still;
   const RenderData reference = still.run(text_of("AB"));
 
-  Fixture f;
+  TextPrepareFixture f;
   f.add_animator(position_animator(20.0f));
   const RenderData moved = f.run(text_of("AB"), 0.0);
   EXPECT_EQ(f.tess.calls, 2);
@@ -412,7 +412,7 @@ TEST(PrepareText, AnimatedTitleIsTessellatedEveryFrameAndMoved) {
 // drawn as static text, from cached meshes.
 TEST(PrepareText, DisabledAnimatorLeavesTheTextStatic) {
   REQUIRE_FONT();
-  Fixture still;
+  TextPrepareFixture still;
   const RenderData reference = still.run(text_of("AB"));
 
   core::TextAnimatorEffect off = position_animator(20.0f);
@@ -427,7 +427,7 @@ TEST(PrepareText, DisabledAnimatorLeavesTheTextStatic) {
   };
   for (const Case& k : {Case{"always off", off}, Case{"off at this time", off_later}}) {
     SCOPED_TRACE(k.what);
-    Fixture f;
+    TextPrepareFixture f;
     f.add_animator(k.animator);
     const RenderData first = f.run(text_of("AB"), 1.0);
     f.run(text_of("AB"), 2.0);
@@ -437,7 +437,7 @@ TEST(PrepareText, DisabledAnimatorLeavesTheTextStatic) {
   }
 
   // Before its switch-off time the keyframed animator still moves the text.
-  Fixture f;
+  TextPrepareFixture f;
   f.add_animator(off_later);
   const RenderData early = f.run(text_of("AB"), 0.0);
   EXPECT_NEAR(fill_boxes(early)[0][1], fill_boxes(reference)[0][1] + 20.0f, 1e-3f);
@@ -453,13 +453,13 @@ TEST(PrepareText, AnimatorOpacityAndFillColourReachTheBatches) {
   tint.apply_fill_color = core::Property<bool>(true);
   tint.anim_fill_color = core::Property<ColorValue>(ColorValue::make_solid({0, 1, 0, 1}));
 
-  Fixture faded;
+  TextPrepareFixture faded;
   faded.add_animator(fade);
   TextContent c = text_of("AB");
   c.stroke_width = core::Property<float>(2.0f);
   EXPECT_TRUE(faded.run(c).draws.empty());
 
-  Fixture tinted;
+  TextPrepareFixture tinted;
   tinted.add_animator(tint);
   EXPECT_EQ(first_stops(tinted.run(text_of("AB"))), (std::vector<std::uint32_t>{kGreen, kGreen}));
 }
@@ -474,7 +474,7 @@ TEST(PrepareText, AnimatorScalesAndTurnsGlyphsAboutTheirCentres) {
   turn.apply_rotation = core::Property<bool>(true);
   turn.anim_rotation = core::Property<float>(90.0f);
 
-  Fixture still;
+  TextPrepareFixture still;
   const Bounds b = fill_boxes(still.run(text_of("A")))[0];
   const float w = b[2] - b[0];
   const float h = b[3] - b[1];
@@ -485,7 +485,7 @@ TEST(PrepareText, AnimatorScalesAndTurnsGlyphsAboutTheirCentres) {
   };
   for (const Case& k : {Case{"scale", grow, 2 * w, 3 * h}, Case{"rotation", turn, h, w}}) {
     SCOPED_TRACE(k.what);
-    Fixture f;
+    TextPrepareFixture f;
     f.add_animator(k.animator);
     const Bounds a = fill_boxes(f.run(text_of("A")))[0];
     EXPECT_NEAR(a[2] - a[0], k.width, 1e-3f);
@@ -506,9 +506,9 @@ TEST(PrepareText, TrackingAndCharacterOffsetAnimators) {
   next.apply_character_offset = core::Property<bool>(true);
   next.anim_character_offset = core::Property<float>(1.0f);
 
-  Fixture still;
+  TextPrepareFixture still;
   const auto abc = fill_boxes(still.run(text_of("ABC")));
-  Fixture tracked;
+  TextPrepareFixture tracked;
   tracked.add_animator(track);
   const auto shifted = fill_boxes(tracked.run(text_of("ABC")));
   ASSERT_EQ(shifted.size(), 3u);
@@ -516,9 +516,9 @@ TEST(PrepareText, TrackingAndCharacterOffsetAnimators) {
     EXPECT_NEAR(shifted[k][0], abc[k][0] + 5.0f * static_cast<float>(k), 1e-3f);
   }
 
-  Fixture plain_bc;
+  TextPrepareFixture plain_bc;
   const auto bc = fill_boxes(plain_bc.run(text_of("BC")));
-  Fixture offset;
+  TextPrepareFixture offset;
   offset.add_animator(next);
   EXPECT_EQ(fill_boxes(offset.run(text_of("AB"))), bc);
 }
@@ -532,7 +532,7 @@ TEST(PrepareText, ExpressionFamilyReplacesTheStoredFontPath) {
   const std::string cjk = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
   std::error_code ec;
   if (!std::filesystem::is_regular_file(cjk, ec)) GTEST_SKIP() << "fonts-droid-fallback is not installed";
-  const std::vector<std::string> faces{cjk, kFont};
+  const std::vector<std::string> faces{cjk, kTextPrepareFont};
   const auto machine = core::text::replace_fallback_fonts(core::text::FallbackFonts::from_files(faces));
   struct Restore {
     std::shared_ptr<const core::text::FallbackFonts> fonts;
@@ -540,12 +540,12 @@ TEST(PrepareText, ExpressionFamilyReplacesTheStoredFontPath) {
   } restore{machine};
   TextContent c = text_of("AB");
   c.font_path = core::Property<std::string>("/nonexistent/quorble-font.ttf");
-  Fixture stored;
+  TextPrepareFixture stored;
   EXPECT_FALSE(stored.prepare(c).has_value());
 
   // The test evaluation system answers every text with "": no such family.
   c.font_family.set_expression("\"No Such Family\"");
-  Fixture scripted;
+  TextPrepareFixture scripted;
   const auto d = scripted.prepare(c);
   ASSERT_TRUE(d.has_value());
   EXPECT_EQ(d->draws.size(), 2u);
@@ -555,7 +555,7 @@ TEST(PrepareText, ExpressionFamilyReplacesTheStoredFontPath) {
 // expression on one of them applies.
 TEST(PrepareText, AnimatorFieldsAreEvaluatedUnderTheEffectScope) {
   REQUIRE_FONT();
-  Fixture f;
+  TextPrepareFixture f;
   core::TextAnimatorEffect a = position_animator(0.0f);
   a.anim_position_y.set_expression("time * 10");
   f.add_animator(a);
@@ -616,7 +616,7 @@ TEST(PrepareText, BoldAndBaselineShiftAreReadFromTheLayerByName) {
 
 TEST(PrepareText, GlyphsAreTessellatedWithRoundStrokes) {
   REQUIRE_FONT();
-  Fixture f;
+  TextPrepareFixture f;
   TextContent c = text_of("A");
   c.stroke_width = core::Property<float>(2.5f);
   f.run(c);

@@ -8,8 +8,8 @@
 namespace quorble::ui::i18n {
 namespace {
 
-constexpr UiLanguage EN_ = UiLanguage::English;
-constexpr UiLanguage JA_ = UiLanguage::Japanese;
+constexpr UiLanguage LookupEN_ = UiLanguage::English;
+constexpr UiLanguage LookupJA_ = UiLanguage::Japanese;
 
 TEST(TextKeys, KeyStringsByDiscriminant) {
   static_assert(sizeof(TextKey) == 1);
@@ -24,15 +24,15 @@ TEST(TextKeys, KeyStringsByDiscriminant) {
 }
 
 TEST(Tr, LooksUpTheLanguageAndFallsBackToTheKey) {
-  EXPECT_EQ(tr(EN_, TextKey::StatusReady), "Ready");
-  EXPECT_EQ(tr(JA_, TextKey::StatusReady), "準備完了");
-  EXPECT_EQ(tr(EN_, "toast.created_reference"), "Created reference link");
-  EXPECT_EQ(tr(JA_, "toast.created_reference"), "参照リンクを作成しました");
-  EXPECT_EQ(tr(EN_, "no.such.key"), "no.such.key");
-  EXPECT_EQ(tr(JA_, "no.such.key"), "no.such.key");
+  EXPECT_EQ(tr(LookupEN_, TextKey::StatusReady), "Ready");
+  EXPECT_EQ(tr(LookupJA_, TextKey::StatusReady), "準備完了");
+  EXPECT_EQ(tr(LookupEN_, "toast.created_reference"), "Created reference link");
+  EXPECT_EQ(tr(LookupJA_, "toast.created_reference"), "参照リンクを作成しました");
+  EXPECT_EQ(tr(LookupEN_, "no.such.key"), "no.such.key");
+  EXPECT_EQ(tr(LookupJA_, "no.such.key"), "no.such.key");
   // Both forms hand out the catalogue's own storage.
-  EXPECT_EQ(tr(EN_, TextKey::MenuFile).data(), tr(EN_, "menu.file").data());
-  EXPECT_EQ(tr(EN_, TextKey::MenuFile).data(), EN.get("menu.file")->data());
+  EXPECT_EQ(tr(LookupEN_, TextKey::MenuFile).data(), tr(LookupEN_, "menu.file").data());
+  EXPECT_EQ(tr(LookupEN_, TextKey::MenuFile).data(), EN.get("menu.file")->data());
 }
 
 struct TfCase {
@@ -44,30 +44,30 @@ struct TfCase {
 
 TEST(Tf, PicksTheSingularRowAndFillsPlaceholdersByName) {
   const TfCase cases[] = {
-      {EN_, "project.item_count", {{"count", "1"}}, "1 item"},
-      {EN_, "project.item_count", {{"count", "2"}}, "2 items"},
-      {EN_, "project.item_count", {{"count", "0"}}, "0 items"},
-      {EN_, "project.item_count", {{"count", "01"}}, "01 items"},
-      {EN_, "project.item_count", {{"count", " 1"}}, " 1 items"},
-      {EN_, "project.item_count", {{"count", "1.0"}}, "1.0 items"},
-      {JA_, "project.item_count", {{"count", "1"}}, "1 件"},
+      {LookupEN_, "project.item_count", {{"count", "1"}}, "1 item"},
+      {LookupEN_, "project.item_count", {{"count", "2"}}, "2 items"},
+      {LookupEN_, "project.item_count", {{"count", "0"}}, "0 items"},
+      {LookupEN_, "project.item_count", {{"count", "01"}}, "01 items"},
+      {LookupEN_, "project.item_count", {{"count", " 1"}}, " 1 items"},
+      {LookupEN_, "project.item_count", {{"count", "1.0"}}, "1.0 items"},
+      {LookupJA_, "project.item_count", {{"count", "1"}}, "1 件"},
       // Any argument "count" of exactly "1" picks the singular row; the
       // first argument of a name fills its placeholders.
-      {EN_, "project.item_count", {{"count", "2"}, {"count", "1"}}, "2 item"},
+      {LookupEN_, "project.item_count", {{"count", "2"}, {"count", "1"}}, "2 item"},
       // No singular row: the plural row; unnamed placeholders stay.
-      {EN_, "status.cache_generating_detail", {{"count", "1"}}, "{label}: {file} ({done}/{total})"},
+      {LookupEN_, "status.cache_generating_detail", {{"count", "1"}}, "{label}: {file} ({done}/{total})"},
       // The language decides the order of the placeholders.
-      {EN_, "effects_library.applied", {{"effect", "Blur"}, {"count", "3"}}, "Added Blur to 3 layers"},
-      {JA_, "effects_library.applied", {{"effect", "Blur"}, {"count", "3"}}, "3 レイヤーに Blur を追加しました"},
+      {LookupEN_, "effects_library.applied", {{"effect", "Blur"}, {"count", "3"}}, "Added Blur to 3 layers"},
+      {LookupJA_, "effects_library.applied", {{"effect", "Blur"}, {"count", "3"}}, "3 レイヤーに Blur を追加しました"},
       // A missing key is its own template.
-      {EN_, "no.such.key", {{"count", "1"}}, "no.such.key"},
-      {EN_, "{a} and {a}, {b}", {{"a", "x"}}, "x and x, {b}"},
-      {EN_, "{a}", {{"a", "1"}, {"a", "2"}}, "1"},
-      {EN_, "{{a}} {a b} {} {a", {{"a", "x"}}, "{x} {a b} {} {a"},
-      {EN_, "{}", {{"", "empty"}}, "empty"},
+      {LookupEN_, "no.such.key", {{"count", "1"}}, "no.such.key"},
+      {LookupEN_, "{a} and {a}, {b}", {{"a", "x"}}, "x and x, {b}"},
+      {LookupEN_, "{a}", {{"a", "1"}, {"a", "2"}}, "1"},
+      {LookupEN_, "{{a}} {a b} {} {a", {{"a", "x"}}, "{x} {a b} {} {a"},
+      {LookupEN_, "{}", {{"", "empty"}}, "empty"},
       // Values are inserted as they are, never searched for placeholders.
-      {EN_, "{a}-{b}", {{"a", "{b}"}, {"b", "2"}}, "{b}-2"},
-      {EN_, "{a}-{b}", {{"b", "{a}"}, {"a", "1"}}, "1-{a}"},
+      {LookupEN_, "{a}-{b}", {{"a", "{b}"}, {"b", "2"}}, "{b}-2"},
+      {LookupEN_, "{a}-{b}", {{"b", "{a}"}, {"a", "1"}}, "1-{a}"},
   };
   for (const TfCase& c : cases) {
     EXPECT_EQ(tf(c.language, c.key, c.args), c.expected) << c.key;
@@ -76,20 +76,20 @@ TEST(Tf, PicksTheSingularRowAndFillsPlaceholdersByName) {
 
 TEST(Formatters, StatusBarAndToastTexts) {
   const std::pair<std::string, std::string_view> cases[] = {
-      {format_action_scope(EN_, 3), "Target: 3 layers"},
-      {format_action_scope(JA_, 3), "操作対象: 3 レイヤー"},
-      {format_action_scope(EN_, 1), "Target: 1 layer"},
-      {format_action_scope(EN_, 0), "Target: 0 layers"},
-      {format_action_scope(EN_, 18446744073709551615ULL), "Target: 18446744073709551615 layers"},
-      {format_cache_progress(EN_, "clip.mov", 3, 10), "Generating Cache: clip.mov (3/10)"},
-      {format_cache_progress(EN_, "clip.mov", 1, 1), "Generating Cache: clip.mov (1/1)"},
+      {format_action_scope(LookupEN_, 3), "Target: 3 layers"},
+      {format_action_scope(LookupJA_, 3), "操作対象: 3 レイヤー"},
+      {format_action_scope(LookupEN_, 1), "Target: 1 layer"},
+      {format_action_scope(LookupEN_, 0), "Target: 0 layers"},
+      {format_action_scope(LookupEN_, 18446744073709551615ULL), "Target: 18446744073709551615 layers"},
+      {format_cache_progress(LookupEN_, "clip.mov", 3, 10), "Generating Cache: clip.mov (3/10)"},
+      {format_cache_progress(LookupEN_, "clip.mov", 1, 1), "Generating Cache: clip.mov (1/1)"},
       // A file name that looks like a placeholder is shown as it is.
-      {format_cache_progress(EN_, "a{total}.mov", 3, 10), "Generating Cache: a{total}.mov (3/10)"},
-      {format_cache_progress(EN_, "{done}{label}", 3, 10), "Generating Cache: {done}{label} (3/10)"},
-      {format_reference_toast(EN_, 0), "Created reference link"},
-      {format_reference_toast(EN_, 1), "Created reference link"},
-      {format_reference_toast(EN_, 3), "Created reference link (3)"},
-      {format_reference_toast(JA_, 3), "参照リンクを作成しました (3件)"},
+      {format_cache_progress(LookupEN_, "a{total}.mov", 3, 10), "Generating Cache: a{total}.mov (3/10)"},
+      {format_cache_progress(LookupEN_, "{done}{label}", 3, 10), "Generating Cache: {done}{label} (3/10)"},
+      {format_reference_toast(LookupEN_, 0), "Created reference link"},
+      {format_reference_toast(LookupEN_, 1), "Created reference link"},
+      {format_reference_toast(LookupEN_, 3), "Created reference link (3)"},
+      {format_reference_toast(LookupJA_, 3), "参照リンクを作成しました (3件)"},
   };
   for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
 }

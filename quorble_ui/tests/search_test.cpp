@@ -12,8 +12,8 @@ namespace {
 
 using api::actions::EditorAction;
 
-constexpr UiLanguage EN_ = UiLanguage::English;
-constexpr UiLanguage JA_ = UiLanguage::Japanese;
+constexpr UiLanguage SearchEN_ = UiLanguage::English;
+constexpr UiLanguage SearchJA_ = UiLanguage::Japanese;
 
 std::set<std::string_view> effects_matching(std::string_view query) {
   std::set<std::string_view> ids;
@@ -53,8 +53,8 @@ TEST(ActionSearch, EveryActionMatchesItsIdPrefixAndAnEmptyQuery) {
   const std::size_t all = api::actions::all_action_descriptors().size();
   ASSERT_EQ(all, 107u);
   for (std::string_view query : {"action", "a", "C", "t", "i", "o", "n", "ACTION.", "", "   ", " \u3000"}) {
-    EXPECT_EQ(actions_matching(EN_, query).size(), all) << query;
-    EXPECT_EQ(actions_matching(JA_, query).size(), all) << query;
+    EXPECT_EQ(actions_matching(SearchEN_, query).size(), all) << query;
+    EXPECT_EQ(actions_matching(SearchJA_, query).size(), all) << query;
   }
 }
 
@@ -66,27 +66,27 @@ TEST(ActionSearch, MatchesLabelsCategoriesKeywordsAndRomaji) {
     bool matches;
   };
   const Case cases[] = {
-      {EN_, "copy", EditorAction::Copy, true},
-      {JA_, "COPY", EditorAction::Copy, true},
+      {SearchEN_, "copy", EditorAction::Copy, true},
+      {SearchJA_, "COPY", EditorAction::Copy, true},
       // The label in the other language.
-      {EN_, "新規プロジェクト", EditorAction::NewProject, true},
-      {JA_, "new proj", EditorAction::NewProject, true},
+      {SearchEN_, "新規プロジェクト", EditorAction::NewProject, true},
+      {SearchJA_, "new proj", EditorAction::NewProject, true},
       // Category names in both languages.
-      {JA_, "clipboard", EditorAction::Copy, true},
-      {EN_, "クリップボード", EditorAction::Copy, true},
-      {EN_, "hotkeys.category", EditorAction::Copy, false},
+      {SearchJA_, "clipboard", EditorAction::Copy, true},
+      {SearchEN_, "クリップボード", EditorAction::Copy, true},
+      {SearchEN_, "hotkeys.category", EditorAction::Copy, false},
       // Keywords, and their romaji forms for ASCII queries.
-      {EN_, "新規", EditorAction::NewProject, true},
-      {EN_, "shinki", EditorAction::NewProject, true},
-      {EN_, "sinki", EditorAction::NewProject, true},
-      {EN_, "shinkipurojekuto", EditorAction::NewProject, true},
-      {EN_, "Sinki-Purojekuto", EditorAction::NewProject, true},
+      {SearchEN_, "新規", EditorAction::NewProject, true},
+      {SearchEN_, "shinki", EditorAction::NewProject, true},
+      {SearchEN_, "sinki", EditorAction::NewProject, true},
+      {SearchEN_, "shinkipurojekuto", EditorAction::NewProject, true},
+      {SearchEN_, "Sinki-Purojekuto", EditorAction::NewProject, true},
       // The description is not searched; unrelated text does not match.
-      {EN_, "zzzz", EditorAction::NewProject, false},
+      {SearchEN_, "zzzz", EditorAction::NewProject, false},
       // Full-width letters never take the romaji path.
-      {EN_, "\uFF53\uFF49\uFF4E\uFF4B\uFF49", EditorAction::NewProject, false},
+      {SearchEN_, "\uFF53\uFF49\uFF4E\uFF4B\uFF49", EditorAction::NewProject, false},
       // A query that is all punctuation has no romaji form.
-      {EN_, "--", EditorAction::NewProject, false},
+      {SearchEN_, "--", EditorAction::NewProject, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(action_matches_query(c.language, c.action, c.query), c.matches) << c.query;

@@ -24,7 +24,7 @@ namespace {
 using core::ComponentPropertyInfo;
 using core::PropertyValue;
 
-[[noreturn]] void stop(const char* message) {
+[[noreturn]] void catalogue_stop(const char* message) {
   std::fprintf(stderr, "%s\n", message);
   std::abort();
 }
@@ -101,7 +101,7 @@ float channel_number(const std::optional<PropertyValue>& value, const char* brok
     if (const bool* b = std::get_if<bool>(&*value)) return *b ? 1.0f : 0.0f;
     if (const std::uint32_t* u = std::get_if<std::uint32_t>(&*value)) return static_cast<float>(*u);
   }
-  stop(broken);
+  catalogue_stop(broken);
 }
 
 // The common steps of one property descriptor: metadata, default, builder.
@@ -265,7 +265,7 @@ const std::vector<EffectDescriptor>& all_effect_descriptors() {
     out.reserve(catalogue.size());
     for (const core::EffectStaticData& row : catalogue) {
       std::optional<core::Effect> effect = core::Effect::create_default(row.id);
-      if (!effect) stop("every effect schema must construct its default value");
+      if (!effect) catalogue_stop("every effect schema must construct its default value");
       EffectDescriptor d;
       d.id = row.id;
       d.type_name = row.type_name;
@@ -298,7 +298,7 @@ const std::vector<ContentDescriptor>& all_content_descriptors() {
       const auto kind = static_cast<core::ContentKind>(i);
       const std::string_view id = core::content_kind_key(kind);
       std::optional<core::Content> content = core::Content::create_default(id);
-      if (!content) stop("every content schema must construct its default value");
+      if (!content) catalogue_stop("every content schema must construct its default value");
       ContentDescriptor d;
       d.id = id;
       d.type_name = names.type_names[i];

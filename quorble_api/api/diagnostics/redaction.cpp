@@ -57,7 +57,7 @@ const std::vector<std::string>& path_markers() {
   return markers;
 }
 
-bool contains_any(std::string_view lowered, std::span<const std::string_view> words) {
+bool redaction_contains_any(std::string_view lowered, std::span<const std::string_view> words) {
   for (std::string_view w : words) {
     if (lowered.find(w) != std::string_view::npos) return true;
   }
@@ -145,8 +145,8 @@ constexpr std::size_t kMaxRedactionDepth = 128;
 nlohmann::json redact_nested(nlohmann::json value, std::optional<std::string_view> key, std::size_t depth) {
   if (key) {
     const std::string lowered = core::ascii_lower(*key);
-    if (contains_any(lowered, kSecretKeyWords)) return std::string(kRedacted);
-    if (contains_any(lowered, kPathKeyWords)) {
+    if (redaction_contains_any(lowered, kSecretKeyWords)) return std::string(kRedacted);
+    if (redaction_contains_any(lowered, kPathKeyWords)) {
       if (value.is_string()) return hash_path(value.get_ref<const std::string&>());
       return std::string(kRedacted);
     }

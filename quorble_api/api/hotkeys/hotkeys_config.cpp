@@ -20,7 +20,7 @@ namespace {
 using actions::all_action_descriptors;
 using actions::descriptor;
 
-[[noreturn]] void stop(const std::string& message) {
+[[noreturn]] void hotkeys_config_stop(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::abort();
 }
@@ -32,7 +32,7 @@ spdlog::logger& hotkeys_log() {
 
 Hotkey parse_builtin(std::string_view text) {
   auto parsed = Hotkey::from_str(text);
-  if (!parsed) stop("invalid default hotkey: " + std::string(text));
+  if (!parsed) hotkeys_config_stop("invalid default hotkey: " + std::string(text));
   return *parsed;
 }
 

@@ -90,7 +90,7 @@ core::JsonResult<std::optional<std::string>> read_optional_string(const core::Js
 }
 
 template <class T>
-core::JsonResult<void> assign(T& out, core::JsonResult<T> in) {
+core::JsonResult<void> repository_assign(T& out, core::JsonResult<T> in) {
   if (!in) return tl::unexpected(std::move(in.error()));
   out = std::move(*in);
   return {};
@@ -140,15 +140,15 @@ tl::expected<RecoveryMetadata, std::string> read_recovery_metadata(std::string_v
   auto read = core::read_json_text(text, [&](const core::Json& root) -> core::JsonResult<void> {
     return core::read_json_record(root, "RecoveryMetadata", kMetadataFields, [&](std::size_t field, const core::Json& v) {
       switch (field) {
-        case 0: return assign(m.metadata_version, core::read_json_u32(v));
-        case 1: return assign(m.document_id, core::read_json_string(v));
-        case 2: return assign(m.source_path_hash, read_optional_string(v));
-        case 3: return assign(m.source_display_name, read_optional_string(v));
-        case 4: return assign(m.content_revision, core::read_json_u64(v));
-        case 5: return assign(m.created_unix_millis, core::read_json_u64(v));
-        case 6: return assign(m.app_version, core::read_json_string(v));
-        case 7: return assign(m.project_schema_version, core::read_json_u32(v));
-        default: return assign(m.project_file_name, core::read_json_string(v));
+        case 0: return repository_assign(m.metadata_version, core::read_json_u32(v));
+        case 1: return repository_assign(m.document_id, core::read_json_string(v));
+        case 2: return repository_assign(m.source_path_hash, read_optional_string(v));
+        case 3: return repository_assign(m.source_display_name, read_optional_string(v));
+        case 4: return repository_assign(m.content_revision, core::read_json_u64(v));
+        case 5: return repository_assign(m.created_unix_millis, core::read_json_u64(v));
+        case 6: return repository_assign(m.app_version, core::read_json_string(v));
+        case 7: return repository_assign(m.project_schema_version, core::read_json_u32(v));
+        default: return repository_assign(m.project_file_name, core::read_json_string(v));
       }
     });
   });

@@ -22,17 +22,17 @@ namespace {
 
 using diagnostics::GeneralError;
 
-tl::unexpected<GeneralError> fail(std::string message) { return tl::unexpected(GeneralError(std::move(message))); }
+tl::unexpected<GeneralError> mutation_apply_fail(std::string message) { return tl::unexpected(GeneralError(std::move(message))); }
 
 // A model error passed on unchanged: its own message.
 template <class E>
 tl::unexpected<GeneralError> model_error(const E& error) {
   if constexpr (requires { error.message; }) {
-    return fail(error.message);
+    return mutation_apply_fail(error.message);
   } else if constexpr (requires { error.text(); }) {
     return tl::unexpected(error);
   } else {
-    return fail(std::string(error));
+    return mutation_apply_fail(std::string(error));
   }
 }
 
@@ -69,7 +69,7 @@ ApplyResult apply_kind(const mutation::CreateComposition& r, core::Project& copy
 ApplyResult apply_kind(const mutation::RenameComposition& r, core::Project& copy, const ProjectReferenceIndex&,
                        ProjectMutationSummary& summary) {
   const auto it = copy.compositions.find(r.composition_id);
-  if (it == copy.compositions.end()) return fail(composition_not_found(r.composition_id));
+  if (it == copy.compositions.end()) return mutation_apply_fail(composition_not_found(r.composition_id));
   std::string name = trimmed(r.name);
   if (name == it->second.name) {
     summary.content_changed = false;
@@ -92,7 +92,7 @@ ApplyResult apply_kind(const mutation::DuplicateComposition& r, core::Project& c
 ApplyResult apply_kind(const mutation::DeleteComposition& r, core::Project& copy,
                        const ProjectReferenceIndex& live_index, ProjectMutationSummary& summary) {
   remove_layers(copy, live_index.references_of(composition_item(r.composition_id)));
-  if (!copy.remove_composition(r.composition_id)) return fail(composition_not_found(r.composition_id));
+  if (!copy.remove_composition(r.composition_id)) return mutation_apply_fail(composition_not_found(r.composition_id));
   summary.active_composition = smallest_composition_id(copy);
   return {};
 }
@@ -112,9 +112,9 @@ ApplyResult apply_kind(const mutation::PrecomposeLayers& r, core::Project& copy,
   for (const auto& [id, composition] : copy.compositions) before.insert(id);
 
   const std::set<core::EntityId> wanted(r.layers.begin(), r.layers.end());
-  if (wanted.empty()) return fail("no layers selected");
+  if (wanted.empty()) return mutation_apply_fail("no layers selected");
   const auto source_it = copy.compositions.find(r.composition_id);
-  if (source_it == copy.compositions.end()) return fail(composition_not_found(r.composition_id));
+  if (source_it == copy.compositions.end()) return mutation_apply_fail(composition_not_found(r.composition_id));
   core::Composition& source = source_it->second;
 
   std::vector<core::EntityId> selection;
@@ -124,7 +124,7 @@ ApplyResult apply_kind(const mutation::PrecomposeLayers& r, core::Project& copy,
     }
   }
   if (selection.empty()) {
-    return fail("selected layers are not in composition " + std::to_string(r.composition_id));
+    return mutation_apply_fail("selected layers are not in composition " + std::to_string(r.composition_id));
   }
   std::optional<std::size_t> insertion;
   for (const core::EntityId layer : selection) {
@@ -164,7 +164,7 @@ ApplyResult apply_kind(const mutation::PrecomposeLayers& r, core::Project& copy,
   for (const core::EntityId layer : selection) src.remove_entity(layer);
 
   const core::EntityId precomp_layer = src.create_entity(name);
-  if (precomp_layer.is_null()) return fail("could not create the precomposition layer");
+  if (precomp_layer.is_null()) return mutation_apply_fail("could not create the precomposition layer");
   src.set_transform(precomp_layer, core::Transform{});
   core::PrecompositionContent content;
   content.composition_id.set_base(created);
@@ -186,7 +186,7 @@ ApplyResult apply_kind(const mutation::PrecomposeLayers& r, core::Project& copy,
   std::map<core::EntityId, core::EntityId> renewed;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     const core::EntityId layer = nested.create_entity(it->name);
-    if (layer.is_null()) return fail("could not recreate a precomposed layer");
+    if (layer.is_null()) return mutation_apply_fail("could not recreate a precomposed layer");
     core::LayerMetadata properties = it->properties;
     // The layer keeps the name it was created under, so no rename of
     // references runs.
@@ -206,7 +206,7 @@ ApplyResult apply_kind(const mutation::PrecomposeLayers& r, core::Project& copy,
   for (const auto& [id, composition] : copy.compositions) {
     if (!before.contains(id) && (!new_id || id < *new_id)) new_id = id;
   }
-  if (!new_id) return fail("precompose did not create composition");
+  if (!new_id) return mutation_apply_fail("precompose did not create composition");
   summary.created_composition = *new_id;
   summary.selected_item = composition_item(*new_id);
   summary.selected_layer = precomp_layer;
@@ -217,9 +217,9 @@ ApplyResult apply_kind(const mutation::PrecomposeLayers& r, core::Project& copy,
 ApplyResult apply_kind(const mutation::CreateDirectory& r, core::Project& copy, const ProjectReferenceIndex&,
                        ProjectMutationSummary& summary) {
   std::string name = trimmed(r.name);
-  if (name.empty()) return fail("directory name must not be empty");
+  if (name.empty()) return mutation_apply_fail("directory name must not be empty");
   if (r.parent && !copy.directories.contains(*r.parent)) {
-    return fail("directory parent " + std::to_string(*r.parent) + " not found");
+    return mutation_apply_fail("directory parent " + std::to_string(*r.parent) + " not found");
   }
   const std::uint64_t id = copy.next_directory_id;
   if (copy.next_directory_id != std::numeric_limits<std::uint64_t>::max()) ++copy.next_directory_id;
@@ -231,7 +231,7 @@ ApplyResult apply_kind(const mutation::CreateDirectory& r, core::Project& copy, 
 ApplyResult apply_kind(const mutation::RenameDirectory& r, core::Project& copy, const ProjectReferenceIndex&,
                        ProjectMutationSummary& summary) {
   const auto it = copy.directories.find(r.directory_id);
-  if (it == copy.directories.end()) return fail("directory " + std::to_string(r.directory_id) + " not found");
+  if (it == copy.directories.end()) return mutation_apply_fail("directory " + std::to_string(r.directory_id) + " not found");
   std::string name = trimmed(r.name);
   if (name == it->second.name) {
     summary.content_changed = false;
@@ -296,7 +296,7 @@ ApplyResult apply_kind(const mutation::DeleteEntries& r, core::Project& copy, co
     if (const auto composition = item_composition_id(item)) {
       composition_listed = true;
       remove_layers(copy, index.references_of(item));
-      if (!copy.remove_composition(*composition)) return fail(composition_not_found(*composition));
+      if (!copy.remove_composition(*composition)) return mutation_apply_fail(composition_not_found(*composition));
     } else if (auto removed = remove_asset_and_consumers(copy, index, item_asset_id(item).value_or(0)); !removed) {
       return removed;
     }
@@ -364,7 +364,7 @@ ApplyResult apply_kind(const mutation::ImportAsset& r, core::Project& copy, cons
     audio.channels = 2;
     id = copy.assets->import_audio(path, audio);
   } else {
-    return fail("unsupported asset type");
+    return mutation_apply_fail("unsupported asset type");
   }
   if (auto placed = pass_on(copy.set_item_directory(asset_item(id), r.directory)); !placed) return placed;
   summary.selected_item = asset_item(id);
@@ -374,7 +374,7 @@ ApplyResult apply_kind(const mutation::ImportAsset& r, core::Project& copy, cons
 ApplyResult apply_kind(const mutation::RenameAsset& r, core::Project& copy, const ProjectReferenceIndex&,
                        ProjectMutationSummary& summary) {
   const auto asset = copy.assets->get_asset(r.asset_id);
-  if (!asset) return fail("asset " + std::to_string(r.asset_id) + " not found");
+  if (!asset) return mutation_apply_fail("asset " + std::to_string(r.asset_id) + " not found");
   std::string name = trimmed(r.name);
   if (name == asset->name) {
     summary.content_changed = false;
@@ -392,7 +392,7 @@ ApplyResult apply_kind(const mutation::RemoveAsset& r, core::Project& copy, cons
 ApplyResult apply_kind(const mutation::RelinkAsset& r, core::Project& copy, const ProjectReferenceIndex&,
                        ProjectMutationSummary& summary) {
   auto candidate = probe_relink_candidate(r.path, r.audio_duration);
-  if (!candidate) return fail(candidate.error().code.value);
+  if (!candidate) return mutation_apply_fail(candidate.error().code.value);
   const std::string path = r.path.string();
   const std::optional<std::uint64_t> holder = copy.assets->find_by_path(path);
   const auto replace = [&]() -> ApplyResult {
@@ -407,7 +407,7 @@ ApplyResult apply_kind(const mutation::RelinkAsset& r, core::Project& copy, cons
   }
   if (holder) {
     const auto asset = copy.assets->get_asset(r.asset_id);
-    if (!asset) return fail("asset " + std::to_string(r.asset_id) + " not found");
+    if (!asset) return mutation_apply_fail("asset " + std::to_string(r.asset_id) + " not found");
     const bool same_file = asset->source_fingerprint &&
                            asset->source_fingerprint->size_bytes == candidate->fingerprint.size_bytes &&
                            asset->source_fingerprint->sampled_content_hash ==
@@ -431,7 +431,7 @@ ApplyResult apply_kind(const mutation::RelinkAsset& r, core::Project& copy, cons
 ApplyResult remove_asset_and_consumers(core::Project& project, const ProjectReferenceIndex& index,
                                        std::uint64_t asset_id) {
   remove_layers(project, index.references_of(asset_item(asset_id)));
-  if (!project.assets->remove_asset(asset_id)) return fail("asset " + std::to_string(asset_id) + " not found");
+  if (!project.assets->remove_asset(asset_id)) return mutation_apply_fail("asset " + std::to_string(asset_id) + " not found");
   project.item_directory_assignments.erase(asset_item(asset_id));
   return {};
 }

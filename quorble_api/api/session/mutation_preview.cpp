@@ -22,14 +22,14 @@ using diagnostics::GeneralError;
 using PreviewResult = tl::expected<ProjectMutationPreview, AppError>;
 using Check = tl::expected<void, AppError>;
 
-tl::unexpected<AppError> fail(std::string_view code, std::string_view key) {
+tl::unexpected<AppError> mutation_preview_fail(std::string_view code, std::string_view key) {
   return tl::unexpected(AppError::make(code, key));
 }
 
 bool blank(const std::string& name) { return core::trim_white_space(name).empty(); }
 
 Check require_name(const std::string& name) {
-  if (blank(name)) return fail("project.invalid_name", "project.name_required");
+  if (blank(name)) return mutation_preview_fail("project.invalid_name", "project.name_required");
   // A project file could not hold the name: saving would fail or change it.
   if (!core::is_valid_utf8(name)) {
     return tl::unexpected(
@@ -46,7 +46,7 @@ Check require_composition(const core::Project& project, std::uint32_t id) {
 
 Check require_directory(const core::Project& project, std::uint64_t id) {
   if (project.directories.contains(id)) return {};
-  return fail("project.invalid_target", "project.directory_missing");
+  return mutation_preview_fail("project.invalid_target", "project.directory_missing");
 }
 
 Check require_optional_directory(const core::Project& project, const std::optional<std::uint64_t>& id) {
@@ -56,7 +56,7 @@ Check require_optional_directory(const core::Project& project, const std::option
 
 Check require_asset(const core::Project& project, std::uint64_t id) {
   if (project.assets->get_asset(id)) return {};
-  return fail("project.asset_missing", "project.asset_missing");
+  return mutation_preview_fail("project.asset_missing", "project.asset_missing");
 }
 
 // Runs the checks in order; the first failure wins.
@@ -102,7 +102,7 @@ PreviewResult preview_kind(const core::Project& project, const ProjectMutationRe
 PreviewResult preview_kind(const core::Project& project, const ProjectMutationRequest& request,
                            const mutation::DeleteComposition& r) {
   if (auto ok = require_composition(project, r.composition_id); !ok) return tl::unexpected(std::move(ok.error()));
-  if (project.compositions.size() < 2) return fail("project.last_composition", "project.last_composition");
+  if (project.compositions.size() < 2) return mutation_preview_fail("project.last_composition", "project.last_composition");
   const ProjectReferenceIndex index = ProjectReferenceIndex::build(project);
   ProjectMutationPreview preview = base_preview(request);
   preview.message_key = "project.confirm_delete_composition";
@@ -123,7 +123,7 @@ PreviewResult preview_kind(const core::Project& project, const ProjectMutationRe
   const std::set<core::EntityId> present(entities.begin(), entities.end());
   bool missing = r.layers.empty() || entities.empty();
   for (const core::EntityId layer : r.layers) missing = missing || !present.contains(layer);
-  if (missing) return fail("project.invalid_target", "project.layers_missing");
+  if (missing) return mutation_preview_fail("project.invalid_target", "project.layers_missing");
   ProjectMutationPreview preview = base_preview(request);
   preview.compositions = 2;
   preview.layers = r.layers.size();
@@ -175,7 +175,7 @@ PreviewResult preview_kind(const core::Project& project, const ProjectMutationRe
 
 PreviewResult preview_kind(const core::Project& project, const ProjectMutationRequest& request,
                            const mutation::DeleteEntries& r) {
-  if (r.directories.empty() && r.items.empty()) return fail("project.invalid_target", "project.item_missing");
+  if (r.directories.empty() && r.items.empty()) return mutation_preview_fail("project.invalid_target", "project.item_missing");
   const std::set<std::uint64_t> distinct_dirs(r.directories.begin(), r.directories.end());
   std::set<std::pair<bool, std::uint64_t>> distinct_items;
   for (const auto& item : r.items) {
@@ -183,7 +183,7 @@ PreviewResult preview_kind(const core::Project& project, const ProjectMutationRe
     distinct_items.emplace(composition.has_value(), composition ? *composition : item_asset_id(item).value_or(0));
   }
   if (distinct_dirs.size() != r.directories.size() || distinct_items.size() != r.items.size()) {
-    return fail("project.invalid_target", "project.mutation_invalid");
+    return mutation_preview_fail("project.invalid_target", "project.mutation_invalid");
   }
   for (const std::uint64_t id : r.directories) {
     if (auto ok = require_directory(project, id); !ok) return tl::unexpected(std::move(ok.error()));
@@ -194,7 +194,7 @@ PreviewResult preview_kind(const core::Project& project, const ProjectMutationRe
     if (item_composition_id(item)) ++compositions;
   }
   if (compositions >= project.compositions.size()) {
-    return fail("project.last_composition", "project.last_composition");
+    return mutation_preview_fail("project.last_composition", "project.last_composition");
   }
   const ProjectReferenceIndex index = ProjectReferenceIndex::build(project);
   ProjectMutationPreview preview = base_preview(request);
@@ -236,9 +236,9 @@ PreviewResult preview_kind(const core::Project& project, const ProjectMutationRe
                            const mutation::ImportAsset& r) {
   if (auto ok = require_optional_directory(project, r.directory); !ok) return tl::unexpected(std::move(ok.error()));
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(r.path, ec)) return fail("media.source_missing", "media.source_missing");
+  if (!std::filesystem::is_regular_file(r.path, ec)) return mutation_preview_fail("media.source_missing", "media.source_missing");
   if (!core::ProjectAssetManager::detect_asset_type(r.path.string())) {
-    return fail("media.probe_unsupported", "media.probe_unsupported");
+    return mutation_preview_fail("media.probe_unsupported", "media.probe_unsupported");
   }
   return base_preview(request);
 }
@@ -275,17 +275,17 @@ bool same_content(const core::MediaSourceFingerprint& a, const core::MediaSource
 PreviewResult preview_kind(const core::Project& project, const ProjectMutationRequest& request,
                            const mutation::RelinkAsset& r) {
   const std::optional<core::ProjectAsset> asset = project.assets->get_asset(r.asset_id);
-  if (!asset) return fail("project.asset_missing", "project.asset_missing");
+  if (!asset) return mutation_preview_fail("project.asset_missing", "project.asset_missing");
   const std::optional<core::AssetType> type = core::ProjectAssetManager::detect_asset_type(r.path.string());
-  if (!type) return fail("media.probe_unsupported", "media.probe_unsupported");
-  if (*type != asset->asset_type) return fail("media.relink_kind_mismatch", "media.relink_kind_mismatch");
+  if (!type) return mutation_preview_fail("media.probe_unsupported", "media.probe_unsupported");
+  if (*type != asset->asset_type) return mutation_preview_fail("media.relink_kind_mismatch", "media.relink_kind_mismatch");
   auto candidate = probe_relink_candidate(r.path, r.audio_duration);
   if (!candidate) return tl::unexpected(std::move(candidate.error()));
   if (const auto other = project.assets->find_by_path(r.path.string()); other && *other != r.asset_id) {
     const auto other_asset = project.assets->get_asset(*other);
     if (!other_asset || !other_asset->source_fingerprint ||
         !same_content(*other_asset->source_fingerprint, candidate->fingerprint)) {
-      return fail("media.source_changed_on_disk", "media.source_changed_on_disk");
+      return mutation_preview_fail("media.source_changed_on_disk", "media.source_changed_on_disk");
     }
   }
   auto decision = classify_relink(*asset, *candidate, r.policy);
@@ -343,12 +343,12 @@ tl::expected<ProbedMedia, AppError> probe_relink_candidate(const std::filesystem
   auto fingerprint = core::MediaSourceFingerprint::read(path.string());
   if (!fingerprint) {
     if (fingerprint.error().os_error == ENOENT) {
-      return fail("media.source_missing", "media.source_missing");
+      return mutation_preview_fail("media.source_missing", "media.source_missing");
     }
-    return fail("media.source_unreadable", "media.source_unreadable");
+    return mutation_preview_fail("media.source_unreadable", "media.source_unreadable");
   }
   auto probed = probe_media_file(path.string(), audio_duration);
-  if (!probed) return fail("media.probe_unsupported", "media.probe_unsupported");
+  if (!probed) return mutation_preview_fail("media.probe_unsupported", "media.probe_unsupported");
   return ProbedMedia{probed->first, std::move(probed->second), *fingerprint};
 }
 
@@ -379,7 +379,7 @@ tl::expected<RelinkDecision, AppError> classify_relink(const core::ProjectAsset&
     return d;
   };
   const tl::expected<RelinkDecision, AppError> mismatch =
-      fail("media.relink_fingerprint_mismatch", "media.relink_fingerprint_mismatch");
+      mutation_preview_fail("media.relink_fingerprint_mismatch", "media.relink_fingerprint_mismatch");
   if (media_changed) return accept || impact.fingerprint_matches ? confirm() : mismatch;
   if (impact.fingerprint_matches) {
     if (impact.codec_changed) return confirm();

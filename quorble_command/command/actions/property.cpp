@@ -10,7 +10,7 @@ namespace quorble::command {
 
 namespace {
 
-std::optional<core::Keyframe> keyframe_at(const core::Composition& composition,
+std::optional<core::Keyframe> property_keyframe_at(const core::Composition& composition,
                                           core::EntityId layer, const std::string& name,
                                           double t) {
   const auto keyframes = composition.get_keyframes(layer, name);
@@ -45,7 +45,7 @@ CommandResult SetPropertyCommand::execute(core::Composition& composition) {
   } else {
     captured_time = t;
     had_keyframes = composition.has_keyframes(entity_id, name);
-    if (*had_keyframes) previous_keyframe = keyframe_at(composition, entity_id, name, t);
+    if (*had_keyframes) previous_keyframe = property_keyframe_at(composition, entity_id, name, t);
     previous_value = composition.get_property_unified(entity_id, name);
     if (is_text_path(name) || is_text_path(property_path)) {
       if (const auto content = composition.get_content_raw(entity_id)) {
@@ -63,7 +63,7 @@ CommandResult SetPropertyCommand::execute(core::Composition& composition) {
 
   composition.apply_property_value_by_address(address, value, t);
   if (previous_keyframe && *previous_keyframe) {
-    if (std::optional<core::Keyframe> now = keyframe_at(composition, entity_id, name, t)) {
+    if (std::optional<core::Keyframe> now = property_keyframe_at(composition, entity_id, name, t)) {
       now->ease_in = (*previous_keyframe)->ease_in;
       now->ease_out = (*previous_keyframe)->ease_out;
       now->interpolation = (*previous_keyframe)->interpolation;

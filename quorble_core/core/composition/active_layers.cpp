@@ -9,14 +9,14 @@ namespace {
 
 using ActiveList = std::vector<std::pair<std::size_t, EntityId>>;
 
-ActiveList::iterator position_of(ActiveList& list, std::size_t order_index) {
+ActiveList::iterator active_layers_position_of(ActiveList& list, std::size_t order_index) {
   return std::lower_bound(list.begin(), list.end(), order_index,
                           [](const auto& entry, std::size_t i) { return entry.first < i; });
 }
 
 // Sets the layer at that order index, replacing any there.
 void put(ActiveList& list, std::size_t order_index, EntityId layer) {
-  const auto it = position_of(list, order_index);
+  const auto it = active_layers_position_of(list, order_index);
   if (it != list.end() && it->first == order_index) {
     it->second = layer;
   } else {
@@ -32,7 +32,7 @@ ActiveLayerTimeline::ActiveLayerTimeline(const std::vector<ActiveLayerEntry>& en
   for (const ActiveLayerEntry& entry : entries) {
     if (!entry.span) {
       // The first entry of an order index is kept, as a map's emplace did.
-      const auto it = position_of(always_active_, entry.order_index);
+      const auto it = active_layers_position_of(always_active_, entry.order_index);
       if (it == always_active_.end() || it->first != entry.order_index) {
         always_active_.insert(it, {entry.order_index, entry.layer});
       }
@@ -73,7 +73,7 @@ void ActiveLayerTimeline::advance_to(double t) {
     const ActiveLayerEvent& event = events_[next_event_++];
     if (event.is_start) {
       put(active_, event.order_index, event.layer);
-    } else if (const auto it = position_of(active_, event.order_index);
+    } else if (const auto it = active_layers_position_of(active_, event.order_index);
                it != active_.end() && it->first == event.order_index) {
       active_.erase(it);
     }

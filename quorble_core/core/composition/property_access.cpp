@@ -12,11 +12,11 @@
 namespace quorble::core {
 namespace {
 
-constexpr std::string_view kTransformEffectScope = "Transform(effect).";
+constexpr std::string_view kPropertyAccessTransformEffectScope = "Transform(effect).";
 
 // A Transform effect knows its fields as "Transform.x", not "Transform(effect).x".
 std::string local_name_for(const LayerComponent& c, std::string_view field) {
-  if (c.effect() != nullptr && field.starts_with(kTransformEffectScope)) {
+  if (c.effect() != nullptr && field.starts_with(kPropertyAccessTransformEffectScope)) {
     return c.effect()->normalize_property_name(field);
   }
   return std::string(field);
@@ -75,7 +75,7 @@ void Composition::access_typed(EntityId layer, std::string_view name, PropertyVa
   } else {
     // A transform field no component serves as a number: make the layer
     // transform and try the whole name on the stack.
-    if (!is_transform_property_name(name) || name.starts_with(kTransformEffectScope)) return;
+    if (!is_transform_property_name(name) || name.starts_with(kPropertyAccessTransformEffectScope)) return;
     ensure_transform_effect(layer);
     ComponentStack* stack = entity_manager.store.stack(layer);
     if (stack == nullptr) return;
@@ -138,7 +138,7 @@ std::optional<PropertyValue> Composition::get_property_unified(EntityId layer,
 
 void Composition::set_property_unified_by_name(EntityId layer, std::string_view name,
                                                PropertyValue value) {
-  if (is_transform_property_name(name) && !name.starts_with(kTransformEffectScope)) {
+  if (is_transform_property_name(name) && !name.starts_with(kPropertyAccessTransformEffectScope)) {
     ensure_transform_effect(layer);
   }
   const auto claim = claim_by_metadata(layer, name);
@@ -153,7 +153,7 @@ tl::expected<void, CompositionError> Composition::apply_property_value_by_name(
   // Checked before anything is touched: an unanimated property would
   // otherwise take the value as its base whatever the time.
   if (!std::isfinite(time)) return tl::unexpected(CompositionError{"Keyframe time must be finite"});
-  if (is_transform_property_name(name) && !name.starts_with(kTransformEffectScope)) {
+  if (is_transform_property_name(name) && !name.starts_with(kPropertyAccessTransformEffectScope)) {
     ensure_transform_effect(layer);
   }
   const auto claim = claim_by_metadata(layer, name);

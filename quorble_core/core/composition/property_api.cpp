@@ -15,7 +15,7 @@
 namespace quorble::core {
 namespace {
 
-bool is_effect_like(const LayerComponent& c) {
+bool property_api_is_effect_like(const LayerComponent& c) {
   return c.kind() == LayerComponentKind::DirectMask || c.kind() == LayerComponentKind::Effect;
 }
 
@@ -51,12 +51,12 @@ std::optional<std::size_t> Composition::effect_property_scope_index(EntityId lay
   // Positions in the processing-effect list, counted without copying it.
   std::size_t position = 0;
   for (std::size_t i = 0; i < stack->size(); ++i) {
-    if (!is_effect_like((*stack)[i])) continue;
+    if (!property_api_is_effect_like((*stack)[i])) continue;
     if (position++ != effect_index) continue;
     const std::string_view type = component_scope_name((*stack)[i]);
     std::size_t n = 0;
     for (std::size_t j = 0; j < i; ++j) {
-      if (is_effect_like((*stack)[j]) && component_scope_name((*stack)[j]) == type) ++n;
+      if (property_api_is_effect_like((*stack)[j]) && component_scope_name((*stack)[j]) == type) ++n;
     }
     return n;
   }
@@ -70,7 +70,7 @@ std::optional<std::string> Composition::effect_property_scope(EntityId layer,
   const ComponentStack& stack = *entity_manager.store.stack(layer);
   std::size_t position = 0;
   for (const LayerComponent& c : stack) {
-    if (!is_effect_like(c) || position++ != effect_index) continue;
+    if (!property_api_is_effect_like(c) || position++ != effect_index) continue;
     std::string scope(component_scope_name(c));
     scope += '[';
     scope += std::to_string(*n);

@@ -25,7 +25,7 @@
 namespace quorble::core {
 namespace {
 
-constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr float kCompositionTransformApiRadiansPerDegree = 0.017453292f;
 constexpr float kDegreesPerRadian = 57.29578f;
 
 // Depth range of the flat projection (pixels in front of and behind the
@@ -151,7 +151,7 @@ std::optional<Transform> Composition::get_transform(EntityId layer) const {
   Transform out;
   out.position_x = channels[0].value;
   out.position_y = channels[1].value;
-  out.rotation_radians = channels[2].value * kRadiansPerDegree;
+  out.rotation_radians = channels[2].value * kCompositionTransformApiRadiansPerDegree;
   out.scale_x = channels[3].value;
   out.scale_y = channels[4].value;
   out.opacity = channels[5].value;
@@ -202,15 +202,15 @@ Mat4 Composition::camera_view_projection_matrix_at(std::uint32_t width, std::uin
     break;
   }
 
-  const float fov = std::clamp(fov_deg * kRadiansPerDegree, 0.1f, 3.0f);
+  const float fov = std::clamp(fov_deg * kCompositionTransformApiRadiansPerDegree, 0.1f, 3.0f);
   const float f = std::cos(fov / 2.0f) / std::sin(fov / 2.0f);
   float aspect = static_cast<float>(width) / static_cast<float>(std::max<std::uint32_t>(height, 1));
   if (aspect < 0.0001f) aspect = 0.0001f;
 
   const Mat4 camera = ((translation_matrix(position[0], position[1], position[2]) *
-                        rotation_z_matrix(rotation[2] * kRadiansPerDegree)) *
-                       rotation_y_matrix(rotation[1] * kRadiansPerDegree)) *
-                      rotation_x_matrix(rotation[0] * kRadiansPerDegree);
+                        rotation_z_matrix(rotation[2] * kCompositionTransformApiRadiansPerDegree)) *
+                       rotation_y_matrix(rotation[1] * kCompositionTransformApiRadiansPerDegree)) *
+                      rotation_x_matrix(rotation[0] * kCompositionTransformApiRadiansPerDegree);
   const float depth = kCameraFar / (kCameraNear - kCameraFar);
   const Mat4 projection = column_major({f / aspect, 0.0f, 0.0f, 0.0f,  //
                                         0.0f, f, 0.0f, 0.0f,           //

@@ -91,7 +91,7 @@ std::uint64_t count_or_zero(const Map& map, EntityId layer) {
   return it == map.end() ? 0 : it->second;
 }
 
-std::vector<const Effect*> effect_pointers(const std::vector<Effect>& effects) {
+std::vector<const Effect*> composition_version_hash_api_effect_pointers(const std::vector<Effect>& effects) {
   std::vector<const Effect*> out;
   out.reserve(effects.size());
   for (const Effect& e : effects) out.push_back(&e);
@@ -478,7 +478,7 @@ std::vector<LayerHashDependency> Composition::layer_hash_pixel_dependencies(Enti
   if (!stack_reads_other_layers(entity_manager.store.stack(layer))) return sort_and_dedupe(out);
   if (const auto effects = resolved_processing_effects_at(layer, current_time)) {
     const CompositionContext ctx(*this, t);
-    const std::vector<const Effect*> pointers = effect_pointers(*effects);
+    const std::vector<const Effect*> pointers = composition_version_hash_api_effect_pointers(*effects);
     for (std::size_t i = 0; i < effects->size(); ++i) {
       const Effect& effect = (*effects)[i];
       if (effect.kind() == EffectKind::Particle) {

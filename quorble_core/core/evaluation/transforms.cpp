@@ -16,7 +16,7 @@ namespace quorble::core {
 namespace {
 
 // The f32 nearest to pi/180, the factor every stored angle is converted with.
-constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr float kTransformsRadiansPerDegree = 0.017453292f;
 
 const TransformEffect* layer_transform_of(const CompositionContext& ctx, EntityId layer) {
   return ctx.composition().entity_manager.get_transform_effect(layer);
@@ -43,7 +43,7 @@ std::optional<Mat4> local_matrix(const CompositionContext& ctx, EntityId layer, 
   Vec3 rotation = vector_at(ctx, layer, t->rotation, "rotation", time);
   Vec3 scale = vector_at(ctx, layer, t->scale, "scale", time);
   const Vec3 anchor = vector_at(ctx, layer, t->anchor_point, "anchor_point", time);
-  rotation = rotation * kRadiansPerDegree;
+  rotation = rotation * kTransformsRadiansPerDegree;
   if (!is_3d_layer(ctx, layer)) {
     position.z = 0.0f;
     rotation.x = 0.0f;
@@ -92,7 +92,7 @@ std::optional<Transform> evaluate_transform_at(const CompositionContext& ctx, En
   Transform out;
   out.position_x = position.x;
   out.position_y = position.y;
-  out.rotation_radians = rotation.z * kRadiansPerDegree;
+  out.rotation_radians = rotation.z * kTransformsRadiansPerDegree;
   out.scale_x = scale.x;
   out.scale_y = scale.y;
   out.opacity = Evaluable<float>::evaluate(ctx, opacity, time);

@@ -16,7 +16,7 @@ std::string qualify(std::optional<std::string_view> scope, std::string_view name
   return text;
 }
 
-bool is_3d_layer(const CompositionQueries& composition, EntityId layer) {
+bool linked_is_3d_layer(const CompositionQueries& composition, EntityId layer) {
   const LayerMetadata* metadata = composition.layer_metadata(layer);
   return metadata != nullptr && metadata->is_3d_layer;
 }
@@ -80,7 +80,7 @@ std::vector<std::string> linked_transform_properties(const CompositionQueries& c
   if (field == "rotation") field = "rotation_z";
   const bool rotation_axis =
       field == "rotation_x" || field == "rotation_y" || field == "rotation_z";
-  if (rotation_axis && is_3d_layer(composition, layer) &&
+  if (rotation_axis && linked_is_3d_layer(composition, layer) &&
       !composition.is_dimension_split_for_scope(layer, scope, "rotation")) {
     std::vector<std::string> others;
     for (std::string_view axis : {"rotation_x", "rotation_y", "rotation_z"}) {
@@ -106,12 +106,12 @@ std::optional<std::string> grouped_transform_parent_property(const CompositionQu
 
   std::optional<std::string_view> parent;
   if (field == "rotation") {
-    if (is_3d_layer(composition, layer)) parent = "rotation";
+    if (linked_is_3d_layer(composition, layer)) parent = "rotation";
   } else if (ends_with_axis(field)) {
     const std::string_view base = field.substr(0, field.size() - 2);
     if (base == "scale" || base == "position" || base == "anchor_point") {
       parent = base;
-    } else if (base == "rotation" && is_3d_layer(composition, layer)) {
+    } else if (base == "rotation" && linked_is_3d_layer(composition, layer)) {
       parent = base;
     }
   }

@@ -17,7 +17,7 @@ namespace quorble::core {
 namespace {
 
 constexpr std::array<std::string_view, 3> kSplitKeys = {"split_x", "split_y", "split_z"};
-constexpr std::array<Axis, 3> kAxes = {Axis::X, Axis::Y, Axis::Z};
+constexpr std::array<Axis, 3> kVec3PropertyJsonAxes = {Axis::X, Axis::Y, Axis::Z};
 
 // Whether the axis track is written: always while split (null when absent),
 // otherwise only a track the stored form keeps.
@@ -119,7 +119,7 @@ JsonResult<Vec3Property> read_object_form(const Json& v) {
   Vec3Property out;
   if (combined) out.combined() = std::move(*combined);
   out.restore_is_split(is_split);
-  for (std::size_t a = 0; a < 3; ++a) out.split_track(kAxes[a]) = std::move(tracks[a]);
+  for (std::size_t a = 0; a < 3; ++a) out.split_track(kVec3PropertyJsonAxes[a]) = std::move(tracks[a]);
 
   // A tangent belongs to the combined keyframe within 1e-6 s of it; one that
   // no keyframe claims is dropped, whatever the split flag says.
@@ -146,8 +146,8 @@ JsonResult<Json> write_vec3_property(const Vec3Property& p) {
   object["combined"] = std::move(*combined);
   object["is_split"] = p.is_split();
   for (std::size_t a = 0; a < 3; ++a) {
-    if (!writes_track(p, kAxes[a])) continue;
-    if (auto r = write_optional_property_field(object, kSplitKeys[a], p.split_track(kAxes[a])); !r) {
+    if (!writes_track(p, kVec3PropertyJsonAxes[a])) continue;
+    if (auto r = write_optional_property_field(object, kSplitKeys[a], p.split_track(kVec3PropertyJsonAxes[a])); !r) {
       return tl::unexpected(std::move(r.error()));
     }
   }
@@ -183,7 +183,7 @@ void write_vec3_property(JsonWriter& w, const Vec3Property& p) {
   write_property(w, p.combined());
   w.member("is_split", p.is_split());
   for (std::size_t a = 0; a < 3; ++a) {
-    if (writes_track(p, kAxes[a])) write_optional_property_field(w, kSplitKeys[a], p.split_track(kAxes[a]));
+    if (writes_track(p, kVec3PropertyJsonAxes[a])) write_optional_property_field(w, kSplitKeys[a], p.split_track(kVec3PropertyJsonAxes[a]));
   }
   const auto tangents = p.spatial_tangents();
   if (!tangents.empty()) {

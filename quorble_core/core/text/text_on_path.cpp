@@ -130,7 +130,7 @@ class Sampler {
 };
 
 // Remainder of x by len, made non-negative.
-float wrap(float x, float len) noexcept {
+float text_on_path_wrap(float x, float len) noexcept {
   float r = std::fmod(x, len);
   if (r < 0.0f) r += std::fabs(len);
   return r;
@@ -257,9 +257,9 @@ void place_characters_on_path(std::span<CharLayout> chars, const TextPathProps& 
   float start = first;
   float end = total - last;
   if (closed) {
-    start = wrap(first, total);
-    const float a = wrap(total - last, total);
-    float span = wrap(a - start, total);
+    start = text_on_path_wrap(first, total);
+    const float a = text_on_path_wrap(total - last, total);
+    float span = text_on_path_wrap(a - start, total);
     if (span <= 1e-6f) span = total;
     end = start + span;
   }
@@ -302,7 +302,7 @@ void place_characters_on_path(std::span<CharLayout> chars, const TextPathProps& 
         d = content_offset.x + start + shift + (ch.position.x - min_x);
       }
       if (text_path.reverse) d = total - d;
-      if (closed) d = wrap(d, total);
+      if (closed) d = text_on_path_wrap(d, total);
 
       const std::optional<PathFrame> frame = line.at(d);
       if (!frame) continue;

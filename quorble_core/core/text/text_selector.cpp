@@ -14,7 +14,7 @@ namespace {
 constexpr float kEpsilon = 0.00001f;
 
 // SplitMix64 finaliser.
-std::uint64_t mix(std::uint64_t z) noexcept {
+std::uint64_t text_selector_mix(std::uint64_t z) noexcept {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   return z ^ (z >> 31);
@@ -67,7 +67,7 @@ std::uint64_t rank_of(const TextSelectorRuntimeParams& p, std::uint64_t i, std::
     default: {
       const std::uint64_t hash = seed ^ 0xa53c9e47d1f234b9ULL ^ term;
       if (n == 1) return 0;
-      std::uint64_t c = unit_count_floor(n, fraction(mix(hash ^ 0x9e3779b9a1c3e5d7ULL)));
+      std::uint64_t c = unit_count_floor(n, fraction(text_selector_mix(hash ^ 0x9e3779b9a1c3e5d7ULL)));
       if (c <= 1) c = 1;
       std::uint64_t step = 1;
       for (;;) {
@@ -79,7 +79,7 @@ std::uint64_t rank_of(const TextSelectorRuntimeParams& p, std::uint64_t i, std::
         }
         c = s + 1;
       }
-      const std::uint64_t shift = unit_count_floor(n, fraction(mix(hash ^ 0x216f3ed463ae99acULL))) % n;
+      const std::uint64_t shift = unit_count_floor(n, fraction(text_selector_mix(hash ^ 0x216f3ed463ae99acULL))) % n;
       return (step * i + shift) % n;
     }
   }
@@ -226,7 +226,7 @@ float calculate_selector_influence(const TextSelectorRuntimeParams& p, std::uint
                                     ? i
                                     : r;
       const std::uint64_t z = (key * 0x9e3779b97f4a7c15ULL) ^ seed ^ 0x1cb720ad18ee5a77ULL ^ term;
-      const float v = std::fmin(fraction(mix(z)), 1.0f);
+      const float v = std::fmin(fraction(text_selector_mix(z)), 1.0f);
       shaped = v * edge_factor(sigma, width, c, lo, hi);
       break;
     }

@@ -12,7 +12,7 @@ namespace {
 
 // Single-precision machine epsilon (2^-23): the minimum stop distance and the
 // tolerance below which a transition counts as a step.
-constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kColorEpsilon = 1.1920929e-7f;
 constexpr float kDegToRad = 0.017453292f;
 
 Color lerp_color(const Color& a, const Color& b, float t) noexcept {
@@ -122,14 +122,14 @@ Color ColorValue::sample_gradient_with_blend(float t, float blend) const noexcep
     const GradientStop& a = s[i];
     const GradientStop& b = s[i + 1];
     const float diff = b.position - a.position;
-    const float d = diff > kEpsilon ? diff : kEpsilon;  // NaN gives epsilon
+    const float d = diff > kColorEpsilon ? diff : kColorEpsilon;  // NaN gives epsilon
     const float m = (a.position + b.position) * 0.5f;
     const float h = k * d * 0.5f;
     const float lo = m - h;
     const float hi = m + h;
     if (u < lo) return a.color;
     if (u > hi || std::isnan(u)) continue;
-    const float f = h <= kEpsilon ? 1.0f : (u - lo) / (2.0f * h);
+    const float f = h <= kColorEpsilon ? 1.0f : (u - lo) / (2.0f * h);
     return lerp_color(a.color, b.color, f);
   }
   return s[n - 1].color;

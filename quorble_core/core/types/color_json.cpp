@@ -13,7 +13,7 @@ namespace quorble::core {
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kColorJsonEpsilon = 1.1920929e-7f;
 
 // An f32 field. Older writers stored a NaN or an infinity as null; such a
 // field reads as its default (with a warning) so one bad number cannot make
@@ -57,7 +57,7 @@ JsonResult<std::optional<bool>> read_optional_bool(const Json& v) {
 }
 
 template <class T>
-JsonResult<void> assign(JsonResult<T>&& r, T& out) {
+JsonResult<void> color_json_assign(JsonResult<T>&& r, T& out) {
   if (!r) return tl::unexpected(std::move(r.error()));
   out = std::move(*r);
   return {};
@@ -122,25 +122,25 @@ struct Current {
 
 JsonResult<void> read_current_field(Current& c, std::size_t field, const Json& v) {
   switch (field) {
-    case kStyle: return assign(read_enum_json<ColorStyle>(v), c.style);
-    case kSolid: return assign(read_color_json(v), c.solid);
-    case kGradientStart: return assign(read_color_json(v), c.gradient_start);
-    case kGradientEnd: return assign(read_color_json(v), c.gradient_end);
+    case kStyle: return color_json_assign(read_enum_json<ColorStyle>(v), c.style);
+    case kSolid: return color_json_assign(read_color_json(v), c.solid);
+    case kGradientStart: return color_json_assign(read_color_json(v), c.gradient_start);
+    case kGradientEnd: return color_json_assign(read_color_json(v), c.gradient_end);
     case kGradientStops: {
       auto stops = read_gradient_stops_json(v);
       if (!stops) return tl::unexpected(std::move(stops.error()));
       c.gradient_stops = std::move(*stops);
       return {};
     }
-    case kGradientStopCount: return assign(read_json_u32(v), c.gradient_stop_count);
-    case kGradientPointStart: return assign(read_optional_vec2(v), c.gradient_point_start);
-    case kGradientPointEnd: return assign(read_optional_vec2(v), c.gradient_point_end);
-    case kGradientPointsExplicit: return assign(read_optional_bool(v), c.gradient_points_explicit);
-    case kGradientCenter: return assign(read_vec2(v), c.gradient_center);
-    case kGradientAngle: return assign(read_f32_field(v, 0.0f), c.gradient_angle);
-    case kGradientLength: return assign(read_f32_field(v, 200.0f), c.gradient_length);
-    case kGradientRadius: return assign(read_f32_field(v, 100.0f), c.gradient_radius);
-    case kLegacySolidStorage: return assign(read_json_bool(v), c.legacy_solid_storage);
+    case kGradientStopCount: return color_json_assign(read_json_u32(v), c.gradient_stop_count);
+    case kGradientPointStart: return color_json_assign(read_optional_vec2(v), c.gradient_point_start);
+    case kGradientPointEnd: return color_json_assign(read_optional_vec2(v), c.gradient_point_end);
+    case kGradientPointsExplicit: return color_json_assign(read_optional_bool(v), c.gradient_points_explicit);
+    case kGradientCenter: return color_json_assign(read_vec2(v), c.gradient_center);
+    case kGradientAngle: return color_json_assign(read_f32_field(v, 0.0f), c.gradient_angle);
+    case kGradientLength: return color_json_assign(read_f32_field(v, 200.0f), c.gradient_length);
+    case kGradientRadius: return color_json_assign(read_f32_field(v, 100.0f), c.gradient_radius);
+    case kLegacySolidStorage: return color_json_assign(read_json_bool(v), c.legacy_solid_storage);
     default: return {};
   }
 }
@@ -153,8 +153,8 @@ bool infer_points_explicit(const Fields& c) {
   const bool plain_solid =
       c.style == ColorStyle::Solid && c.gradient_stop_count <= 1 && c.gradient_start == c.solid &&
       c.gradient_end == c.solid && c.gradient_center.x == 0.0f && c.gradient_center.y == 0.0f &&
-      std::fabs(c.gradient_angle) <= kEpsilon && std::fabs(c.gradient_length - 200.0f) <= kEpsilon &&
-      std::fabs(c.gradient_radius - 100.0f) <= kEpsilon;
+      std::fabs(c.gradient_angle) <= kColorJsonEpsilon && std::fabs(c.gradient_length - 200.0f) <= kColorJsonEpsilon &&
+      std::fabs(c.gradient_radius - 100.0f) <= kColorJsonEpsilon;
   return !plain_solid;
 }
 
@@ -258,9 +258,9 @@ JsonResult<GradientStop> read_gradient_stop_json(const Json& v) {
   auto r = read_json_record(v, "GradientStop", kStopFields,
                             [&](std::size_t f, const Json& x) -> JsonResult<void> {
                               switch (f) {
-                                case 0: return assign(read_json_u32(x), s.id);
-                                case 1: return assign(read_f32_field(x, 0.0f), s.position);
-                                default: return assign(read_color_json(x), s.color);
+                                case 0: return color_json_assign(read_json_u32(x), s.id);
+                                case 1: return color_json_assign(read_f32_field(x, 0.0f), s.position);
+                                default: return color_json_assign(read_color_json(x), s.color);
                               }
                             });
   if (!r) return tl::unexpected(std::move(r.error()));

@@ -15,7 +15,7 @@ namespace {
 // The single-precision value nearest to 4(sqrt(2) - 1)/3 (bits 0x3F0D6289):
 // places the control points of a quarter-circle cubic.
 constexpr float kCircle = 0.5522848f;
-constexpr float kEpsilon = std::numeric_limits<float>::epsilon();
+constexpr float kPathEpsilon = std::numeric_limits<float>::epsilon();
 
 std::string numbered_name(std::uint64_t n) { return "Path " + std::to_string(n); }
 
@@ -94,7 +94,7 @@ Path Path::rounded_rectangle(float width, float height, float corner_radius) {
   float r = std::fmax(corner_radius, 0.0f);  // NaN counts as 0
   r = std::fmin(r, hw);
   r = std::fmin(r, hh);
-  if (r <= kEpsilon) return rectangle(width, height);
+  if (r <= kPathEpsilon) return rectangle(width, height);
   const float c = kCircle * r;
   Path p;
   p.segments = {

@@ -16,7 +16,7 @@ namespace quorble::core {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kNames = {"Rect", "Circle", "Star", "Polygon", "Custom"};
+constexpr std::array<std::string_view, 5> kShapeTypeNames = {"Rect", "Circle", "Star", "Polygon", "Custom"};
 
 template <class... F>
 struct Overloaded : F... {
@@ -25,7 +25,7 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-Json f32_to_json(float f) { return std::isfinite(f) ? Json(static_cast<double>(f)) : Json(nullptr); }
+Json shape_type_f32_to_json(float f) { return std::isfinite(f) ? Json(static_cast<double>(f)) : Json(nullptr); }
 
 // Star and Polygon data: an object only (no positional form).
 template <class Read>
@@ -132,7 +132,7 @@ Json shape_type_to_json(const ShapeType& shape) {
                         [](const ShapeType::Circle&) { return Json("Circle"); },
                         [](const ShapeType::Star& s) {
                           Json data = Json::object();
-                          data["inner_radius"] = f32_to_json(s.inner_radius);
+                          data["inner_radius"] = shape_type_f32_to_json(s.inner_radius);
                           data["points"] = s.points;
                           Json out = Json::object();
                           out["Star"] = std::move(data);
@@ -158,7 +158,7 @@ JsonResult<ShapeType> shape_type_from_json(const Json& v) {
   if (!v.is_string() && !v.is_object()) return tl::unexpected(json_invalid_type(v, "enum ShapeType"));
   auto tag = read_json_variant_tag(v);
   if (!tag) return tl::unexpected(std::move(tag.error()));
-  auto index = match_json_variant_name(tag->name, kNames);
+  auto index = match_json_variant_name(tag->name, kShapeTypeNames);
   if (!index) return tl::unexpected(std::move(index.error()));
   return read_kind(*index, tag->name, tag->data);
 }

@@ -14,14 +14,14 @@ namespace quorble::core {
 
 namespace {
 
-Json f32_to_json(float f) { return std::isfinite(f) ? Json(static_cast<double>(f)) : Json(nullptr); }
+Json text_style_json_f32_to_json(float f) { return std::isfinite(f) ? Json(static_cast<double>(f)) : Json(nullptr); }
 
 template <class T, class F>
 Json opt_to_json(const std::optional<T>& v, F&& convert) {
   return v ? convert(*v) : Json(nullptr);
 }
 
-Json opt_f32(const std::optional<float>& v) { return opt_to_json(v, f32_to_json); }
+Json opt_f32(const std::optional<float>& v) { return opt_to_json(v, text_style_json_f32_to_json); }
 Json opt_color(const std::optional<Color>& v) { return opt_to_json(v, color_to_json); }
 
 void write_opt_f32(JsonWriter& out, std::string_view key, const std::optional<float>& v) {
@@ -100,7 +100,7 @@ Json text_paint_override_to_json(const TextPaintOverride& p) {
   out["gradient_start"] = opt_color(p.gradient_start);
   out["gradient_end"] = opt_color(p.gradient_end);
   out["gradient_center"] = p.gradient_center
-                               ? Json::array({f32_to_json(p.gradient_center->x), f32_to_json(p.gradient_center->y)})
+                               ? Json::array({text_style_json_f32_to_json(p.gradient_center->x), text_style_json_f32_to_json(p.gradient_center->y)})
                                : Json(nullptr);
   out["gradient_angle"] = opt_f32(p.gradient_angle);
   out["gradient_length"] = opt_f32(p.gradient_length);

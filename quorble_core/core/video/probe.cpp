@@ -19,7 +19,7 @@ namespace quorble::core {
 
 namespace {
 
-constexpr std::size_t kCacheLimit = 256;
+constexpr std::size_t kProbeCacheLimit = 256;
 // ffprobe reads headers only; a child that runs this long is stuck.
 constexpr std::chrono::seconds kFfprobeDeadline{60};
 
@@ -35,19 +35,19 @@ ProbeCache& probe_cache() {
   return cache;
 }
 
-const nlohmann::json* member(const nlohmann::json& object, const char* key) {
+const nlohmann::json* probe_member(const nlohmann::json& object, const char* key) {
   if (!object.is_object()) return nullptr;
   const auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
 }
 
 const std::string* string_member(const nlohmann::json& object, const char* key) {
-  const auto* v = member(object, key);
+  const auto* v = probe_member(object, key);
   return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
 }
 
 std::uint32_t dimension(const nlohmann::json& stream, const char* key) {
-  const auto* v = member(stream, key);
+  const auto* v = probe_member(stream, key);
   if (!v || !v->is_number_integer()) return 0;
   if (v->is_number_unsigned()) return static_cast<std::uint32_t>(v->get<std::uint64_t>());
   const auto n = v->get<std::int64_t>();
@@ -131,7 +131,7 @@ tl::expected<FfprobeVideo, MediaError> parse_ffprobe_video_output(std::string_vi
     return tl::unexpected(MediaError("ffprobe の出力をUTF-8として解析できません"));
   const auto doc = nlohmann::json::parse(json, nullptr, false);
   if (doc.is_discarded()) return tl::unexpected(MediaError("ffprobe のJSON出力を解析できません"));
-  const auto* streams = member(doc, "streams");
+  const auto* streams = probe_member(doc, "streams");
   if (!streams || !streams->is_array())
     return tl::unexpected(MediaError("ストリーム情報が見つかりません"));
   const nlohmann::json* stream = nullptr;
@@ -144,7 +144,7 @@ tl::expected<FfprobeVideo, MediaError> parse_ffprobe_video_output(std::string_vi
   }
   if (!stream) return tl::unexpected(MediaError("動画ストリームが見つかりません"));
   static const nlohmann::json kEmpty = nlohmann::json::object();
-  const auto* format_member = member(doc, "format");
+  const auto* format_member = probe_member(doc, "format");
   const nlohmann::json& format = format_member ? *format_member : kEmpty;
 
   FfprobeVideo out;
@@ -178,7 +178,7 @@ tl::expected<FfprobeVideo, MediaError> parse_ffprobe_video_output(std::string_vi
   if (pix && pixel_format_has_alpha(*pix)) {
     m.has_alpha = true;
   } else {
-    const auto* tags = member(*stream, "tags");
+    const auto* tags = probe_member(*stream, "tags");
     const auto* alpha = tags ? string_member(*tags, "alpha_mode") : nullptr;
     m.has_alpha = alpha && *alpha == "1";
   }
@@ -234,7 +234,7 @@ tl::expected<VideoMetadata, MediaError> probe_video(const std::filesystem::path&
     result = *ff;
   }
   std::lock_guard lock(cache.mutex);
-  if (cache.entries.size() >= kCacheLimit) cache.entries.clear();
+  if (cache.entries.size() >= kProbeCacheLimit) cache.entries.clear();
   cache.entries.insert_or_assign({path, identity}, result);
   return result;
 }

@@ -22,11 +22,11 @@ using api::diagnostics::AppError;
 using api::diagnostics::Retryability;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kLog = "[quorble_export::coordinator]";
+constexpr const char* kCoordinatorLog = "[quorble_export::coordinator]";
 
 AppError coded(std::string_view code) { return AppError::make(code, code); }
 
-std::filesystem::path parent_or_dot(const std::filesystem::path& p) {
+std::filesystem::path coordinator_parent_or_dot(const std::filesystem::path& p) {
   const auto parent = p.parent_path();
   return parent.empty() ? std::filesystem::path(".") : parent;
 }
@@ -99,7 +99,7 @@ ExportOutcome Job::run() {
 
   const auto* video = plan_ref.video();
   const std::filesystem::path destination =
-      video ? parent_or_dot(video->output_path) : plan_ref.png_sequence()->directory;
+      video ? coordinator_parent_or_dot(video->output_path) : plan_ref.png_sequence()->directory;
   auto guard = artifact::ExportArtifactGuard::create(plan_ref.job_id, destination);
   if (!guard) return outcome_of(stage("export.staging_failed", "staging", guard.error()));
   const std::filesystem::path staging_root = guard->staging_root();
@@ -218,7 +218,7 @@ ExportOutcome Job::run() {
       return outcome_of(plan_stage("export.verify_failed", "verify_artifact", std::nullopt, ok.error()));
     entries.push_back({*output, video->output_path});
     if (video->keep_intermediates) {
-      const auto parent = parent_or_dot(video->output_path);
+      const auto parent = coordinator_parent_or_dot(video->output_path);
       for (const auto& [name, path] : frames) entries.push_back({path, parent / name});
       entries.push_back({*audio_path, parent / audio_name});
     }
@@ -306,7 +306,7 @@ void ProgressReporter::finish(const ExportOutcome& outcome) {
     const auto result = sender_->try_push(progress);
     if (result != render::preview_cache::PushResult::Full) return;
     if (Clock::now() >= deadline) {
-      spdlog::error("{} export terminal progress delivery timed out for job {}", kLog, job_id_);
+      spdlog::error("{} export terminal progress delivery timed out for job {}", kCoordinatorLog, job_id_);
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

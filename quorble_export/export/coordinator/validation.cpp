@@ -17,7 +17,7 @@ using api::diagnostics::AppError;
 AppError validation_error(std::string_view code) { return AppError::make(code, code); }
 
 // Any kind of file-system object; an inspection error counts as absent.
-bool exists_as_anything(const std::filesystem::path& path) {
+bool validation_exists_as_anything(const std::filesystem::path& path) {
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(path, ec);
   return !ec && status.type() != std::filesystem::file_type::not_found;
@@ -97,9 +97,9 @@ tl::expected<ExportPlan, AppError> ExportValidator::plan(const ExportRequest& re
     bool exists = false;
     if (const auto* png = plan.png_sequence()) {
       for (std::uint32_t i = 0; i < config.frame_count && !exists; ++i)
-        exists = exists_as_anything(png->directory / frame_file_name(png->file_prefix, i));
+        exists = validation_exists_as_anything(png->directory / frame_file_name(png->file_prefix, i));
     } else {
-      exists = exists_as_anything(plan.video()->output_path);
+      exists = validation_exists_as_anything(plan.video()->output_path);
     }
     if (exists) return tl::unexpected(validation_error("export.validation.destination_exists"));
   }

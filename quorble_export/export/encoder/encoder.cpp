@@ -11,7 +11,7 @@ namespace quorble::export_::encoder {
 
 namespace {
 
-ExportError os_error(int code, std::string context) {
+ExportError encoder_os_error(int code, std::string context) {
   return ExportError(std::generic_category().message(code)).context(std::move(context));
 }
 
@@ -35,7 +35,7 @@ tl::expected<void, ExportError> encode_with_ffmpeg(const EncodeRequest& request,
                               .context(fmt::format("Failed to start approved ffmpeg at {}",
                                                    capabilities.executable.string())));
   auto watched = watch_child(*child, request.cancel, request.plan.encode_timeout);
-  if (!watched) return tl::unexpected(os_error(watched.error(), "poll ffmpeg encoder"));
+  if (!watched) return tl::unexpected(encoder_os_error(watched.error(), "poll ffmpeg encoder"));
   if (*watched == WatchEnd::Cancelled) return tl::unexpected(cancelled_error());
   if (*watched == WatchEnd::TimedOut) return tl::unexpected(ExportError("ffmpeg encoder exceeded its stage timeout"));
   const core::ProcessExit exit = child->wait();

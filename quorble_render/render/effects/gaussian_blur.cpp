@@ -270,7 +270,7 @@ std::optional<gpu::Texture> take(const EffectContext& c, std::uint32_t w, std::u
 }
 
 // One full-target pass drawing `group` through `pipeline` into `target`.
-bool draw_pass(const EffectContext& c, const gpu::RenderPipeline& pipeline,
+bool gaussian_blur_draw_pass(const EffectContext& c, const gpu::RenderPipeline& pipeline,
                const gpu::BindGroup& group, const gpu::Texture& target, const std::string& label) {
   auto view = target.create_view();
   if (!view) return false;
@@ -308,10 +308,10 @@ bool blur_pass_hv(const EffectContext& c, const GaussianBlurShaders& s,
                                            {.binding = 2, .buffer = gpu::BufferBinding{*buffer, 0, 0}}}});
     };
     auto hg = group(input, label + " H BG");
-    ok = hg && draw_pass(c, s.horizontal, *hg, *temp, label + " Horizontal");
+    ok = hg && gaussian_blur_draw_pass(c, s.horizontal, *hg, *temp, label + " Horizontal");
     if (ok) {
       auto vg = group(*temp_view, label + " V BG");
-      ok = vg && draw_pass(c, s.vertical, *vg, output, label + " Vertical");
+      ok = vg && gaussian_blur_draw_pass(c, s.vertical, *vg, output, label + " Vertical");
     }
   }
   c.pool->return_texture(std::move(*temp));
@@ -400,7 +400,7 @@ bool passthrough_blit(const EffectContext& c, const GaussianBlurShaders& s,
                                             {{.binding = 0, .texture_view = source},
                                              {.binding = 1, .sampler = c.sampler},
                                              {.binding = 2, .buffer = gpu::BufferBinding{*buffer, 0, 0}}}});
-  return group && draw_pass(c, s.passthrough, *group, target, label);
+  return group && gaussian_blur_draw_pass(c, s.passthrough, *group, target, label);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace quorble::render {
 namespace {
 
 // One sample is the input itself: the sweep formula divides by n - 1.
-constexpr std::string_view kFragment = R"glsl(#version 450
+constexpr std::string_view kRadialBlurFragment = R"glsl(#version 450
 layout(set = 0, binding = 0) uniform texture2D input_texture;
 layout(set = 0, binding = 1) uniform sampler input_sampler;
 layout(set = 0, binding = 2) uniform RadialBlurUniforms {
@@ -59,7 +59,7 @@ void main() {
 }  // namespace
 
 void RadialBlurHandler::init(const gpu::Device& device, gpu::TextureFormat format, std::uint32_t) {
-  pipeline_ = build_fullscreen_effect_pipeline(device, format, "Radial Blur", "Radial Blur Pipeline", kFragment);
+  pipeline_ = build_fullscreen_effect_pipeline(device, format, "Radial Blur", "Radial Blur Pipeline", kRadialBlurFragment);
 }
 
 RadialBlurUniforms RadialBlurHandler::uniforms_for(const core::RadialBlurEffect& effect, double time,

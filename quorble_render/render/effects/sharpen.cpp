@@ -10,7 +10,7 @@ namespace quorble::render {
 
 namespace {
 
-constexpr std::string_view kFragment = R"glsl(#version 450
+constexpr std::string_view kSharpenFragment = R"glsl(#version 450
 layout(set = 0, binding = 0) uniform texture2D input_texture;
 layout(set = 0, binding = 1) uniform sampler input_sampler;
 layout(set = 0, binding = 2) uniform SharpenUniforms {
@@ -36,7 +36,7 @@ void main() {
 
 void SharpenHandler::init(const gpu::Device& device, gpu::TextureFormat format, std::uint32_t) {
   pipeline_ =
-      build_fullscreen_effect_pipeline(device, format, "Sharpen", "Sharpen Effect Pipeline", kFragment);
+      build_fullscreen_effect_pipeline(device, format, "Sharpen", "Sharpen Effect Pipeline", kSharpenFragment);
 }
 
 std::optional<gpu::Texture> SharpenHandler::apply(const EffectApplyContext& context,

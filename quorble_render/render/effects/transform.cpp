@@ -12,7 +12,7 @@ namespace quorble::render {
 namespace {
 
 // No common prelude: the pass needs nothing of it.
-constexpr std::string_view kFragment = R"glsl(#version 450
+constexpr std::string_view kTransformFragment = R"glsl(#version 450
 layout(set = 0, binding = 0) uniform texture2D t_diffuse;
 layout(set = 0, binding = 1) uniform sampler s_diffuse;
 layout(set = 0, binding = 2) uniform TransformUniforms {
@@ -55,7 +55,7 @@ gpu::Result<void> TransformHandler::init(const gpu::Device& device, gpu::Texture
   const std::string vertex = shaders::fullscreen_triangle_vertex();
   auto vs = device.create_shader_module({"Transform Effect Shader", gpu::ShaderStageKind::Vertex, vertex});
   if (!vs) return tl::make_unexpected(vs.error());
-  auto fs = device.create_shader_module({"Transform Effect Shader", gpu::ShaderStageKind::Fragment, kFragment});
+  auto fs = device.create_shader_module({"Transform Effect Shader", gpu::ShaderStageKind::Fragment, kTransformFragment});
   if (!fs) return tl::make_unexpected(fs.error());
   auto pipeline_layout = device.create_pipeline_layout({"Transform Effect Pipeline Layout", {*layout}});
   if (!pipeline_layout) return tl::make_unexpected(pipeline_layout.error());

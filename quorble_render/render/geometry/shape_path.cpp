@@ -13,9 +13,9 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kFloatEpsilon = 1.1920929e-7f;
+constexpr float kShapePathFloatEpsilon = 1.1920929e-7f;
 
-float clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }  // NaN gives 0
+float shape_path_clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }  // NaN gives 0
 
 float distance(Point2 a, Point2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
@@ -120,7 +120,7 @@ void build_polygon(TessPath& out, const core::ShapeType::Polygon& polygon, float
 }
 
 void build_custom(TessPath& out, const core::Path& custom, float offset) {
-    if (!(std::fabs(offset) > kFloatEpsilon)) {
+    if (!(std::fabs(offset) > kShapePathFloatEpsilon)) {
         append_segments(out, custom.segments);
         return;
     }
@@ -208,7 +208,7 @@ void add_rounded_polygon(TessPath& builder, std::span<const Point2> vertices, fl
     if (n < 3) {
         return;
     }
-    const float t = clamp01(roundness / 100.0f);
+    const float t = shape_path_clamp01(roundness / 100.0f);
     auto corner = [&](std::size_t i, Point2& entry, Point2& exit) {
         const Point2 v = vertices[i];
         const Point2 p = vertices[(i + n - 1) % n];
@@ -233,8 +233,8 @@ TessPath apply_trimming(const TessPath& path, float start, float end) {
     if (start <= 0.0f && end >= 1.0f) {
         return path;
     }
-    const float a = clamp01(start);
-    const float b = clamp01(end);
+    const float a = shape_path_clamp01(start);
+    const float b = shape_path_clamp01(end);
     if (a >= b) {
         return {};
     }

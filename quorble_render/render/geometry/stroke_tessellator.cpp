@@ -15,9 +15,9 @@ Point2 add(Point2 a, Point2 b) { return {a.x + b.x, a.y + b.y}; }
 Point2 sub(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
 Point2 scale(Point2 a, float s) { return {a.x * s, a.y * s}; }
 float dot(Point2 a, Point2 b) { return a.x * b.x + a.y * b.y; }
-float cross(Point2 a, Point2 b) { return a.x * b.y - a.y * b.x; }
+float stroke_tessellator_cross(Point2 a, Point2 b) { return a.x * b.y - a.y * b.x; }
 // hypot: squaring overflows for coordinates past about 1.8e19.
-float length(Point2 a) { return std::hypot(a.x, a.y); }
+float stroke_tessellator_length(Point2 a) { return std::hypot(a.x, a.y); }
 // Left normal (counter-clockwise quarter turn).
 Point2 perp(Point2 a) { return {-a.y, a.x}; }
 
@@ -143,7 +143,7 @@ public:
                     float adv_out) {
         const Point2 na = perp(a);
         const Point2 nb = perp(b);
-        const float c = cross(a, b);
+        const float c = stroke_tessellator_cross(a, b);
         const float d = std::clamp(dot(a, b), -1.0f, 1.0f);
         // Outer side: right for a left turn, left otherwise (a reversal picks
         // the left side, so its round join bulges forward).
@@ -162,7 +162,7 @@ public:
         // has no overlapping triangles (so translucent strokes blend evenly);
         // otherwise each segment keeps its own square end and a triangle
         // closes the inner notch.
-        const float normal_sum = length(add(na, nb));
+        const float normal_sum = stroke_tessellator_length(add(na, nb));
         const bool shared_inner = cos_half > 1e-4f && normal_sum > 1e-6f &&
                                   hw_ * sin_half <= cos_half * 0.5f * std::fmin(len_in, len_out);
         JoinResult r{};
@@ -201,7 +201,7 @@ public:
                 break;
             case LineJoin::Miter: {
                 const Point2 sum = add(na, nb);
-                const float sum_len = length(sum);
+                const float sum_len = stroke_tessellator_length(sum);
                 // Miter length over line width is 1 / cos(θ/2).
                 if (cos_half > 1e-4f && sum_len > 1e-6f && 1.0f <= miter_limit_ * cos_half) {
                     const Point2 mu = scale(sum, 1.0f / sum_len);
@@ -276,13 +276,13 @@ GeometryResult<void> StrokeTessellator::tessellate_flat(const FlatPath& flat,
         points_.clear();
         for (std::uint32_t i = sp.begin; i < sp.end; ++i) {
             const Point2 p = flat.points[i];
-            if (points_.empty() || length(sub(p, points_.back())) > kMinStrokeSegment) {
+            if (points_.empty() || stroke_tessellator_length(sub(p, points_.back())) > kMinStrokeSegment) {
                 points_.push_back(p);
             }
         }
         if (sp.closed) {
             while (points_.size() > 1 &&
-                   length(sub(points_.back(), points_.front())) <= kMinStrokeSegment) {
+                   stroke_tessellator_length(sub(points_.back(), points_.front())) <= kMinStrokeSegment) {
                 points_.pop_back();
             }
         }
@@ -300,12 +300,12 @@ GeometryResult<void> StrokeTessellator::tessellate_flat(const FlatPath& flat,
         const std::size_t segs = sp.closed ? n : n - 1;
         advance_.assign(n + 1, 0.0f);
         for (std::size_t i = 0; i < segs; ++i) {
-            const float len = length(sub(points_[(i + 1) % n], points_[i]));
+            const float len = stroke_tessellator_length(sub(points_[(i + 1) % n], points_[i]));
             advance_[i + 1] = advance_[i] + len;
         }
         auto dir = [&](std::size_t i) {
             const Point2 v = sub(points_[(i + 1) % n], points_[i]);
-            return scale(v, 1.0f / length(v));
+            return scale(v, 1.0f / stroke_tessellator_length(v));
         };
         auto seg_len = [&](std::size_t i) { return advance_[i + 1] - advance_[i]; };
 

@@ -11,7 +11,7 @@ namespace {
 
 // 2^-23: the smallest extent a gradient is spread over, so bounds of zero
 // width never divide the paint by zero.
-constexpr float kMinExtent = 1.1920929e-7f;
+constexpr float kDrawnPrepareMinExtent = 1.1920929e-7f;
 constexpr float kDegToRad = 0.017453292f;
 
 }  // namespace
@@ -27,12 +27,12 @@ CachedGeometry cached_tessellation(const core::Shape& shape, RenderCache& cache,
 
 GradientLine gradient_line(const core::ColorValue& paint, const Bounds& b) {
   // fmax: a NaN size counts as the minimum.
-  const float w = std::fmax(std::fabs(b[2] - b[0]), kMinExtent);
-  const float h = std::fmax(std::fabs(b[3] - b[1]), kMinExtent);
+  const float w = std::fmax(std::fabs(b[2] - b[0]), kDrawnPrepareMinExtent);
+  const float h = std::fmax(std::fabs(b[3] - b[1]), kDrawnPrepareMinExtent);
   const float theta = paint.gradient_angle * kDegToRad;
   const float c = std::cos(theta);
   const float s = std::sin(theta);
-  const float extent = std::fmax(std::fabs(c) * w + std::fabs(s) * h, kMinExtent);
+  const float extent = std::fmax(std::fabs(c) * w + std::fabs(s) * h, kDrawnPrepareMinExtent);
   const float length = std::fmax(paint.gradient_length, 0.0f);  // NaN counts as 0
   const float d = length * extent / 100.0f;
   const float dx = c * d;

@@ -43,14 +43,14 @@ using core::RenderGraph;
 using core::RenderNodeId;
 using Clock = std::chrono::steady_clock;
 
-constexpr float kOpacityThreshold = 0.001f;
+constexpr float kExecuteGraphOpacityThreshold = 0.001f;
 
 spdlog::logger& graph_log() {
   static const std::shared_ptr<spdlog::logger> logger = core::target_logger("quorble_render::render::passes::execute_graph");
   return *logger;
 }
 
-double ms_since(Clock::time_point start) {
+double execute_graph_ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -506,7 +506,7 @@ tl::expected<void, ExecutionError> final_composition_node(const NodeExecutionCon
     const auto* out = std::get_if<LayerOutputNode>(&e->dependency);
     if (!out || out->time_offset_ms != 0) continue;
     const LayerRenderInfo* info = info_of(ctx, out->entity_id);
-    if (info && info->opacity > kOpacityThreshold && !output_of(outputs, e->dependency))
+    if (info && info->opacity > kExecuteGraphOpacityThreshold && !output_of(outputs, e->dependency))
       missing.push_back(out->entity_id.to_string());
   }
   if (!missing.empty())
@@ -533,7 +533,7 @@ tl::expected<void, ExecutionError> final_composition_node(const NodeExecutionCon
     if (!n || !out) continue;
     const core::EntityId layer = n->entity_id;
     const LayerRenderInfo* info = info_of(ctx, layer);
-    if (!info || !(info->opacity > kOpacityThreshold)) continue;
+    if (!info || !(info->opacity > kExecuteGraphOpacityThreshold)) continue;
     ++renderer.frame_stats.layers_drawn;
     if (!info->is_adjustment && !info->motion_blur && info->blend_mode == 0) {
       batch.push_back(NormalBatchEntry{layer, ctx.slot_base + info->slot, out->view,
@@ -696,7 +696,7 @@ tl::expected<void, core::GraphError> sort_timed(core::RenderGraph& graph, Clock:
   const auto sorting = Clock::now();
   out.build_ms = std::chrono::duration<double, std::milli>(sorting - started).count();
   auto sorted = graph.topological_sort();
-  out.sort_ms = ms_since(sorting);
+  out.sort_ms = execute_graph_ms_since(sorting);
   if (!sorted) return tl::unexpected(sorted.error());
   return {};
 }
@@ -751,7 +751,7 @@ tl::expected<AcquiredGraph, core::GraphError> acquire_graph(const core::Composit
     if (cache->graph) {
       out.graph = cache->graph;
       out.reused = true;
-      out.build_ms = ms_since(started);
+      out.build_ms = execute_graph_ms_since(started);
       return out;
     }
   }
@@ -974,7 +974,7 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
   } else {
     std::vector<RenderNodeId> pending = std::move(renderer.frame_scratch.pending_nodes);
     for (const auto& [layer, info] : layer_infos) {
-      if (!(info.opacity > kOpacityThreshold)) continue;
+      if (!(info.opacity > kExecuteGraphOpacityThreshold)) continue;
       pending.push_back(LayerOutputNode{layer, 0});
       if (info.matte) pending.push_back(LayerOutputNode{*info.matte, 0});
     }
@@ -994,7 +994,7 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
   if (clear.a > 0.0)
     for (const auto& [layer, info] : layer_infos)
       defer_background = defer_background || (info.is_adjustment && info.in_active_list &&
-                                              info.opacity > kOpacityThreshold);
+                                              info.opacity > kExecuteGraphOpacityThreshold);
 
   const std::uint32_t slot_base = host.slots_used;
   host.slots_used += std::uint32_t(layer_infos.size());
@@ -1014,7 +1014,7 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
     give_back();
     return tl::unexpected(RenderSurfaceError::ExecutionFailed);
   }
-  const double clear_ms = ms_since(clearing);
+  const double clear_ms = execute_graph_ms_since(clearing);
   if (!nested) stats.graph_clear_ms = clear_ms;
 
   const NodeExecutionContext ctx{encoder, layer_infos, composition, host, slot_base, clear, nested};
@@ -1077,7 +1077,7 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
   // read-back still holds it; the application starts the read-back after
   // submitting.
   if (result && !nested && profiler) profiler->resolve(encoder);
-  const double nodes_ms = ms_since(nodes_started);
+  const double nodes_ms = execute_graph_ms_since(nodes_started);
   if (result) measure_visual_bounds(renderer, renderer.visual_bounds, composition, outputs, encoder);
 
   // Node images nobody else holds go back to the pool for reuse; a frame
@@ -1087,7 +1087,7 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
     if (result && out.texture && out.texture.use_count() == 1)
       renderer.pool.return_texture(std::move(out.texture));
   return_scratch(renderer.node_outputs, std::move(outputs));
-  const double cleanup_ms = ms_since(cleaning);
+  const double cleanup_ms = execute_graph_ms_since(cleaning);
   give_back();
   if (!result) return result;
   const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -1098,7 +1098,7 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
     stats.graph_output_ms += ms(kind_time[kLayerOutputKind]);
     stats.graph_composite_ms += ms(kind_time[kFinalCompositionKind]);
     stats.graph_cleanup_ms += cleanup_ms;
-    stats.graph_execute_ms = ms_since(entered);
+    stats.graph_execute_ms = execute_graph_ms_since(entered);
   }
   // The performance detail lines go out at most once a second across all
   // renderers.
@@ -1108,7 +1108,7 @@ tl::expected<void, RenderSurfaceError> ExecuteGraphPass::execute_with_clear_colo
         "#[PERF] execute_graph detail: build={:.2}ms, sort={:.2}ms, clear={:.2}ms, nodes={:.2}ms, "
         "total={:.2}ms",
         acquired->build_ms, acquired->sort_ms, clear_ms, nodes_ms,
-        ms_since(entered));
+        execute_graph_ms_since(entered));
     graph_log().debug("[PERF]   nodes breakdown: {} total ({} content, {} effect, {} output)",
                       order ? order->size() : 0, kind_count[kLayerContentKind],
                       kind_count[kEffectOutputKind], kind_count[kLayerOutputKind]);

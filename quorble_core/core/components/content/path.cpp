@@ -18,39 +18,39 @@ namespace quorble::core {
 
 namespace {
 
-using K = PathContent;
+using PathK = PathContent;
 
 // The path stack has no number of its own: through a channel it reads 0,
 // as text values do.
-std::optional<float> get_property(const K& c, std::string_view name) {
-  if (check_property_match(name, "paths", K::kTypeName)) {
-    if (property_channel(name, "paths", K::kTypeName)) return 0.0f;
+std::optional<float> get_property(const PathK& c, std::string_view name) {
+  if (check_property_match(name, "paths", PathK::kTypeName)) {
+    if (property_channel(name, "paths", PathK::kTypeName)) return 0.0f;
     return std::nullopt;
   }
-  return field_ops::get_property<K>(c, name);
+  return field_ops::get_property<PathK>(c, name);
 }
 
-void set_base_u32(K& c, std::string_view name, std::uint32_t v) {
+void path_set_base_u32(PathK& c, std::string_view name, std::uint32_t v) {
   if (field_ops::set_vec2_both(c, name, static_cast<float>(v))) return;
-  field_ops::set_base_u32<K>(c, name, v);
+  field_ops::set_base_u32<PathK>(c, name, v);
 }
 
-void set_base_bool(K& c, std::string_view name, bool v) {
+void path_set_base_bool(PathK& c, std::string_view name, bool v) {
   if (field_ops::set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
-  field_ops::set_base_bool<K>(c, name, v);
+  field_ops::set_base_bool<PathK>(c, name, v);
 }
 
-ComponentOps<K> make_path_ops() {
-  ComponentOps<K> ops = field_ops::make_component_ops<K>();
+ComponentOps<PathK> make_path_ops() {
+  ComponentOps<PathK> ops = field_ops::make_component_ops<PathK>();
   ops.table.get_property = field_ops::erased<&get_property>;
-  ops.table.set_base_u32 = field_ops::erased<&set_base_u32>;
-  ops.table.set_base_bool = field_ops::erased<&set_base_bool>;
+  ops.table.set_base_u32 = field_ops::erased<&path_set_base_u32>;
+  ops.table.set_base_bool = field_ops::erased<&path_set_base_bool>;
   return ops;
 }
 
 constexpr std::string_view kLineCapChoices[] = {"Butt", "Round"};
 constexpr std::string_view kLineJoinChoices[] = {"Miter", "Round", "Bevel"};
-constexpr double kMax = kUnboundedMax;
+constexpr double kPathMax = kUnboundedMax;
 
 constexpr ComponentPropertyInfo hidden(std::string_view name) {
   return prop_row::hidden().named(name);
@@ -62,11 +62,11 @@ constexpr ComponentPropertyInfo number(std::string_view name, std::string_view l
 constexpr ComponentPropertyInfo unit_slider(std::string_view name, std::string_view label) {
   return prop_row::slider(label, 0.0f, 1.0f).named(name).bounded(0.0, 1.0);
 }
-constexpr ComponentPropertyInfo choice(std::string_view name, std::string_view label,
+constexpr ComponentPropertyInfo path_choice(std::string_view name, std::string_view label,
                                        std::span<const std::string_view> choices) {
   return prop_row::choice(label, choices, true).named(name);
 }
-constexpr ComponentPropertyInfo checkbox(std::string_view name, std::string_view label) {
+constexpr ComponentPropertyInfo path_checkbox(std::string_view name, std::string_view label) {
   return prop_row::checkbox(label).named(name);
 }
 
@@ -91,19 +91,19 @@ constexpr std::array<ComponentPropertyInfo, 33> kPathInfos = {
     hidden("stroke_gradient_angle"),
     hidden("stroke_gradient_length"),
     hidden("stroke_gradient_radius"),
-    number("stroke_width", "Stroke Width", 0.1f, 0.0f, 100.0f, 0.0, kMax),
+    number("stroke_width", "Stroke Width", 0.1f, 0.0f, 100.0f, 0.0, kPathMax),
     unit_slider("stroke_taper_start", "Start Taper"),
     unit_slider("stroke_taper_end", "End Taper"),
-    choice("stroke_line_cap", "Line Cap", kLineCapChoices),
-    choice("stroke_line_join", "Line Join", kLineJoinChoices),
+    path_choice("stroke_line_cap", "Line Cap", kLineCapChoices),
+    path_choice("stroke_line_join", "Line Join", kLineJoinChoices),
     unit_slider("trim_start", "Trim Start"),
     unit_slider("trim_end", "Trim End"),
-    number("path_offset", "Offset Paths", 0.1f, -1000.0f, 1000.0f, -kMax, kMax),
-    number("stroke_dash_length", "Dash Length", 0.1f, 0.0f, 1000.0f, 0.0, kMax),
-    number("stroke_gap_length", "Gap Length", 0.1f, 0.0f, 1000.0f, 0.0, kMax),
-    number("stroke_dash_offset", "Dash Offset", 0.1f, -1000.0f, 1000.0f, -kMax, kMax),
-    checkbox("closed", "Closed"),
-    checkbox("stroke_over_fill", "Stroke Over Fill"),
+    number("path_offset", "Offset Paths", 0.1f, -1000.0f, 1000.0f, -kPathMax, kPathMax),
+    number("stroke_dash_length", "Dash Length", 0.1f, 0.0f, 1000.0f, 0.0, kPathMax),
+    number("stroke_gap_length", "Gap Length", 0.1f, 0.0f, 1000.0f, 0.0, kPathMax),
+    number("stroke_dash_offset", "Dash Offset", 0.1f, -1000.0f, 1000.0f, -kPathMax, kPathMax),
+    path_checkbox("closed", "Closed"),
+    path_checkbox("stroke_over_fill", "Stroke Over Fill"),
 };
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace quorble::core {
 
 namespace {
 
-using K = ShapeContent;
+using ShapeK = ShapeContent;
 
 // The shape kinds offered by index (inspector choice, scripts, keyframe
 // records): Rect, Circle, Star (5 tips, inner radius 0.5), Polygon (5
@@ -41,55 +41,55 @@ std::optional<ShapeType> shape_preset_of(float v) {
 // The two leading fields decide before any other (table order), so a name
 // that matches one of them is theirs.
 bool names_shape_type(std::string_view name) {
-  return check_property_match(name, "shape_type", K::kTypeName);
+  return check_property_match(name, "shape_type", ShapeK::kTypeName);
 }
 bool names_paths(std::string_view name) {
-  return !names_shape_type(name) && check_property_match(name, "paths", K::kTypeName);
+  return !names_shape_type(name) && check_property_match(name, "paths", ShapeK::kTypeName);
 }
 
-std::optional<float> get_property(const K& c, std::string_view name) {
+std::optional<float> shape_get_property(const ShapeK& c, std::string_view name) {
   // Neither value has a number of its own: with a channel it reads 0.
   const auto zero_with_channel = [&](std::string_view field) -> std::optional<float> {
-    if (property_channel(name, field, K::kTypeName)) return 0.0f;
+    if (property_channel(name, field, ShapeK::kTypeName)) return 0.0f;
     return std::nullopt;
   };
   if (names_shape_type(name)) return zero_with_channel("shape_type");
   if (names_paths(name)) return zero_with_channel("paths");
-  return field_ops::get_property<K>(c, name);
+  return field_ops::get_property<ShapeK>(c, name);
 }
 
-void set_base_f32(K& c, std::string_view name, float v) {
+void set_base_f32(ShapeK& c, std::string_view name, float v) {
   if (names_shape_type(name)) {
-    if (property_channel(name, "shape_type", K::kTypeName)) return;
+    if (property_channel(name, "shape_type", ShapeK::kTypeName)) return;
     if (auto preset = shape_preset_of(v)) c.shape_type.set_base(std::move(*preset));
     return;
   }
-  field_ops::set_base_f32<K>(c, name, v);
+  field_ops::set_base_f32<ShapeK>(c, name, v);
 }
 
-void set_base_u32(K& c, std::string_view name, std::uint32_t v) {
+void shape_set_base_u32(ShapeK& c, std::string_view name, std::uint32_t v) {
   if (names_shape_type(name)) {
     if (auto preset = shape_preset(v)) c.shape_type.set_base(std::move(*preset));
     return;
   }
   if (field_ops::set_vec2_both(c, name, static_cast<float>(v))) return;
-  field_ops::set_base_u32<K>(c, name, v);
+  field_ops::set_base_u32<ShapeK>(c, name, v);
 }
 
-void set_base_bool(K& c, std::string_view name, bool v) {
+void shape_set_base_bool(ShapeK& c, std::string_view name, bool v) {
   if (names_shape_type(name)) {
     c.shape_type.set_base(v ? ShapeType{ShapeType::Circle{}} : ShapeType{ShapeType::Rect{}});
     return;
   }
   if (field_ops::set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
-  field_ops::set_base_bool<K>(c, name, v);
+  field_ops::set_base_bool<ShapeK>(c, name, v);
 }
 
 // A keyframe of the shape type holds a preset chosen by the record's
 // number; a channel-suffixed name keys the type in effect at that time.
-void apply_keyframe(K& c, std::string_view name, const Keyframe& k) {
+void apply_keyframe(ShapeK& c, std::string_view name, const Keyframe& k) {
   if (!names_shape_type(name)) {
-    field_ops::apply_keyframe<K>(c, name, k);
+    field_ops::apply_keyframe<ShapeK>(c, name, k);
     return;
   }
   std::optional<ShapeType> value;
@@ -103,8 +103,8 @@ void apply_keyframe(K& c, std::string_view name, const Keyframe& k) {
                                      k.ease_out);
 }
 
-std::optional<PropertyMetadata> get_property_metadata(const K& c, std::string_view name) {
-  auto meta = field_ops::get_property_metadata<K>(c, name);
+std::optional<PropertyMetadata> get_property_metadata(const ShapeK& c, std::string_view name) {
+  auto meta = field_ops::get_property_metadata<ShapeK>(c, name);
   // The shape type is offered as a choice (by index) without variant names
   // of its own.
   if (meta && meta->name == "shape_type" && name == "shape_type") {
@@ -113,20 +113,20 @@ std::optional<PropertyMetadata> get_property_metadata(const K& c, std::string_vi
   return meta;
 }
 
-ComponentOps<K> make_shape_ops() {
-  ComponentOps<K> ops = field_ops::make_component_ops<K>();
-  ops.table.get_property = field_ops::erased<&get_property>;
+ComponentOps<ShapeK> make_shape_ops() {
+  ComponentOps<ShapeK> ops = field_ops::make_component_ops<ShapeK>();
+  ops.table.get_property = field_ops::erased<&shape_get_property>;
   ops.table.set_base_f32 = field_ops::erased<&set_base_f32>;
-  ops.table.set_base_u32 = field_ops::erased<&set_base_u32>;
-  ops.table.set_base_bool = field_ops::erased<&set_base_bool>;
+  ops.table.set_base_u32 = field_ops::erased<&shape_set_base_u32>;
+  ops.table.set_base_bool = field_ops::erased<&shape_set_base_bool>;
   ops.table.apply_keyframe = field_ops::erased<&apply_keyframe>;
   ops.table.get_property_metadata = field_ops::erased<&get_property_metadata>;
   return ops;
 }
 
 constexpr std::string_view kShapeTypeChoices[] = {"Rect", "Circle", "Star", "Polygon", "Custom"};
-constexpr std::string_view kLineCapChoices[] = {"Butt", "Round"};
-constexpr std::string_view kLineJoinChoices[] = {"Miter", "Round", "Bevel"};
+constexpr std::string_view kShapeLineCapChoices[] = {"Butt", "Round"};
+constexpr std::string_view kShapeLineJoinChoices[] = {"Miter", "Round", "Bevel"};
 
 constexpr ComponentPropertyInfo info_choice(std::string_view name, std::string_view label,
                                             std::span<const std::string_view> choices,
@@ -152,13 +152,13 @@ constexpr ComponentPropertyInfo info_checkbox(std::string_view name, std::string
   return prop_row::checkbox(label).named(name);
 }
 
-constexpr double kMax = kUnboundedMax;
+constexpr double kShapeMax = kUnboundedMax;
 
 constexpr std::array<ComponentPropertyInfo, 39> kShapeInfos = {
     info_choice("shape_type", "Shape Type", kShapeTypeChoices, false),
     info_hidden("paths"),
-    info_number("width", "Width", 1.0f, 1.0f, 10000.0f, 0.0, kMax),
-    info_number("height", "Height", 1.0f, 1.0f, 10000.0f, 0.0, kMax),
+    info_number("width", "Width", 1.0f, 1.0f, 10000.0f, 0.0, kShapeMax),
+    info_number("height", "Height", 1.0f, 1.0f, 10000.0f, 0.0, kShapeMax),
     info_hidden("separate_size"),
     info_hidden("lock_size"),
     info_hidden("fill_color"),
@@ -179,21 +179,21 @@ constexpr std::array<ComponentPropertyInfo, 39> kShapeInfos = {
     info_hidden("stroke_gradient_angle"),
     info_hidden("stroke_gradient_length"),
     info_hidden("stroke_gradient_radius"),
-    info_number("stroke_width", "Stroke Width", 0.1f, 0.0f, 100.0f, 0.0, kMax),
+    info_number("stroke_width", "Stroke Width", 0.1f, 0.0f, 100.0f, 0.0, kShapeMax),
     info_slider("stroke_taper_start", "Start Taper"),
     info_slider("stroke_taper_end", "End Taper"),
-    info_choice("stroke_line_cap", "Line Cap", kLineCapChoices, true),
-    info_choice("stroke_line_join", "Line Join", kLineJoinChoices, true),
+    info_choice("stroke_line_cap", "Line Cap", kShapeLineCapChoices, true),
+    info_choice("stroke_line_join", "Line Join", kShapeLineJoinChoices, true),
     info_slider("trim_start", "Trim Start"),
     info_slider("trim_end", "Trim End"),
-    info_number("path_offset", "Offset Paths", 0.1f, -1000.0f, 1000.0f, -kMax, kMax),
-    info_number("roundness", "Roundness", 0.1f, 0.0f, 1000.0f, 0.0, kMax),
+    info_number("path_offset", "Offset Paths", 0.1f, -1000.0f, 1000.0f, -kShapeMax, kShapeMax),
+    info_number("roundness", "Roundness", 0.1f, 0.0f, 1000.0f, 0.0, kShapeMax),
     info_checkbox("stroke_over_fill", "Stroke Over Fill"),
     info_number("points", "Points", 1.0f, 3.0f, 100.0f, 3.0, 1024.0),
     info_slider("inner_radius", "Inner Radius"),
-    info_number("stroke_dash_length", "Dash Length", 0.1f, 0.0f, 1000.0f, 0.0, kMax),
-    info_number("stroke_gap_length", "Gap Length", 0.1f, 0.0f, 1000.0f, 0.0, kMax),
-    info_number("stroke_dash_offset", "Dash Offset", 0.1f, -1000.0f, 1000.0f, -kMax, kMax),
+    info_number("stroke_dash_length", "Dash Length", 0.1f, 0.0f, 1000.0f, 0.0, kShapeMax),
+    info_number("stroke_gap_length", "Gap Length", 0.1f, 0.0f, 1000.0f, 0.0, kShapeMax),
+    info_number("stroke_dash_offset", "Dash Offset", 0.1f, -1000.0f, 1000.0f, -kShapeMax, kShapeMax),
 };
 
 }  // namespace

@@ -16,25 +16,25 @@ namespace quorble::core {
 
 namespace {
 
-using K = TextContent;
+using TextK = TextContent;
 
 // A whole integer or flag written to a 2-D vector sets both components,
 // whatever the channel suffix says (the inspector's link-scale rows write
 // offsets and centres this way).
-void set_base_u32(K& c, std::string_view name, std::uint32_t v) {
+void text_set_base_u32(TextK& c, std::string_view name, std::uint32_t v) {
   if (field_ops::set_vec2_both(c, name, static_cast<float>(v))) return;
-  field_ops::set_base_u32<K>(c, name, v);
+  field_ops::set_base_u32<TextK>(c, name, v);
 }
 
-void set_base_bool(K& c, std::string_view name, bool v) {
+void text_set_base_bool(TextK& c, std::string_view name, bool v) {
   if (field_ops::set_vec2_both(c, name, v ? 1.0f : 0.0f)) return;
-  field_ops::set_base_bool<K>(c, name, v);
+  field_ops::set_base_bool<TextK>(c, name, v);
 }
 
-ComponentOps<K> make_text_ops() {
-  ComponentOps<K> ops = field_ops::make_component_ops<K>();
-  ops.table.set_base_u32 = field_ops::erased<&set_base_u32>;
-  ops.table.set_base_bool = field_ops::erased<&set_base_bool>;
+ComponentOps<TextK> make_text_ops() {
+  ComponentOps<TextK> ops = field_ops::make_component_ops<TextK>();
+  ops.table.set_base_u32 = field_ops::erased<&text_set_base_u32>;
+  ops.table.set_base_bool = field_ops::erased<&text_set_base_bool>;
   return ops;
 }
 
@@ -46,13 +46,13 @@ constexpr std::string_view kScopeChoices[] = {"Whole Text", "Each Character"};
 constexpr std::string_view kAlignChoices[] = {"Left", "Center", "Right"};
 constexpr std::string_view kLayoutChoices[] = {"Horizontal", "Vertical"};
 constexpr std::string_view kVerticalAlignChoices[] = {"Font Center", "Baseline", "Glyph Center"};
-constexpr double kMax = kUnboundedMax;
+constexpr double kTextMax = kUnboundedMax;
 
 constexpr ComponentPropertyInfo row(std::string_view name, EditorKind kind,
                                     std::string_view label) {
   return prop_row::make(kind, label).named(name);
 }
-constexpr ComponentPropertyInfo hidden(std::string_view name) {
+constexpr ComponentPropertyInfo text_hidden(std::string_view name) {
   return prop_row::hidden().named(name);
 }
 constexpr ComponentPropertyInfo check(std::string_view name, std::string_view label) {
@@ -62,54 +62,54 @@ constexpr ComponentPropertyInfo pick(std::string_view name, std::string_view lab
                                      std::span<const std::string_view> choices) {
   return prop_row::choice(label, choices, true).named(name);
 }
-constexpr ComponentPropertyInfo number(std::string_view name, std::string_view label, float low,
+constexpr ComponentPropertyInfo text_number(std::string_view name, std::string_view label, float low,
                                        float high, double min, double max) {
   return prop_row::number(label, 0.1f, low, high).named(name).bounded(min, max);
 }
 
 constexpr std::array<ComponentPropertyInfo, 42> kTextInfos = {
     row("text", EditorKind::TextContent, "Source Text"),
-    number("font_size", "Font Size", 1.0f, 500.0f, 0.1, kMax),
+    text_number("font_size", "Font Size", 1.0f, 500.0f, 0.1, kTextMax),
     row("font_family", EditorKind::FontFamily, "Font Family"),
     check("bold", "Bold"),
     check("italic", "Italic"),
-    hidden("fill_color"),
-    hidden("fill_use_gradient"),
-    hidden("fill_gradient_type"),
-    hidden("fill_gradient_start"),
-    hidden("fill_gradient_end"),
-    hidden("fill_gradient_center"),
-    hidden("fill_gradient_angle"),
-    hidden("fill_gradient_length"),
-    hidden("fill_gradient_radius"),
+    text_hidden("fill_color"),
+    text_hidden("fill_use_gradient"),
+    text_hidden("fill_gradient_type"),
+    text_hidden("fill_gradient_start"),
+    text_hidden("fill_gradient_end"),
+    text_hidden("fill_gradient_center"),
+    text_hidden("fill_gradient_angle"),
+    text_hidden("fill_gradient_length"),
+    text_hidden("fill_gradient_radius"),
     pick("gradient_scope", "Gradient Scope", kScopeChoices),
-    hidden("stroke_color"),
-    hidden("stroke_use_gradient"),
-    hidden("stroke_gradient_type"),
-    hidden("stroke_gradient_start"),
-    hidden("stroke_gradient_end"),
-    hidden("stroke_gradient_center"),
-    hidden("stroke_gradient_angle"),
-    hidden("stroke_gradient_length"),
-    hidden("stroke_gradient_radius"),
-    number("stroke_width", "Stroke Width", 0.0f, 50.0f, 0.0, kMax),
+    text_hidden("stroke_color"),
+    text_hidden("stroke_use_gradient"),
+    text_hidden("stroke_gradient_type"),
+    text_hidden("stroke_gradient_start"),
+    text_hidden("stroke_gradient_end"),
+    text_hidden("stroke_gradient_center"),
+    text_hidden("stroke_gradient_angle"),
+    text_hidden("stroke_gradient_length"),
+    text_hidden("stroke_gradient_radius"),
+    text_number("stroke_width", "Stroke Width", 0.0f, 50.0f, 0.0, kTextMax),
     check("stroke_over_fill", "Stroke Over Fill"),
     pick("align", "Align", kAlignChoices),
-    prop_row::number("Line Height", 0.01f, 0.5f, 3.0f).named("line_height").bounded(0.0, kMax),
+    prop_row::number("Line Height", 0.01f, 0.5f, 3.0f).named("line_height").bounded(0.0, kTextMax),
     check("kerning", "Auto Kerning"),
-    number("tracking", "Tracking", -200.0f, 200.0f, -kMax, kMax),
-    number("baseline_shift", "Baseline Shift", -10000.0f, 10000.0f, -kMax, kMax),
+    text_number("tracking", "Tracking", -200.0f, 200.0f, -kTextMax, kTextMax),
+    text_number("baseline_shift", "Baseline Shift", -10000.0f, 10000.0f, -kTextMax, kTextMax),
     pick("layout_mode", "Layout", kLayoutChoices),
     pick("vertical_align", "Vertical Align", kVerticalAlignChoices),
-    hidden("font_path"),
-    hidden("style_runs"),
-    hidden("content_offset"),
-    hidden("text_path"),
+    text_hidden("font_path"),
+    text_hidden("style_runs"),
+    text_hidden("content_offset"),
+    text_hidden("text_path"),
     check("reverse_path", "Reverse Path"),
     check("perpendicular_to_path", "Perpendicular to Path"),
     check("force_alignment", "Force Alignment"),
-    number("first_margin", "First Margin", -10000.0f, 10000.0f, -kMax, kMax),
-    number("last_margin", "Last Margin", 0.0f, 10000.0f, -kMax, kMax),
+    text_number("first_margin", "First Margin", -10000.0f, 10000.0f, -kTextMax, kTextMax),
+    text_number("last_margin", "Last Margin", 0.0f, 10000.0f, -kTextMax, kTextMax),
 };
 
 }  // namespace

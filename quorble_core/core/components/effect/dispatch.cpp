@@ -12,7 +12,7 @@ namespace quorble::core {
 namespace {
 
 // The operation table of each kind, gathered once.
-const ComponentOpsTable& table_of(EffectKind kind) {
+const ComponentOpsTable& dispatch_table_of(EffectKind kind) {
   static const auto tables = [] {
     std::array<const ComponentOpsTable*, kEffectKindCount> out{};
     for (std::size_t i = 0; i < kEffectKindCount; ++i) {
@@ -34,7 +34,7 @@ constexpr std::string_view kEffectStackTransformScope = "Transform(effect).";
 template <class E, class Fn>
 decltype(auto) with_name(E& effect, std::string_view name, Fn&& fn) {
   auto* record = effect.record();
-  const AnyComponentOps ops{table_of(effect.kind())};
+  const AnyComponentOps ops{dispatch_table_of(effect.kind())};
   if (effect.kind() == EffectKind::Transform && name.starts_with(kEffectStackTransformScope)) {
     const std::string normalised = effect.normalize_property_name(name);
     return fn(record, ops, std::string_view(normalised));

@@ -7,13 +7,13 @@ namespace quorble::core {
 
 namespace {
 
-void* clone_record(EffectKind kind, const void* record) {
+void* effect_clone_record(EffectKind kind, const void* record) {
   return effect_detail::visit_record(kind, record, [](const auto& r) -> void* {
     return new std::remove_cvref_t<decltype(r)>(r);
   });
 }
 
-void destroy_record(EffectKind kind, void* record) noexcept {
+void effect_destroy_record(EffectKind kind, void* record) noexcept {
   if (record == nullptr) return;
   effect_detail::visit_record(kind, record, [](auto& r) { delete &r; });
 }
@@ -37,7 +37,7 @@ std::optional<Effect> Effect::create_default(std::string_view name) {
 
 Effect::Effect(const Effect& other)
     : kind_(other.kind_),
-      record_(other.record_ ? clone_record(other.kind_, other.record_) : nullptr) {}
+      record_(other.record_ ? effect_clone_record(other.kind_, other.record_) : nullptr) {}
 
 Effect::Effect(Effect&& other) noexcept : kind_(other.kind_), record_(other.record_) {
   other.record_ = nullptr;
@@ -45,8 +45,8 @@ Effect::Effect(Effect&& other) noexcept : kind_(other.kind_), record_(other.reco
 
 Effect& Effect::operator=(const Effect& other) {
   if (this != &other) {
-    void* copy = other.record_ ? clone_record(other.kind_, other.record_) : nullptr;
-    destroy_record(kind_, record_);
+    void* copy = other.record_ ? effect_clone_record(other.kind_, other.record_) : nullptr;
+    effect_destroy_record(kind_, record_);
     kind_ = other.kind_;
     record_ = copy;
   }
@@ -55,7 +55,7 @@ Effect& Effect::operator=(const Effect& other) {
 
 Effect& Effect::operator=(Effect&& other) noexcept {
   if (this != &other) {
-    destroy_record(kind_, record_);
+    effect_destroy_record(kind_, record_);
     kind_ = other.kind_;
     record_ = other.record_;
     other.record_ = nullptr;
@@ -63,7 +63,7 @@ Effect& Effect::operator=(Effect&& other) noexcept {
   return *this;
 }
 
-Effect::~Effect() { destroy_record(kind_, record_); }
+Effect::~Effect() { effect_destroy_record(kind_, record_); }
 
 bool operator==(const Effect& a, const Effect& b) {
   if (a.kind_ != b.kind_) return false;

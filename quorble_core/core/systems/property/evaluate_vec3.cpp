@@ -16,8 +16,8 @@ namespace quorble::core {
 
 namespace {
 
-constexpr Axis kAxes[3] = {Axis::X, Axis::Y, Axis::Z};
-constexpr char kLetters[3] = {'x', 'y', 'z'};
+constexpr Axis kEvaluateVec3Axes[3] = {Axis::X, Axis::Y, Axis::Z};
+constexpr char kEvaluateVec3Letters[3] = {'x', 'y', 'z'};
 
 std::string axis_name(std::string_view name, char axis) {
   std::string out(name);
@@ -31,7 +31,7 @@ std::string axis_name(std::string_view name, char axis) {
 Vec3 keyframed(const Vec3Property& p, double t) {
   if (!p.is_split()) return p.evaluate_combined_spatial(t);
   Vec3 v = p.combined().base();
-  for (Axis axis : kAxes) {
+  for (Axis axis : kEvaluateVec3Axes) {
     if (const auto& track = p.split_track(axis)) Vec3Property::set_component(v, axis, track->evaluate(t));
   }
   return v;
@@ -44,10 +44,10 @@ Vec3 axis_pass(const CompositionContext& ctx, EntityId entity, std::string_view 
   Vec3 v = base;
   const float components[3] = {base.x, base.y, base.z};
   for (int i = 0; i < 3; ++i) {
-    const std::string n = axis_name(name, kLetters[i]);
+    const std::string n = axis_name(name, kEvaluateVec3Letters[i]);
     const auto value = evaluate_property_by_name_with_id_if_present(ctx, entity, n, PropertyId::from_str(n), t,
                                                                     components[i]);
-    Vec3Property::set_component(v, kAxes[i], value.value_or(components[i]));
+    Vec3Property::set_component(v, kEvaluateVec3Axes[i], value.value_or(components[i]));
   }
   return v;
 }
@@ -101,12 +101,12 @@ Vec3 evaluate_vec3_property(const EvaluationContext& context, EntityId entity,
     }
   }
   if (property.is_split()) return axis_pass(*ctx, entity, name, time, k);
-  for (char letter : kLetters) {
+  for (char letter : kEvaluateVec3Letters) {
     if (resolve_stored_expression(table, entity, axis_name(name, letter), std::nullopt)) {
       return axis_pass(*ctx, entity, name, time, k);
     }
   }
-  for (Axis axis : kAxes) {
+  for (Axis axis : kEvaluateVec3Axes) {
     const auto& track = property.split_track(axis);
     if (track && track->expression() && is_usable_expression(*track->expression())) {
       return axis_pass(*ctx, entity, name, time, k);
@@ -122,17 +122,17 @@ Vec3 axes_through_context(const EvaluationContext& ctx, EntityId entity,
                           Vec3 v) {
   const bool whole = property.combined().expression().has_value();
   for (int i = 0; i < 3; ++i) {
-    const auto& track = property.split_track(kAxes[i]);
+    const auto& track = property.split_track(kEvaluateVec3Axes[i]);
     bool has_expression = false;
     if (property.is_split()) {
       has_expression = track && track->expression().has_value();
-    } else if (kAxes[i] == Axis::Z) {
+    } else if (kEvaluateVec3Axes[i] == Axis::Z) {
       has_expression = whole || property.expression_z().has_value();
     } else {
       has_expression = whole || (track && track->expression().has_value());
     }
     if (has_expression) {
-      Vec3Property::set_component(v, kAxes[i], evaluate_axis_by_name(ctx, entity, name, kLetters[i], time));
+      Vec3Property::set_component(v, kEvaluateVec3Axes[i], evaluate_axis_by_name(ctx, entity, name, kEvaluateVec3Letters[i], time));
     }
   }
   return v;

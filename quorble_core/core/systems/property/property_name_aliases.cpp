@@ -15,9 +15,9 @@ constexpr std::string_view kTransformZeroScope = "Transform[0]";
 
 bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
-bool is_ascii_letter(char c) { return is_ascii_upper(c) || is_ascii_lower(c); }
+bool property_name_aliases_is_ascii_letter(char c) { return is_ascii_upper(c) || is_ascii_lower(c); }
 
-std::string ascii_lower(std::string_view s) {
+std::string property_name_aliases_ascii_lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
     if (is_ascii_upper(c)) c = static_cast<char>(c - 'A' + 'a');
@@ -25,7 +25,7 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-std::string ascii_upper(std::string_view s) {
+std::string property_name_aliases_ascii_upper(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
     if (is_ascii_lower(c)) c = static_cast<char>(c - 'a' + 'A');
@@ -33,7 +33,7 @@ std::string ascii_upper(std::string_view s) {
   return out;
 }
 
-std::string replace_all(std::string_view s, char from, char to) {
+std::string property_name_aliases_replace_all(std::string_view s, char from, char to) {
   std::string out(s);
   std::replace(out.begin(), out.end(), from, to);
   return out;
@@ -218,8 +218,8 @@ std::vector<std::string> expression_name_candidates(std::string_view name) {
   // Channels and older flat names are written with either separator.
   for (std::size_t i = 0, n = list.size(); i < n; ++i) {
     const std::string c = list.at(i);
-    if (c.find('.') != std::string::npos) list.offer(replace_all(c, '.', '_'));
-    if (c.find('_') != std::string::npos) list.offer(replace_all(c, '_', '.'));
+    if (c.find('.') != std::string::npos) list.offer(property_name_aliases_replace_all(c, '.', '_'));
+    if (c.find('_') != std::string::npos) list.offer(property_name_aliases_replace_all(c, '_', '.'));
   }
 
   // Scripts write scopes in any letter case.
@@ -229,9 +229,9 @@ std::vector<std::string> expression_name_candidates(std::string_view name) {
     if (dot == std::string::npos) continue;
     const std::string_view prefix = std::string_view(c).substr(0, dot);
     const std::string_view rest = std::string_view(c).substr(dot + 1);
-    if (!std::all_of(prefix.begin(), prefix.end(), is_ascii_letter)) continue;
-    if (std::string lower = ascii_lower(prefix); lower != prefix) list.offer(join_dot(lower, rest));
-    if (std::string upper = ascii_upper(prefix); upper != prefix) list.offer(join_dot(upper, rest));
+    if (!std::all_of(prefix.begin(), prefix.end(), property_name_aliases_is_ascii_letter)) continue;
+    if (std::string lower = property_name_aliases_ascii_lower(prefix); lower != prefix) list.offer(join_dot(lower, rest));
+    if (std::string upper = property_name_aliases_ascii_upper(prefix); upper != prefix) list.offer(join_dot(upper, rest));
   }
 
   for (std::size_t i = 0, n = list.size(); i < n; ++i) {

@@ -20,18 +20,18 @@ ConfigSlot& slot() {
   return s;
 }
 
-constexpr std::string_view kNames[] = {"Original", "FullHD", "HalfHD", "QuarterHD", "LowRes"};
+constexpr std::string_view kProxyConfigNames[] = {"Original", "FullHD", "HalfHD", "QuarterHD", "LowRes"};
 constexpr std::uint32_t kEdges[] = {16384, 1920, 1280, 960, 640};
 
 }  // namespace
 
 std::string_view proxy_resolution_name(ProxyResolution resolution) noexcept {
-  return kNames[static_cast<std::size_t>(resolution)];
+  return kProxyConfigNames[static_cast<std::size_t>(resolution)];
 }
 
 std::optional<ProxyResolution> parse_proxy_resolution(std::string_view name) noexcept {
-  for (std::size_t i = 0; i < std::size(kNames); ++i)
-    if (kNames[i] == name) return static_cast<ProxyResolution>(i);
+  for (std::size_t i = 0; i < std::size(kProxyConfigNames); ++i)
+    if (kProxyConfigNames[i] == name) return static_cast<ProxyResolution>(i);
   return std::nullopt;
 }
 

@@ -101,7 +101,7 @@ float vector_x_base(const Vec3Property& v) {
 
 // ---- property container ---------------------------------------------------------
 
-std::optional<float> get_property(const T& t, std::string_view name) {
+std::optional<float> transform_get_property(const T& t, std::string_view name) {
   if (matches(name, "is_enabled")) return t.is_enabled.base() ? 1.0f : 0.0f;
   if (matches(name, "opacity")) return t.opacity.base();
   if (matches(name, "lock_scale")) return t.lock_scale.base() ? 1.0f : 0.0f;
@@ -128,7 +128,7 @@ std::optional<bool> get_property_bool(const T& t, std::string_view name) {
 
 std::optional<std::string> get_property_string(const T&, std::string_view) { return std::nullopt; }
 
-void set_base_f32(T& t, std::string_view name, float value) {
+void transform_set_base_f32(T& t, std::string_view name, float value) {
   // A flag would otherwise read NaN as false and infinity as true.
   if (!std::isfinite(value)) return;
   if (matches(name, "is_enabled")) {
@@ -149,7 +149,7 @@ void set_base_f32(T& t, std::string_view name, float value) {
   });
 }
 
-void set_base_u32(T& t, std::string_view name, std::uint32_t value) {
+void transform_set_base_u32(T& t, std::string_view name, std::uint32_t value) {
   if (matches(name, "is_enabled")) {
     t.is_enabled.set_base(value != 0);
   } else if (matches(name, "opacity")) {
@@ -159,7 +159,7 @@ void set_base_u32(T& t, std::string_view name, std::uint32_t value) {
   }
 }
 
-void set_base_bool(T& t, std::string_view name, bool value) {
+void transform_set_base_bool(T& t, std::string_view name, bool value) {
   if (matches(name, "is_enabled")) {
     t.is_enabled.set_base(value);
   } else if (matches(name, "opacity")) {
@@ -334,7 +334,7 @@ bool has_keyframes(const T& t, std::string_view name) {
   return out;
 }
 
-void apply_keyframe(T& t, std::string_view name, const Keyframe& record) {
+void transform_apply_keyframe(T& t, std::string_view name, const Keyframe& record) {
   with_keyframed(
       t, name, [&](auto& p) { apply_keyframe_named(p, name, record); },
       [&](Vec3Property& v, std::string_view suffix) { cp_apply_keyframe(v, suffix, record); });
@@ -360,7 +360,7 @@ PropertyMetadata metadata(std::string_view field, PropertyValueType type, float 
   return m;
 }
 
-std::optional<PropertyMetadata> get_property_metadata(const T& t, std::string_view name) {
+std::optional<PropertyMetadata> transform_get_property_metadata(const T& t, std::string_view name) {
   using V = PropertyValueType;
   if (name == "is_enabled") return metadata("is_enabled", V::Bool, 1.0f);
   if (matches(name, "opacity")) return metadata("opacity", V::Float, 1.0f);
@@ -452,10 +452,10 @@ ComponentOps<T> make_ops() {
       T::kTypeName,
       ComponentOpsTable{
           &kNoTable,
-          erased<&get_property>,
-          erased<&set_base_f32>,
-          erased<&set_base_u32>,
-          erased<&set_base_bool>,
+          erased<&transform_get_property>,
+          erased<&transform_set_base_f32>,
+          erased<&transform_set_base_u32>,
+          erased<&transform_set_base_bool>,
           erased<&set_base_string>,
           erased<&get_property_bool>,
           erased<&get_property_string>,
@@ -476,10 +476,10 @@ ComponentOps<T> make_ops() {
           erased<&no_field<T, FunctionRef<void(Property<std::string>&)>>>,
           erased<&get_keyframes>,
           erased<&has_keyframes>,
-          erased<&apply_keyframe>,
+          erased<&transform_apply_keyframe>,
           erased<&remove_keyframe>,
           erased<&shift_keyframes>,
-          erased<&get_property_metadata>,
+          erased<&transform_get_property_metadata>,
           erased<&evaluate_fields_with_prefix>,
           erased<&hash_evaluated_fields_with_prefix>,
       }};

@@ -27,7 +27,7 @@ float lattice(std::int32_t j) {
 
 Result<float> eval_arg(std::string_view text, const Frame& frame) { return eval_expr(text, frame); }
 
-std::string_view strip_quotes(std::string_view s) {
+std::string_view builtins_strip_quotes(std::string_view s) {
   while (!s.empty() && s.front() == '"') s.remove_prefix(1);
   while (!s.empty() && s.back() == '"') s.remove_suffix(1);
   while (!s.empty() && s.front() == '\'') s.remove_prefix(1);
@@ -82,7 +82,7 @@ Result<float> random_value(std::string_view args_text, const Frame& frame) {
 
 Result<float> loop(std::string_view args_text, bool out, const Frame& frame) {
   const auto args = split_function_args(args_text);
-  const std::string_view type = args.empty() ? std::string_view("cycle") : strip_quotes(args[0]);
+  const std::string_view type = args.empty() ? std::string_view("cycle") : builtins_strip_quotes(args[0]);
   const bool ping_pong = type == "pingpong";
   const std::vector<double> times = keyframe_times(frame.ctx, frame.entity, frame.name);
   if (times.size() < 2) return frame.value;

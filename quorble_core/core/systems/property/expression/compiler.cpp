@@ -174,7 +174,7 @@ ProgramCache& thread_cache() {
 
 // Appends the postfix code of the node; answers the stack depth it needs,
 // or nothing when that passes kMaxScalarStack.
-std::optional<std::size_t> emit(const CompiledScalarExpr& node, std::vector<ScalarInstruction>& code) {
+std::optional<std::size_t> compiler_emit(const CompiledScalarExpr& node, std::vector<ScalarInstruction>& code) {
   using I = ScalarInstruction;
   using N = CompiledScalarExpr;
   if (const auto* n = std::get_if<N::Number>(&node.node)) {
@@ -190,10 +190,10 @@ std::optional<std::size_t> emit(const CompiledScalarExpr& node, std::vector<Scal
     return 1;
   }
   if (const auto* b = std::get_if<N::Binary>(&node.node)) {
-    const auto l = emit(*b->left, code);
+    const auto l = compiler_emit(*b->left, code);
     if (!l) return std::nullopt;
     const auto* k = std::get_if<N::Number>(&b->right->node);
-    const auto r = k != nullptr ? std::optional<std::size_t>(0) : emit(*b->right, code);
+    const auto r = k != nullptr ? std::optional<std::size_t>(0) : compiler_emit(*b->right, code);
     if (!r) return std::nullopt;
     // Ops in the order + - * / %, each followed by its constant form.
     I::Op op = k != nullptr ? I::Op::AddK : I::Op::Add;
@@ -208,7 +208,7 @@ std::optional<std::size_t> emit(const CompiledScalarExpr& node, std::vector<Scal
     if (call->args.size() > 8) return std::nullopt;
     std::size_t depth = 1;
     for (std::size_t i = 0; i < call->args.size(); ++i) {
-      const auto d = emit(*call->args[i], code);
+      const auto d = compiler_emit(*call->args[i], code);
       if (!d) return std::nullopt;
       depth = std::max(depth, *d + i);
     }
@@ -250,7 +250,7 @@ std::shared_ptr<const CompiledScalarProgram> compiled_scalar_expression(std::str
   expression_flags::Flags flags;
   expression_flags::visit(*program->expr, flags);
   program->depth = tree_depth(*program->expr);
-  if (!emit(*program->expr, program->code)) program->code.clear();
+  if (!compiler_emit(*program->expr, program->code)) program->code.clear();
   program->uses_layer_index = flags.uses_layer_index || key.find("LayerIndex(") != std::string_view::npos;
   program->plain = !program->code.empty() &&
                    std::none_of(program->code.begin(), program->code.end(), [](const ScalarInstruction& in) {

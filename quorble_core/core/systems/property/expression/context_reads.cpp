@@ -99,7 +99,7 @@ bool view_channel_fallback(const EvaluationContext& ctx, EntityId layer, std::st
 
 // The keyframed value of a 3-D vector: per axis from its own track when
 // split, else the combined track along its motion path.
-Vec3 keyframed(const Vec3Property& p, double t) {
+Vec3 context_reads_keyframed(const Vec3Property& p, double t) {
   if (!p.is_split()) return p.evaluate_combined_spatial(t);
   Vec3 v = p.combined().base();
   constexpr Axis kAxes[3] = {Axis::X, Axis::Y, Axis::Z};
@@ -240,7 +240,7 @@ std::optional<std::array<float, 3>> keyframed_vec3_at(const EvaluationContext& c
       return false;
     }
     return c.view_property_vec3(field, [&](const Vec3Property& p) {
-      const Vec3 v = keyframed(p, time);
+      const Vec3 v = context_reads_keyframed(p, time);
       out = std::array{v.x, v.y, v.z};
     });
   };

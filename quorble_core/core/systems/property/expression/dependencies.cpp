@@ -38,7 +38,7 @@ char32_t code_point_before(std::string_view text, std::size_t offset) {
   return code_point_at(text, start);
 }
 
-std::size_t skip_white_space(std::string_view text, std::size_t at) {
+std::size_t dependencies_skip_white_space(std::string_view text, std::size_t at) {
   while (at < text.size()) {
     const auto d = decode_utf8(text, at);
     if (!d || !is_unicode_white_space(d->code_point)) break;
@@ -190,7 +190,7 @@ void quoted_layer_pass(std::string_view text, const Composition& composition, do
       i += length_at(text, i);
       continue;
     }
-    std::size_t j = skip_white_space(text, i + 5);
+    std::size_t j = dependencies_skip_white_space(text, i + 5);
     if (j >= n || text[j] != '(') {
       i += 1;  // just after the 'L'
       continue;
@@ -198,7 +198,7 @@ void quoted_layer_pass(std::string_view text, const Composition& composition, do
     // A part that is missing drops the attempt; scanning goes on after the
     // character that broke it.
     auto expect = [&](std::size_t at, char want) { return at < n && text[at] == want; };
-    j = skip_white_space(text, j + 1);
+    j = dependencies_skip_white_space(text, j + 1);
     if (j >= n) return;
     const char quote = text[j];
     if (quote != '"' && quote != '\'') {
@@ -208,19 +208,19 @@ void quoted_layer_pass(std::string_view text, const Composition& composition, do
     const std::size_t close = text.find(quote, j + 1);
     if (close == std::string_view::npos) return;
     const std::string_view name = text.substr(j + 1, close - j - 1);
-    j = skip_white_space(text, close + 1);
+    j = dependencies_skip_white_space(text, close + 1);
     if (!expect(j, ')')) {
       if (j >= n) return;
       i = j + length_at(text, j);
       continue;
     }
-    j = skip_white_space(text, j + 1);
+    j = dependencies_skip_white_space(text, j + 1);
     if (!expect(j, '.')) {
       if (j >= n) return;
       i = j + length_at(text, j);
       continue;
     }
-    j = skip_white_space(text, j + 1);
+    j = dependencies_skip_white_space(text, j + 1);
     if (j >= n) return;
     std::size_t end = j;
     while (end < n && is_path(code_point_at(text, end))) end += length_at(text, end);

@@ -20,10 +20,10 @@
 namespace quorble::core::expression {
 namespace {
 
-Json number(float v) { return finite_number(static_cast<double>(v)); }
+Json layer_object_number(float v) { return finite_number(static_cast<double>(v)); }
 
 Json color_object(const Color& c) {
-  return Json{{"r", number(c.r)}, {"g", number(c.g)}, {"b", number(c.b)}, {"a", number(c.a)}};
+  return Json{{"r", layer_object_number(c.r)}, {"g", layer_object_number(c.g)}, {"b", layer_object_number(c.b)}, {"a", layer_object_number(c.a)}};
 }
 
 Json layer_object(const EvaluationContext& ctx, EntityId layer, double time) {
@@ -81,15 +81,15 @@ std::optional<Json> walk_members(Json current, std::string_view path) {
 Result<Json> fallback_read(const EvaluationContext& ctx, EntityId layer, std::string_view path,
                            std::string_view current_name, double time) {
   std::string name = expression_path_to_stack_name(layer, path, std::nullopt);
-  if (const auto rect = try_evaluate_layer_rect_property(ctx, layer, name, time)) return number(*rect);
+  if (const auto rect = try_evaluate_layer_rect_property(ctx, layer, name, time)) return layer_object_number(*rect);
   const bool composite = is_composite_property(ctx, layer, name);
   if (composite) resolve_composite_suffix(name, current_name);
   if (composite || has_float_property(ctx, layer, name) || is_numeric_legacy_name(name)) {
-    return number(evaluate_f32_at_name(ctx, layer, name, time));
+    return layer_object_number(evaluate_f32_at_name(ctx, layer, name, time));
   }
   if (auto text = evaluate_string_layer_property_reference(ctx, layer, name, time)) return Json(std::move(*text));
   if (const auto variant = try_resolve_base_property_name(name, ctx, layer, current_name)) {
-    return number(evaluate_f32_at_name(ctx, layer, *variant, time));
+    return layer_object_number(evaluate_f32_at_name(ctx, layer, *variant, time));
   }
   return fail(fmt::format("Unknown property '{}'", path));
 }
@@ -108,10 +108,10 @@ Attempt<Json> try_eval_script_layer_object_reference(std::string_view text, cons
     if (!*indexed) return Result<Json>(fail(std::move(indexed->error())));
     const IndexedColor& c = **indexed;
     switch (c.channel) {
-      case 'r': return Result<Json>(number(c.color.r));
-      case 'g': return Result<Json>(number(c.color.g));
-      case 'b': return Result<Json>(number(c.color.b));
-      case 'a': return Result<Json>(number(c.color.a));
+      case 'r': return Result<Json>(layer_object_number(c.color.r));
+      case 'g': return Result<Json>(layer_object_number(c.color.g));
+      case 'b': return Result<Json>(layer_object_number(c.color.b));
+      case 'a': return Result<Json>(layer_object_number(c.color.a));
       default: return Result<Json>(color_object(c.color));
     }
   }
@@ -130,8 +130,8 @@ Json make_layer_transform_object(const EvaluationContext& ctx, EntityId layer, d
   const bool three_d = metadata != nullptr && metadata->is_3d_layer;
   auto vector = [&](const Vec3Property& p, std::string_view name) {
     const Vec3 v = evaluate_vec3_property(ctx, layer, p, name, time);
-    Json out{{"x", number(v.x)}, {"y", number(v.y)}};
-    if (three_d) out["z"] = number(v.z);
+    Json out{{"x", layer_object_number(v.x)}, {"y", layer_object_number(v.y)}};
+    if (three_d) out["z"] = layer_object_number(v.z);
     return out;
   };
   Json out = Json::object();
@@ -142,9 +142,9 @@ Json make_layer_transform_object(const EvaluationContext& ctx, EntityId layer, d
   if (three_d) {
     out["rotation"] = vector(transform->rotation, "rotation");
   } else {
-    out["rotation"] = number(evaluate_vec3_property(ctx, layer, transform->rotation, "rotation", time).z);
+    out["rotation"] = layer_object_number(evaluate_vec3_property(ctx, layer, transform->rotation, "rotation", time).z);
   }
-  out["opacity"] = number(evaluate_f32_at_name(ctx, layer, "opacity", time));
+  out["opacity"] = layer_object_number(evaluate_f32_at_name(ctx, layer, "opacity", time));
   return out;
 }
 

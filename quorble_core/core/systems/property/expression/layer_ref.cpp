@@ -21,14 +21,14 @@
 namespace quorble::core::expression {
 namespace {
 
-bool is_path_character(char32_t c) {
+bool layer_ref_is_path_character(char32_t c) {
   return c == U'.' || c == U'[' || c == U']' || c == U'_' || is_alphabetic(c) || is_numeric(c);
 }
 
 // The longest run of path characters at the start of the text.
 std::string_view path_run(std::string_view text) {
   for (auto it = Utf8View(text).begin(); it != Utf8View(text).end(); ++it) {
-    if (!is_path_character(*it)) return text.substr(0, it.offset());
+    if (!layer_ref_is_path_character(*it)) return text.substr(0, it.offset());
   }
   return text;
 }

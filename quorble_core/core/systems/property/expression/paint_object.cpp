@@ -15,10 +15,10 @@
 namespace quorble::core::expression {
 namespace {
 
-Json number(float v) { return finite_number(static_cast<double>(v)); }
+Json paint_object_number(float v) { return finite_number(static_cast<double>(v)); }
 
 Json color_json(const Color& c) {
-  return Json{{"r", number(c.r)}, {"g", number(c.g)}, {"b", number(c.b)}, {"a", number(c.a)}};
+  return Json{{"r", paint_object_number(c.r)}, {"g", paint_object_number(c.g)}, {"b", paint_object_number(c.b)}, {"a", paint_object_number(c.a)}};
 }
 
 // A JSON number as a finite f32. A number that is not finite, or that
@@ -122,20 +122,20 @@ Json color_value_to_json(const ColorValue& v) {
   out["solid"] = color_json(v.solid);
   out["start"] = color_json(v.gradient_start);
   out["end"] = color_json(v.gradient_end);
-  out["center"] = Json::array({number(v.gradient_center.x), number(v.gradient_center.y)});
-  out["angle"] = number(v.gradient_angle);
-  out["length"] = number(v.gradient_length);
-  out["radius"] = number(v.gradient_radius);
-  out["blend"] = number(std::fmin(std::fmax(v.gradient_radius, 0.0f), 100.0f));
-  out["x1"] = number(points.start.x);
-  out["y1"] = number(points.start.y);
-  out["x2"] = number(points.end.x);
-  out["y2"] = number(points.end.y);
+  out["center"] = Json::array({paint_object_number(v.gradient_center.x), paint_object_number(v.gradient_center.y)});
+  out["angle"] = paint_object_number(v.gradient_angle);
+  out["length"] = paint_object_number(v.gradient_length);
+  out["radius"] = paint_object_number(v.gradient_radius);
+  out["blend"] = paint_object_number(std::fmin(std::fmax(v.gradient_radius, 0.0f), 100.0f));
+  out["x1"] = paint_object_number(points.start.x);
+  out["y1"] = paint_object_number(points.start.y);
+  out["x2"] = paint_object_number(points.end.x);
+  out["y2"] = paint_object_number(points.end.y);
   Json stops = Json::array();
   const EffectiveGradientStops effective = v.effective_gradient_stops();
   for (std::uint32_t i = 0; i < effective.count; ++i) {
     const GradientStop& s = effective.stops[i];
-    stops.push_back(Json{{"color", color_json(s.color)}, {"id", s.id}, {"position", number(s.position)}});
+    stops.push_back(Json{{"color", color_json(s.color)}, {"id", s.id}, {"position", paint_object_number(s.position)}});
   }
   out["stops"] = std::move(stops);
   return out;

@@ -11,10 +11,10 @@
 namespace quorble::core::expression {
 namespace {
 
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool parse_is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 bool is_ascii_word(char c) noexcept {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  return parse_is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
 bool equals_ignore_case(std::string_view a, std::string_view b) noexcept {
@@ -32,8 +32,8 @@ bool is_literal_exponent(std::string_view text, std::size_t e) noexcept {
   if (e == 0) return false;
   std::size_t start = e;
   bool digit = false;
-  while (start > 0 && (is_digit(text[start - 1]) || text[start - 1] == '.')) {
-    digit = digit || is_digit(text[start - 1]);
+  while (start > 0 && (parse_is_digit(text[start - 1]) || text[start - 1] == '.')) {
+    digit = digit || parse_is_digit(text[start - 1]);
     --start;
   }
   if (!digit) return false;
@@ -60,11 +60,11 @@ std::optional<float> parse_f32_literal(std::string_view text) noexcept {
   if (equals_ignore_case(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
   std::size_t j = i;
   std::size_t int_digits = 0;
-  while (j < text.size() && is_digit(text[j])) ++j, ++int_digits;
+  while (j < text.size() && parse_is_digit(text[j])) ++j, ++int_digits;
   std::size_t frac_digits = 0;
   if (j < text.size() && text[j] == '.') {
     ++j;
-    while (j < text.size() && is_digit(text[j])) ++j, ++frac_digits;
+    while (j < text.size() && parse_is_digit(text[j])) ++j, ++frac_digits;
   }
   if (int_digits == 0 && frac_digits == 0) return std::nullopt;
   bool negative_exponent = false;
@@ -72,7 +72,7 @@ std::optional<float> parse_f32_literal(std::string_view text) noexcept {
     ++j;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) negative_exponent = text[j++] == '-';
     std::size_t exp_digits = 0;
-    while (j < text.size() && is_digit(text[j])) ++j, ++exp_digits;
+    while (j < text.size() && parse_is_digit(text[j])) ++j, ++exp_digits;
     if (exp_digits == 0) return std::nullopt;
   }
   if (j != text.size()) return std::nullopt;

@@ -30,14 +30,14 @@ std::optional<std::string_view> component_prefix(std::string_view own) {
   return std::nullopt;
 }
 
-bool has_transform_prefix(std::string_view name) {
+bool property_ref_has_transform_prefix(std::string_view name) {
   for (std::string_view p : kTransformPrefixes) {
     if (name.starts_with(p)) return true;
   }
   return false;
 }
 
-bool is_qualified(std::string_view name) { return has_transform_prefix(name) || starts_layer_reference(name); }
+bool is_qualified(std::string_view name) { return property_ref_has_transform_prefix(name) || starts_layer_reference(name); }
 
 bool accepted_numeric(const EvaluationContext& ctx, EntityId entity, std::string_view name) {
   return has_float_property(ctx, entity, name) || is_composite_property(ctx, entity, name) ||
@@ -99,7 +99,7 @@ std::optional<std::string> try_resolve_base_property_name(std::string_view name,
   }
   const std::string other{suffix[0] == '_' ? '.' : '_', suffix[1]};
   std::vector<std::string> candidates;
-  if (const auto prefix = component_prefix(own_name); prefix && !has_transform_prefix(name)) {
+  if (const auto prefix = component_prefix(own_name); prefix && !property_ref_has_transform_prefix(name)) {
     candidates.push_back(joined(*prefix, name) + std::string(suffix));
     candidates.push_back(joined(*prefix, name) + other);
   }

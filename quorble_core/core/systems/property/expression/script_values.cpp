@@ -42,7 +42,7 @@ std::optional<std::vector<double>> numeric_array(const Json& elements) {
 
 namespace {
 
-std::string ascii_upper(std::string text) {
+std::string script_values_ascii_upper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -175,13 +175,13 @@ Result<Json> normalize_segment(Json segment) {
   if (segment.is_object()) {
     const auto type = segment.find("type");
     if (type == segment.end() || !type->is_string()) return fail("path segment object must contain 'type'");
-    *type = ascii_upper(type->get<std::string>());
+    *type = script_values_ascii_upper(type->get<std::string>());
     return segment;
   }
   if (!segment.is_array()) return fail("path segment must be object or tuple array");
   if (segment.empty()) return fail("empty path segment tuple");
   if (!segment[0].is_string()) return fail("path segment tuple first element must be string");
-  const std::string type = ascii_upper(segment[0].get<std::string>());
+  const std::string type = script_values_ascii_upper(segment[0].get<std::string>());
   if (type.size() != 1 || std::string_view("CLMQZ").find(type[0]) == std::string_view::npos) {
     return fail("unknown path segment type: " + type);
   }

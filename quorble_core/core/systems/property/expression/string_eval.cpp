@@ -40,7 +40,7 @@ std::optional<std::size_t> last_concatenation(std::string_view text) {
   return found;
 }
 
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
+void string_eval_replace_all(std::string& s, std::string_view from, std::string_view to) {
   std::string out;
   std::size_t at = 0;
   while (true) {
@@ -86,8 +86,8 @@ Result<std::string> evaluate_string_expression_impl(std::string_view text, const
     }
     if (t.size() >= 2 && (t.front() == '\'' || t.front() == '"') && t.back() == t.front()) {
       std::string inner(t.substr(1, t.size() - 2));
-      replace_all(inner, t.front() == '\'' ? "\\'" : "\\\"", t.front() == '\'' ? "'" : "\"");
-      replace_all(inner, "\\\\", "\\");
+      string_eval_replace_all(inner, t.front() == '\'' ? "\\'" : "\\\"", t.front() == '\'' ? "'" : "\"");
+      string_eval_replace_all(inner, "\\\\", "\\");
       return inner;
     }
     if (enclosed_in_parentheses(t, false)) {
