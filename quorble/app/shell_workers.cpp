@@ -13,6 +13,7 @@
 #include "api/diagnostics/bundle.h"
 #include "api/storage/app_paths.h"
 #include "app/gui_app.h"
+#include "app/shutdown.h"
 #include "core/base/atomic_file.h"
 #include "core/base/log_target.h"
 #include "core/video/proxy/proxy_manager.h"
@@ -273,33 +274,9 @@ void GuiApp::persist_state_before_exit(SDL_Window* window) {
   const auto log = shell_log();
   // 1. The automatic backup gets one wait; a job still writing is left to
   // finish on its own (it owns its project copy and the log outlives it).
-  if (auto completions = std::move(backup_completions); completions) {
-    backup_completions.reset();
-    auto [status, completion] = completions->receive_until(Clock::now() + shutdown_wait);
-    if (status == ReceiveStatus::Ready) {
-      if (backup_job && backup_job->joinable()) backup_job->join();
-      if (!completion->result) {
-        log->warn("Automatic backup job {} failed during shutdown: {}", completion->job_id,
-                  completion->result.error().display_text());
-      } else {
-        if (completion->document_id == application.session.persistence.document_id) {
-          resume_synced_revision = completion->content_revision;
-        }
-        log->info("Automatic project backup job {} completed during shutdown", completion->job_id);
-      }
-    } else if (status == ReceiveStatus::Disconnected) {
-      if (backup_job && backup_job->joinable()) backup_job->join();
-      log->warn("Automatic backup worker disconnected during shutdown");
-    } else {
-      if (backup_job && backup_job->joinable()) backup_job->detach();
-      log->warn("Automatic backup worker exceeded the shutdown deadline");
-    }
-    backup_job.reset();
-  } else if (backup_job) {
-    log->warn("Automatic backup worker had no completion receiver");
-    if (backup_job->joinable()) backup_job->detach();
-    backup_job.reset();
-  }
+  (void)finish_backup_for_exit(backup_job, backup_completions, application.session.persistence.document_id,
+                               resume_synced_revision, shutdown_wait);
+  // 2. STAND-IN: the background prerender worker comes with its issue.
   // 3. Proxy generation.
   if (!core::shutdown_proxy_worker(shutdown_wait)) {
     log->warn("Proxy worker did not stop before the shutdown deadline");
@@ -323,11 +300,7 @@ void GuiApp::persist_state_before_exit(SDL_Window* window) {
   }
   // 7. Only the UI language is this process's to write: everything else in
   // the file may have been changed by another editor meanwhile.
-  auto preferences = editor_state::load_preferences();
-  preferences.ui_language = state.ui_language;
-  if (auto saved = editor_state::save_preferences(preferences); !saved) {
-    log->warn("Failed to save preferences during shutdown: {}", saved.error().display_text());
-  }
+  save_ui_language_for_exit(state.ui_language);
 }
 
 }  // namespace quorble::app
