@@ -227,10 +227,9 @@ void GuiApp::handle_project_package_save(std::filesystem::path destination, std:
 void GuiApp::poll_package_save() {
   if (!package_save.receiver) return;
   auto [status, result] = package_save.receiver->try_receive();
-  if (status == ReceiveStatus::Empty) {
-    ui_repaint_delay = std::min(ui_repaint_delay, std::chrono::nanoseconds(std::chrono::milliseconds(100)));
-    return;
-  }
+  // Nothing yet: the UI pass keeps the next repaint within 100 ms while a
+  // receiver is held.
+  if (status == ReceiveStatus::Empty) return;
   package_save.receiver.reset();
   package_save.saving = false;
   if (status == ReceiveStatus::Ready && *result) {

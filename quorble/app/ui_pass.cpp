@@ -202,6 +202,9 @@ tl::expected<void, render::RenderSurfaceError> GuiApp::ui_pass(SDL_Window* windo
     }
   }
   ui_repaint_delay = ui->repaint_delay();
+  // A package save in flight is polled again within 100 ms, even while the
+  // rest of the editor is idle.
+  if (package_save.receiver) ui_repaint_delay = std::min(ui_repaint_delay, std::chrono::nanoseconds(100'000'000));
   ui_pass_ended_at = Clock::now();
   out.ui_ms = ms_between(ui_started, *ui_pass_ended_at);
 
