@@ -150,6 +150,11 @@ bool EventLoop::pump(GuiApp& app, SDL_Window* window, bool wait) {
   SDL_Event e;
   while (!exit_ && SDL_PollEvent(&e)) dispatch(app, window, e);
   if (exit_) return false;
+  // No system memory-warning event here: the pressure is read instead.
+  if (app.poll_memory_pressure(Clock::now())) {
+    app.handle_memory_warning();
+    request_redraw();
+  }
   if (redraw_requested_) redraw(app, window);
   if (exit_) return false;
   // About to wait.

@@ -17,12 +17,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <tl/expected.hpp>
 
 #include "api/session/application.h"
+#include "app/auto_backup.h"
+#include "app/diagnostics_export.h"
+#include "app/memory_warning.h"
+#include "app/native_dialog_host.h"
+#include "app/package_save.h"
 #include "app/frame_identity.h"
 #include "app/pacing.h"
 #include "app/updater.h"
@@ -275,6 +282,48 @@ class GuiApp {
   std::vector<core::EntityId> measurable_layers() const;
   // Asks the renderer to measure those layers in the frame on screen.
   void request_visual_bounds();
+
+  // ---- file dialogs, automatic backup, package saves, memory warning
+  // Opens the request's file dialog, or drops the request while another is
+  // open.
+  void start_native_dialog(NativeDialogRequest request);
+  // The answer of the open dialog (none: cancelled).
+  void finish_native_dialog(std::optional<std::vector<std::string>> paths, SDL_Window* window);
+  // Once per frame after the intents: starts a backup when one is due.
+  void maybe_auto_backup();
+  // The backup job's wake-up.
+  void handle_auto_backup_finished();
+  void report_auto_backup_failure(const std::string& error);
+  void handle_project_package_save(std::filesystem::path destination, std::set<std::uint64_t> embedded_assets);
+  // The share panel's per-frame poll of the package save in flight.
+  void poll_package_save();
+  // True when a memory warning starts (the system is read at most once a
+  // second).
+  bool poll_memory_pressure(Instant now);
+
+  NativeDialogHost native_dialogs;
+  // Shows the dialogs; none: no dialog program is installed.
+  std::shared_ptr<DialogBackend> dialog_backend;
+  DiagnosticsExportState diagnostics_export;
+  std::filesystem::path backups_dir;
+  std::optional<std::thread> backup_job;
+  std::optional<OneShotReceiver<AutoBackupCompletion>> backup_completions;
+  // The content revision last made safe by a save, an open or a backup.
+  std::uint64_t resume_synced_revision = 0;
+  // A Lua script runs inside the editor (no backup starts meanwhile).
+  bool script_run_active = false;
+  PackageSaveState package_save;
+  std::shared_ptr<PackageSaveOrder> package_save_order = std::make_shared<PackageSaveOrder>();
+  std::optional<MemoryWarningPoller> memory_poller;
+  // The script panel's file: its path, whether the text changed since it
+  // was read or written, and the status line.
+  struct ScriptFile {
+    std::optional<std::filesystem::path> path;
+    bool modified = false;
+    std::string status;
+  } script_file;
+  // How long shutdown waits for each worker.
+  std::chrono::milliseconds shutdown_wait{1000};
 
  private:
   explicit GuiApp(api::session::Application application);

@@ -17,6 +17,7 @@
 #include "core/base/log_target.h"
 #include "core/project/asset_registry.h"
 #include "editor_state/layout.h"
+#include "render/cache/preview_cache/memory_pressure.h"
 #include "editor_state/preferences.h"
 #include "editor_state/recent_projects.h"
 #include "logging/logging.h"
@@ -66,6 +67,9 @@ std::string_view color_pick_base_path(std::string_view path) {
 GuiApp::GuiApp(api::session::Application app) : application(std::move(app)) {}
 
 GuiApp::~GuiApp() {
+  // A backup job not waited for by the shutdown owns its project copy; it
+  // is left to finish.
+  if (backup_job && backup_job->joinable()) backup_job->detach();
   // Everything that holds GPU objects goes while the device still lives;
   // the device finishes its work first.
   if (gpu) (void)gpu->device.poll(render::gpu::PollMode::Wait);
@@ -176,6 +180,10 @@ tl::expected<std::unique_ptr<GuiApp>, StartupError> GuiApp::create(SDL_Window* w
   app->last_backup_check_at = app->last_render_at = app->render_gap_since = now;
   app->last_composition_render_at = app->fps_sample_started_at = app->ui_fps_sample_started_at = now;
   app->last_frame_cpu_log_at = now;
+  app->resume_synced_revision = app->application.session.persistence.content_revision;
+  app->backups_dir = api::storage::app_paths().backups_dir;
+  app->dialog_backend = find_system_dialog_backend();
+  app->memory_poller.emplace([monitor = render::preview_cache::MemoryPressureMonitor()] { return monitor.warning_now(); });
 
   // STAND-IN: the cache-validation and automatic-prerender workers come
   // with the preview-cache coordination issues.
@@ -200,13 +208,6 @@ bool GuiApp::take_exit_request() {
   const bool requested = exit_requested;
   exit_requested = false;
   return requested;
-}
-
-void GuiApp::persist_state_before_exit(SDL_Window* window) {
-  // STAND-IN for the shutdown sequence: the layout is kept for the next
-  // start; workers and caches follow with the shutdown issue.
-  ui::renderer::SdlWindowHandle handle(window);
-  editor_state::save_last_layout(state, handle);
 }
 
 void GuiApp::rebind_composition_texture() {
@@ -272,6 +273,7 @@ void GuiApp::open_project_argument(const std::filesystem::path& path) {
   const auto& composition = application.composition();
   application.playback.switch_composition(*active, composition.config.duration);
   application.session.persistence.edit_signature = application.runtime_edit_activity_signature();
+  resume_synced_revision = application.session.persistence.content_revision;
   state.document = application.session.view();
   state.show_welcome = false;
   if (audio_player) audio_player->reset_for_project_replacement();

@@ -181,10 +181,11 @@ tl::expected<void, render::RenderSurfaceError> GuiApp::ui_pass(SDL_Window* windo
   }
   if (persistence.change_counter > state.document.change_counter) state.document = application.session.view();
 
-  // 7. STAND-IN: the editor's intents, prompt answers and the automatic
-  // backup come with their issues; the backup check still moves on so an
-  // idle editor keeps sleeping.
-  if (Clock::now() >= last_backup_check_at + kBackupCheckInterval) last_backup_check_at = Clock::now();
+  // 7. STAND-IN: the editor's intents and prompt answers come with their
+  // issue. The automatic backup, and the share panel's poll of a package
+  // save (it polls whether or not the panel is open).
+  maybe_auto_backup();
+  poll_package_save();
 
   // 8. Playback requests of the UI. STAND-IN: the window title follows the
   // document with the project file flows; the notifications are drawn by
@@ -201,6 +202,9 @@ tl::expected<void, render::RenderSurfaceError> GuiApp::ui_pass(SDL_Window* windo
     }
   }
   ui_repaint_delay = ui->repaint_delay();
+  // A package save in flight is polled again within 100 ms, even while the
+  // rest of the editor is idle.
+  if (package_save.receiver) ui_repaint_delay = std::min(ui_repaint_delay, std::chrono::nanoseconds(100'000'000));
   ui_pass_ended_at = Clock::now();
   out.ui_ms = ms_between(ui_started, *ui_pass_ended_at);
 

@@ -121,9 +121,12 @@ void GuiApp::handle_user_event(AppUserEvent event, SDL_Window* window) {
           editor_state::apply_window_geometry(handle, e.geometry);
         } else if constexpr (std::is_same_v<E, user_event::Accessibility>) {
           ui->handle_accessibility_event(e.event, e.action, e.target);
+        } else if constexpr (std::is_same_v<E, user_event::AutoBackupFinished>) {
+          handle_auto_backup_finished();
+        } else if constexpr (std::is_same_v<E, user_event::NativeDialogFinished>) {
+          finish_native_dialog(std::move(e.paths), window);
         } else {
-          // STAND-IN: backups, socket requests and native dialogs come with
-          // their issues; their events change nothing yet.
+          // STAND-IN: socket requests come with the automation socket.
         }
       },
       event);
@@ -131,12 +134,6 @@ void GuiApp::handle_user_event(AppUserEvent event, SDL_Window* window) {
 
 void GuiApp::handle_audio_device_removed(std::uint32_t device_id) {
   if (audio_player) audio_player->on_device_removed(device_id);
-}
-
-void GuiApp::handle_memory_warning() {
-  // STAND-IN: the memory warning's cache shrinking comes with the shutdown
-  // issue; the frame after it is redrawn.
-  state.repaint_requested = true;
 }
 
 bool GuiApp::has_pending_background_work() const {
@@ -163,7 +160,7 @@ bool GuiApp::needs_repaint() const {
 Instant GuiApp::next_idle_wake_deadline(Instant now) const {
   IdleWakeInputs in;
   in.now = now;
-  in.backup_job_running = false;
+  in.backup_job_running = backup_job.has_value();
   in.last_backup_check_at = last_backup_check_at;
   in.ui_pass_ended_at = ui_pass_ended_at;
   in.ui_repaint_delay = ui_repaint_delay;

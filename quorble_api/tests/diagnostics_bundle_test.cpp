@@ -245,6 +245,17 @@ TEST(DiagnosticsBundleTest, PublishWritesEveryFileAndLeavesNothingOnFailure) {
   EXPECT_EQ(blocked.error().actions()[0].text(), "choose_another_destination");
 }
 
+TEST(DiagnosticsBundleTest, PublishRefusesADestinationWithoutAParentFolder) {
+  // A bare name would otherwise be written into the working directory.
+  test::ScratchFolder dir;
+  auto bundle = PreparedDiagnosticBundle::prepare(small_input(), DiagnosticBundleLimits{});
+  ASSERT_TRUE(bundle);
+  auto bare = publish_diagnostic_bundle(*bundle, "bundle-without-parent");
+  ASSERT_FALSE(bare);
+  EXPECT_EQ(bare.error().code.text(), "diagnostics.invalid_destination");
+  EXPECT_FALSE(std::filesystem::exists("bundle-without-parent"));
+}
+
 TEST(DiagnosticsBundleTest, SyncDirectoryErrors) {
   test::ScratchFolder dir;
   EXPECT_TRUE(sync_directory(dir.path()));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <limits>
 #include <system_error>
@@ -314,8 +315,11 @@ tl::expected<DiagnosticBundleSummary, AppError> publish_diagnostic_bundle(const 
     return tl::unexpected(AppError::make("diagnostics.destination_exists", "diagnostics.export_failed")
                               .with_recovery_action(kActionChooseAnotherDestination));
   }
+  if (!destination.has_parent_path()) {
+    return tl::unexpected(AppError::make("diagnostics.invalid_destination", "diagnostics.export_failed"));
+  }
   std::error_code ec;
-  if (destination.has_parent_path()) fs::create_directories(destination.parent_path(), ec);
+  fs::create_directories(destination.parent_path(), ec);
   if (ec) {
     return tl::unexpected(
         diagnostic_io_error("diagnostics.create_parent", "create_parent", core::IoError::from_errno(ec.value())));
@@ -357,7 +361,9 @@ tl::expected<DiagnosticBundleSummary, AppError> publish_diagnostic_bundle(const 
     if (rc != 0) return abandon(diagnostic_io_error("diagnostics.sync", f.name, io));
   }
   if (auto synced = sync_directory(*temp); !synced) return abandon(std::move(synced.error()));
-  if (::rename(temp->c_str(), destination.c_str()) != 0) {
+  // Never over something that appeared meanwhile: a plain rename would
+  // silently replace an empty folder of the same name.
+  if (::renameat2(AT_FDCWD, temp->c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
     return abandon(diagnostic_io_error("diagnostics.publish", "publish", core::IoError::last()));
   }
   const fs::path parent = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
