@@ -167,7 +167,9 @@ void show_panel(editor_state::EditorState& state, Tab tab) {
 void open_quick_effect_palette(editor_state::EditorState& state) {
   if (state.selection.primary || !state.selection.layers.empty()) {
     state.quick_effect_palette_open = true;
+    state.quick_effect_focus_request = true;
     state.command_palette_open = false;
+    state.quick_effect_selected = 0;
   } else {
     state.quick_effect_palette_open = false;
     state.push_toast(editor_state::ToastSeverity::Info, "quick_effect.no_selection", kNoSelectionToastSecs);
@@ -196,8 +198,10 @@ void execute_action_unchecked(EditorAction action, Tab target, core::Composition
     case EditorAction::ResetWorkspace: state.dock_state = editor_state::EditorState::create_default_dock_state(); break;
     case EditorAction::ShowCommandPalette:
       state.command_palette_open = true;
+      state.command_palette_focus_request = true;
       state.quick_effect_palette_open = false;
       state.command_palette_query.clear();
+      state.command_palette_selected = 0;
       break;
     case EditorAction::ShowQuickEffectPalette: open_quick_effect_palette(state); break;
     case EditorAction::ShowProjectPanel: show_panel(state, Tab::ProjectPanel); break;
