@@ -13,6 +13,7 @@
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
 #include "ui/actions/execute.h"
+#include "ui/i18n/catalogue.h"
 #include "ui/system/navigation.h"
 
 namespace quorble::ui::actions {
@@ -84,7 +85,8 @@ std::string command_error_text(const command::CommandError& error) {
 outcome::Failed failure(editor_state::EditorState& state, std::string_view code, std::string_view message_key,
                         std::string_view log_prefix, const std::string& error_text) {
   core::target_logger(kLogTarget)->warn("{}: {}", log_prefix, error_text);
-  state.push_toast(editor_state::ToastSeverity::Warning, message_key, kFailureToastSecs);
+  state.push_toast(editor_state::ToastSeverity::Warning,
+                   i18n::catalogue_table(state.ui_language).get(message_key).value_or(message_key), kFailureToastSecs);
   api::diagnostics::AppError error = api::diagnostics::AppError::make(code, message_key);
   error.source_chain->push_back(error_text);
   return outcome::Failed{std::move(error)};

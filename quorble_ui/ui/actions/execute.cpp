@@ -10,6 +10,7 @@
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
 #include "ui/actions/dispatch.h"
+#include "ui/i18n/lookup.h"
 
 namespace quorble::ui::actions {
 
@@ -172,7 +173,8 @@ void open_quick_effect_palette(editor_state::EditorState& state) {
     state.quick_effect_selected = 0;
   } else {
     state.quick_effect_palette_open = false;
-    state.push_toast(editor_state::ToastSeverity::Info, "quick_effect.no_selection", kNoSelectionToastSecs);
+    state.push_toast(editor_state::ToastSeverity::Info, i18n::tr(state.ui_language, "quick_effect.no_selection"),
+                     kNoSelectionToastSecs);
   }
   state.repaint_requested = true;
 }

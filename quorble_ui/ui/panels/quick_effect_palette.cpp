@@ -183,7 +183,8 @@ void draw(toolkit::Context& ui, core::Composition& composition, editor_state::Ed
     if (!now.empty()) {
       const auto added = add_effect_to_targets(composition, history, now, *chosen);
       if (!added) {
-        state.push_toast(editor_state::ToastSeverity::Error, "toast.quick_effect_failed", kFailureToastSecs);
+        state.push_toast(editor_state::ToastSeverity::Error, i18n::tr(language, "toast.quick_effect_failed"),
+                         kFailureToastSecs);
       } else if (*added > 0) {
         state.repaint_requested = true;
       }
