@@ -10,6 +10,8 @@
 #include "editor_state/layout.h"
 #include "render/cache/preview_cache/preview_cache.h"
 #include "ui/renderer/sdl_window.h"
+#include "ui/system/hotkeys.h"
+#include "ui/system/region.h"
 
 namespace quorble::app {
 
@@ -52,8 +54,19 @@ bool GuiApp::handle_event(const SDL_Event& event, SDL_Window* window) {
   if (event.type == SDL_TEXTEDITING) state.ime_active = event.edit.text[0] != '\0';
   if (event.type == SDL_TEXTINPUT) state.ime_active = false;
 
-  // STAND-IN: gesture cancel on Escape or focus loss, key capture and the
-  // hotkey dispatcher come with the UI frame and the hotkeys issue.
+  // STAND-IN: gesture cancel on Escape or focus loss and key capture come
+  // with the UI frame's issue.
+
+  // Keys go to the bindings before the toolkit; a consumed key never
+  // reaches a widget.
+  if (const auto key = ui::system::hotkeys::key_event_from_sdl(event)) {
+    const bool text_input = ui::system::text_editor_has_focus(ui->context());
+    auto [composition, history] = application.composition_and_history_mut();
+    if (ui::system::hotkeys::handle_hotkeys(*key, composition, state, history, text_input)) {
+      ui_repaint_delay = std::chrono::nanoseconds::zero();
+      return false;
+    }
+  }
 
   std::vector<std::string> dropped;
   (void)ui->handle_event(event, dropped);

@@ -205,6 +205,12 @@ struct EditorState {
   bool show_welcome = false;
   std::string command_palette_query;
   std::string quick_effect_query;
+  // Give the palette's search field the keyboard on its next draw.
+  bool command_palette_focus_request = false;
+  bool quick_effect_focus_request = false;
+  // The highlighted row of the palette's filtered list.
+  std::size_t command_palette_selected = 0;
+  std::size_t quick_effect_selected = 0;
   std::string precompose_name = "Precomp 1";
 
   // Preferences as they apply now.

@@ -35,6 +35,8 @@ struct NavigationRecords {
   std::optional<std::chrono::steady_clock::time_point> space_latch;
   // A pan started while Space was held: releasing Space runs no action.
   bool space_used_for_pan = false;
+  // The focused tab when Space went down.
+  std::optional<Tab> space_tab;
   // The toolkit pass in which a pan drag last ran, and its view.
   std::optional<std::pair<std::uint64_t, Tab>> last_navigation_pass;
   ViewportTool viewport_tool = ViewportTool::Select;

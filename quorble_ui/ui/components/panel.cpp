@@ -57,6 +57,8 @@ WidgetResponse description(toolkit::Context& ui, std::string_view text) {
   return r;
 }
 
+toolkit::WidgetId search_field_id(std::string_view salt) { return toolkit::salt_id(0x736561726368ULL, salt); }
+
 SearchFieldResponse search_field(toolkit::Context& ui, std::string_view salt, std::string& query,
                                  std::string_view hint, std::string_view clear_tooltip) {
   const KitTheme k = kit_theme(ui);
@@ -65,7 +67,7 @@ SearchFieldResponse search_field(toolkit::Context& ui, std::string_view salt, st
   painted_label(icons::glyph_text(icons::kSearch), k.icon_size, k.color.text_secondary, false);
   const float h = k.control_height;
   const float w = std::max(toolkit::available_width(), 48.0f);
-  const toolkit::WidgetId id = toolkit::salt_id(0x736561726368ULL, salt);
+  const toolkit::WidgetId id = search_field_id(salt);
   with_input_visuals(ui, [&] {
     const Rect rect = toolkit::allocate_space(w, h);
     const toolkit::Style st = ui.style();

@@ -32,6 +32,8 @@ struct SearchFieldResponse {
   toolkit::WidgetResponse response;
   bool cleared = false;
 };
+// The id of the search field made with `salt`, for toolkit::request_text_focus.
+toolkit::WidgetId search_field_id(std::string_view salt);
 SearchFieldResponse search_field(toolkit::Context& ui, std::string_view salt, std::string& query,
                                  std::string_view hint, std::string_view clear_tooltip);
 bool empty_state(toolkit::Context& ui, uint32_t icon, std::string_view title, std::string_view body,

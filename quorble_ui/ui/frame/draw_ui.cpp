@@ -17,6 +17,8 @@
 #include "ui/components/dialog.h"
 #include "ui/frame/standins/requests_standin.h"
 #include "ui/i18n/lookup.h"
+#include "ui/panels/command_palette.h"
+#include "ui/panels/quick_effect_palette.h"
 #include "ui/status_bar/status_bar.h"
 #include "ui/system/gesture.h"
 #include "ui/system/region.h"
@@ -190,10 +192,10 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   ImGui::PopStyleVar(3);
 
   // 7: the palettes.
-  standin::command_palette_handle_shortcut(ui, composition, state, history);
-  standin::quick_effect_palette_handle_shortcut(ui, composition, state, history);
-  standin::command_palette_draw(ui, composition, state, history);
-  standin::quick_effect_palette_draw(ui, composition, state, history);
+  panels::command_palette::handle_shortcut(ui, composition, state, history);
+  panels::quick_effect_palette::handle_shortcut(ui, composition, state, history);
+  panels::command_palette::draw(ui, composition, state, history);
+  panels::quick_effect_palette::draw(ui, composition, state, history);
 
   // 8: the dock area, lent the dock state for the frame. A palette or dialog
   // opened above already disables it in this frame.
