@@ -210,7 +210,7 @@ int run_editor(std::span<char*> args) {
     if (!app) {
       status = fail(app.error().to_string());
     } else {
-      if (project) (*app)->open_project_argument(*project);
+      if (project) (*app)->open_project_argument(*project, window);
       (*loop)->run(**app, window);
     }
   }

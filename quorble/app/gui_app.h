@@ -24,6 +24,7 @@
 
 #include <tl/expected.hpp>
 
+#include "api/recovery/repository.h"
 #include "api/session/application.h"
 #include "app/auto_backup.h"
 #include "app/diagnostics_export.h"
@@ -143,9 +144,58 @@ class GuiApp {
   void publish_playback_state();
   void apply_pending_playback_intents();
 
-  // A project named on the command line, opened once start-up is done (a
-  // listed sample opens untitled).
-  void open_project_argument(const std::filesystem::path& path);
+  // A project named on the command line, opened once start-up is done
+  // through `OpenSample` when it is a listed sample, else `Open`.
+  void open_project_argument(const std::filesystem::path& path, SDL_Window* window = nullptr);
+
+  // ---- editor intents and prompt answers (once per frame, after the UI is
+  // built): the queued intents in order, then the unsaved-changes answer,
+  // then the recovery answer.
+  void process_editor_intents(SDL_Window* window);
+  void handle_history_operation(bool composition_scope, bool redo);
+
+  // ---- project mutation results and reconciliation of the editor state
+  void handle_project_mutation_request(api::session::ProjectMutationRequest request,
+                                       std::optional<api::session::ProjectMutationConfirmation> confirmation);
+  void finish_project_mutation(std::optional<api::session::ProjectMutationSummary> summary);
+  void report_project_app_error(const api::diagnostics::AppError& error);
+  void report_project_mutation_error(std::string_view error);
+  void refresh_project_dirty_state();
+  void sync_project_composition_catalog();
+
+  // ---- project file flows
+  // Defers New, Open and OpenSample behind the unsaved-changes prompt on a
+  // dirty document; everything else runs at once.
+  void handle_project_file_action(editor_state::ProjectFileAction action, SDL_Window* window);
+  void execute_project_file_action(editor_state::ProjectFileAction action, SDL_Window* window);
+  // True when the new document is in place and its persistence recorded.
+  bool open_project_from(const std::filesystem::path& path, std::optional<std::string> saved_path, bool recovered);
+  void finish_project_replacement();
+  void remember_recent_project(const std::filesystem::path& path);
+  void update_project_window_title(SDL_Window* window);
+  // The recovery store the open and save flows use.
+  api::recovery::RecoveryRepository recovery_repository() const;
+
+  // A save-file dialog the shell asked for: its title and the transition
+  // that waits for the save. STAND-IN until the native dialogs exist: the
+  // request is only recorded, and whoever answers it saves with
+  // `after_save_transition` set to the carried transition.
+  struct SaveDialogRequest {
+    std::string title;
+    std::optional<editor_state::PendingProjectTransition> transition;
+  };
+  std::optional<SaveDialogRequest> save_dialog_request;
+  // Runs after the next file action that succeeds.
+  std::optional<editor_state::PendingProjectTransition> after_save_transition;
+  // The last title sent to the window.
+  std::string window_title_cache;
+  std::uint64_t window_title_updates = 0;
+  // The content revision last made safe by a save, an open or a backup.
+  std::uint64_t resume_synced_revision = 0;
+  // The change counter the composition catalog was last synced at.
+  std::uint64_t catalog_synced_change_counter = 0;
+  // How many document replacements finished (tests and diagnostics).
+  std::uint64_t project_replacements = 0;
 
   // ---- members (main thread only; C++ releases them bottom-up, so the
   // facade goes last)
@@ -308,8 +358,6 @@ class GuiApp {
   std::filesystem::path backups_dir;
   std::optional<std::thread> backup_job;
   std::optional<OneShotReceiver<AutoBackupCompletion>> backup_completions;
-  // The content revision last made safe by a save, an open or a backup.
-  std::uint64_t resume_synced_revision = 0;
   // A Lua script runs inside the editor (no backup starts meanwhile).
   bool script_run_active = false;
   PackageSaveState package_save;
@@ -334,6 +382,7 @@ class GuiApp {
   void apply_color_pick();
   void rebind_composition_texture();
   std::string toast_text(std::string_view key) const;
+  void import_asset_into_layer(const editor_state::editor_intent::ImportAssetIntoLayer& request);
 };
 
 }  // namespace quorble::app

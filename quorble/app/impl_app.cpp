@@ -180,7 +180,6 @@ tl::expected<std::unique_ptr<GuiApp>, StartupError> GuiApp::create(SDL_Window* w
   app->last_backup_check_at = app->last_render_at = app->render_gap_since = now;
   app->last_composition_render_at = app->fps_sample_started_at = app->ui_fps_sample_started_at = now;
   app->last_frame_cpu_log_at = now;
-  app->resume_synced_revision = app->application.session.persistence.content_revision;
   app->backups_dir = api::storage::app_paths().backups_dir;
   app->dialog_backend = find_system_dialog_backend();
   app->memory_poller.emplace([monitor = render::preview_cache::MemoryPressureMonitor()] { return monitor.warning_now(); });
@@ -189,6 +188,8 @@ tl::expected<std::unique_ptr<GuiApp>, StartupError> GuiApp::create(SDL_Window* w
   // with the preview-cache coordination issues.
 
   app->state.document = app->application.session.view();
+  app->resume_synced_revision = app->application.session.persistence.content_revision;
+  app->sync_project_composition_catalog();
   app->state.repaint_requested = true;
   app->publish_playback_state();
   return app;
@@ -229,57 +230,6 @@ void GuiApp::rebind_composition_texture() {
     return;
   }
   composition_texture_id = kCompositionTextureId;
-}
-
-void GuiApp::open_project_argument(const std::filesystem::path& path) {
-  // STAND-IN for the project file flows: read the project and make it the
-  // session's document. A listed sample opens untitled, as a sample does.
-  std::error_code ec;
-  const auto wanted = std::filesystem::weakly_canonical(path, ec);
-  const bool sample = std::any_of(state.sample_projects.begin(), state.sample_projects.end(), [&](const auto& listed) {
-    std::error_code listed_ec;
-    return std::filesystem::weakly_canonical(listed, listed_ec) == wanted && !ec && !listed_ec;
-  });
-  const auto open_failed = [&](const std::string& why) {
-    app_log()->error("Failed to open project {}: {}", path.string(), why);
-    state.push_toast(editor_state::ToastSeverity::Error,
-                     ui::i18n::tf(state.ui_language, "toast.project_open_failed", {{"error", why}}), 6.0f);
-  };
-  auto project = api::project::read_project(path);
-  if (!project) {
-    open_failed(project.error().to_string());
-    return;
-  }
-  std::optional<std::uint32_t> active = project->last_opened_composition_id;
-  if (!active || !project->composition(*active)) {
-    std::vector<std::uint32_t> ids;
-    for (const auto& [id, c] : project->compositions) ids.push_back(id);
-    std::sort(ids.begin(), ids.end());
-    if (ids.empty()) {
-      open_failed("the project holds no composition");
-      return;
-    }
-    active = ids.front();
-  }
-  project->set_duration_loader([](const std::string& p) { return audio::audio_file_duration(p); });
-  auto session = api::session::DocumentSession::new_clean(std::move(*project), active);
-  if (!session) {
-    open_failed(error_text(session.error()));
-    return;
-  }
-  if (!sample) session->persistence.source_path = path.string();
-  application.session = std::move(*session);
-  application.playback = api::session::PlaybackSession{};
-  const auto& composition = application.composition();
-  application.playback.switch_composition(*active, composition.config.duration);
-  application.session.persistence.edit_signature = application.runtime_edit_activity_signature();
-  resume_synced_revision = application.session.persistence.content_revision;
-  state.document = application.session.view();
-  state.show_welcome = false;
-  if (audio_player) audio_player->reset_for_project_replacement();
-  app_log()->info("Opened {} {}", sample ? "sample" : "project", path.string());
-  publish_playback_state();
-  state.repaint_requested = true;
 }
 
 }  // namespace quorble::app

@@ -179,17 +179,18 @@ tl::expected<void, render::RenderSurfaceError> GuiApp::ui_pass(SDL_Window* windo
     persistence.pending_change = true;
     ++persistence.change_counter;
   }
-  if (persistence.change_counter > state.document.change_counter) state.document = application.session.view();
+  if (persistence.change_counter > catalog_synced_change_counter) sync_project_composition_catalog();
 
-  // 7. STAND-IN: the editor's intents and prompt answers come with their
-  // issue. The automatic backup, and the share panel's poll of a package
-  // save (it polls whether or not the panel is open).
+  // 7. The editor's intents and prompt answers, the automatic backup, and
+  // the share panel's poll of a package save (it polls whether or not the
+  // panel is open).
+  process_editor_intents(window);
   maybe_auto_backup();
   poll_package_save();
 
-  // 8. Playback requests of the UI. STAND-IN: the window title follows the
-  // document with the project file flows; the notifications are drawn by
-  // the UI frame.
+  // 8. The window title follows the document, then the UI's playback
+  // requests; the notifications are drawn by the UI frame.
+  update_project_window_title(window);
   apply_pending_playback_intents();
 
   // 9. End the UI and paint it.

@@ -91,7 +91,7 @@ class AppHarness {
       return;
     }
     app_->ui_readback_target = *texture;
-    if (options.project) app_->open_project_argument(*options.project);
+    if (options.project) app_->open_project_argument(*options.project, window_);
   }
 
   ~AppHarness() {

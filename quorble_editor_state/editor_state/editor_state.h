@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -133,12 +134,42 @@ struct ScriptPanel {
   std::string action;
   bool operator==(const ScriptPanel&) const = default;
 };
+// New, open, open a sample or save.
+struct ProjectFile {
+  ProjectFileAction action;
+  bool operator==(const ProjectFile&) const = default;
+};
+// A project change, with the confirmation of an earlier preview of it.
+struct ProjectMutation {
+  api::session::ProjectMutationRequest request;
+  std::optional<api::session::ProjectMutationConfirmation> confirmation;
+};
+// Make a composition the active one.
+struct SelectComposition {
+  std::uint32_t composition_id = 0;
+  bool operator==(const SelectComposition&) const = default;
+};
+// Move layers of the active composition into a new composition; the set
+// keeps them in layer-key order, which the request's fingerprint relies on.
+struct PrecomposeLayers {
+  std::string name;
+  std::set<core::EntityId> layers;
+};
+// Import a media file and point a layer's media content at it.
+struct ImportAssetIntoLayer {
+  std::filesystem::path path;
+  std::optional<double> audio_duration;
+  std::optional<std::uint64_t> folder;
+  core::EntityId layer;
+};
 }  // namespace editor_intent
 
 // A request carried out by the application loop after the UI pass, in the
 // order queued.
 using EditorIntent =
-    std::variant<editor_intent::History, editor_intent::OpenProject, editor_intent::ScriptPanel>;
+    std::variant<editor_intent::History, editor_intent::OpenProject, editor_intent::ScriptPanel,
+                 editor_intent::ProjectFile, editor_intent::ProjectMutation, editor_intent::SelectComposition,
+                 editor_intent::PrecomposeLayers, editor_intent::ImportAssetIntoLayer>;
 
 enum class StaggerStyle : std::uint8_t { Linear = 0, EaseIn = 1, EaseOut = 2, EaseInOut = 3, Random = 4 };
 
@@ -151,8 +182,18 @@ struct EditorState {
   std::vector<api::session::PlaybackIntent> playback_intents;
   std::vector<EditorIntent> intents;
   std::optional<api::session::ProjectMutationRequest> pending_project_mutation;
-  std::optional<ProjectFileAction> pending_file_action;
+  // The transition the unsaved-changes dialog asks about while it is set.
+  std::optional<PendingProjectTransition> pending_file_action;
   std::optional<PendingRecoveryChoice> pending_recovery;
+  // The source file of the recovery offer could be loaded.
+  bool pending_recovery_source_loaded = false;
+  // The dialogs' answers, carried out once after the queued intents.
+  std::optional<UnsavedChangesAnswer> unsaved_changes_answer;
+  std::optional<RecoveryAnswer> recovery_answer;
+  // The last failure of a project action, as an English sentence.
+  std::optional<std::string> status_line;
+  // The preview cache must drop what it holds for the old document state.
+  bool cache_clear_requested = false;
   // Something must be drawn; the loop keeps drawing while it is set.
   bool repaint_requested = false;
   double current_time = 0.0;

@@ -6,11 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "api/recovery/repository.h"
 #include "core/types/entity.h"
 #include "export/coordinator/coordinator.h"
 #include "export/coordinator/request.h"
@@ -38,6 +41,8 @@ struct SelectionState {
   std::vector<core::EntityId> layers;
   // The layer the next single-layer action targets; may lie outside `layers`.
   std::optional<core::EntityId> primary;
+  // The property entry selected beside the layers.
+  std::optional<std::string> property;
 };
 
 struct PathEditingState {
@@ -74,10 +79,58 @@ struct GlobalExportState {
 
 struct HotkeyEditorState {};
 
-// A file action waiting on the unsaved-changes dialog.
-struct ProjectFileAction {};
+// A whole-project file request of the UI.
+namespace project_file {
+// Replace the document with a new untitled project.
+struct New {
+  bool operator==(const New&) const = default;
+};
+// Open a project file or package the user chose.
+struct Open {
+  std::filesystem::path path;
+  bool operator==(const Open&) const = default;
+};
+// Open one of the sample projects listed at start-up (untitled).
+struct OpenSample {
+  std::filesystem::path path;
+  bool operator==(const OpenSample&) const = default;
+};
+// Save the document to this path.
+struct Save {
+  std::filesystem::path path;
+  bool operator==(const Save&) const = default;
+};
+}  // namespace project_file
+
+using ProjectFileAction =
+    std::variant<project_file::New, project_file::Open, project_file::OpenSample, project_file::Save>;
+
+// A transition waiting for the unsaved-changes answer or for a save to
+// finish: a new project, an open, a sample, or leaving the editor.
+namespace project_transition {
+using New = project_file::New;
+using Open = project_file::Open;
+using OpenSample = project_file::OpenSample;
+struct Exit {
+  bool operator==(const Exit&) const = default;
+};
+}  // namespace project_transition
+
+using PendingProjectTransition = std::variant<project_transition::New, project_transition::Open,
+                                              project_transition::OpenSample, project_transition::Exit>;
+
+// What the unsaved-changes dialog answered.
+enum class UnsavedChangesAnswer : std::uint8_t { Save = 0, Discard = 1, Cancel = 2 };
+
+// What the recovery dialog answered.
+enum class RecoveryAnswer : std::uint8_t { OpenSource = 0, RestoreSnapshot = 1, DiscardSnapshot = 2 };
 
 // A crash-recovery offer waiting for the user's answer.
-struct PendingRecoveryChoice {};
+struct PendingRecoveryChoice {
+  // The source file's modification time, milliseconds since the Unix epoch.
+  std::optional<std::uint64_t> modified_unix_ms;
+  api::recovery::RecoveryCandidate candidate;
+  std::optional<std::filesystem::path> source_path;
+};
 
 }  // namespace quorble::editor_state

@@ -52,6 +52,15 @@ struct ProjectPanelState {
   std::optional<std::uint64_t> folder_menu_target;
   std::set<std::uint64_t> expanded_folders;
   std::set<std::uint64_t> selected_assets;
+  // The selection by item key (a folder's id with bit 62 set, a
+  // composition's with bit 63, an asset's with neither), its active item
+  // and shift-selection anchor, the folder shown and a folder to reveal on
+  // the next draw.
+  std::set<std::uint64_t> selected_keys;
+  std::optional<std::uint64_t> active_key;
+  std::optional<std::uint64_t> range_anchor;
+  std::optional<std::uint64_t> current_directory;
+  std::optional<std::uint64_t> reveal_directory;
   std::map<std::uint64_t, ProjectAssetThumbnailCache> thumbnail_cache;
 
   // The asset's file-size text, read from the file system only when the

@@ -51,6 +51,14 @@ class BoundedQueue {
     items_.pop_front();
     return item;
   }
+  // The next item without waiting; nothing when the queue is empty.
+  std::optional<T> try_pop() {
+    std::lock_guard lock(mutex_);
+    if (items_.empty()) return std::nullopt;
+    T item = std::move(items_.front());
+    items_.pop_front();
+    return item;
+  }
   void close() {
     {
       std::lock_guard lock(mutex_);
