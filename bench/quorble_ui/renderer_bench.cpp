@@ -17,7 +17,7 @@ namespace {
 using namespace quorble;
 
 template <class T>
-T must(tl::expected<T, std::string> r, const char* what) {
+T must_ok(tl::expected<T, std::string> r, const char* what) {
   if (!r) {
     std::fprintf(stderr, "%s: %s\n", what, r.error().c_str());
     std::abort();
@@ -44,12 +44,12 @@ void build_busy_frame() {
 }
 
 void BM_PainterBusyFrame(benchmark::State& state) {
-  auto context = must(render::GpuContext::create_headless(1920, 1080), "context");
-  auto painter = must(ui::renderer::Painter::create(context->device, render::gpu::TextureFormat::Rgba8Unorm), "painter");
+  auto context = must_ok(render::GpuContext::create_headless(1920, 1080), "context");
+  auto painter = must_ok(ui::renderer::Painter::create(context->device, render::gpu::TextureFormat::Rgba8Unorm), "painter");
   ImGuiContext* imgui = ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;
   ImGui::GetIO().Fonts->Build();
-  (void)must(tl::expected<int, std::string>(painter.upload_font_atlas(context->queue, *ImGui::GetIO().Fonts)
+  (void)must_ok(tl::expected<int, std::string>(painter.upload_font_atlas(context->queue, *ImGui::GetIO().Fonts)
                                                 .map([] { return 0; })),
              "atlas");
   auto target = context->device.create_texture({.label = "Bench Target",

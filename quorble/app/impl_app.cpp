@@ -9,6 +9,7 @@
 
 #include "api/project/project_io.h"
 #include "api/session/image_size.h"
+#include "app/app_log.h"
 #include "app/gui_app.h"
 #include <SDL_vulkan.h>
 #include "app/error_text.h"
@@ -30,7 +31,6 @@ namespace quorble::app {
 
 namespace {
 
-std::shared_ptr<spdlog::logger> app_log() { return core::target_logger("quorble::app"); }
 
 // Every character the UI's own texts use, in both languages, beside
 // printable ASCII; user text outside them shows once its glyphs are baked.

@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/app_log.h"
 #include "app/gui_app.h"
 #include <SDL_vulkan.h>
 #include "core/base/log_target.h"
@@ -18,12 +19,7 @@ namespace quorble::app {
 
 namespace {
 
-std::shared_ptr<spdlog::logger> app_log() { return core::target_logger("quorble::app"); }
 
-double ms_between(Instant from, Instant to) {
-  if (to <= from) return 0.0;
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // and the work that follows a presented frame.
 #include <spdlog/spdlog.h>
 
+#include "app/app_log.h"
 #include "app/gui_app.h"
 #include <SDL_vulkan.h>
 #include <imgui.h>
@@ -19,12 +20,7 @@ namespace quorble::app {
 
 namespace {
 
-std::shared_ptr<spdlog::logger> app_log() { return core::target_logger("quorble::app"); }
 
-double ms_between(Instant from, Instant to) {
-  if (to <= from) return 0.0;
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
 
 core::LogThrottle g_graph_perf_log;
 
