@@ -11,6 +11,7 @@
 #include "editor_state/editor_state.h"
 #include "ui/dock/dock_area.h"
 #include "ui/dock/docking.h"
+#include "ui/exports/export_host.h"
 #include "ui/frame/frame_steps.h"
 #include "ui/frame/standins/dialogs_standin.h"
 #include "ui/frame/standins/menus_palettes_standin.h"
@@ -19,6 +20,7 @@
 #include "ui/i18n/lookup.h"
 #include "ui/status_bar/status_bar.h"
 #include "ui/system/gesture.h"
+#include "ui/system/reference_links.h"
 #include "ui/system/region.h"
 #include "ui/theme/apply.h"
 #include "ui/toolkit/context.h"
@@ -157,7 +159,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   update_keyboard_hand_over(g, state);
   end_gestures_for_modal(ui, composition, state, history);
   standin::poll_export_progress(ui, state);
-  standin::handle_single_frame_export_results(ui, state);
+  exports::handle_single_frame_export_results(ui, state);
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ImVec2 origin = viewport->WorkPos;
@@ -227,8 +229,8 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
 
   // 9-11: welcome overlay, export dialog and single-frame export start.
   standin::welcome_overlay_draw(ui, composition, state, history);
-  if (state.export_state.dialog_open) standin::draw_export_dialog(ui, composition, project_snapshot, state, history);
-  standin::start_single_frame_export(ui, composition, project_snapshot, state);
+  if (state.export_state.dialog_open) exports::draw_export_dialog(ui, composition, project_snapshot, state);
+  exports::start_single_frame_export(ui, project_snapshot, state);
 
   // 12: the dock state goes back; anything written to the placeholder is dropped.
   state.dock_state = std::move(dock_state);
@@ -283,7 +285,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   standin::process_easing_copy_paste(ui, composition, state, history);
   standin::process_remove_effect_request(ui, composition, state, history);
   standin::process_replace_footage_request(ui, composition, state, history);
-  standin::process_reference_link_requests(ui, composition, state, history);
+  system::process_reference_link_requests(composition, state, history);
   standin::draw_reference_drag_line(ui, state);
 
   // 26-30: confirmations and the dialogs of the project and diagnostics.

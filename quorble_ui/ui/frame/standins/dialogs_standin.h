@@ -31,13 +31,9 @@ class Context;
 
 namespace quorble::ui::standin {
 
+// Drains a running export's progress; its end (or a worker gone without
+// one) clears the running export.
 void poll_export_progress(toolkit::Context& ui, editor_state::EditorState& state);
-void handle_single_frame_export_results(toolkit::Context& ui, editor_state::EditorState& state);
-void start_single_frame_export(toolkit::Context& ui, core::Composition& composition,
-                               const std::shared_ptr<const core::Project>& snapshot, editor_state::EditorState& state);
-// The export dialog with its start and failures, while it is open.
-void draw_export_dialog(toolkit::Context& ui, core::Composition& composition, const std::shared_ptr<const core::Project>& snapshot,
-                        editor_state::EditorState& state, command::CommandHistory& history);
 void welcome_overlay_draw(toolkit::Context& ui, core::Composition& composition, editor_state::EditorState& state,
                           command::CommandHistory& history);
 void composition_settings_body(toolkit::Context& ui, editor_state::UiLanguage language,
