@@ -24,6 +24,7 @@
 #include "ui/system/region.h"
 #include "ui/theme/apply.h"
 #include "ui/toolkit/context.h"
+#include "ui/welcome/welcome_overlay.h"
 
 namespace quorble::ui {
 
@@ -228,7 +229,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   ImGui::PopStyleVar(2);
 
   // 9-11: welcome overlay, export dialog and single-frame export start.
-  standin::welcome_overlay_draw(ui, composition, state, history);
+  welcome_overlay::draw(ui, composition, history, state);
   if (state.export_state.dialog_open) exports::draw_export_dialog(ui, composition, project_snapshot, state);
   exports::start_single_frame_export(ui, project_snapshot, state);
 

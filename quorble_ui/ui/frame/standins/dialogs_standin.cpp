@@ -45,8 +45,6 @@ void poll_export_progress(toolkit::Context&, editor_state::EditorState& state) {
   }
 }
 
-void welcome_overlay_draw(toolkit::Context&, core::Composition&, editor_state::EditorState&,
-                          command::CommandHistory&) {}
 
 void composition_settings_body(toolkit::Context&, editor_state::UiLanguage language, core::Composition&,
                                command::CommandHistory&, std::optional<std::uint32_t>, std::uint32_t&,
