@@ -9,6 +9,7 @@
 #include "command/history.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
+#include "ui/dialogs/preferences_scale.h"
 #include "ui/dock/dock_area.h"
 #include "ui/dock/docking.h"
 #include "ui/exports/export_host.h"
@@ -270,7 +271,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
                                   .close_label = i18n::tr(language, "common.close"),
                                   .preferred_width = 520.0f,
                                   .scroll = true},
-                                 open, [&] { standin::preferences_body(ui, language, state); });
+                                 open, [&] { dialogs::preferences_body(ui, state); });
     if (!open) state.show_preferences = false;
   }
   if (state.show_about) {

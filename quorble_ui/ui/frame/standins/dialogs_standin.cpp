@@ -53,11 +53,6 @@ void composition_settings_body(toolkit::Context&, editor_state::UiLanguage langu
   ImGui::TextUnformatted(t.data(), t.data() + t.size());
 }
 
-void preferences_body(toolkit::Context&, editor_state::UiLanguage language, editor_state::EditorState&) {
-  const std::string_view t = i18n::tr(language, "preferences.title");
-  ImGui::TextUnformatted(t.data(), t.data() + t.size());
-}
-
 void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage, bool& open, editor_state::EditorState& state) {
   if (titled(ui, "about", state, "About Quorble")) open = false;
 }

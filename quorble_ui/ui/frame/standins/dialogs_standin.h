@@ -38,7 +38,6 @@ void composition_settings_body(toolkit::Context& ui, editor_state::UiLanguage la
                                core::Composition& composition, command::CommandHistory& history,
                                std::optional<std::uint32_t> composition_id, std::uint32_t& width,
                                std::uint32_t& height, bool& changed_this_frame);
-void preferences_body(toolkit::Context& ui, editor_state::UiLanguage language, editor_state::EditorState& state);
 void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage language, bool& open,
                        editor_state::EditorState& state);
 void draw_hotkeys_editor(toolkit::Context& ui, editor_state::UiLanguage language, editor_state::EditorState& state,
