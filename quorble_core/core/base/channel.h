@@ -110,6 +110,7 @@ template <class T>
 class Sender {
  public:
   Sender() = default;
+  Sender(std::nullptr_t) {}  // NOLINT: no channel, sends are refused
   // Registers one more sender on `queue` (none when null).
   Sender(std::shared_ptr<BoundedQueue<T>> queue) : queue_(std::move(queue)) {  // NOLINT: implicit by design
     if (queue_) queue_->add_sender();
