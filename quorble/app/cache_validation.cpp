@@ -84,7 +84,7 @@ struct Worker {
       // Newer commands win between two frames.
       bool taken = false;
       std::optional<vc::Scan> next;
-      while (auto waiting = commands->try_pop()) {
+      while (auto waiting = commands->try_pop().value) {
         taken = true;
         if (std::holds_alternative<vc::Shutdown>(*waiting)) return {std::nullopt, true};
         if (auto* update = std::get_if<vc::Update>(&*waiting)) {

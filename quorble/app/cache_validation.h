@@ -77,7 +77,7 @@ class CacheValidationHandle {
   std::uint64_t advance_generation();
   std::uint64_t generation() const { return generation_->load(std::memory_order_acquire); }
   // The next waiting batch, without blocking.
-  std::optional<CacheValidationBatch> try_receive() { return batches_->try_pop(); }
+  std::optional<CacheValidationBatch> try_receive() { return batches_->try_pop().value; }
   // The worker has ended (its sending side is gone).
   bool disconnected() const { return batches_->closed(); }
 

@@ -117,8 +117,9 @@ EditorState EditorState::load(const api::storage::AppPaths& paths) {
 }
 
 bool EditorState::modal_open() const {
-  if (export_state.dialog_open || export_state.progress_window_open || show_composition_settings ||
-      show_preferences) {
+  // A running export holds the input until its worker has ended.
+  if (export_state.dialog_open || export_state.progress_window_open || frame.export_running ||
+      show_composition_settings || show_preferences) {
     return true;
   }
   return show_diagnostics_export || show_share_dialog || show_about || show_keyboard_shortcuts ||

@@ -296,6 +296,12 @@ struct EditorState {
   // Private working fields of single panels and jobs.
   // A single-frame export waiting for its destination file.
   std::optional<std::filesystem::path> pending_frame_export;
+  // The single-frame export to start (a newer one replaces it), and the
+  // receiving side of the one running.
+  std::optional<SingleFrameExportRequest> single_frame_export_request;
+  core::Receiver<export_::FrameExportResult> single_frame_results;
+  // Reference links dropped this frame, carried out after the panels.
+  std::vector<ReferenceLinkRequest> pending_reference_links;
 
   // The state the editor starts with: the defaults, the effect and motion
   // presets from their files (the first of each selected) and the key

@@ -71,10 +71,38 @@ struct GlobalExportState {
   std::string file_name = "render";
   bool dialog_open = false;
   bool progress_window_open = false;
-  // The receiving side of a running export's progress, and its cancel
-  // flag; none while no export runs.
-  std::shared_ptr<export_::coordinator::ProgressChannel> progress;
+  // The range the dialog exports, rewritten every frame while it is open.
+  double range_start = 0.0;
+  double range_end = 0.0;
+  std::uint32_t first_frame = 0;
+  // The folder the output goes to; defaults to the project's folder.
+  std::string output_folder;
+  // The line shown under the progress.
+  std::string status_text;
+  std::uint32_t progress_value = 0;
+  // The dialog body's answer, taken by the frame in the frame it is given.
+  std::optional<export_::ExportJobConfig> requested_job;
+  // The receiving side of a running export's progress, its cancel flag and
+  // job id; none while no export runs.
+  export_::coordinator::ProgressReceiver progress;
   export_::coordinator::CancelFlag cancel;
+  std::optional<std::uint64_t> job_id;
+};
+
+// A reference-link drop: the source property receives an expression that
+// refers to the target property.
+struct ReferenceLinkRequest {
+  core::EntityId source_layer;
+  std::string source_path;
+  core::EntityId target_layer;
+  std::string target_path;
+};
+
+// A single-frame export whose destination is known.
+struct SingleFrameExportRequest {
+  std::filesystem::path output_path;
+  double time_secs = 0.0;
+  std::uint32_t composition_id = 0;
 };
 
 struct HotkeyEditorState {};

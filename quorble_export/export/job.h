@@ -123,6 +123,13 @@ struct ExportProgress {
   std::optional<api::diagnostics::AppError> error;
 };
 
+// The one answer of a single-frame export: the written file, or the error
+// text to show.
+struct FrameExportResult {
+  std::variant<std::filesystem::path, std::string> value;
+  bool ok() const { return value.index() == 0; }
+};
+
 // A job that stopped because its cancel flag was set.
 struct ExportCancelled {
   std::string display_text() const { return "export cancelled"; }

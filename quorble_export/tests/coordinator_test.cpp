@@ -14,7 +14,7 @@ using coordinator::ExportCoordinator;
 using coordinator::ExportOutcome;
 using coordinator::ExportRequest;
 
-std::vector<ExportProgress> drain(const coordinator::ProgressSender& channel) {
+std::vector<ExportProgress> drain(const std::shared_ptr<coordinator::ProgressChannel>& channel) {
   channel->close();
   std::vector<ExportProgress> out;
   while (auto p = channel->pop()) out.push_back(std::move(*p));
@@ -35,7 +35,7 @@ class CoordinatorTest : public ExportSceneTest {
     EXPECT_TRUE(revision);
     return std::make_shared<ExportRequest>(ExportRequest::make(revision.value_or(0), 1, config));
   }
-  coordinator::ProgressSender channel() { return std::make_shared<coordinator::ProgressChannel>(64); }
+  std::shared_ptr<coordinator::ProgressChannel> channel() { return std::make_shared<coordinator::ProgressChannel>(64); }
   FfmpegCapabilities no_ffmpeg_;
 };
 

@@ -267,7 +267,7 @@ void ProgressReporter::running(std::uint8_t stage, std::uint64_t completed, std:
   progress.completed = current_;
   progress.total = total_;
   progress.message_key = std::string(message_key);
-  (void)sender_->try_push(progress);
+  (void)sender_.try_push(progress);
 }
 
 void ProgressReporter::finish(const ExportOutcome& outcome) {
@@ -303,8 +303,8 @@ void ProgressReporter::finish(const ExportOutcome& outcome) {
   if (!sender_) return;
   const auto deadline = Clock::now() + std::chrono::milliseconds(250);
   while (true) {
-    const auto result = sender_->try_push(progress);
-    if (result != render::preview_cache::PushResult::Full) return;
+    const auto result = sender_.try_push(progress);
+    if (result != core::PushResult::Full) return;
     if (Clock::now() >= deadline) {
       spdlog::error("{} export terminal progress delivery timed out for job {}", kCoordinatorLog, job_id_);
       return;

@@ -23,7 +23,7 @@
 #include "export/coordinator/validation.h"
 #include "export/job.h"
 #include "export/project.h"
-#include "render/cache/preview_cache/workers.h"
+#include "core/base/channel.h"
 
 namespace quorble::export_ {
 struct FfmpegCapabilities;
@@ -31,9 +31,12 @@ struct FfmpegCapabilities;
 
 namespace quorble::export_::coordinator {
 
-// Bounded; sends never block. Closing it means the receiver is gone.
-using ProgressChannel = render::preview_cache::BoundedQueue<ExportProgress>;
-using ProgressSender = std::shared_ptr<ProgressChannel>;
+// Bounded; sends never block. Closing it means the receiver is gone; the
+// last dropped sender handle tells the receiver the worker is gone.
+using ProgressChannel = core::BoundedQueue<ExportProgress>;
+using ProgressSender = core::Sender<ExportProgress>;
+using ProgressReceiver = core::Receiver<ExportProgress>;
+inline constexpr std::size_t kProgressCapacity = 64;
 
 struct ExportOutcome {
   struct Completed {

@@ -1,11 +1,12 @@
 #include "export/coordinator/request.h"
 
+#include "core/jobs/jobs.h"
+
 namespace quorble::export_::coordinator {
 
-std::uint64_t next_job_id() {
-  static std::atomic<std::uint64_t> counter{1};
-  return counter.fetch_add(1, std::memory_order_seq_cst);
-}
+// One counter for every kind of background job in the process, so an
+// export and a media job never share an id.
+std::uint64_t next_job_id() { return core::next_job_id(); }
 
 ExportRequest ExportRequest::make(std::uint64_t expected_revision, std::uint32_t composition_id,
                                   ExportJobConfig job_config) {

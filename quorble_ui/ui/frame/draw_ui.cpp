@@ -9,8 +9,10 @@
 #include "command/history.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
+#include "ui/dialogs/preferences_scale.h"
 #include "ui/dock/dock_area.h"
 #include "ui/dock/docking.h"
+#include "ui/exports/export_host.h"
 #include "ui/frame/frame_steps.h"
 #include "ui/frame/standins/dialogs_standin.h"
 #include "ui/frame/standins/menus_palettes_standin.h"
@@ -21,9 +23,11 @@
 #include "ui/panels/quick_effect_palette.h"
 #include "ui/status_bar/status_bar.h"
 #include "ui/system/gesture.h"
+#include "ui/system/reference_links.h"
 #include "ui/system/region.h"
 #include "ui/theme/apply.h"
 #include "ui/toolkit/context.h"
+#include "ui/welcome/welcome_overlay.h"
 
 namespace quorble::ui {
 
@@ -159,7 +163,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   update_keyboard_hand_over(g, state);
   end_gestures_for_modal(ui, composition, state, history);
   standin::poll_export_progress(ui, state);
-  standin::handle_single_frame_export_results(ui, state);
+  exports::handle_single_frame_export_results(ui, state);
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ImVec2 origin = viewport->WorkPos;
@@ -228,9 +232,9 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   ImGui::PopStyleVar(2);
 
   // 9-11: welcome overlay, export dialog and single-frame export start.
-  standin::welcome_overlay_draw(ui, composition, state, history);
-  if (state.export_state.dialog_open) standin::draw_export_dialog(ui, composition, project_snapshot, state, history);
-  standin::start_single_frame_export(ui, composition, project_snapshot, state);
+  welcome_overlay::draw(ui, composition, history, state);
+  if (state.export_state.dialog_open) exports::draw_export_dialog(ui, composition, project_snapshot, state);
+  exports::start_single_frame_export(ui, project_snapshot, state);
 
   // 12: the dock state goes back; anything written to the placeholder is dropped.
   state.dock_state = std::move(dock_state);
@@ -269,7 +273,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
                                   .close_label = i18n::tr(language, "common.close"),
                                   .preferred_width = 520.0f,
                                   .scroll = true},
-                                 open, [&] { standin::preferences_body(ui, language, state); });
+                                 open, [&] { dialogs::preferences_body(ui, state); });
     if (!open) state.show_preferences = false;
   }
   if (state.show_about) {
@@ -285,7 +289,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   standin::process_easing_copy_paste(ui, composition, state, history);
   standin::process_remove_effect_request(ui, composition, state, history);
   standin::process_replace_footage_request(ui, composition, state, history);
-  standin::process_reference_link_requests(ui, composition, state, history);
+  system::process_reference_link_requests(composition, state, history);
   standin::draw_reference_drag_line(ui, state);
 
   // 26-30: confirmations and the dialogs of the project and diagnostics.

@@ -19,69 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/channel.h"
 #include "render/cache/preview_cache/entry.h"
 #include "render/cache/preview_cache/index.h"
 
 namespace quorble::render::preview_cache {
 
-enum class PushResult { Ok, Full, Closed };
-
-// A bounded multi-producer queue with non-blocking send and blocking receive.
-template <class T>
-class BoundedQueue {
- public:
-  explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
-  // On refusal `item` is left with the caller.
-  PushResult try_push(T& item) {
-    {
-      std::lock_guard lock(mutex_);
-      if (closed_) return PushResult::Closed;
-      if (items_.size() >= capacity_) return PushResult::Full;
-      items_.push_back(std::move(item));
-    }
-    cv_.notify_one();
-    return PushResult::Ok;
-  }
-  // The next item; nothing once the queue is closed and empty.
-  std::optional<T> pop() {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return closed_ || !items_.empty(); });
-    if (items_.empty()) return std::nullopt;
-    T item = std::move(items_.front());
-    items_.pop_front();
-    return item;
-  }
-  // The next item without waiting; nothing when the queue is empty.
-  std::optional<T> try_pop() {
-    std::lock_guard lock(mutex_);
-    if (items_.empty()) return std::nullopt;
-    T item = std::move(items_.front());
-    items_.pop_front();
-    return item;
-  }
-  void close() {
-    {
-      std::lock_guard lock(mutex_);
-      closed_ = true;
-    }
-    cv_.notify_all();
-  }
-  bool closed() const {
-    std::lock_guard lock(mutex_);
-    return closed_;
-  }
-  std::size_t size() const {
-    std::lock_guard lock(mutex_);
-    return items_.size();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<T> items_;
-  std::size_t capacity_;
-  bool closed_ = false;
-};
+// The editor's channel queue; producers never block.
+using core::BoundedQueue;
+using core::PushResult;
 
 struct WorkerMetrics {
   std::atomic<std::uint64_t> queued{0};

@@ -2,6 +2,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/project/project.h"
 #include "editor_state/editor_state.h"
 #include "ui/components/dialog.h"
@@ -24,31 +27,29 @@ bool titled(toolkit::Context& ui, std::string_view salt, const editor_state::Edi
 
 }  // namespace
 
-void poll_export_progress(toolkit::Context&, editor_state::EditorState&) {}
-void handle_single_frame_export_results(toolkit::Context&, editor_state::EditorState&) {}
-void start_single_frame_export(toolkit::Context&, core::Composition&, const std::shared_ptr<const core::Project>&,
-                               editor_state::EditorState&) {}
-
-void draw_export_dialog(toolkit::Context& ui, core::Composition&, const std::shared_ptr<const core::Project>&,
-                        editor_state::EditorState& state, command::CommandHistory&) {
-  const std::string_view title = i18n::tr(state.ui_language, "export.title");
-  if (titled(ui, "export", state, title, 520.0f)) {
-    state.export_state.dialog_open = false;
+void poll_export_progress(toolkit::Context&, editor_state::EditorState& state) {
+  auto& settings = state.export_state;
+  if (!settings.progress) return;
+  while (true) {
+    auto received = settings.progress.try_receive();
+    if (received.status == core::ReceiveStatus::Empty) return;
+    if (received.status == core::ReceiveStatus::Value) {
+      settings.progress_value = static_cast<std::uint32_t>(std::min<std::uint64_t>(received.value->completed, UINT32_MAX));
+      if (received.value->status == 1) continue;
+    }
+    settings.progress.reset();
+    settings.cancel.reset();
+    settings.job_id.reset();
+    state.frame.export_running = false;
+    return;
   }
 }
 
-void welcome_overlay_draw(toolkit::Context&, core::Composition&, editor_state::EditorState&,
-                          command::CommandHistory&) {}
 
 void composition_settings_body(toolkit::Context&, editor_state::UiLanguage language, core::Composition&,
                                command::CommandHistory&, std::optional<std::uint32_t>, std::uint32_t&,
                                std::uint32_t&, bool&) {
   const std::string_view t = i18n::tr(language, "composition.settings_title");
-  ImGui::TextUnformatted(t.data(), t.data() + t.size());
-}
-
-void preferences_body(toolkit::Context&, editor_state::UiLanguage language, editor_state::EditorState&) {
-  const std::string_view t = i18n::tr(language, "preferences.title");
   ImGui::TextUnformatted(t.data(), t.data() + t.size());
 }
 

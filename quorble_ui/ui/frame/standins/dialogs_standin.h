@@ -1,6 +1,6 @@
 #pragma once
 
-// STAND-IN for the dialogs, the welcome overlay and the export hosting
+// STAND-IN for the dialogs and the export progress poll
 // until their issues land: the signatures and places the frame calls. A
 // dialog whose flag or pending value is set shows its title in the modal
 // shell and closes (clearing its flag or value) on a close request.
@@ -31,20 +31,13 @@ class Context;
 
 namespace quorble::ui::standin {
 
+// Drains a running export's progress; its end (or a worker gone without
+// one) clears the running export.
 void poll_export_progress(toolkit::Context& ui, editor_state::EditorState& state);
-void handle_single_frame_export_results(toolkit::Context& ui, editor_state::EditorState& state);
-void start_single_frame_export(toolkit::Context& ui, core::Composition& composition,
-                               const std::shared_ptr<const core::Project>& snapshot, editor_state::EditorState& state);
-// The export dialog with its start and failures, while it is open.
-void draw_export_dialog(toolkit::Context& ui, core::Composition& composition, const std::shared_ptr<const core::Project>& snapshot,
-                        editor_state::EditorState& state, command::CommandHistory& history);
-void welcome_overlay_draw(toolkit::Context& ui, core::Composition& composition, editor_state::EditorState& state,
-                          command::CommandHistory& history);
 void composition_settings_body(toolkit::Context& ui, editor_state::UiLanguage language,
                                core::Composition& composition, command::CommandHistory& history,
                                std::optional<std::uint32_t> composition_id, std::uint32_t& width,
                                std::uint32_t& height, bool& changed_this_frame);
-void preferences_body(toolkit::Context& ui, editor_state::UiLanguage language, editor_state::EditorState& state);
 void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage language, bool& open,
                        editor_state::EditorState& state);
 void draw_hotkeys_editor(toolkit::Context& ui, editor_state::UiLanguage language, editor_state::EditorState& state,

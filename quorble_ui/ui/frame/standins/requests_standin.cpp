@@ -12,8 +12,6 @@ void process_remove_effect_request(toolkit::Context&, core::Composition&, editor
                                    command::CommandHistory&) {}
 void process_replace_footage_request(toolkit::Context&, core::Composition&, editor_state::EditorState&,
                                      command::CommandHistory&) {}
-void process_reference_link_requests(toolkit::Context&, core::Composition&, editor_state::EditorState&,
-                                     command::CommandHistory&) {}
 void draw_reference_drag_line(toolkit::Context&, editor_state::EditorState&) {}
 
 }  // namespace quorble::ui::standin
