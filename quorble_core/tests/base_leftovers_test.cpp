@@ -80,10 +80,12 @@ TEST(Leftovers, OnlyFilesOfGoneWritersAreRemovedAndLinksAreNotFollowed) {
   EXPECT_EQ(removed, (std::vector<std::string>{"scene.json.quorble-rollback-" + dead + "-3",
                                                "scene.json.quorble-tmp-" + dead + "-0",
                                                "scene.json.quorble-tmp-" + dead + "-1"}));
-  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"other.json.quorble-tmp-" + dead + "-0", "scene.json",
-                                                        "scene.json.quorble-tmp-" + alive + "-0",
-                                                        "scene.json.quorble-tmp-" + dead + "-2",
-                                                        "scene.json.quorble-tmp-" + dead + "-x"}));
+  // Listed in name order, which depends on how the two process ids compare.
+  std::vector<std::string> kept{"other.json.quorble-tmp-" + dead + "-0", "scene.json",
+                                "scene.json.quorble-tmp-" + alive + "-0", "scene.json.quorble-tmp-" + dead + "-2",
+                                "scene.json.quorble-tmp-" + dead + "-x"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names_in(folder), kept);
   EXPECT_TRUE(fs::exists(dir.path() / "outside.json"));
 
   // Any target: the other file's leftover goes too.
