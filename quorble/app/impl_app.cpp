@@ -18,6 +18,7 @@
 #include "core/base/log_target.h"
 #include "core/project/asset_registry.h"
 #include "editor_state/layout.h"
+#include "export/artifact/guard.h"
 #include "render/cache/preview_cache/memory_pressure.h"
 #include "editor_state/preferences.h"
 #include "editor_state/recent_projects.h"
@@ -181,6 +182,14 @@ tl::expected<std::unique_ptr<GuiApp>, StartupError> GuiApp::create(SDL_Window* w
   app->last_composition_render_at = app->fps_sample_started_at = app->ui_fps_sample_started_at = now;
   app->last_frame_cpu_log_at = now;
   app->backups_dir = api::storage::app_paths().backups_dir;
+  // An earlier run killed mid-export or mid-snapshot leaves its staging and
+  // temporaries behind: an unfinished publish rolls back to the whole old
+  // set before any new export touches that destination, and the recovery
+  // folder drops the temporaries of writers that are gone.
+  export_::artifact::recover_interrupted_publishes();
+  for (const auto& name : app->recovery_repository().remove_stale_temporaries()) {
+    log->info("Removed stale recovery temporary {}", name);
+  }
   app->dialog_backend = find_system_dialog_backend();
   app->memory_poller.emplace([monitor = render::preview_cache::MemoryPressureMonitor()] { return monitor.warning_now(); });
 

@@ -1,6 +1,8 @@
 // The whole editor in its window: start-up on the sample, frames through
 // the real loop, synthetic input and worker events, and quitting.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <imgui.h>
 
@@ -14,6 +16,7 @@
 #include "core/components/content/content.h"
 #include "core/components/content/shape.h"
 #include "core/composition/composition.h"
+#include "api/storage/app_paths.h"
 #include "core/project/asset_registry.h"
 #include "export/coordinator/coordinator.h"
 #include "render/cache/preview_cache/preview_cache.h"
@@ -350,6 +353,26 @@ TEST(AppTest, WithoutAnAudioOutputTheEditorStartsWarnsOnceAndRetriesASecondLater
   ASSERT_TRUE(h.app().audio_retry_at);
   EXPECT_LE(*h.app().audio_retry_at - h.app().started_at, std::chrono::seconds(1));
   EXPECT_EQ(h.app().state.toasts.size(), 1u);
+}
+
+TEST(AppTest, StartUpRemovesTheRecoveryTemporariesOfAKilledRun) {
+  SKIP_WITHOUT_DISPLAY();
+  const auto backups = api::storage::app_paths().backups_dir;
+  std::filesystem::create_directories(backups);
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const auto stale = backups / ("recovery-a-1-0.project.json.quorble-tmp-" + std::to_string(gone) + "-0");
+  const auto own = backups / ("recovery-b-1-0.project.json.quorble-tmp-" + std::to_string(::getpid()) + "-0");
+  std::ofstream(stale) << "half";
+  std::ofstream(own) << "half";
+  {
+    AppHarness h;
+    ASSERT_TRUE(h.error.empty()) << h.error;
+  }
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(own));
+  std::filesystem::remove(own);
 }
 
 TEST(AppTest, AnImageReadThroughTheFacadeAfterStartUpGetsItsSize) {
