@@ -157,7 +157,7 @@ TEST_F(LayerCommandTest, EveryWayOfMakingALayerLeavesOneName) {
          ASSERT_TRUE(run(std::make_unique<DuplicateLayerCommand>(title)));
          ASSERT_TRUE(run(std::make_unique<DuplicateLayerCommand>(title)));
        },
-       {"Title", "Title (Copy)", "Title (Copy)"}},
+       {"Title", "Title (Copy)", "Title (Copy) 1"}},
       {"pasted with a stale record",
        [&] {
          LayerClipboardData entry;
@@ -166,6 +166,15 @@ TEST_F(LayerCommandTest, EveryWayOfMakingALayerLeavesOneName) {
          ASSERT_TRUE(run(std::make_unique<PasteLayersCommand>(std::vector{entry}, std::nullopt, 0.0, 0.0, true)));
        },
        {"Title (Copy)"}},
+      {"pasted twice",
+       [&] {
+         LayerClipboardData entry;
+         entry.name = "Title";
+         entry.metadata = core::new_layer_metadata();
+         ASSERT_TRUE(run(std::make_unique<PasteLayersCommand>(std::vector{entry}, std::nullopt, 0.0, 0.0, true)));
+         ASSERT_TRUE(run(std::make_unique<PasteLayersCommand>(std::vector{entry}, std::nullopt, 0.0, 0.0, true)));
+       },
+       {"Title (Copy)", "Title (Copy) 1"}},
       {"renamed and renamed back",
        [&] {
          const core::EntityId title = create("Title");
@@ -281,7 +290,7 @@ TEST_F(LayerCommandTest, DuplicateGoesDirectlyAboveItsSource) {
   ASSERT_TRUE(run(std::make_unique<DuplicateLayerCommand>(d)));
   EXPECT_EQ(order_names(), (std::vector<std::string>{"A", "B", "C", "D (Copy)", "D", "E"}));
   ASSERT_TRUE(run(std::make_unique<DuplicateLayerCommand>(d)));
-  EXPECT_EQ(order_names()[4], "D (Copy)");
+  EXPECT_EQ(order_names()[4], "D (Copy) 1");
   EXPECT_EQ(comp.created_layers.size(), 1u);
   const auto after = capture(comp);
   ASSERT_TRUE(history.undo(comp));

@@ -154,7 +154,11 @@ CommandResult DuplicateLayersCommand::execute(core::Composition& composition) {
     const core::EntityId layer = composition.create_entity(snap.name);
     if (layer.is_null()) continue;
     if (at) move_new_layer_to(composition, *at);
-    set_new_layer_metadata(composition, layer, snap.metadata);
+    // The copy keeps the unique name the composition gave it: expressions
+    // find layers by name, so a second copy must not share the first's.
+    core::LayerMetadata metadata = snap.metadata;
+    metadata.name = store.entities.get(layer)->name;
+    set_new_layer_metadata(composition, layer, std::move(metadata));
     if (snap.components) store.components.insert_or_assign(layer, *snap.components);
     for (const auto& [property, text] : snap.expressions) {
       composition.set_expression(layer, property, text);
@@ -199,7 +203,7 @@ CommandResult PasteLayersCommand::execute(core::Composition& composition) {
     } else {
       metadata.start_time = offset;
     }
-    metadata.name = name;
+    metadata.name = composition.entity_manager.store.entities.get(layer)->name;
 
     if (!entry.components) {
       set_new_layer_metadata(composition, layer, std::move(metadata));
