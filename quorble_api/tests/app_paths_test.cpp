@@ -26,7 +26,7 @@ TEST(AppPathsTest, HomeGivesTheXdgDefaults) {
   EXPECT_EQ(p.data_dir, fs::path("/home/ann/.local/share/quorble"));
   EXPECT_EQ(p.cache_dir, fs::path("/home/ann/.cache/quorble"));
   EXPECT_EQ(p.backups_dir, fs::path("/home/ann/.local/share/quorble/Backups"));
-  EXPECT_EQ(p.logs_dir, fs::path("/home/ann/.local/share/quorble/Logs"));
+  EXPECT_EQ(p.logs_dir, fs::path("/home/ann/.local/state/quorble/logs"));
   EXPECT_EQ(p.temp_dir, fs::path("/home/ann/.cache/quorble/Temp"));
   EXPECT_EQ(p.legacy_folders, (std::vector<fs::path>{"/home/ann/.quorble", "/home/ann/.pelkrin_engine"}));
 }
@@ -37,8 +37,10 @@ TEST(AppPathsTest, XdgVariablesWinWhenAbsolute) {
   e.xdg_config_home = "/cfg";
   e.xdg_data_home = "relative/ignored";
   e.xdg_cache_home = "";
+  e.xdg_state_home = "/st";
   const AppPaths p = AppPaths::discover_from(e);
   EXPECT_EQ(p.config_dir, fs::path("/cfg/quorble"));
+  EXPECT_EQ(p.logs_dir, fs::path("/st/quorble/logs"));
   EXPECT_EQ(p.data_dir, fs::path("/home/ann/.local/share/quorble"));
   EXPECT_EQ(p.cache_dir, fs::path("/home/ann/.cache/quorble"));
 }
@@ -56,7 +58,7 @@ TEST(AppPathsTest, NoHomeAtAllPutsEverythingUnderTheWorkingDirectory) {
   EXPECT_EQ(p.data_dir, fs::path("/work/data/quorble"));
   EXPECT_EQ(p.cache_dir, fs::path("/work/cache/quorble"));
   EXPECT_EQ(p.backups_dir, fs::path("/work/data/quorble/Backups"));
-  EXPECT_EQ(p.logs_dir, fs::path("/work/data/quorble/Logs"));
+  EXPECT_EQ(p.logs_dir, fs::path("/work/state/quorble/logs"));
   EXPECT_EQ(p.temp_dir, fs::path("/work/cache/quorble/Temp"));
   EXPECT_TRUE(p.legacy_folders.empty());
 }

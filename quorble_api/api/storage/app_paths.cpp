@@ -71,6 +71,7 @@ PathsEnvironment PathsEnvironment::current() {
   e.xdg_config_home = env("XDG_CONFIG_HOME");
   e.xdg_data_home = env("XDG_DATA_HOME");
   e.xdg_cache_home = env("XDG_CACHE_HOME");
+  e.xdg_state_home = env("XDG_STATE_HOME");
   return e;
 }
 
@@ -120,7 +121,8 @@ AppPaths AppPaths::discover_from(const PathsEnvironment& e) {
   paths.data_dir = absolute(root(e.xdg_data_home, ".local/share", "data") / "quorble");
   paths.cache_dir = absolute(root(e.xdg_cache_home, ".cache", "cache") / "quorble");
   paths.backups_dir = paths.data_dir / "Backups";
-  paths.logs_dir = paths.data_dir / "Logs";
+  // Logs are state, not data the user keeps: the XDG state folder.
+  paths.logs_dir = absolute(root(e.xdg_state_home, ".local/state", "state") / "quorble" / "logs");
   paths.temp_dir = paths.cache_dir / "Temp";
   if (home) paths.legacy_folders = {*home / ".quorble", *home / ".pelkrin_engine"};
   return paths;

@@ -6,9 +6,10 @@
 //   configuration  $XDG_CONFIG_HOME/quorble   (default ~/.config/quorble)
 //   data           $XDG_DATA_HOME/quorble     (default ~/.local/share/quorble)
 //   cache          $XDG_CACHE_HOME/quorble    (default ~/.cache/quorble)
-// with "Backups" and "Logs" in the data folder and "Temp" in the cache
-// folder. Without a home folder the roots are "config", "data" and "cache"
-// in the working directory.
+//   logs           $XDG_STATE_HOME/quorble/logs (default ~/.local/state/quorble/logs)
+// with "Backups" in the data folder and "Temp" in the cache folder. Without
+// a home folder the roots are "config", "data", "cache" and "state" in the
+// working directory.
 
 #include <filesystem>
 #include <optional>
@@ -32,6 +33,7 @@ struct PathsEnvironment {
   std::optional<std::string> xdg_config_home;
   std::optional<std::string> xdg_data_home;
   std::optional<std::string> xdg_cache_home;
+  std::optional<std::string> xdg_state_home;
 
   // The environment of this process at this moment.
   static PathsEnvironment current();
