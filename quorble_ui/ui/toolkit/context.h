@@ -32,6 +32,9 @@ class Context {
   // Borrows the toolkit context (null for a context without one, as in
   // tests of the memory alone).
   explicit Context(ImGuiContext* imgui = nullptr) : imgui_(imgui), serial_(next_serial()) {}
+  // A gone context must not stay the one the widgets of the last frame
+  // were bound to (`bind_frame_input`).
+  ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 

@@ -173,6 +173,10 @@ std::atomic<uint64_t> g_frame_serial{0};
 
 uint64_t frame_serial() { return g_frame_serial.load(std::memory_order_relaxed); }
 
+Context::~Context() {
+  if (g_context == this) g_context = nullptr;
+}
+
 void bind_frame_input(Context& context, std::vector<InputEvent> events) {
   g_frame_serial.fetch_add(1, std::memory_order_relaxed);
   context.remove(kHoverTextKey);
