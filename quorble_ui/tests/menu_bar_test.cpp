@@ -281,18 +281,17 @@ TEST(MenuBar, ProxyChangeWithoutVideoAssetsStoresAndRepaintsWithoutAToast) {
 TEST(MenuBar, ClickingAnItemOfAnOpenPullDownRunsItAndClosesTheMenu) {
   MenuFixture f;
   testing::KitHarness h{800.0f, 600.0f};
-  const auto frame = [&] {
-    h.step([&] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(800, 30));
-      ImGui::Begin("bar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_MenuBar);
-      draw_menu_bar(h.ui(), UiLanguage::English, f.state, f.composition, f.history);
-      ImGui::End();
-    });
+  const auto bar = [&] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(800, 30));
+    ImGui::Begin("bar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_MenuBar);
+    draw_menu_bar(h.ui(), UiLanguage::English, f.state, f.composition, f.history);
+    ImGui::End();
   };
+  const auto frame = [&] { h.step(bar); };
   frame();
   // "File" is the first title at the left of the bar.
-  h.click(14.0f, 8.0f, [&] { frame(); });
+  h.click(14.0f, 8.0f, bar);
   frame();
   const ImGuiWindow* pull_down = ImGui::FindWindowByName("##Menu_00");
   ASSERT_NE(pull_down, nullptr);
@@ -300,7 +299,7 @@ TEST(MenuBar, ClickingAnItemOfAnOpenPullDownRunsItAndClosesTheMenu) {
   // Keyboard Shortcuts is the File menu's last item, at its bottom.
   const float x = pull_down->Pos.x + 30.0f;
   const float y = pull_down->Pos.y + pull_down->Size.y - ImGui::GetStyle().WindowPadding.y - 4.0f;
-  h.click(x, y, [&] { frame(); });
+  h.click(x, y, bar);
   frame();
   EXPECT_TRUE(f.state.show_keyboard_shortcuts);
   EXPECT_FALSE(ImGui::FindWindowByName("##Menu_00")->Active);
