@@ -70,9 +70,8 @@ void BM_MenuBarFrameWithFileMenuOpen(benchmark::State& bench) {
     io.DisplaySize = ImVec2(1280.0f, 800.0f);
     io.DeltaTime = 1.0f / 60.0f;
     // The first frames click the File title open; it then stays open.
-    io.AddMousePosEvent(12.0f, 8.0f);
-    if (frame == 1) io.AddMouseButtonEvent(0, true);
-    if (frame == 2) io.AddMouseButtonEvent(0, false);
+    io.MousePos = ImVec2(12.0f, 8.0f);
+    io.MouseDown[0] = frame == 1;
     ++frame;
     ImGui::NewFrame();
     ui::toolkit::bind_frame_input(*context, {});

@@ -116,6 +116,43 @@ TEST(MenuWindow, ClickingFileOpensItsPullDownAndAnItemRunsAndClosesIt) {
   menu_dump(h.step().ui, "hotkeys_editor");
 }
 
+TEST(MenuWindow, ViewMenuOpensThePanelsSubmenuOnHover) {
+  SKIP_WITHOUT_DISPLAY();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.app().state.show_welcome = false;
+  h.app().state.ui_language = editor_state::UiLanguage::English;
+  h.step();
+  // View is the last title; find it by opening titles from the right end
+  // of the titles' row until a pull-down with the View menu's items shows.
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  click(h, 128, 10);
+  h.step();
+  ImGui::SetCurrentContext(h.app().ui->context());
+  const ImGuiWindow* view = ImGui::FindWindowByName("##Menu_00");
+  ImGui::SetCurrentContext(previous);
+  ASSERT_TRUE(view && view->Active);
+  menu_dump(h.step().ui, "menu_view_open");
+  // Panels is the fifth entry after three separators; hover down the
+  // pull-down until a nested pull-down opens.
+  bool nested = false;
+  for (float y = view->Pos.y + 8.0f; y < view->Pos.y + view->Size.y && !nested; y += 4.0f) {
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = static_cast<int>(view->Pos.x + 30.0f);
+    move.motion.y = static_cast<int>(y);
+    h.push(move);
+    h.step();
+    h.step();
+    ImGui::SetCurrentContext(h.app().ui->context());
+    const ImGuiWindow* sub = ImGui::FindWindowByName("##Menu_01");
+    nested = sub && sub->Active && sub->Size.y > 100.0f;
+    ImGui::SetCurrentContext(previous);
+  }
+  EXPECT_TRUE(nested);
+  menu_dump(h.step().ui, "menu_view_panels");
+}
+
 TEST(MenuWindow, ExportItemsAreDisabledWhileAnExportRuns) {
   SKIP_WITHOUT_DISPLAY();
   AppHarness h;

@@ -317,7 +317,10 @@ void draw_items(toolkit::Context& ui, const std::vector<MenuItem>& items, editor
 void draw_menu_contents(toolkit::Context& ui, MenuId menu, editor_state::EditorState& state,
                         core::Composition& composition, command::CommandHistory& history) {
   push_menu_hover_colour(ui);
+  // Room between a label and its shortcut text.
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10.0f, ImGui::GetStyle().ItemSpacing.y));
   draw_items(ui, menu_items(menu, state, &history), state, composition, history);
+  ImGui::PopStyleVar();
   ImGui::PopStyleColor(2);
 }
 
