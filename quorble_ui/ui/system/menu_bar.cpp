@@ -37,6 +37,9 @@ namespace glyph = icons::glyph;
 
 constexpr const char* kMenuLogTarget = "quorble_ui::ui::system::menu_bar";
 constexpr float kProxyToastSecs = 6.0f;
+// Room between a label and its shortcut text (the toolkit's own column
+// gap is the item spacing, three points).
+constexpr std::string_view kShortcutGap = "      ";
 
 std::string menu_text(editor_state::UiLanguage language, std::string_view key) {
   return std::string(i18n::catalogue_table(language).get(key).value_or(key));
@@ -295,7 +298,8 @@ void draw_items(toolkit::Context& ui, const std::vector<MenuItem>& items, editor
       }
       case ItemKind::Button: {
         const std::string text = item_text(item);
-        const char* shortcut = item.shortcut.empty() ? nullptr : item.shortcut.c_str();
+        const std::string shortcut_text = item.shortcut.empty() ? std::string() : std::string(kShortcutGap) + item.shortcut;
+        const char* shortcut = shortcut_text.empty() ? nullptr : shortcut_text.c_str();
         if (ImGui::MenuItem(text.c_str(), shortcut, item.selected, item.enabled) && item.enabled) chosen = &item;
         if (!item.tooltip.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
           ImGui::SetTooltip("%s", item.tooltip.c_str());
@@ -317,10 +321,7 @@ void draw_items(toolkit::Context& ui, const std::vector<MenuItem>& items, editor
 void draw_menu_contents(toolkit::Context& ui, MenuId menu, editor_state::EditorState& state,
                         core::Composition& composition, command::CommandHistory& history) {
   push_menu_hover_colour(ui);
-  // Room between a label and its shortcut text.
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10.0f, ImGui::GetStyle().ItemSpacing.y));
   draw_items(ui, menu_items(menu, state, &history), state, composition, history);
-  ImGui::PopStyleVar();
   ImGui::PopStyleColor(2);
 }
 
