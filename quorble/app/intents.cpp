@@ -69,6 +69,18 @@ void GuiApp::process_editor_intents(SDL_Window* window) {
               handle_project_mutation_request(std::move(request), std::nullopt);
             } else if constexpr (std::is_same_v<T, intent::ImportAssetIntoLayer>) {
               import_asset_into_layer(i);
+            } else if constexpr (std::is_same_v<T, intent::NativeDialog>) {
+              using Kind = editor_state::editor_intent::DialogRequestKind;
+              switch (i.kind) {
+                case Kind::ExportFrame:
+                  start_native_dialog(dialog_request::ExportFrame{i.composition_id, i.time, std::move(i.suggested_name)});
+                  break;
+                case Kind::SaveLayout: start_native_dialog(dialog_request::SaveLayout{}); break;
+                case Kind::LoadLayout: start_native_dialog(dialog_request::LoadLayout{}); break;
+              }
+            } else if constexpr (std::is_same_v<T, intent::CheckForUpdates>) {
+              // No updater on this platform: the menu item stays disabled,
+              // so nothing queues this.
             }
           },
           queued);

@@ -10,6 +10,7 @@
 #include "editor_state/layout.h"
 #include "render/cache/preview_cache/preview_cache.h"
 #include "ui/renderer/sdl_window.h"
+#include "ui/panels/hotkeys.h"
 #include "ui/system/hotkeys.h"
 #include "ui/system/region.h"
 
@@ -60,9 +61,20 @@ bool GuiApp::handle_event(const SDL_Event& event, SDL_Window* window) {
   // Keys go to the bindings before the toolkit; a consumed key never
   // reaches a widget.
   if (const auto key = ui::system::hotkeys::key_event_from_sdl(event)) {
+    // While the key-binding editor records, the next press is the binding.
+    if (ui::panels::hotkeys::capture_window_key_input(*key, ui::system::hotkeys::modifiers_of(state), state.hotkeys,
+                                                      state.hotkey_editor)) {
+      state.repaint_requested = true;
+      ui_repaint_delay = std::chrono::nanoseconds::zero();
+      return false;
+    }
+    const auto m = ui::system::hotkeys::modifiers_of(state);
+    const bool plain_or_shift = !m.cmd && !m.ctrl && !m.alt;
+    const bool control_keeps_it = key->pressed && plain_or_shift &&
+                                  ui::system::hotkeys::focused_control_owns_navigation_key(ui->toolkit(), *key);
     const bool text_input = ui::system::text_editor_has_focus(ui->context());
     auto [composition, history] = application.composition_and_history_mut();
-    if (ui::system::hotkeys::handle_hotkeys(*key, composition, state, history, text_input)) {
+    if (!control_keeps_it && ui::system::hotkeys::handle_hotkeys(*key, composition, state, history, text_input)) {
       ui_repaint_delay = std::chrono::nanoseconds::zero();
       return false;
     }

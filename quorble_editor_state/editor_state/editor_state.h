@@ -162,6 +162,20 @@ struct ImportAssetIntoLayer {
   std::optional<std::uint64_t> folder;
   core::EntityId layer;
 };
+// Ask the shell for a native file dialog: a frame export (with its
+// composition, time and suggested file name) or a workspace file.
+enum class DialogRequestKind : std::uint8_t { ExportFrame = 0, SaveLayout = 1, LoadLayout = 2 };
+struct NativeDialog {
+  DialogRequestKind kind = DialogRequestKind::ExportFrame;
+  std::uint32_t composition_id = 0;
+  double time = 0.0;
+  std::string suggested_name;
+  bool operator==(const NativeDialog&) const = default;
+};
+// The user asked for an update check.
+struct CheckForUpdates {
+  bool operator==(const CheckForUpdates&) const = default;
+};
 }  // namespace editor_intent
 
 // A request carried out by the application loop after the UI pass, in the
@@ -169,7 +183,8 @@ struct ImportAssetIntoLayer {
 using EditorIntent =
     std::variant<editor_intent::History, editor_intent::OpenProject, editor_intent::ScriptPanel,
                  editor_intent::ProjectFile, editor_intent::ProjectMutation, editor_intent::SelectComposition,
-                 editor_intent::PrecomposeLayers, editor_intent::ImportAssetIntoLayer>;
+                 editor_intent::PrecomposeLayers, editor_intent::ImportAssetIntoLayer, editor_intent::NativeDialog,
+                 editor_intent::CheckForUpdates>;
 
 enum class StaggerStyle : std::uint8_t { Linear = 0, EaseIn = 1, EaseOut = 2, EaseInOut = 3, Random = 4 };
 
@@ -244,6 +259,8 @@ struct EditorState {
   bool command_palette_open = false;
   bool quick_effect_palette_open = false;
   bool show_welcome = false;
+  // The shell has an updater and can check for a newer version.
+  bool update_check_available = false;
   std::string command_palette_query;
   std::string quick_effect_query;
   // Give the palette's search field the keyboard on its next draw.

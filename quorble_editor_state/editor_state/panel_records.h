@@ -10,9 +10,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "api/actions/editor_action.h"
+#include "api/hotkeys/hotkey.h"
 #include "api/recovery/repository.h"
 #include "core/types/entity.h"
 #include "export/coordinator/coordinator.h"
@@ -105,7 +108,24 @@ struct SingleFrameExportRequest {
   std::uint32_t composition_id = 0;
 };
 
-struct HotkeyEditorState {};
+// A recorded binding that another action already uses, waiting for the
+// user to reassign it or keep the current owner.
+struct PendingConflict {
+  api::hotkeys::Hotkey hotkey;
+  api::actions::EditorAction action = api::actions::EditorAction::NewProject;
+  api::actions::EditorAction existing_action = api::actions::EditorAction::NewProject;
+  bool operator==(const PendingConflict&) const = default;
+};
+
+// The key-binding editor's working state.
+struct HotkeyEditorState {
+  std::string search;
+  std::optional<PendingConflict> pending_conflict;
+  // A translation key of a fixed text, shown under the search field.
+  std::optional<std::string_view> status_message;
+  // The action whose next key press becomes a binding.
+  std::optional<api::actions::EditorAction> recording;
+};
 
 // A whole-project file request of the UI.
 namespace project_file {

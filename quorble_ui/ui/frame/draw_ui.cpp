@@ -15,14 +15,15 @@
 #include "ui/exports/export_host.h"
 #include "ui/frame/frame_steps.h"
 #include "ui/frame/standins/dialogs_standin.h"
-#include "ui/frame/standins/menus_palettes_standin.h"
 #include "ui/components/dialog.h"
 #include "ui/frame/standins/requests_standin.h"
 #include "ui/i18n/lookup.h"
 #include "ui/panels/command_palette.h"
+#include "ui/panels/hotkeys.h"
 #include "ui/panels/quick_effect_palette.h"
 #include "ui/status_bar/status_bar.h"
 #include "ui/system/gesture.h"
+#include "ui/system/menu_bar.h"
 #include "ui/system/reference_links.h"
 #include "ui/system/region.h"
 #include "ui/theme/apply.h"
@@ -179,8 +180,8 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   // The toolkit's minimum window size would let the bars overlap the dock.
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
-  ImGui::Begin(kMenuBarPanel, nullptr, kEdgePanelFlags);
-  standin::draw_menu_bar(ui, language, state, composition, history);
+  ImGui::Begin(kMenuBarPanel, nullptr, kEdgePanelFlags | ImGuiWindowFlags_MenuBar);
+  system::menu_bar::draw_menu_bar(ui, language, state, composition, history);
   ImGui::End();
 
   // 6: the status bar along the bottom edge, as high as its lines.
@@ -281,7 +282,9 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
     standin::draw_about_dialog(ui, language, open, state);
     if (!open) state.show_about = false;
   }
-  if (state.show_keyboard_shortcuts) standin::draw_hotkeys_editor(ui, language, state, state.show_keyboard_shortcuts);
+  if (state.show_keyboard_shortcuts) {
+    panels::hotkeys::draw_hotkeys_editor(ui, language, state.hotkeys, state.hotkey_editor, state.show_keyboard_shortcuts);
+  }
 
   // 19-25: queued requests and the reference drag line.
   standin::process_clear_effects_request(ui, composition, state, history);

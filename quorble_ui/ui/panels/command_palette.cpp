@@ -16,6 +16,7 @@
 #include "ui/i18n/lookup.h"
 #include "ui/i18n/search.h"
 #include "ui/panels/palette_parts.h"
+#include "ui/system/shortcut_display.h"
 #include "ui/toolkit/widgets.h"
 
 namespace quorble::ui::panels::command_palette {
@@ -133,7 +134,7 @@ void draw(toolkit::Context& ui, core::Composition& composition, editor_state::Ed
       const api::actions::EditorActionDescriptor& d = api::actions::descriptor(list[i]);
       std::string shortcut;
       if (const auto found = state.hotkeys.find(list[i]); found != state.hotkeys.end() && !found->second.empty()) {
-        shortcut = found->second.front().display_shortcut();
+        shortcut = system::shortcut_display_text(found->second.front());
       }
       const std::optional<std::string_view> reason = palette_unavailable_reason(list[i], state);
       const std::string_view secondary =

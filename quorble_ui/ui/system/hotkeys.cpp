@@ -13,7 +13,10 @@
 #include "ui/actions/dispatch.h"
 #include "ui/i18n/catalogue.h"
 #include "ui/i18n/lookup.h"
+#include "ui/toolkit/context.h"
 #include "ui/toolkit/event_log.h"
+#include "ui/toolkit/widgets.h"
+#include "ui/system/region.h"
 
 namespace quorble::ui::system::hotkeys {
 
@@ -63,6 +66,15 @@ std::optional<std::string_view> named_key(SDL_Keycode key) {
     case SDLK_F10: return "F10";
     case SDLK_F11: return "F11";
     case SDLK_F12: return "F12";
+    // Lone modifiers: named so that recording a binding can skip them.
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return "Shift";
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return "Control";
+    case SDLK_LALT: return "Alt";
+    case SDLK_RALT: return "AltGraph";
+    case SDLK_LGUI:
+    case SDLK_RGUI: return "Meta";
     default: return std::nullopt;
   }
 }
@@ -199,6 +211,31 @@ bool matches_hotkey(const Hotkey& hotkey, const KeyEvent& event, const ModifierS
     }
     default: return legacy();
   }
+}
+
+namespace {
+// Salt of the per-frame "panel handles navigation keys" marks.
+constexpr std::uint64_t kPanelKeyboardTargetSalt = 0x7061'6e65'6c6b'6264ULL;
+
+std::uint64_t panel_target_key(std::uint64_t widget_id) {
+  return kPanelKeyboardTargetSalt ^ (widget_id * 0x9E37'79B9'7F4A'7C15ULL);
+}
+}  // namespace
+
+bool focused_control_owns_navigation_key(const toolkit::Context& ui, const KeyEvent& event) {
+  static constexpr std::array<std::string_view, 10> kNavigation = {
+      "Enter", "Tab", "ArrowDown", "ArrowLeft", "ArrowRight", "ArrowUp", "End", "Home", "PageDown", "PageUp"};
+  if (event.kind != LogicalKind::Named) return false;
+  if (std::find(kNavigation.begin(), kNavigation.end(), event.logical) == kNavigation.end()) return false;
+  std::optional<std::uint64_t> focused = toolkit::focused_widget(ui);
+  if (!focused && ui.imgui() && text_editor_has_focus(ui.imgui())) return true;
+  if (!focused) return false;
+  const std::optional<std::uint64_t> marked = ui.get<std::uint64_t>(panel_target_key(*focused));
+  return !(marked && *marked == toolkit::frame_number());
+}
+
+void panel_keyboard_target(toolkit::Context& ui, std::uint64_t widget_id) {
+  ui.set<std::uint64_t>(panel_target_key(widget_id), toolkit::frame_number());
 }
 
 bool handle_hotkeys(const KeyEvent& event, core::Composition& composition, editor_state::EditorState& state,

@@ -14,6 +14,10 @@
 
 union SDL_Event;
 
+namespace quorble::ui::toolkit {
+class Context;
+}
+
 namespace quorble::core {
 class Composition;
 }
@@ -60,6 +64,15 @@ std::optional<KeyEvent> key_event_from_sdl(const SDL_Event& event);
 
 bool matches_hotkey(const api::hotkeys::Hotkey& hotkey, const KeyEvent& event, const ModifierState& modifiers);
 bool matches_option_legacy_key(std::string_view lowered_key, std::string_view code);
+
+// A focused control keeps Enter, Tab, the arrows, Home, End, Page Up and
+// Page Down for itself, unless it was marked as a panel keyboard target
+// this frame (then its panel's bindings handle them). False when nothing
+// has focus.
+bool focused_control_owns_navigation_key(const toolkit::Context& ui, const KeyEvent& event);
+// Marks a focusable row whose panel, not the row, handles navigation keys;
+// call it each frame the row is drawn.
+void panel_keyboard_target(toolkit::Context& ui, std::uint64_t widget_id);
 
 using Clock = std::chrono::steady_clock;
 

@@ -57,11 +57,6 @@ void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage, bool& ope
   if (titled(ui, "about", state, "About Quorble")) open = false;
 }
 
-void draw_hotkeys_editor(toolkit::Context& ui, editor_state::UiLanguage, editor_state::EditorState& state,
-                         bool& open) {
-  if (open && titled(ui, "hotkeys", state, i18n::tr(state.ui_language, "hotkeys.title"))) open = false;
-}
-
 void draw_mutation_confirmation(toolkit::Context& ui, editor_state::EditorState& state) {
   if (state.pending_project_mutation && titled(ui, "confirm_mutation", state, "Confirm")) {
     state.pending_project_mutation.reset();

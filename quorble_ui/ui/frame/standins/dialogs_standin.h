@@ -40,8 +40,6 @@ void composition_settings_body(toolkit::Context& ui, editor_state::UiLanguage la
                                std::uint32_t& height, bool& changed_this_frame);
 void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage language, bool& open,
                        editor_state::EditorState& state);
-void draw_hotkeys_editor(toolkit::Context& ui, editor_state::UiLanguage language, editor_state::EditorState& state,
-                         bool& open);
 void draw_mutation_confirmation(toolkit::Context& ui, editor_state::EditorState& state);
 void unsaved_changes_draw(toolkit::Context& ui, editor_state::EditorState& state, std::string_view project_name);
 void recovery_draw(toolkit::Context& ui, editor_state::EditorState& state);
