@@ -56,6 +56,9 @@ struct LuaScriptRollbackState {
   api::session::HistoryMap saved_histories;
   std::optional<IpcLuaRun> ipc;
   std::optional<std::uint32_t> active_composition_snapshot;
+  // The project-level undo steps: a failed run's asset or folder changes
+  // must not stay redoable.
+  api::session::ProjectCommandHistory project_history_snapshot;
 };
 
 struct GuiScriptRun {

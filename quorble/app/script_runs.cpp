@@ -63,9 +63,19 @@ tl::expected<void, auto_::AutomationError> GuiApp::start_lua_script(auto_::LuaAu
                                   application.capabilities,
                                   {},
                                   std::move(ipc),
-                                  application.session.active_composition};
+                                  application.session.active_composition,
+                                  {}};
   application.capabilities = request.capabilities;
   rollback.saved_histories = application.take_histories();
+  // The project-level steps are parked the same way, so a failed run's
+  // asset or folder changes do not stay undoable or redoable.
+  {
+    auto& history = application.session.project_history;
+    rollback.project_history_snapshot = std::move(history);
+    history = api::session::ProjectCommandHistory{};
+    history.limit = rollback.project_history_snapshot.limit;
+    history.revision = rollback.project_history_snapshot.revision;
+  }
   script_run.emplace(GuiScriptRun{std::move(*session), std::move(request), std::move(rollback), Clock::now(), {}});
   script_run_active = true;
   script_output = toast_text("script.status.running");
@@ -191,6 +201,19 @@ void GuiApp::tick_lua_script() {
   application.capabilities = rollback.previous_capabilities;
   application.squash_detached_histories(kLuaScriptStepLabel);
   application.prepend_histories(std::move(rollback.saved_histories));
+  {
+    // The older project-level steps go back in front of the script's.
+    auto& history = application.session.project_history;
+    auto older = std::move(rollback.project_history_snapshot);
+    if (history.undo.empty()) {
+      const std::uint64_t revision = std::max(history.revision, older.revision);
+      history = std::move(older);
+      history.revision = revision;
+    } else {
+      for (auto it = older.undo.rbegin(); it != older.undo.rend(); ++it) history.undo.push_front(std::move(*it));
+      while (history.undo.size() > history.limit) history.undo.pop_front();
+    }
+  }
   refresh_project_dirty_state();
   sync_project_composition_catalog();
   script_output = toast_text("script.status.success");
@@ -219,6 +242,7 @@ void GuiApp::rollback_lua_script_state(LuaScriptRollbackState saved, const auto_
   state.selection = std::move(saved.selection_snapshot);
   application.capabilities = std::move(saved.previous_capabilities);
   application.replace_histories(std::move(saved.saved_histories));
+  application.session.project_history = std::move(saved.project_history_snapshot);
   // The restored compositions may carry versions the edited ones had.
   for (auto& [id, composition] : application.session.project.compositions) {
     composition.version_tracker.increment_global_version();
