@@ -342,6 +342,31 @@ TEST(ScriptRunTest, RenderFrameWritesTheCompositionTextureAndRestoresTheEditor) 
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "relative.png"));
 }
 
+TEST(ScriptRunTest, ScriptCapturesAndPlaybackRequestsAreCarriedOutUnlessDryRun) {
+  if (const char* why = testing::app_harness_unavailable()) GTEST_SKIP() << why;
+  AppHarness harness;
+  ASSERT_TRUE(harness.error.empty()) << harness.error;
+  harness.app().state.ui_language = editor_state::UiLanguage::English;
+  harness.step();
+  auto& app = harness.app();
+  test::TempDir folder;
+  const auto shot = folder.path() / "shot.png";
+  const auto dry_shot = folder.path() / "dry.png";
+
+  run_panel_script(harness, "pk.render.frame('" + dry_shot.string() + "')\npk.timeline.play()\n", true);
+  run_panel_script(harness, "pk.timeline.play()\npk.timeline.pause()\npk.timeline.seek(0.5)\npk.render.frame('" +
+                                shot.string() + "')\n");
+  ASSERT_EQ(app.script_output, std::optional<std::string>("Completed")) << app.script_output.value_or("");
+  for (int i = 0; i < 20 && !std::filesystem::exists(shot); ++i) harness.pump();
+  EXPECT_FALSE(app.application.playback.playing);
+  EXPECT_DOUBLE_EQ(app.application.playback.time, 0.5);
+  auto written = render::decode_image_file(shot);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(written->width, app.renderer->resources.composition->width);
+  EXPECT_FALSE(std::filesystem::exists(dry_shot));
+  EXPECT_TRUE(app.pending_screenshots.empty());
+}
+
 TEST(ScriptRunTest, ASecondEditorOnTheSameSocketStopsAtStartUp) {
   if (const char* why = testing::app_harness_unavailable()) GTEST_SKIP() << why;
   AppHarness harness;
