@@ -261,6 +261,24 @@ TEST(ScriptRunTest, SocketRequestsAreCheckedBeforeAnythingRuns) {
   EXPECT_EQ(accepted["report"]["mode"], "dry_run") << accepted.dump();
   EXPECT_FALSE(accepted.contains("project"));
 
+  // A run that saves: the file is written and the document counts as saved
+  // there.
+  test::TempDir folder;
+  const auto saved_to = folder.path() / "saved.quorble";
+  const json saved = ipc_call(
+      harness, {{"method", "run_lua"},
+                {"params",
+                 {{"source", "pk.app:active_composition():layers()[1]:set('name', 'Saved by script')"},
+                  {"save", true},
+                  {"output", saved_to},
+                  {"capabilities", {"project_read", "project_edit", "file_write"}}}}});
+  ASSERT_EQ(saved["ok"], true) << saved.dump();
+  EXPECT_EQ(saved["save"], true);
+  EXPECT_EQ(saved["output"], saved_to.string());
+  EXPECT_TRUE(std::filesystem::is_regular_file(saved_to));
+  EXPECT_EQ(harness.app().document_path(), std::optional<std::string>(saved_to.string()));
+  EXPECT_FALSE(harness.app().application.session.persistence.dirty());
+
   const json unknown = ipc_call(harness, {{"method", ""}});
   EXPECT_EQ(unknown, json({{"ok", false}, {"error", "unknown IPC method: "}}));
   const json inspected = ipc_call(harness, {{"method", "inspect_project"}});
