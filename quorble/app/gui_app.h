@@ -33,6 +33,7 @@
 #include "app/package_save.h"
 #include "app/frame_identity.h"
 #include "app/pacing.h"
+#include "app/script_run.h"
 #include "app/updater.h"
 #include "app/user_event.h"
 #include "audio/player.h"
@@ -44,6 +45,10 @@
 #include "ui/renderer/ui_renderer.h"
 
 namespace quorble::app {
+
+namespace ipc {
+class Server;
+}
 
 // An error that stops start-up: a message and its chain of causes.
 struct StartupError {
@@ -111,6 +116,8 @@ struct GuiAppOptions {
   // Where bundled samples are looked for; none: beside the executable.
   std::optional<std::filesystem::path> samples_dir;
   AudioOpener open_audio;
+  // The automation socket's path; none: QUORBLE_IPC_SOCKET or the default.
+  std::optional<std::filesystem::path> ipc_socket;
 };
 
 class GuiApp {
@@ -372,6 +379,42 @@ class GuiApp {
   } script_file;
   // How long shutdown waits for each worker.
   std::chrono::milliseconds shutdown_wait{1000};
+
+  // ---- Lua script runs and the automation socket (main thread)
+  // Starts a run (from the script panel without `ipc`, from the socket with
+  // it); the error is an automation error or a plain message.
+  tl::expected<void, std::string> start_lua_script_with_options(api::automation::LuaAutomationRequest request,
+                                                                std::optional<IpcLuaRun> ipc);
+  // Like the above, keeping the automation error as it is.
+  tl::expected<void, api::automation::AutomationError> start_lua_script(api::automation::LuaAutomationRequest request,
+                                                                        std::optional<IpcLuaRun> ipc);
+  // At most one resumption of the run; once per frame update.
+  void tick_lua_script();
+  void rollback_lua_script(GuiScriptRun run, const api::automation::AutomationError& error);
+  void rollback_lua_script_state(LuaScriptRollbackState state, const api::automation::AutomationError& error);
+  void apply_lua_control_requests(std::vector<api::session::ControlRequest> requests);
+  // Drains and handles every waiting socket request.
+  void process_ipc_requests();
+  // The success answer of a socket run that was not a dry run (saving
+  // first when it asked to), as compact JSON text.
+  tl::expected<std::string, std::string> finish_ipc_lua_script(const IpcLuaRun& ipc,
+                                                                const api::automation::AutomationExecutionReport& report);
+  void fail_ipc_screenshots(std::vector<PendingIpcScreenshot> shots, std::string_view message);
+  // Moves the captures due at `frame_time` into this frame's lists.
+  void take_ready_screenshots(double frame_time);
+  // After the frame was presented: captures and answers the ready shots.
+  void capture_ready_screenshots();
+
+  std::optional<GuiScriptRun> script_run;
+  // The script panel's output line.
+  std::optional<std::string> script_output;
+  std::vector<PendingIpcScreenshot> pending_ipc_screenshots;
+  // Script captures: (time, path).
+  std::vector<std::pair<double, std::string>> pending_screenshots;
+  std::vector<PendingIpcScreenshot> ready_ipc_screenshots;
+  std::vector<std::pair<double, std::string>> ready_screenshots;
+  // Declared last so it goes first: its wake-ups post through `proxy`.
+  std::unique_ptr<ipc::Server> ipc_server;
 
  private:
   explicit GuiApp(api::session::Application application);

@@ -10,6 +10,7 @@
 #include "api/project/project_io.h"
 #include "api/session/image_size.h"
 #include "app/app_log.h"
+#include "app/ipc_server.h"
 #include "app/gui_app.h"
 #include <SDL_vulkan.h>
 #include "app/error_text.h"
@@ -115,8 +116,15 @@ tl::expected<std::unique_ptr<GuiApp>, StartupError> GuiApp::create(SDL_Window* w
   app->renderer->headless = false;
   app->frame_renderer = std::make_unique<render::FrameRenderer>(*app->renderer);
 
-  // STAND-IN: the automation socket server and its single-instance check
-  // come with the socket issue; nothing listens yet.
+  // The automation socket, which also keeps a second editor from starting.
+  {
+    ipc::ServerOptions ipc_options;
+    ipc_options.path = options.ipc_socket;
+    auto server = ipc::Server::start([proxy] { (void)proxy.post(user_event::IpcRequestsPending{}); },
+                                     std::move(ipc_options));
+    if (!server) return tl::unexpected(server.error());
+    app->ipc_server = std::move(*server);
+  }
 
   log->info("Initializing UI Renderer...");
   auto ui = ui::renderer::UiRenderer::create(app->gpu->device, app->gpu->queue, app->gpu->get_format(),

@@ -46,7 +46,17 @@ void GuiApp::process_editor_intents(SDL_Window* window) {
                 handle_project_file_action(pf::Open{i.path}, window);
               }
             } else if constexpr (std::is_same_v<T, intent::ScriptPanel>) {
-              // STAND-IN: script panel runs come with the script issue.
+              // "run" and "dry_run" start a run of the panel's text with
+              // every capability.
+              if (i.action == "run" || i.action == "dry_run") {
+                api::automation::LuaAutomationRequest request;
+                request.source = state.script_panel.text;
+                request.dry_run = i.action == "dry_run";
+                request.capabilities = api::automation::all_automation_capabilities();
+                if (auto started = start_lua_script_with_options(std::move(request), std::nullopt); !started) {
+                  script_output = "Error: " + started.error();
+                }
+              }
             } else if constexpr (std::is_same_v<T, intent::ProjectFile>) {
               handle_project_file_action(std::move(i.action), window);
             } else if constexpr (std::is_same_v<T, intent::ProjectMutation>) {

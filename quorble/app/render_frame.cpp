@@ -145,7 +145,11 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
   const bool composition_size_changed = last_composition_size != std::array<std::uint32_t, 2>{cw, ch};
   const auto& texture = renderer->resources.composition;
   const bool preview_size_changed = !texture || texture->width != pw || texture->height != ph;
-  app_log()->debug("Pending screenshots: [], current_time: {}", composition.current_time);
+  // Captures due at this frame's time make the composition draw.
+  take_ready_screenshots(composition.current_time);
+  const bool shots_ready = !ready_ipc_screenshots.empty() || !ready_screenshots.empty();
+  app_log()->debug("Pending screenshots: {}, current_time: {}", pending_screenshots.size() + pending_ipc_screenshots.size(),
+                   composition.current_time);
 
   // 7. Visual bounds.
   request_visual_bounds();
@@ -186,6 +190,8 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
                       state.repaint_requested);
     render_gap_since = frame_start;
   }
+
+  if (shots_ready) draw = true;
 
   // 9. Validated playback is on unless an edit interaction runs.
   validated_playback = !editor_drag && !interaction_active;
@@ -320,6 +326,16 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
     int w = 0, h = 0;
     SDL_Vulkan_GetDrawableSize(window, &w, &h);
     gpu->resize(static_cast<std::uint32_t>(std::max(w, 0)), static_cast<std::uint32_t>(std::max(h, 0)));
+  }
+  if (!outcome) {
+    // The shots of a frame that was not drawn are answered, not kept.
+    const bool lost = outcome.error() == render::RenderSurfaceError::Lost;
+    auto shots = std::move(ready_ipc_screenshots);
+    ready_ipc_screenshots.clear();
+    fail_ipc_screenshots(std::move(shots), lost ? "Quorble surface was lost before the frame could be captured"
+                                                : "Quorble surface was unavailable before the frame could be captured");
+    for (auto& shot : ready_screenshots) pending_screenshots.push_back(std::move(shot));
+    ready_screenshots.clear();
   }
 
   // 22. Statistics.

@@ -233,7 +233,10 @@ tl::expected<void, render::RenderSurfaceError> GuiApp::ui_pass(SDL_Window* windo
   apply_color_pick();
   out.color_ms = ms_between(pick_started, Clock::now());
 
-  // 13-14. STAND-IN: script and socket screenshots come with their issues.
+  // 13-14. Script and socket captures of this frame.
+  const Instant shots_started = Clock::now();
+  capture_ready_screenshots();
+  out.screenshot_ms = ms_between(shots_started, Clock::now());
   (void)total_render_ms;
   return {};
 }

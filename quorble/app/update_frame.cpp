@@ -189,7 +189,8 @@ void GuiApp::update_frame() {
   }
   last_update_started_at = frame_start;
 
-  // STAND-IN: script panel runs and their ticks come with the script issue.
+  // A running script advances by at most one resumption a frame.
+  tick_lua_script();
 
   const Instant tick = Clock::now();
   const double dt = seconds_between(last_tick_at, tick);

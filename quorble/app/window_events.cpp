@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/gui_app.h"
+#include "app/ipc_server.h"
 #include <SDL_vulkan.h>
 #include "core/base/log_target.h"
 #include "editor_state/layout.h"
@@ -150,8 +151,8 @@ void GuiApp::handle_user_event(AppUserEvent event, SDL_Window* window) {
           handle_auto_backup_finished();
         } else if constexpr (std::is_same_v<E, user_event::NativeDialogFinished>) {
           finish_native_dialog(std::move(e.paths), window);
-        } else {
-          // STAND-IN: socket requests come with the automation socket.
+        } else if constexpr (std::is_same_v<E, user_event::IpcRequestsPending>) {
+          process_ipc_requests();
         }
       },
       event);
@@ -178,6 +179,9 @@ bool GuiApp::needs_repaint() const {
     if (const auto due = repaint_due_at(*ui_pass_ended_at, ui_repaint_delay); due && now >= *due) return true;
   }
   if (state.repaint_requested) return true;
+  // A running script is resumed on time, and socket work is answered.
+  if (script_run || !pending_ipc_screenshots.empty() || !pending_screenshots.empty()) return true;
+  if (ipc_server && ipc_server->has_pending()) return true;
   if (has_pending_background_work() && now >= last_worker_wake_at && now - last_input_at >= kInputQuiet) return true;
   return false;
 }

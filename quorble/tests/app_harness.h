@@ -10,6 +10,7 @@
 // folders.
 
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +74,13 @@ class AppHarness {
     app_options.gpu_validation = true;
     app_options.samples_dir = sample_file().parent_path();
     app_options.open_audio = options.open_audio;
+    // Test processes run side by side: each editor listens on a socket of
+    // its own.
+    char folder[] = "/tmp/quorble-ipc-XXXXXX";
+    if (::mkdtemp(folder)) {
+      ipc_folder_ = folder;
+      app_options.ipc_socket = ipc_folder_ / "quorble.sock";
+    }
     auto app = GuiApp::create(window_, loop_->proxy(), app_options);
     if (!app) {
       error = app.error().to_string();
@@ -99,7 +107,14 @@ class AppHarness {
     loop_.reset();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
+    if (!ipc_folder_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(ipc_folder_, ec);
+    }
   }
+
+  // Where the editor's automation socket listens.
+  std::filesystem::path ipc_socket() const { return ipc_folder_ / "quorble.sock"; }
 
   GuiApp& app() { return *app_; }
   EventLoop& loop() { return *loop_; }
@@ -172,6 +187,7 @@ class AppHarness {
   std::unique_ptr<EventLoop> loop_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<GuiApp> app_;
+  std::filesystem::path ipc_folder_;
 };
 
 }  // namespace quorble::app::testing
