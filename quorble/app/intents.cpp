@@ -69,6 +69,14 @@ void GuiApp::process_editor_intents(SDL_Window* window) {
               handle_project_mutation_request(std::move(request), std::nullopt);
             } else if constexpr (std::is_same_v<T, intent::ImportAssetIntoLayer>) {
               import_asset_into_layer(i);
+            } else if constexpr (std::is_same_v<T, intent::FileDialog>) {
+              switch (i.kind) {
+                case intent::FileDialogKind::OpenProject: start_native_dialog(dialog_request::OpenProject{}); break;
+                case intent::FileDialogKind::SaveProject:
+                  start_native_dialog(dialog_request::SaveProject{std::move(i.title)});
+                  break;
+                case intent::FileDialogKind::ImportMedia: start_native_dialog(dialog_request::ImportMedia{}); break;
+              }
             }
           },
           queued);
