@@ -199,6 +199,33 @@ TEST(EditActions, CopiedKeyframesPasteRelativeToTheEarliestAtThePlayhead) {
   EXPECT_EQ(f.history.undo_count(), 1u);
 }
 
+TEST(EditActions, CopiedLayersPasteAboveTheSelectionAtThePlayheadAsOneSelectedStep) {
+  EditFixture f;
+  const core::EntityId a = f.layer("A", 1.0, 2.0);
+  const core::EntityId b = f.layer("B", 2.0, 2.0);
+  f.state.selection.layers = {a, b};
+  f.run(EditorAction::Copy);
+  f.state.selection.layers = {b};
+  f.run_at(EditorAction::Paste, 5.0);
+  const auto& order = f.composition.scene_graph.layer_order;
+  ASSERT_EQ(order.size(), 4u);
+  ASSERT_EQ(f.state.selection.layers.size(), 2u);
+  for (const core::EntityId id : f.state.selection.layers) {
+    EXPECT_NE(id, a);
+    EXPECT_NE(id, b);
+  }
+  const core::LayerMetadata* first = f.composition.get_layer(f.state.selection.layers[0]);
+  const core::LayerMetadata* second = f.composition.get_layer(f.state.selection.layers[1]);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const double earliest = std::min(first->start_time, second->start_time);
+  EXPECT_DOUBLE_EQ(earliest, 5.0);
+  EXPECT_DOUBLE_EQ(std::fabs(first->start_time - second->start_time), 1.0);
+  EXPECT_EQ(f.history.undo_count(), 1u);
+  ASSERT_TRUE(f.history.undo(f.composition));
+  EXPECT_EQ(f.composition.scene_graph.layer_order.size(), 2u);
+}
+
 TEST(EditActions, PasteOfKeyframesWithoutATargetLayerDoesNothing) {
   EditFixture f;
   const core::EntityId a = f.layer("A");

@@ -223,6 +223,35 @@ std::optional<float> moved_media_offset(const core::Composition& composition, co
 
 void seek_to(editor_state::EditorState& state, double time) { set_current_time(state, time); }
 
+// The copied layers go above the topmost selected layer (on top without
+// one), keeping their order, shifted so the earliest copied start lands on
+// the playhead; the new layers become the selection.
+void paste_copied_layers(core::Composition& composition, editor_state::EditorState& state,
+                         command::CommandHistory& history) {
+  std::optional<std::vector<command::LayerClipboardData>> entries = state.clipboard.layer_clipboard_entries();
+  if (!entries || entries->empty()) return;
+  std::optional<core::EntityId> anchor;
+  for (const core::EntityId id : system::selected_layers_in_timeline_order(composition, state)) {
+    if (composition.get_layer(id) != nullptr) {
+      anchor = id;
+      break;
+    }
+  }
+  const double now = state.current_time;
+  const double source = state.clipboard.layers_origin_time.value_or(now);
+  auto paste = std::make_unique<command::PasteLayersCommand>(std::move(*entries), anchor, now, source, false);
+  const command::PasteLayersCommand& recorded = *paste;
+  if (!history.execute(std::move(paste), composition)) return;
+  std::vector<core::EntityId> created = recorded.created;
+  std::erase_if(created, [&](core::EntityId id) { return composition.get_layer(id) == nullptr; });
+  if (!created.empty()) {
+    state.selection.layers = created;
+    state.selection.primary = created.front();
+    state.timeline.selected_keyframes.clear();
+  }
+  state.repaint_requested = true;
+}
+
 }  // namespace
 
 // ---- clipboard and delete ----------------------------------------------------------
@@ -252,7 +281,11 @@ void handle_paste(core::Composition& composition, editor_state::EditorState& sta
   const std::optional<editor_state::ClipboardContent> content = state.clipboard.get_cloned();
   if (!content) return;
   const auto* keyframes = std::get_if<editor_state::clipboard_content::Keyframes>(&*content);
-  if (keyframes == nullptr) return;  // Layers and components: the layer and component clipboards.
+  if (keyframes == nullptr) {
+    // Components are pasted by the inspector's component clipboard.
+    paste_copied_layers(composition, state, history);
+    return;
+  }
   const std::vector<core::EntityId> targets = selection_or_primary(state);
   if (targets.empty()) return;
   const double offset = state.current_time - state.clipboard.keyframe_origin_time.value_or(0.0);

@@ -29,7 +29,8 @@ namespace quorble::ui::actions {
 void handle_copy(core::Composition& composition, editor_state::EditorState& state);
 void handle_cut(core::Composition& composition, editor_state::EditorState& state, command::CommandHistory& history);
 // Keyframes go to the selected layers, shifted so the earliest copied one
-// lands on the playhead.
+// lands on the playhead; copied layers go above the topmost selected layer
+// and become the selection.
 void handle_paste(core::Composition& composition, editor_state::EditorState& state, command::CommandHistory& history);
 // The selected (and focused) keyframes, each removed once; without any,
 // the selected layers.
