@@ -109,6 +109,8 @@ TEST(EditWindow, CtrlXCutsTheSelectedKeyframesInOneDeleteStep) {
     composition.apply_keyframe_address_internal(composition.require_property_address(layer, "opacity"), k);
   }
   const std::size_t steps = history.undo_count();
+  const auto before = composition.get_keyframes(layer, "opacity").value_or(std::vector<core::Keyframe>{});
+  ASSERT_GE(before.size(), 3u);
   auto& state = h.app().state;
   state.focused_panel = editor_state::Tab::Timeline;
   state.selection.layers = {layer};
@@ -117,8 +119,11 @@ TEST(EditWindow, CtrlXCutsTheSelectedKeyframesInOneDeleteStep) {
   press(h, SDLK_x, SDL_SCANCODE_X, KMOD_LCTRL);
   h.step();
   const auto left = composition.get_keyframes(layer, "opacity").value_or(std::vector<core::Keyframe>{});
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_DOUBLE_EQ(left[0].time, 2.0);
+  // The first and the third keyframe are gone, every other one is kept.
+  std::vector<core::Keyframe> expected = before;
+  expected.erase(expected.begin() + 2);
+  expected.erase(expected.begin());
+  EXPECT_EQ(left, expected);
   ASSERT_EQ(history.undo_count(), steps + 1);
   const command::Command* last = history.undo_entries().back().get();
   if (const auto* wrapped = command::command_as<command::ContextualCommand>(*last)) last = wrapped->command.get();
