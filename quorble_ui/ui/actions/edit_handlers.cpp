@@ -585,13 +585,13 @@ namespace {
 
 using api::actions::EditorAction;
 
-struct NewLayerSpec {
+struct NewLayerRecipe {
   EditorAction action;
   const char* name;
   std::optional<core::ContentKind> content;
 };
 
-constexpr NewLayerSpec kNewLayerSpecs[] = {
+constexpr NewLayerRecipe kNewLayerRecipes[] = {
     {EditorAction::AddCameraLayer, "Camera", std::nullopt},
     {EditorAction::AddRectangleLayer, "Rectangle", std::nullopt},
     {EditorAction::AddCircleLayer, "Circle", std::nullopt},
@@ -623,12 +623,12 @@ std::optional<core::ShapeType> shape_of_action(EditorAction action) {
 
 void handle_add_layer(EditorAction action, core::Composition& composition, editor_state::EditorState& state,
                       command::CommandHistory& history) {
-  const auto spec = std::find_if(std::begin(kNewLayerSpecs), std::end(kNewLayerSpecs),
-                                 [&](const NewLayerSpec& s) { return s.action == action; });
-  if (spec == std::end(kNewLayerSpecs)) return;
-  auto create = std::make_unique<command::CreateLayerCommand>(spec->name);
-  if (spec->content) {
-    core::Content content = core::Content::create_default(*spec->content);
+  const auto recipe = std::find_if(std::begin(kNewLayerRecipes), std::end(kNewLayerRecipes),
+                                 [&](const NewLayerRecipe& s) { return s.action == action; });
+  if (recipe == std::end(kNewLayerRecipes)) return;
+  auto create = std::make_unique<command::CreateLayerCommand>(recipe->name);
+  if (recipe->content) {
+    core::Content content = core::Content::create_default(*recipe->content);
     if (auto* solid = content.get_if<core::SolidContent>()) {
       solid->solid_width = core::Property<float>(static_cast<float>(composition.config.width));
       solid->solid_height = core::Property<float>(static_cast<float>(composition.config.height));
