@@ -91,6 +91,14 @@ void GuiApp::process_editor_intents(SDL_Window* window) {
             } else if constexpr (std::is_same_v<T, intent::CheckForUpdates>) {
               // No updater on this platform: the menu item stays disabled,
               // so nothing queues this.
+            } else if constexpr (std::is_same_v<T, intent::FileDialog>) {
+              switch (i.kind) {
+                case intent::FileDialogKind::OpenProject: start_native_dialog(dialog_request::OpenProject{}); break;
+                case intent::FileDialogKind::SaveProject:
+                  start_native_dialog(dialog_request::SaveProject{std::move(i.title)});
+                  break;
+                case intent::FileDialogKind::ImportMedia: start_native_dialog(dialog_request::ImportMedia{}); break;
+              }
             }
           },
           queued);

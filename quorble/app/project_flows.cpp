@@ -19,6 +19,7 @@
 #include "core/base/log_target.h"
 #include "editor_state/path_components.h"
 #include "editor_state/recent_projects.h"
+#include "ui/actions/file_actions.h"
 #include "ui/i18n/lookup.h"
 
 namespace quorble::app {
@@ -302,6 +303,7 @@ void GuiApp::finish_project_replacement() {
   if (audio_player) audio_player->reset_for_project_replacement();
   last_paused_evaluation.reset();
   last_seen_composition_version = application.composition().version_tracker.global_version();
+  ui::actions::reset_project_ui_context(state);
   state.show_welcome = false;
   state.repaint_requested = true;
   state.cache_clear_requested = true;

@@ -62,6 +62,8 @@ void GuiApp::finish_native_dialog(std::optional<std::vector<std::string>> paths,
         using Q = std::decay_t<decltype(q)>;
         if constexpr (std::is_same_v<Q, r::OpenProject>) {
           open_project_argument(path);
+        } else if constexpr (std::is_same_v<Q, r::SaveProject>) {
+          handle_project_file_action(editor_state::project_file::Save{path}, window);
         } else if constexpr (std::is_same_v<Q, r::ExportFrame>) {
           state.pending_frame_export = force_extension(path, "png");
         } else if constexpr (std::is_same_v<Q, r::SaveLayout>) {

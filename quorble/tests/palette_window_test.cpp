@@ -7,7 +7,9 @@
 
 #include "app_harness.h"
 #include "core/components/effect/effect.h"
+#include "command/history.h"
 #include "core/composition/composition.h"
+#include "editor_state/editor_state.h"
 #include "test_support.h"
 
 namespace quorble::app {
@@ -90,6 +92,46 @@ TEST(PaletteWindow, CtrlKBlurAndEnterAddsABlurToEachSelectedLayerInOneStep) {
   press(h, SDLK_k, SDL_SCANCODE_K, KMOD_LCTRL);
   EXPECT_TRUE(h.app().state.quick_effect_palette_open);
   EXPECT_EQ(h.app().state.quick_effect_query, "blur");
+}
+
+TEST(EditWindow, CtrlXCutsTheSelectedKeyframesInOneDeleteStep) {
+  SKIP_WITHOUT_DISPLAY();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.step();
+  auto [composition, history] = h.app().application.composition_and_history_mut();
+  ASSERT_FALSE(composition.scene_graph.layer_order.empty());
+  const core::EntityId layer = composition.scene_graph.layer_order.front();
+  for (double t : {1.0, 2.0, 3.0}) {
+    core::Keyframe k;
+    k.time = t;
+    k.value = static_cast<float>(t) * 0.25f;
+    composition.apply_keyframe_address_internal(composition.require_property_address(layer, "opacity"), k);
+  }
+  const std::size_t steps = history.undo_count();
+  const auto before = composition.get_keyframes(layer, "opacity").value_or(std::vector<core::Keyframe>{});
+  ASSERT_GE(before.size(), 3u);
+  auto& state = h.app().state;
+  state.focused_panel = editor_state::Tab::Timeline;
+  state.selection.layers = {layer};
+  state.timeline.selected_keyframes = {{layer, "opacity", 0}, {layer, "opacity", 2}};
+  state.timeline.focused_keyframe = editor_state::KeyframeRef{layer, "opacity", 2};
+  press(h, SDLK_x, SDL_SCANCODE_X, KMOD_LCTRL);
+  h.step();
+  const auto left = composition.get_keyframes(layer, "opacity").value_or(std::vector<core::Keyframe>{});
+  // The first and the third keyframe are gone, every other one is kept.
+  std::vector<core::Keyframe> expected = before;
+  expected.erase(expected.begin() + 2);
+  expected.erase(expected.begin());
+  EXPECT_EQ(left, expected);
+  ASSERT_EQ(history.undo_count(), steps + 1);
+  const command::Command* last = history.undo_entries().back().get();
+  if (const auto* wrapped = command::command_as<command::ContextualCommand>(*last)) last = wrapped->command.get();
+  const auto* group = command::command_as<command::CommandGroup>(*last);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->name, "Delete Selected Keyframes");
+  ASSERT_TRUE(state.clipboard.content.has_value());
+  EXPECT_TRUE(std::holds_alternative<editor_state::clipboard_content::Keyframes>(*state.clipboard.content));
 }
 
 }  // namespace

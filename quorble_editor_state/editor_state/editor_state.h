@@ -176,6 +176,14 @@ struct NativeDialog {
 struct CheckForUpdates {
   bool operator==(const CheckForUpdates&) const = default;
 };
+// Show a file dialog: choose a project to open, a path to save the
+// project under (with the dialog's title) or media files to import.
+enum class FileDialogKind : std::uint8_t { OpenProject = 0, SaveProject = 1, ImportMedia = 2 };
+struct FileDialog {
+  FileDialogKind kind = FileDialogKind::OpenProject;
+  std::string title;
+  bool operator==(const FileDialog&) const = default;
+};
 }  // namespace editor_intent
 
 // A request carried out by the application loop after the UI pass, in the
@@ -184,7 +192,7 @@ using EditorIntent =
     std::variant<editor_intent::History, editor_intent::OpenProject, editor_intent::ScriptPanel,
                  editor_intent::ProjectFile, editor_intent::ProjectMutation, editor_intent::SelectComposition,
                  editor_intent::PrecomposeLayers, editor_intent::ImportAssetIntoLayer, editor_intent::NativeDialog,
-                 editor_intent::CheckForUpdates>;
+                 editor_intent::CheckForUpdates, editor_intent::FileDialog>;
 
 enum class StaggerStyle : std::uint8_t { Linear = 0, EaseIn = 1, EaseOut = 2, EaseInOut = 3, Random = 4 };
 
@@ -254,6 +262,11 @@ struct EditorState {
   bool show_keyboard_shortcuts = false;
   bool show_diagnostics_export = false;
   bool show_share_dialog = false;
+  // The Save for Sharing dialog: the assets chosen for embedding, its
+  // status line and whether a package save is running.
+  std::set<std::uint64_t> share_embedded_assets;
+  std::optional<std::string> share_status;
+  bool share_busy = false;
   bool show_about = false;
   bool show_precompose_dialog = false;
   bool command_palette_open = false;

@@ -17,7 +17,7 @@
 namespace quorble::editor_state {
 
 // One selected keyframe: its layer, its property's address text and the
-// keyframe's key within that property.
+// keyframe's index in the property's time-sorted keyframe list.
 struct KeyframeRef {
   core::EntityId layer;
   std::string property;
@@ -53,6 +53,8 @@ struct TimelineState {
   // Left, top, right, bottom of last frame's track area.
   std::optional<std::array<float, 4>> track_area;
   std::set<KeyframeRef> selected_keyframes;
+  // The keyframe last clicked; it may or may not be among the selected.
+  std::optional<KeyframeRef> focused_keyframe;
   std::set<core::EntityId> expanded_layers;
   std::map<core::EntityId, LayerTimingDragSnapshot> layer_timing_drag_snapshots;
   bool show_curves = false;

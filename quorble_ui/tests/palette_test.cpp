@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL_keycode.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstring>
 #include <SDL_scancode.h>
 
 #include "command/history.h"
@@ -66,6 +70,27 @@ TEST(CommandPalette, ShortcutOpensWithAnEmptyQueryAndTypingHighlightsTheFirstRow
   f.type("save");
   EXPECT_EQ(f.state.command_palette_query, "save");
   EXPECT_EQ(f.state.command_palette_selected, 0u);
+}
+
+// The height of the palette's result list as last drawn; 0 when absent.
+float palette_list_height(const char* name) {
+  for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    if (std::strstr(window->Name, name) != nullptr && window->WasActive) return window->Size.y;
+  }
+  return 0.0f;
+}
+
+TEST(CommandPalette, BothPalettesShowTheirListAtFullHeight) {
+  PaletteFixture f;
+  f.state.selection.layers = {f.composition.create_entity("A")};
+  f.chord(SDLK_p, SDL_SCANCODE_P, {.shift = true, .command = true});
+  for (int i = 0; i < 4; ++i) f.frame();
+  // The modal sizes itself to its contents: the list must not shrink with it.
+  EXPECT_GE(palette_list_height("command-palette-results"), 168.0f);
+  f.chord(SDLK_k, SDL_SCANCODE_K, {.command = true});
+  for (int i = 0; i < 4; ++i) f.frame();
+  ASSERT_TRUE(f.state.quick_effect_palette_open);
+  EXPECT_GE(palette_list_height("quick-effect-results"), 168.0f);
 }
 
 TEST(CommandPalette, EmptyOrBlankQueriesListEveryPaletteAction) {

@@ -9,8 +9,12 @@
 #include "command/history.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
+#include "editor_state/preferences.h"
 #include "ui/actions/dispatch.h"
+#include "ui/actions/edit_handlers.h"
+#include "ui/actions/file_actions.h"
 #include "ui/i18n/lookup.h"
+#include "ui/notifications.h"
 
 namespace quorble::ui::actions {
 
@@ -81,6 +85,11 @@ void move_layer_selection(EditorAction action, editor_state::EditorState& state,
     state.timeline.selected_keyframes.clear();
   }
   state.repaint_requested = true;
+}
+
+void report_preference_save(editor_state::EditorState& state,
+                            const tl::expected<void, api::diagnostics::AppError>& saved) {
+  notify_preferences_save_result(state, saved ? std::nullopt : std::optional(saved.error().display_text()));
 }
 
 void set_tool(editor_state::EditorState& state, EditorAction action) {
@@ -196,7 +205,51 @@ void execute_action_unchecked(EditorAction action, Tab target, core::Composition
     case EditorAction::KeyboardShortcuts: state.show_keyboard_shortcuts = true; break;
     case EditorAction::ExportDiagnostics: state.show_diagnostics_export = true; break;
     case EditorAction::CompositionSettings: state.show_composition_settings = true; break;
-    case EditorAction::SaveForSharing: state.show_share_dialog = true; break;
+    case EditorAction::NewProject: handle_new_project(state); break;
+    case EditorAction::OpenProject: handle_open_project(state); break;
+    case EditorAction::NewComposition: handle_new_composition(composition, state); break;
+    case EditorAction::Save: handle_save(state); break;
+    case EditorAction::SaveAs: handle_save_as_with_title(state, "dialog.save_project_as"); break;
+    case EditorAction::SaveForSharing: handle_save_for_sharing(composition, state); break;
+    case EditorAction::ImportMedia: handle_import_media(state); break;
+    case EditorAction::Copy: handle_copy(composition, state); break;
+    case EditorAction::Cut: handle_cut(composition, state, history); break;
+    case EditorAction::Paste: handle_paste(composition, state, history); break;
+    case EditorAction::Delete:
+      // The project panel's own delete asks for confirmation in that panel.
+      if (target != Tab::ProjectPanel) handle_delete_action(composition, state, history);
+      break;
+    case EditorAction::TrimStart: handle_trim_start(composition, state, history); break;
+    case EditorAction::TrimEnd: handle_trim_end(composition, state, history); break;
+    case EditorAction::AlignStart: handle_align_start(composition, state, history); break;
+    case EditorAction::AlignEnd: handle_align_end(composition, state, history); break;
+    case EditorAction::SplitLayer: handle_split_layer(composition, state, history); break;
+    case EditorAction::NextKeyframe: handle_seek_keyframe(composition, state, SeekDirection::Forward); break;
+    case EditorAction::PrevKeyframe: handle_seek_keyframe(composition, state, SeekDirection::Backward); break;
+    case EditorAction::GoToInPoint: handle_go_to_in_out(composition, state, LayerEnd::In); break;
+    case EditorAction::GoToOutPoint: handle_go_to_in_out(composition, state, LayerEnd::Out); break;
+    case EditorAction::EasyEase: handle_ease(composition, state, history, "ease"); break;
+    case EditorAction::EasyEaseIn: handle_ease(composition, state, history, "in"); break;
+    case EditorAction::EasyEaseOut: handle_ease(composition, state, history, "out"); break;
+    case EditorAction::CenterAnchorPoint: handle_center_anchor(composition, state, history); break;
+    case EditorAction::CenterLayerInView: handle_center_layer(composition, state, history); break;
+    case EditorAction::AddKeyframe: handle_add_keyframe(composition, state, history); break;
+    case EditorAction::Duplicate: duplicate_selected_layers(composition, state, history); break;
+    case EditorAction::AddCameraLayer:
+    case EditorAction::AddRectangleLayer:
+    case EditorAction::AddCircleLayer:
+    case EditorAction::AddStarLayer:
+    case EditorAction::AddPolygonLayer:
+    case EditorAction::AddPathLayer:
+    case EditorAction::AddSolidLayer:
+    case EditorAction::AddTextLayer:
+    case EditorAction::AddImageLayer:
+    case EditorAction::AddVideoLayer:
+    case EditorAction::AddAudioLayer:
+    case EditorAction::AddParticleLayer:
+    case EditorAction::AddAdjustmentLayer:
+    case EditorAction::AddPrecompositionLayer:
+    case EditorAction::AddNullLayer: handle_add_layer(action, composition, state, history); break;
     case EditorAction::ResetWorkspace: state.dock_state = editor_state::EditorState::create_default_dock_state(); break;
     case EditorAction::ShowCommandPalette:
       state.command_palette_open = true;
@@ -284,10 +337,13 @@ void execute_action_unchecked(EditorAction action, Tab target, core::Composition
     case EditorAction::ToggleSnapping:
       state.viewport.snapping_enabled = !state.viewport.snapping_enabled;
       if (!state.viewport.snapping_enabled) state.viewport.snap_guides.clear();
+      report_preference_save(state, editor_state::persist_snapping_enabled(state.viewport.snapping_enabled));
       state.repaint_requested = true;
       break;
     case EditorAction::ToggleLayerControls:
       state.viewport.bounding_boxes_visible = !state.viewport.bounding_boxes_visible;
+      report_preference_save(state,
+                             editor_state::persist_bounding_boxes_visible(state.viewport.bounding_boxes_visible));
       state.repaint_requested = true;
       break;
     case EditorAction::SelectNextItem:
@@ -297,9 +353,9 @@ void execute_action_unchecked(EditorAction action, Tab target, core::Composition
       if (target != Tab::ProjectPanel) move_layer_selection(action, state, composition);
       break;
     default:
-      // The remaining actions (file flows, layer creation, clipboard, layer
-      // timing, keyframes, easing, placement, rename) need panels and flows
-      // that are not wired here yet: they do nothing.
+      // Rename and Open Selected Item need the timeline's and the project
+      // panel's rename and open flows, which are not wired here yet: they
+      // do nothing.
       break;
   }
 }

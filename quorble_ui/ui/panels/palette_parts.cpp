@@ -8,11 +8,10 @@
 namespace quorble::ui::panels {
 
 float palette_results_height() {
+  // Bounded by the screen alone: the palette's modal sizes itself to its
+  // contents, so the room left inside it would shrink the list to nothing.
   const float screen_h = ImGui::GetIO().DisplaySize.y;
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const float control_h = ImGui::GetFrameHeight();
-  return std::min(std::clamp(screen_h - 260.0f, 168.0f, 300.0f),
-                  std::max(ImGui::GetContentRegionAvail().y - (2.0f * control_h + 3.0f * style.ItemSpacing.y), 1.0f));
+  return std::clamp(screen_h - 260.0f, 168.0f, 300.0f);
 }
 
 void keep_palette_row_visible(const toolkit::WidgetResponse& row) {
