@@ -1,4 +1,4 @@
-# quorble_package(<name> [DRIVER_LEAKS] [DEPS <targets>...] [TEST_DEPS <targets>...] [BENCH_DEPS <targets>...])
+# quorble_package(<name> [DRIVER_LEAKS] [TESTS_PER_CASE] [DEPS <targets>...] [TEST_DEPS <targets>...] [BENCH_DEPS <targets>...])
 #
 # One static library per package from every .cpp below the package directory
 # (tests/ excluded), headers beside sources and included by their path below
@@ -8,6 +8,9 @@
 # DRIVER_LEAKS: the tests load GPU and window-system drivers that keep
 # allocations past exit in modules they unload, so the sanitizer build checks
 # their memory accesses but not leaks.
+# TESTS_PER_CASE: CTest runs each test case in a process of its own whatever
+# QUORBLE_TEST_SHARDS says, for test programs whose cases do not yet run
+# safely one after another in one process.
 #
 # Unity builds: most of a build's CPU time goes into instantiating the same
 # templates (the component field tables, nlohmann/json, fmt, GoogleTest's
@@ -47,7 +50,7 @@ function(quorble_unity target)
 endfunction()
 
 function(quorble_package name)
-  cmake_parse_arguments(P "DRIVER_LEAKS" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  cmake_parse_arguments(P "DRIVER_LEAKS;TESTS_PER_CASE" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
@@ -85,7 +88,7 @@ function(quorble_package name)
     if(QUORBLE_SANITIZE AND P_DRIVER_LEAKS)
       set(asan_env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
     endif()
-    if(QUORBLE_TEST_SHARDS GREATER 0)
+    if(QUORBLE_TEST_SHARDS GREATER 0 AND NOT P_TESTS_PER_CASE)
       # Pass or fail by the exit status alone: a shard that skips one case
       # still fails when another case in it fails.
       math(EXPR last_shard "${QUORBLE_TEST_SHARDS} - 1")
