@@ -1,4 +1,4 @@
-# quorble_package(<name> [DRIVER_LEAKS] [DEPS <targets>...] [TEST_DEPS <targets>...] [BENCH_DEPS <targets>...])
+# quorble_package(<name> [DRIVER_LEAKS] [TESTS_PER_CASE] [DEPS <targets>...] [TEST_DEPS <targets>...] [BENCH_DEPS <targets>...])
 #
 # One static library per package from every .cpp below the package directory
 # (tests/ excluded), headers beside sources and included by their path below
@@ -8,6 +8,9 @@
 # DRIVER_LEAKS: the tests load GPU and window-system drivers that keep
 # allocations past exit in modules they unload, so the sanitizer build checks
 # their memory accesses but not leaks.
+# TESTS_PER_CASE: CTest runs each test case in a process of its own whatever
+# QUORBLE_TEST_SHARDS says, for test programs whose cases do not yet run
+# safely one after another in one process.
 #
 # Unity builds: most of a build's CPU time goes into instantiating the same
 # templates (the component field tables, nlohmann/json, fmt, GoogleTest's
@@ -26,6 +29,17 @@ option(QUORBLE_UNITY "Compile each package's sources in batches (unity build)" O
 # for parallel jobs.
 set(QUORBLE_UNITY_BATCH_SIZE 4 CACHE STRING "Sources per unity batch")
 
+# How CTest runs a test program: as this many entries, each one GoogleTest
+# shard of the program (GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX), or with 0
+# one entry per test case. A test program's start (loading and relocating
+# a binary of 100-200 MB, the libraries' static set-up) costs about a
+# quarter of a CPU-second, more than most test cases: one process per case
+# made the core tests take about seven times the CPU of one run of the
+# program. Shards keep the processes few and still spread the programs
+# over every core. With 0, `ctest -R <Suite.Case>` picks single cases; with
+# shards, run a program directly with --gtest_filter for that.
+set(QUORBLE_TEST_SHARDS 8 CACHE STRING "CTest entries per test program (0: one per test case)")
+
 function(quorble_unity target)
   if(QUORBLE_UNITY)
     set_target_properties(${target} PROPERTIES
@@ -36,7 +50,7 @@ function(quorble_unity target)
 endfunction()
 
 function(quorble_package name)
-  cmake_parse_arguments(P "DRIVER_LEAKS" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  cmake_parse_arguments(P "DRIVER_LEAKS;TESTS_PER_CASE" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
@@ -70,14 +84,31 @@ function(quorble_package name)
     # the optimiser, so they guard the libraries, not the test files.
     target_compile_options(${name}_tests PRIVATE "$<$<CONFIG:RelWithDebInfo>:-g1;-O0>")
     quorble_unity(${name}_tests)
-    set(test_env "")
+    set(asan_env "")
     if(QUORBLE_SANITIZE AND P_DRIVER_LEAKS)
-      set(test_env ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+      set(asan_env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
     endif()
-    gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 600 ${test_env})
+    if(QUORBLE_TEST_SHARDS GREATER 0 AND NOT P_TESTS_PER_CASE)
+      # Pass or fail by the exit status alone: a shard that skips one case
+      # still fails when another case in it fails.
+      math(EXPR last_shard "${QUORBLE_TEST_SHARDS} - 1")
+      foreach(shard RANGE ${last_shard})
+        set(shard_env GTEST_TOTAL_SHARDS=${QUORBLE_TEST_SHARDS} GTEST_SHARD_INDEX=${shard} ${asan_env})
+        add_test(NAME ${name}_tests.shard${shard} COMMAND ${name}_tests)
+        set_tests_properties(${name}_tests.shard${shard} PROPERTIES
+          TIMEOUT 600
+          ENVIRONMENT "${shard_env}")
+      endforeach()
+    else()
+      set(test_env "")
+      if(asan_env)
+        set(test_env ENVIRONMENT "${asan_env}")
+      endif()
+      gtest_discover_tests(${name}_tests
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES TIMEOUT 600 ${test_env})
+    endif()
   endif()
 
   set(bench_dir ${PROJECT_SOURCE_DIR}/bench/${name})

@@ -2,7 +2,9 @@
 # Sets up the machine, builds every package and runs every test.
 #   bash scripts/test.sh                    # release build with debug info
 #   QUORBLE_SANITIZE=1 bash scripts/test.sh # AddressSanitizer + UBSan build
-# Extra arguments go to ctest (for example: -R Color).
+# Extra arguments go to ctest (for example: -R quorble_core, which runs the
+# core test program's shards; see QUORBLE_TEST_SHARDS in
+# cmake/QuorblePackage.cmake for single test cases).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"

@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "core/component/field_ops_impl.h"
 #include "core/components/content/content_visit.h"
@@ -58,33 +59,48 @@ TEST(FieldTable, AFieldListedTwiceIsFound) {
 
 // The table a kind's operations use against the kind's own list and record:
 // same fields in the same order, each descriptor's offset landing on its
-// member and its value operations those of the member's type.
+// member and its value operations those of the member's type. The list is
+// read per kind into plain rows and compared in one loop, so the checks are
+// compiled once rather than per kind and field.
+struct ListedField {
+  std::string_view name;
+  std::ptrdiff_t offset = 0;
+  const FieldValueOps* ops = nullptr;
+  FieldMeta meta;
+};
+
+void expect_table_matches_list(std::string_view kind, std::string_view type_name,
+                               const FieldList& table, const std::vector<ListedField>& listed) {
+  ASSERT_EQ(table.fields.size(), listed.size()) << kind;
+  EXPECT_EQ(table.type_name, type_name);
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const FieldInfo& f = table.fields[i];
+    const ListedField& d = listed[i];
+    EXPECT_EQ(f.name, d.name) << kind;
+    EXPECT_EQ(static_cast<std::ptrdiff_t>(f.offset), d.offset) << kind << "." << d.name;
+    EXPECT_EQ(f.ops, d.ops) << kind << "." << d.name;
+    EXPECT_EQ(f.meta.by_name, d.meta.by_name) << kind << "." << d.name;
+    EXPECT_EQ(f.meta.json, d.meta.json) << kind << "." << d.name;
+    EXPECT_EQ(f.meta.keyframes_only, d.meta.keyframes_only) << kind << "." << d.name;
+  }
+}
+
 template <class K>
 void expect_table_matches_record(std::string_view kind) {
-  const FieldList& table = *component_ops<K>().table.fields;
-  constexpr auto list = K::fields();
-  ASSERT_EQ(table.fields.size(), std::tuple_size_v<decltype(list)>) << kind;
-  EXPECT_EQ(table.type_name, K::kTypeName);
   K record{};
   const char* base = reinterpret_cast<const char*>(&record);
-  std::size_t i = 0;
+  std::vector<ListedField> listed;
   std::apply(
       [&](const auto&... d) {
-        auto one = [&](const auto& desc) {
-          using M = typename std::remove_cvref_t<decltype(desc)>::member_type;
-          const FieldInfo& f = table.fields[i++];
-          EXPECT_EQ(f.name, desc.name) << kind;
-          EXPECT_EQ(base + f.offset, reinterpret_cast<const char*>(&(record.*desc.member)))
-              << kind << "." << desc.name;
-          EXPECT_EQ(f.ops, &field_ops::field_value_ops<M>()) << kind << "." << desc.name;
-          EXPECT_EQ(f.meta.by_name, desc.meta.by_name) << kind << "." << desc.name;
-          EXPECT_EQ(f.meta.json, desc.meta.json) << kind << "." << desc.name;
-          EXPECT_EQ(f.meta.keyframes_only, desc.meta.keyframes_only) << kind << "." << desc.name;
-        };
-        (one(d), ...);
-        (void)one;
+        (listed.push_back(
+             {d.name, reinterpret_cast<const char*>(&(record.*d.member)) - base,
+              &field_ops::field_value_ops<
+                  typename std::remove_cvref_t<decltype(d)>::member_type>(),
+              d.meta}),
+         ...);
       },
-      list);
+      K::fields());
+  expect_table_matches_list(kind, K::kTypeName, *component_ops<K>().table.fields, listed);
 }
 
 TEST(FieldTable, EveryKindsTableIsInStepWithItsRecord) {

@@ -20,6 +20,12 @@ std::optional<E> enum_from_lua(lua_State* L, int index) {
   return enum_from_name<E>(std::string_view(s, len));
 }
 
+}  // namespace
+
+// Named, not file-local: the ValueJson specialisations below derive from it
+// and have external linkage.
+namespace effect_value_types_detail {
+
 template <class E>
 struct EffectEnumJson {
   static JsonResult<E> read(const Json& v) {
@@ -30,14 +36,14 @@ struct EffectEnumJson {
   static JsonResult<Json> to_tree(E e) { return Json(std::string(enum_name(e))); }
 };
 
-}  // namespace
+}  // namespace effect_value_types_detail
 
 #define QUORBLE_EFFECT_ENUM_VALUE(E)                                            \
   std::optional<E> Animatable<E>::from_lua_value(lua_State* L, int index) {     \
     return enum_from_lua<E>(L, index);                                          \
   }                                                                             \
   template <>                                                                   \
-  struct ValueJson<E> : EffectEnumJson<E> {};                                   \
+  struct ValueJson<E> : effect_value_types_detail::EffectEnumJson<E> {};       \
   QUORBLE_PROPERTY_JSON_TREE(E)
 
 QUORBLE_EFFECT_ENUM_VALUE(RadialBlurType)
