@@ -9,6 +9,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "app/app_log.h"
 #include "export/preview_renderer.h"
@@ -40,7 +41,7 @@ class GpuPrerenderer final : public BackgroundPrerenderHandle::Renderer {
                                                            c.preview_height, c.preview_width, c.preview_height,
                                                            c.preview_scale);
     if (!made) return tl::unexpected(prerender_chain_text(made.error()));
-    made->context().set_cancel_flag(std::move(interrupt));
+    made->context().cancel = std::move(interrupt);
     return std::unique_ptr<BackgroundPrerenderHandle::Renderer>(new GpuPrerenderer(std::move(*made)));
   }
 

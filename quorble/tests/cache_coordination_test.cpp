@@ -101,35 +101,39 @@ TEST(CacheCoordinationAppTest, PlaybackServesStoredFramesAndStoresNoNewOnes) {
     frames.insert(ram.begin(), ram.end());
     return frames;
   };
-  // Let the background work settle so nothing queued earlier lands now.
-  for (int i = 0; i < 20; ++i) {
+  // Plays about half a second from the start; returns the frames drawn
+  // from the cache. The stored frames stay the same meanwhile.
+  const auto play_half_second = [&] {
+    const auto stored_before = held();
+    const std::uint64_t prerendered_before = app.prerender_frames_stored;
+    app.state.playback_intents.push_back(api::session::intent::SetPlaying{true});
     h.pump();
-    std::this_thread::sleep_for(5ms);
-  }
-  const auto stored_before = held();
-  const std::uint64_t prerendered_before = app.prerender_frames_stored;
-  const std::uint64_t hits_before = cache.l1_hits + cache.l2_hits;
-
-  app.state.playback_intents.push_back(api::session::intent::SetPlaying{true});
-  h.pump();
-  h.pump();  // the transition is applied one frame late
-  EXPECT_TRUE(cache.playing_hint.load());
-  EXPECT_TRUE(app.prerender->prerender_interrupt->load());
-  const auto until = std::chrono::steady_clock::now() + 600ms;
-  while (std::chrono::steady_clock::now() < until && app.application.composition().current_time < 0.6) {
+    h.pump();  // the transition is applied one frame late
+    EXPECT_TRUE(cache.playing_hint.load());
+    EXPECT_TRUE(app.prerender->prerender_interrupt->load());
+    int served = 0;
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until && app.application.composition().current_time < 0.5) {
+      h.pump();
+      if (app.renderer->frame_stats.from_preview_cache) ++served;
+      std::this_thread::sleep_for(4ms);
+    }
+    EXPECT_GT(app.application.composition().current_time, 0.3);
+    EXPECT_TRUE(cache.playing_hint.load());
+    for (const auto frame : held()) EXPECT_TRUE(stored_before.contains(frame)) << "new frame " << frame;
+    EXPECT_EQ(app.prerender_frames_stored, prerendered_before);
+    app.state.playback_intents.push_back(api::session::intent::SetPlaying{false});
+    app.state.playback_intents.push_back(api::session::intent::Seek{0.0});
     h.pump();
-    std::this_thread::sleep_for(4ms);
-  }
-  EXPECT_GT(app.application.composition().current_time, 0.0);
-  EXPECT_TRUE(cache.playing_hint.load());
-  for (const auto frame : held()) EXPECT_TRUE(stored_before.contains(frame)) << "new frame " << frame;
-  EXPECT_EQ(app.prerender_frames_stored, prerendered_before);
-  EXPECT_GT(cache.l1_hits + cache.l2_hits, hits_before);
-
-  app.state.playback_intents.push_back(api::session::intent::SetPlaying{false});
-  h.pump();
-  h.pump();
-  EXPECT_FALSE(cache.playing_hint.load());
+    h.pump();
+    EXPECT_FALSE(cache.playing_hint.load());
+    return served;
+  };
+  // The first pass measures the layers' bounds of each frame for the
+  // viewport, which needs the frames drawn; the second is served from the
+  // cache.
+  (void)play_half_second();
+  EXPECT_GT(play_half_second(), 0);
 }
 
 TEST(CacheCoordinationAppTest, RetargetingTheDiskPreloadToItsAnchorChangesNothing) {
