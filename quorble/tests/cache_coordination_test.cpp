@@ -50,6 +50,8 @@ bool fill_bar(AppHarness& h, std::size_t count, std::chrono::seconds limit) {
 
 // The first second at 30 fps: frames 0 to 30.
 constexpr std::size_t kFirstSecond = 31;
+// The sample lasts six seconds.
+constexpr std::size_t kSampleFrames = 180;
 
 TEST(CacheCoordinationAppTest, IdleFramesFillTheCacheBarAndAnEditEmptiesAndRefillsIt) {
   SKIP_WITHOUT_DISPLAY_CACHE();
@@ -69,6 +71,8 @@ TEST(CacheCoordinationAppTest, IdleFramesFillTheCacheBarAndAnEditEmptiesAndRefil
     EXPECT_TRUE(app.validated_frame_hashes->frames.contains(f)) << f;
   }
   EXPECT_GT(app.prerender_frames_stored, 0u);
+  // The rest of the look-ahead (the whole six-second sample) follows.
+  EXPECT_TRUE(fill_bar(h, kSampleFrames, 120s)) << "bar " << bar_frames(app).size();
   const std::uint64_t hash_before = app.validated_frame_hashes->frames.at(10);
   cache_test_dump(h.step().ui, "cache_bar_filled");
 
