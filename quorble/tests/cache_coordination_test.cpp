@@ -30,7 +30,7 @@ void cache_test_dump(const render::RgbaImage& image, const std::string& name) {
 }
 
 // Frames of the fast tiers the bar shows, each validated for the version.
-std::set<std::uint32_t> bar_frames(GuiApp& app) {
+std::set<std::uint32_t> cache_bar_frames(GuiApp& app) {
   std::set<std::uint32_t> frames = app.state.ram_cached_frames;
   frames.insert(app.state.gpu_cached_frames.begin(), app.state.gpu_cached_frames.end());
   return frames;
@@ -38,20 +38,20 @@ std::set<std::uint32_t> bar_frames(GuiApp& app) {
 
 // Runs idle frames (no input) until the bar holds `count` frames, at most
 // `limit` long.
-bool fill_bar(AppHarness& h, std::size_t count, std::chrono::seconds limit) {
+bool fill_cache_bar(AppHarness& h, std::size_t count, std::chrono::seconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
     h.pump();
-    if (bar_frames(h.app()).size() >= count) return true;
+    if (cache_bar_frames(h.app()).size() >= count) return true;
     std::this_thread::sleep_for(2ms);
   }
   return false;
 }
 
 // The first second at 30 fps: frames 0 to 30.
-constexpr std::size_t kFirstSecond = 31;
+constexpr std::size_t kCacheFirstSecond = 31;
 // The sample lasts six seconds.
-constexpr std::size_t kSampleFrames = 180;
+constexpr std::size_t kCacheSampleFrames = 180;
 
 TEST(CacheCoordinationAppTest, IdleFramesFillTheCacheBarAndAnEditEmptiesAndRefillsIt) {
   SKIP_WITHOUT_DISPLAY_CACHE();
@@ -62,28 +62,28 @@ TEST(CacheCoordinationAppTest, IdleFramesFillTheCacheBarAndAnEditEmptiesAndRefil
   ASSERT_TRUE(app.cache_validation);
   ASSERT_TRUE(app.prerender);
 
-  ASSERT_TRUE(fill_bar(h, kFirstSecond, 90s)) << "bar " << bar_frames(app).size();
+  ASSERT_TRUE(fill_cache_bar(h, kCacheFirstSecond, 90s)) << "bar " << cache_bar_frames(app).size();
   const std::uint64_t version = app.application.composition().version_tracker.global_version();
   ASSERT_TRUE(app.validated_frame_hashes);
   ASSERT_EQ(app.validated_frame_hashes->composition_version, version);
-  for (std::uint32_t f = 0; f < kFirstSecond; ++f) {
-    EXPECT_TRUE(bar_frames(app).contains(f)) << f;
+  for (std::uint32_t f = 0; f < kCacheFirstSecond; ++f) {
+    EXPECT_TRUE(cache_bar_frames(app).contains(f)) << f;
     EXPECT_TRUE(app.validated_frame_hashes->frames.contains(f)) << f;
   }
   EXPECT_GT(app.prerender_frames_stored, 0u);
   // The rest of the look-ahead (the whole six-second sample) follows.
-  EXPECT_TRUE(fill_bar(h, kSampleFrames, 120s)) << "bar " << bar_frames(app).size();
+  EXPECT_TRUE(fill_cache_bar(h, kCacheSampleFrames, 120s)) << "bar " << cache_bar_frames(app).size();
   const std::uint64_t hash_before = app.validated_frame_hashes->frames.at(10);
   cache_test_dump(h.step().ui, "cache_bar_filled");
 
   // An edit: every cached picture is stale, the bar empties.
   ASSERT_TRUE(app.application.execute(std::make_unique<command::CreateLayerCommand>("Box")));
   const AppFrame edited = h.step();
-  EXPECT_TRUE(bar_frames(app).empty());
+  EXPECT_TRUE(cache_bar_frames(app).empty());
   EXPECT_TRUE(app.state.disk_cached_frames.empty());
   cache_test_dump(edited.ui, "cache_bar_after_edit");
 
-  ASSERT_TRUE(fill_bar(h, kFirstSecond, 90s)) << "bar " << bar_frames(app).size();
+  ASSERT_TRUE(fill_cache_bar(h, kCacheFirstSecond, 90s)) << "bar " << cache_bar_frames(app).size();
   ASSERT_TRUE(app.validated_frame_hashes);
   EXPECT_NE(app.validated_frame_hashes->frames.at(10), hash_before);
   cache_test_dump(h.step().ui, "cache_bar_refilled");
@@ -96,7 +96,7 @@ TEST(CacheCoordinationAppTest, PlaybackServesStoredFramesAndStoresNoNewOnes) {
   ASSERT_TRUE(h.error.empty()) << h.error;
   auto& app = h.app();
   app.state.preview_resolution_percent = 25;
-  ASSERT_TRUE(fill_bar(h, kFirstSecond, 90s)) << "bar " << bar_frames(app).size();
+  ASSERT_TRUE(fill_cache_bar(h, kCacheFirstSecond, 90s)) << "bar " << cache_bar_frames(app).size();
 
   auto& cache = app.renderer->render_cache.preview_cache();
   const auto held = [&] {
@@ -189,6 +189,65 @@ TEST(CacheCoordinationAppTest, InputCancelsAnInterruptibleValidationPassAndRaise
   (void)app.handle_event(key, h.window());
   EXPECT_EQ(app.validation_in_flight, 0u);
   EXPECT_EQ(app.cache_validation_generation, kept);
+}
+
+TEST(CacheCoordinationAppTest, PlaybackStartCancelsAnInterruptiblePassAndPausesDiskPreloading) {
+  SKIP_WITHOUT_DISPLAY_CACHE();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  auto& app = h.app();
+  h.pump();
+  app.validation_in_flight = 3;
+  app.validation_uninterruptible = false;
+  app.disk_status_scan_requested = false;
+  const std::uint64_t generation = app.cache_validation_generation;
+  app.apply_playback_transition(true);
+  EXPECT_FALSE(app.validation_in_flight);
+  EXPECT_GT(app.cache_validation_generation, generation);
+  EXPECT_TRUE(app.disk_status_scan_requested);
+  EXPECT_TRUE(app.renderer->render_cache.preview_cache().playing_hint.load());
+  EXPECT_TRUE(app.prerender->prerender_interrupt->load());
+  EXPECT_EQ(app.renderer->render_cache.preview_cache().l1_limit, 8u);
+  // A pass that delivered its complete batch runs on.
+  app.validation_in_flight = 3;
+  app.validation_uninterruptible = true;
+  const std::uint64_t kept = app.cache_validation_generation;
+  app.apply_playback_transition(true);
+  EXPECT_EQ(app.validation_in_flight, 3u);
+  EXPECT_EQ(app.cache_validation_generation, kept);
+
+  app.disk_preload_anchor = 0;
+  app.disk_preload_cursor = 1000;
+  app.disk_preload_queued[1] = 5;
+  EXPECT_TRUE(app.has_pending_disk_preload_scan());
+  app.application.playback.playing = true;
+  EXPECT_FALSE(app.has_pending_disk_preload_scan());
+}
+
+TEST(CacheCoordinationAppTest, ScrubbingRequestsNoValidationAndFeedsNoPreload) {
+  SKIP_WITHOUT_DISPLAY_CACHE();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  auto& app = h.app();
+  app.state.preview_resolution_percent = 25;
+  app.scrubbing = true;
+  const auto until = std::chrono::steady_clock::now() + 800ms;
+  while (std::chrono::steady_clock::now() < until) {
+    h.pump();
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(app.validation_request);
+  EXPECT_FALSE(app.validation_in_flight);
+  EXPECT_TRUE(app.disk_preload_queued.empty());
+  EXPECT_EQ(app.prerender_frames_stored, 0u);
+  // Once the scrub ends, the idle editor validates the look-ahead.
+  app.scrubbing = false;
+  const auto later = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < later && !app.validation_request) {
+    h.pump();
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(app.validation_request);
 }
 
 TEST(CacheCoordinationAppTest, ThePreferencesClampTheCacheBudgets) {
