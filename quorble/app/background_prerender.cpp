@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,33 @@
 #include "export/preview_renderer.h"
 
 namespace quorble::app {
+
+// Area average of an RGBA8 picture into a smaller (or equal) size.
+std::vector<std::uint8_t> prerender_downscale_rgba(const std::vector<std::uint8_t>& src, std::uint32_t sw,
+                                                   std::uint32_t sh, std::uint32_t dw, std::uint32_t dh) {
+  std::vector<std::uint8_t> out(std::size_t{dw} * dh * 4, 0);
+  for (std::uint32_t y = 0; y < dh; ++y) {
+    const std::uint32_t y0 = static_cast<std::uint32_t>(std::uint64_t{y} * sh / dh);
+    const std::uint32_t y1 = std::max(y0 + 1, static_cast<std::uint32_t>(std::uint64_t{y + 1} * sh / dh));
+    for (std::uint32_t x = 0; x < dw; ++x) {
+      const std::uint32_t x0 = static_cast<std::uint32_t>(std::uint64_t{x} * sw / dw);
+      const std::uint32_t x1 = std::max(x0 + 1, static_cast<std::uint32_t>(std::uint64_t{x + 1} * sw / dw));
+      std::uint64_t sum[4] = {0, 0, 0, 0};
+      for (std::uint32_t yy = y0; yy < y1 && yy < sh; ++yy) {
+        const std::uint8_t* row = src.data() + (std::size_t{yy} * sw + x0) * 4;
+        for (std::uint32_t xx = x0; xx < x1 && xx < sw; ++xx, row += 4) {
+          for (int c = 0; c < 4; ++c) sum[c] += row[c];
+        }
+      }
+      const std::uint64_t n =
+          std::max<std::uint64_t>(std::uint64_t{std::min(y1, sh) - y0} * (std::min(x1, sw) - x0), 1);
+      std::uint8_t* dst = out.data() + (std::size_t{y} * dw + x) * 4;
+      for (int c = 0; c < 4; ++c) dst[c] = static_cast<std::uint8_t>((sum[c] + n / 2) / n);
+    }
+  }
+  return out;
+}
+
 namespace {
 
 namespace pc = prerender_command;
@@ -29,25 +57,28 @@ std::string prerender_chain_text(const api::diagnostics::GeneralError& error) {
   return text;
 }
 
-// The worker's renderer on its own GPU device and project copy. The output
-// texture is the preview size, the size the preview cache stores.
+// The worker's renderer on its own GPU device and project copy. It draws
+// the composition at full resolution (a render size below the
+// composition's does not frame every layer the way the editor's renderer
+// does) and averages the picture down to the preview size the preview
+// cache stores.
 class GpuPrerenderer final : public BackgroundPrerenderHandle::Renderer {
  public:
   explicit GpuPrerenderer(export_::BackgroundPreviewRenderer renderer) : renderer_(std::move(renderer)) {}
 
   static tl::expected<std::unique_ptr<BackgroundPrerenderHandle::Renderer>, std::string> make(
       pc::Configure& c, std::shared_ptr<std::atomic<bool>> interrupt) {
-    auto made = export_::BackgroundPreviewRenderer::create(std::move(*c.project), c.composition_id, c.preview_width,
-                                                           c.preview_height, c.preview_width, c.preview_height,
-                                                           c.preview_scale);
+    auto made = export_::BackgroundPreviewRenderer::create(std::move(*c.project), c.composition_id,
+                                                           c.composition_width, c.composition_height,
+                                                           c.composition_width, c.composition_height, 100);
     if (!made) return tl::unexpected(prerender_chain_text(made.error()));
     made->context().cancel = std::move(interrupt);
     return std::unique_ptr<BackgroundPrerenderHandle::Renderer>(new GpuPrerenderer(std::move(*made)));
   }
 
   tl::expected<void, std::string> replace_project(pc::Configure& c) override {
-    auto replaced = renderer_.replace_project(std::move(*c.project), c.composition_id, c.preview_width,
-                                              c.preview_height, c.preview_width, c.preview_height, c.preview_scale);
+    auto replaced = renderer_.replace_project(std::move(*c.project), c.composition_id, c.composition_width,
+                                              c.composition_height, c.composition_width, c.composition_height, 100);
     if (!replaced) return tl::unexpected(prerender_chain_text(replaced.error()));
     return {};
   }
@@ -69,8 +100,13 @@ class GpuPrerenderer final : public BackgroundPrerenderHandle::Renderer {
     // A fully transparent frame comes back empty: it is stored as zeros.
     if (!*image) {
       result.outcome = po::Rendered{std::vector<std::uint8_t>(std::size_t{pw} * ph * 4, 0)};
-    } else {
+    } else if ((*image)->width == pw && (*image)->height == ph) {
       result.outcome = po::Rendered{std::move((*image)->pixels)};
+    } else if ((*image)->width >= pw && (*image)->height >= ph) {
+      result.outcome = po::Rendered{prerender_downscale_rgba((*image)->pixels, (*image)->width, (*image)->height, pw, ph)};
+    } else {
+      result.outcome = po::Failed{api::diagnostics::AppError::make("preview.prerender_failed", "preview.prerender_failed")
+                                      .with_context("frame", std::to_string(request.frame))};
     }
     return result;
   }

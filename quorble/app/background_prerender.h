@@ -181,6 +181,11 @@ struct PrerenderCoordinator {
   void reset();
 };
 
+// Area average of an RGBA8 picture of sw x sh into dw x dh (at most as
+// large): the full-resolution picture brought to the preview size.
+std::vector<std::uint8_t> prerender_downscale_rgba(const std::vector<std::uint8_t>& src, std::uint32_t sw,
+                                                   std::uint32_t sh, std::uint32_t dw, std::uint32_t dh);
+
 // Whether a result counts: the frame lies in the composition, its hash is
 // still the validated one, it answers the job in flight, and it was made
 // for the current version and preview size.

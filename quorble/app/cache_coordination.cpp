@@ -347,7 +347,8 @@ void GuiApp::run_cache_maintenance(Instant frame_start, bool idle, bool recently
           validation_request != context) {
         continue;
       }
-      std::map<std::uint32_t, std::uint64_t> frames(batch->frames.begin(), batch->frames.end());
+      // A later pair for a frame replaces an earlier one.
+      std::map<std::uint32_t, std::uint64_t> frames;
       for (const auto& [frame, hash] : batch->frames) frames[frame] = hash;
       if (validated_frame_hashes && validated_frame_hashes->composition_version == version) {
         for (const auto& [frame, hash] : frames) validated_frame_hashes->frames[frame] = hash;

@@ -244,6 +244,16 @@ TEST(PrerenderCoordinatorTest, AFrameAfterTheFirstSecondWaitsWhileTheFirstSecond
   EXPECT_FALSE(prerender_next_second_open(0, 24, validated, 1, true, 25, {{40, 5}}));
 }
 
+TEST(BackgroundPrerenderTest, TheFullPictureIsAveragedDownToThePreviewSize) {
+  // 4 x 2 into 2 x 1: each output pixel averages a 2 x 2 block.
+  const std::vector<std::uint8_t> src = {
+      0,   0, 0, 255, 100, 0, 0, 255, 10, 10, 10, 10, 20, 20, 20, 20,  //
+      200, 0, 0, 255, 100, 0, 0, 255, 30, 30, 30, 30, 40, 40, 40, 41};
+  EXPECT_EQ(prerender_downscale_rgba(src, 4, 2, 2, 1),
+            (std::vector<std::uint8_t>{100, 0, 0, 255, 25, 25, 25, 25}));
+  EXPECT_EQ(prerender_downscale_rgba(src, 4, 2, 4, 2), src);
+}
+
 TEST(CacheWindowTest, TheLookAheadAndPreloadWindows) {
   struct Case {
     double duration, fps;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <cstdlib>
 #include <thread>
 
@@ -50,15 +52,22 @@ bool fill_cache_bar(AppHarness& h, std::size_t count, std::chrono::seconds limit
 
 // The first second at 30 fps: frames 0 to 30.
 constexpr std::size_t kCacheFirstSecond = 31;
-// The sample lasts six seconds.
-constexpr std::size_t kCacheSampleFrames = 180;
+// The tests shorten the sample to two seconds.
+constexpr std::size_t kCacheSampleFrames = 60;
+
+// Two seconds of the sample at a quarter of its size keep the prerender
+// short on a software GPU.
+void shorten_cache_sample(GuiApp& app) {
+  app.state.preview_resolution_percent = 25;
+  app.application.composition_and_history_mut().first.config.duration = 2.0;
+}
 
 TEST(CacheCoordinationAppTest, IdleFramesFillTheCacheBarAndAnEditEmptiesAndRefillsIt) {
   SKIP_WITHOUT_DISPLAY_CACHE();
   AppHarness h;
   ASSERT_TRUE(h.error.empty()) << h.error;
   auto& app = h.app();
-  app.state.preview_resolution_percent = 25;
+  shorten_cache_sample(app);
   ASSERT_TRUE(app.cache_validation);
   ASSERT_TRUE(app.prerender);
 
@@ -71,7 +80,7 @@ TEST(CacheCoordinationAppTest, IdleFramesFillTheCacheBarAndAnEditEmptiesAndRefil
     EXPECT_TRUE(app.validated_frame_hashes->frames.contains(f)) << f;
   }
   EXPECT_GT(app.prerender_frames_stored, 0u);
-  // The rest of the look-ahead (the whole six-second sample) follows.
+  // The rest of the look-ahead (the whole shortened sample) follows.
   EXPECT_TRUE(fill_cache_bar(h, kCacheSampleFrames, 120s)) << "bar " << cache_bar_frames(app).size();
   const std::uint64_t hash_before = app.validated_frame_hashes->frames.at(10);
   cache_test_dump(h.step().ui, "cache_bar_filled");
@@ -95,9 +104,15 @@ TEST(CacheCoordinationAppTest, PlaybackServesStoredFramesAndStoresNoNewOnes) {
   AppHarness h;
   ASSERT_TRUE(h.error.empty()) << h.error;
   auto& app = h.app();
-  app.state.preview_resolution_percent = 25;
+  shorten_cache_sample(app);
   ASSERT_TRUE(fill_cache_bar(h, kCacheFirstSecond, 90s)) << "bar " << cache_bar_frames(app).size();
 
+  // Everything prerendered first, so that nothing is stored late.
+  ASSERT_TRUE(fill_cache_bar(h, kCacheSampleFrames, 120s)) << "bar " << cache_bar_frames(app).size();
+  for (int i = 0; i < 30; ++i) {
+    h.pump();
+    std::this_thread::sleep_for(10ms);
+  }
   auto& cache = app.renderer->render_cache.preview_cache();
   const auto held = [&] {
     auto frames = cache.get_gpu_cached_frames();
@@ -105,6 +120,11 @@ TEST(CacheCoordinationAppTest, PlaybackServesStoredFramesAndStoresNoNewOnes) {
     frames.insert(ram.begin(), ram.end());
     return frames;
   };
+  // The pictures of the first pass by frame, and how far the cached ones
+  // of the second pass differ from them.
+  std::map<std::uint32_t, render::RgbaImage> drawn;
+  double worst_mean_difference = 0.0;
+  int compared = 0;
   // Plays about half a second from the start; returns the frames drawn
   // from the cache. The stored frames stay the same meanwhile.
   const auto play_half_second = [&] {
@@ -118,8 +138,25 @@ TEST(CacheCoordinationAppTest, PlaybackServesStoredFramesAndStoresNoNewOnes) {
     int served = 0;
     const auto until = std::chrono::steady_clock::now() + 3s;
     while (std::chrono::steady_clock::now() < until && app.application.composition().current_time < 0.5) {
-      h.pump();
-      if (app.renderer->frame_stats.from_preview_cache) ++served;
+      const AppFrame frame = h.step();
+      const std::uint32_t index = frame_index_at(app.application.composition().current_time, 30.0);
+      if (!app.renderer->frame_stats.from_preview_cache) {
+        drawn[index] = frame.composition;
+        continue;
+      }
+      if (served++ == 0) cache_test_dump(frame.composition, "served_from_cache");
+      const auto it = drawn.find(index);
+      if (it == drawn.end() || it->second.pixels.size() != frame.composition.pixels.size()) continue;
+      double sum = 0.0;
+      for (std::size_t i = 0; i < frame.composition.pixels.size(); ++i) {
+        sum += std::abs(int(frame.composition.pixels[i]) - int(it->second.pixels[i]));
+      }
+      worst_mean_difference =
+          std::max(worst_mean_difference, sum / static_cast<double>(frame.composition.pixels.size()));
+      if (compared++ == 0) {
+        cache_test_dump(frame.composition, "compared_cached");
+        cache_test_dump(it->second, "compared_drawn");
+      }
       std::this_thread::sleep_for(4ms);
     }
     EXPECT_GT(app.application.composition().current_time, 0.3);
@@ -138,6 +175,9 @@ TEST(CacheCoordinationAppTest, PlaybackServesStoredFramesAndStoresNoNewOnes) {
   // cache.
   (void)play_half_second();
   EXPECT_GT(play_half_second(), 0);
+  // A prerendered frame shows what the interactive renderer draws.
+  EXPECT_GT(compared, 0);
+  EXPECT_LT(worst_mean_difference, 6.0);
 }
 
 TEST(CacheCoordinationAppTest, RetargetingTheDiskPreloadToItsAnchorChangesNothing) {
