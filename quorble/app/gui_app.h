@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,6 +28,9 @@
 #include "api/recovery/repository.h"
 #include "api/session/application.h"
 #include "app/auto_backup.h"
+#include "app/background_prerender.h"
+#include "app/cache_coordination.h"
+#include "app/cache_validation.h"
 #include "app/diagnostics_export.h"
 #include "app/memory_warning.h"
 #include "app/native_dialog_host.h"
@@ -379,6 +383,70 @@ class GuiApp {
   } script_file;
   // How long shutdown waits for each worker.
   std::chrono::milliseconds shutdown_wait{1000};
+
+  // ---- preview-cache coordination and the background cache workers
+  // The context a validation pass was asked for.
+  struct ValidationContext {
+    std::uint32_t editor_composition = 0;
+    std::uint64_t composition_version = 0;
+    std::uint32_t composition_width = 0, composition_height = 0;
+    std::uint32_t preview_width = 0, preview_height = 0;
+    std::uint32_t preview_scale = 0;
+    std::uint64_t config_hash = 0;
+    bool operator==(const ValidationContext&) const = default;
+  };
+  struct AppliedCacheLimits {
+    std::uint64_t vram = 0, ram = 0, disk = 0;
+    bool ram_enabled = true;
+    bool operator==(const AppliedCacheLimits&) const = default;
+  };
+  std::unique_ptr<CacheValidationHandle> cache_validation;
+  std::unique_ptr<BackgroundPrerenderHandle> prerender;
+  PrerenderCoordinator prerender_coordinator;
+  std::uint64_t last_seen_cache_change = UINT64_MAX;
+  std::optional<std::uint32_t> cache_scope_composition;
+  std::optional<CacheDiagnosticVisit> cache_diagnostic_visit;
+  std::optional<ValidationContext> validation_request;
+  std::optional<std::uint32_t> validation_in_flight;
+  bool validation_uninterruptible = false;
+  std::optional<std::uint32_t> disk_preload_anchor;
+  std::uint32_t disk_preload_cursor = 0;
+  std::map<std::uint32_t, std::uint64_t> disk_preload_queued;
+  std::optional<Instant> disk_preload_progress_at;
+  std::uint64_t disk_preload_last_inflight = 0;
+  Instant last_cache_maintenance_at;
+  std::optional<AppliedCacheLimits> last_applied_cache_limits;
+  // Prerendered frames handed to the preview cache (tests, diagnostics).
+  std::uint64_t prerender_frames_stored = 0;
+
+  bool has_pending_disk_preload_scan() const;
+  void sync_preview_memory_cache_bar();
+  void request_disk_cache_status_scan();
+  void retarget_disk_preload_to_frame(std::uint32_t frame);
+  // Starts both workers (start-up).
+  void spawn_cache_workers();
+  // Raises the shared validation generation, drops the batches waiting and
+  // stores the new value.
+  void advance_validation_generation();
+  void restart_validation();
+  void reset_disk_preload();
+  void clear_cache_bar();
+  // Input and memory warnings: the prerender worker yields and an
+  // interruptible validation pass is cancelled.
+  void interrupt_cache_workers();
+  // The frame render's cache steps.
+  void reset_cache_for_edit();
+  void reset_cache_for_scale();
+  void check_cache_composition_switch(Instant frame_start, bool busy);
+  void finish_expired_cache_visit(Instant frame_start);
+  void run_cache_maintenance(Instant frame_start, bool idle, bool recently_active);
+  void apply_cache_configuration(Instant frame_start, bool config_changed, bool size_changed);
+  void apply_playback_transition(bool playing);
+  void tick_prerender_frame();
+  // 0 no held frame, 1 stored, 2 discarded as outdated, 3 still held.
+  std::uint8_t flush_pending_prerender_store(std::uint64_t version);
+  // The validated hash of a frame of the active composition's version.
+  std::optional<std::uint64_t> current_validated_frame_hash(std::uint32_t frame) const;
 
   // ---- Lua script runs and the automation socket (main thread)
   // Starts a run (from the script panel without `ipc`, from the socket with

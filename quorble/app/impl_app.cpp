@@ -201,8 +201,7 @@ tl::expected<std::unique_ptr<GuiApp>, StartupError> GuiApp::create(SDL_Window* w
   app->dialog_backend = find_system_dialog_backend();
   app->memory_poller.emplace([monitor = render::preview_cache::MemoryPressureMonitor()] { return monitor.warning_now(); });
 
-  // STAND-IN: the cache-validation and automatic-prerender workers come
-  // with the preview-cache coordination issues.
+  app->spawn_cache_workers();
 
   app->state.document = app->application.session.view();
   app->resume_synced_revision = app->application.session.persistence.content_revision;

@@ -298,7 +298,7 @@ bool GuiApp::open_project_from(const std::filesystem::path& path, std::optional<
 }
 
 void GuiApp::finish_project_replacement() {
-  // STAND-IN: the prerender coordinator returns to idle here once it exists.
+  prerender_coordinator.reset();
   if (audio_resyncs != UINT64_MAX) ++audio_resyncs;
   if (audio_player) audio_player->reset_for_project_replacement();
   last_paused_evaluation.reset();

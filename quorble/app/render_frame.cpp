@@ -110,9 +110,11 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
 
   // 1. Idle.
   bool idle = false;
+  bool wake_honoured = false;
   if (prerender_ready && !playing && !scrubbing && !editor_drag && !interaction_active &&
       frame_start >= last_input_at && since_input_quiet) {
     idle = true;
+    wake_honoured = true;
   } else {
     idle = frame_start >= last_worker_wake_at && since_input_quiet;
   }
@@ -132,6 +134,7 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
   // 4-5. Sizes and timing of this frame.
   const std::uint32_t scale = std::clamp<std::uint32_t>(state.preview_resolution_percent, 25, 100);
   const bool scale_changed = state.preview_resolution_percent != last_preview_scale;
+  if (scale_changed) reset_cache_for_scale();
   const auto& composition = application.composition();
   const std::uint32_t cw = std::max<std::uint32_t>(composition.config.width, 1);
   const std::uint32_t ch = std::max<std::uint32_t>(composition.config.height, 1);
@@ -200,11 +203,15 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
   const std::uint64_t history_revision = application.session.active_history.revision();
   if (history_revision != last_seen_history_revision) {
     last_seen_history_revision = history_revision;
-    // STAND-IN: the cache coordination's reset for an edit comes with it.
+    reset_cache_for_edit();
   }
 
-  // 13-14. STAND-IN: cache coordination and the diagnostic visit.
-  const double maintenance_ms = 0.0;
+  // 13-14. Cache coordination and the diagnostic visit.
+  const Instant maintenance_started = Clock::now();
+  check_cache_composition_switch(frame_start, busy);
+  run_cache_maintenance(frame_start, idle, editor_drag || interaction_active || !since_input_quiet);
+  finish_expired_cache_visit(frame_start);
+  const double maintenance_ms = ms_between(maintenance_started, Clock::now());
 
   // 15. Frame-rate statistics.
   if (draw) {
@@ -238,6 +245,7 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
   // The disk tier groups its files by project and editor composition.
   renderer->render_cache.preview_cache().set_scope_hash(preview_cache_scope_hash());
   const bool config_changed = renderer->update_config(composition.config);
+  apply_cache_configuration(frame_start, config_changed, composition_size_changed || preview_size_changed);
   const AppliedRenderSize applied{cw, ch, pw, ph, state.preview_resolution_percent};
   bool rebind = scale_changed || config_changed || preview_size_changed;
   if (last_applied_render_size != applied) {
@@ -314,8 +322,19 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
   }
   const double flush_ms = ms_between(flush_started, Clock::now());
 
-  // 19. STAND-IN: the background prerender step comes with its worker.
-  if (idle) last_worker_wake_at = frame_start + std::chrono::milliseconds(50);
+  // 19. Background prerender.
+  const Instant prerender_started = Clock::now();
+  bool prerender_ran = false;
+  if (!playing_forward && !editor_drag && idle && !(prerender_ready && !wake_honoured)) {
+    tick_prerender_frame();
+    prerender_ran = true;
+  }
+  if (idle) {
+    if (prerender_ran) prerender_ready = false;
+    const bool disk_work = disk_status_scan_requested || has_pending_disk_preload_scan();
+    last_worker_wake_at = frame_start + std::chrono::milliseconds(disk_work ? 16 : 50);
+  }
+  const double prerender_ms = ms_between(prerender_started, Clock::now());
 
   // 20-21. The UI pass and its outcome.
   UiPassTimes times;
@@ -361,11 +380,11 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
   stats.setup_geo_ms = geo_ms;
   stats.setup_precomp_ms = 0.0;
   stats.flush_ms = flush_ms;
-  stats.prerender_ms = 0.0;
+  stats.prerender_ms = prerender_ms;
 
   // 23. Playback transition, one frame late.
   if (playing != measured_advance) {
-    if (playing) previous_composition_render_at.reset();
+    apply_playback_transition(playing);
     measured_advance = playing;
   }
 

@@ -263,11 +263,7 @@ void GuiApp::handle_memory_warning() {
   memory_pressure_release_at = Clock::now() + std::chrono::seconds(5);
   // Cancel the validation pass in flight as input does, so the cache is not
   // refilled right away.
-  if (validation_ready) {
-    ++cache_validation_generation;
-    validation_ready = false;
-    disk_status_scan_requested = true;
-  }
+  interrupt_cache_workers();
   shell_log()->warn("Memory warning evicted {} preview cache entries; background cache writes are paused", evicted);
 }
 
@@ -277,7 +273,20 @@ void GuiApp::persist_state_before_exit(SDL_Window* window) {
   // finish on its own (it owns its project copy and the log outlives it).
   (void)finish_backup_for_exit(backup_job, backup_completions, application.session.persistence.document_id,
                                resume_synced_revision, shutdown_wait);
-  // 2. STAND-IN: the background prerender worker comes with its issue.
+  // 2. The background prerender worker.
+  if (prerender) {
+    if (auto stopped = prerender->shutdown(shutdown_wait); !stopped) {
+      std::visit(
+          [&log](const auto& error) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(error)>, std::string>) {
+              log->warn("{}", error);
+            } else {
+              log->warn("Background prerender worker failed: {}", error.display_text());
+            }
+          },
+          stopped.error());
+    }
+  }
   // 3. Proxy generation.
   if (!core::shutdown_proxy_worker(shutdown_wait)) {
     log->warn("Proxy worker did not stop before the shutdown deadline");

@@ -90,9 +90,10 @@ void GuiApp::publish_playback_state() {
     if (audio_player) audio_player->forget_expected_positions();
     last_paused_evaluation.reset();
   }
-  // STAND-IN: disk preloading follows the playhead once the cache
-  // coordination lands (`retarget`).
-  (void)retarget;
+  if (retarget) {
+    const double fps = effective_fps(application.composition().config.frame_rate);
+    retarget_disk_preload_to_frame(frame_index_at(playback.time, fps));
+  }
   state.repaint_requested = true;
 }
 
@@ -166,12 +167,16 @@ void GuiApp::on_composition_changed(std::uint64_t version) {
   validated_frame_hashes.reset();
   cached_frame_to_present.reset();
   pending_validated_frames.clear();
-  ++cache_validation_generation;
+  advance_validation_generation();
+  validation_in_flight.reset();
+  prerender_coordinator.reset();
   if (auto* cache = renderer->render_cache.preview_cache_if_made()) {
     cache->advance_background_disk_write_generation();
     cache->reset_disk_preload_queue();
   }
-  disk_status_scan_requested = false;  // STAND-IN: the disk status scan comes with the cache coordination
+  reset_disk_preload();
+  clear_cache_bar();
+  request_disk_cache_status_scan();
 }
 
 void GuiApp::update_frame() {
@@ -205,7 +210,10 @@ void GuiApp::update_frame() {
   const auto& composition_now = application.composition();
   const double fps = effective_fps(composition_now.config.frame_rate);
   const double duration = composition_now.config.duration;
-  if (scrubbing) last_scrub_at = frame_start;
+  if (scrubbing) {
+    last_scrub_at = frame_start;
+    retarget_disk_preload_to_frame(frame_index_at(composition_now.current_time, fps));
+  }
 
   const auto editor = editor_composition();
   if (!editor && application.playback.playing) {
@@ -268,14 +276,18 @@ void GuiApp::update_frame() {
   if (!pending_validated_frames.empty()) {
     auto pending = std::move(pending_validated_frames);
     pending_validated_frames.clear();
+    bool merged = false;
     for (const auto& entry : pending) {
-      if (entry.composition_version == version) record_validated_frame(validated_frame_hashes, version, entry.frame, entry.hash);
+      if (entry.composition_version != version) continue;
+      record_validated_frame(validated_frame_hashes, version, entry.frame, entry.hash);
+      merged = true;
     }
+    if (merged) sync_preview_memory_cache_bar();
   }
   if (validated_frame_hashes && validated_frame_hashes->composition_version != version) {
     validated_frame_hashes.reset();
     cached_frame_to_present.reset();
-    ++cache_validation_generation;
+    advance_validation_generation();
   }
 
   bool from_cache = false;

@@ -40,8 +40,7 @@ bool is_input(const SDL_Event& e) {
 
 void GuiApp::input_activity() {
   last_input_at = Clock::now();
-  // STAND-IN: the prerender worker's interrupt flag and the interruptible
-  // validation pass come with the background cache workers.
+  interrupt_cache_workers();
 }
 
 bool GuiApp::handle_event(const SDL_Event& event, SDL_Window* window) {

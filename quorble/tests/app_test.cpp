@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -152,6 +153,12 @@ TEST(AppTest, UserEventsArriveInPostingOrderAndAWorkerWakeIsRecorded) {
   AppHarness h;
   ASSERT_TRUE(h.error.empty()) << h.error;
   h.step();
+  // Only the events posted here: the cache workers stop, and whatever they
+  // posted already is delivered first.
+  h.app().cache_validation.reset();
+  h.app().prerender.reset();
+  h.step();
+  h.app().user_event_trail.clear();
   const auto proxy = h.loop().proxy();
   std::thread worker([proxy] {
     EXPECT_TRUE(proxy.post(user_event::CacheValidationReady{}));
@@ -160,12 +167,14 @@ TEST(AppTest, UserEventsArriveInPostingOrderAndAWorkerWakeIsRecorded) {
   });
   worker.join();
   const auto redraws = h.loop().stats().redraws;
+  const Instant posted_at = Clock::now();
   // No redraw asked by the test: the events ask for it themselves.
   ASSERT_TRUE(h.loop().pump(h.app(), h.window(), false));
   EXPECT_EQ(h.app().user_event_trail,
             (std::deque<std::size_t>{1, 3, 0}));  // validation, socket, prerender
   EXPECT_EQ(h.loop().stats().redraws, redraws + 1);
-  EXPECT_TRUE(h.app().validation_ready);
+  // The redraw's cache maintenance takes the validation wake-up in.
+  EXPECT_GE(h.app().last_worker_wake_at, posted_at);
 }
 
 TEST(AppTest, ARenderErrorIsLoggedAndTheNextFrameRuns) {
@@ -442,9 +451,14 @@ TEST(AppTest, AnIdleEditorSleepsUntilItsDeadline) {
   h.app().state.repaint_requested = false;
   const auto sleeps = h.loop().stats().sleeps;
   const auto user = h.loop().proxy();
-  std::thread waker([user] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    (void)user.post(user_event::PrerenderReady{});
+  // The background cache workers may keep the first passes busy; the waker
+  // posts until the loop has slept once.
+  std::atomic<bool> woken{false};
+  std::thread waker([user, &woken] {
+    while (!woken.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      (void)user.post(user_event::PrerenderReady{});
+    }
   });
   const auto started = Clock::now();
   bool slept = false;
@@ -452,6 +466,7 @@ TEST(AppTest, AnIdleEditorSleepsUntilItsDeadline) {
     ASSERT_TRUE(h.loop().pump(h.app(), h.window(), true));
     slept = h.loop().stats().sleeps > sleeps;
   }
+  woken = true;
   waker.join();
   EXPECT_TRUE(slept);
   // The posted event woke it long before the next backup check.

@@ -224,6 +224,11 @@ struct EditorState {
   bool is_playing = false;
   std::optional<std::pair<double, double>> loop_range;
   std::optional<std::uint32_t> playback_composition;
+  // The preview cache's frames by tier, refreshed by the application: what
+  // the timeline's cache bar shows.
+  std::set<std::uint32_t> gpu_cached_frames;
+  std::set<std::uint32_t> ram_cached_frames;
+  std::set<std::uint32_t> disk_cached_frames;
 
   // Panel states.
   ViewportState viewport;

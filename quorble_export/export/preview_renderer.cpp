@@ -88,10 +88,13 @@ tl::expected<std::optional<render::RgbaImage>, ExportError> BackgroundPreviewRen
   auto image = render_headless_frame(*project_, composition_id_, *context_, frame, false, kOpaqueBlack, true, time,
                                      frame_duration);
   if (!image) return tl::unexpected(std::move(image.error()));
-  if (image->width != composition_width_ || image->height != composition_height_)
+  // The picture comes back at the render size (the preview size), which is
+  // smaller than the composition's when the preview is scaled down.
+  const std::uint32_t width = context_->render_width;
+  const std::uint32_t height = context_->render_height;
+  if (image->width != width || image->height != height)
     return tl::unexpected(ExportError(fmt::format("background preview size mismatch: expected ({}, {}), got ({}, {})",
-                                                  composition_width_, composition_height_, image->width,
-                                                  image->height)));
+                                                  width, height, image->width, image->height)));
   bool visible = false;
   for (std::size_t i = 3; i < image->pixels.size() && !visible; i += 4) visible = image->pixels[i] != 0;
   if (!visible) return std::optional<render::RgbaImage>{};

@@ -31,7 +31,7 @@ class BackgroundPreviewRenderer {
                                                   std::uint32_t composition_width, std::uint32_t composition_height,
                                                   std::uint32_t quality_percent);
 
-  // The frame (composition width × height), or nothing when every pixel is
+  // The frame at the render size (render width × height), or nothing when every pixel is
   // transparent.
   tl::expected<std::optional<render::RgbaImage>, ExportError> render_rgba(std::uint32_t frame, double time);
 

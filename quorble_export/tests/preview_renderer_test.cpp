@@ -23,6 +23,16 @@ TEST_F(PreviewRendererTest, SettingsAreClampedAndFramesHaveTheCompositionSize) {
   EXPECT_EQ((*frame)->height, 36u);
 }
 
+TEST_F(PreviewRendererTest, AScaledDownPreviewComesBackAtTheRenderSize) {
+  auto quarter = BackgroundPreviewRenderer::create(scene(64, 36, 30), 1, 16, 9, 64, 36, 25);
+  ASSERT_TRUE(quarter) << quarter.error().text();
+  const auto frame = quarter->render_rgba(1, 0.0);
+  ASSERT_TRUE(frame) << frame.error().text();
+  ASSERT_TRUE(frame->has_value());
+  EXPECT_EQ((*frame)->width, 16u);
+  EXPECT_EQ((*frame)->height, 9u);
+}
+
 TEST_F(PreviewRendererTest, AZeroFrameRateRendersWithOneSecondFrames) {
   auto project = scene(32, 32, 30);
   project.compositions[1].config.frame_rate = 0;
