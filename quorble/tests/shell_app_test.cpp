@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app_harness.h"
+#include "export/coordinator/coordinator.h"
 #include "render/cache/preview_cache/preview_cache.h"
 #include "test_support.h"
 
@@ -94,6 +95,116 @@ TEST(ShellAppTest, ADialogAnswerArrivesAsAnEventAndOpensTheChosenProject) {
   }
   EXPECT_FALSE(h.app().native_dialogs.active());
   EXPECT_EQ(h.app().document_path(), chosen.string());
+}
+
+// Writes the frame for a person to look at when QUORBLE_APP_TEST_DUMP names
+// a folder.
+void dump_shell_frame(const render::RgbaImage& image, const std::string& name) {
+  const char* folder = std::getenv("QUORBLE_APP_TEST_DUMP");
+  if (!folder || image.pixels.empty()) return;
+  (void)export_::coordinator::write_png_frame(std::filesystem::path(folder) / (name + ".png"), image.pixels.data(),
+                                              image.width, image.height);
+}
+
+// Presses and releases the left button at the centre of a recorded rect,
+// a frame per event.
+void shell_click_rect(AppHarness& h, const std::array<float, 4>& r) {
+  const int x = static_cast<int>((r[0] + r[2]) * 0.5f);
+  const int y = static_cast<int>((r[1] + r[3]) * 0.5f);
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  h.push(e);
+  h.step();
+  for (const bool down : {true, false}) {
+    SDL_Event b{};
+    b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    b.button.clicks = 1;
+    b.button.x = x;
+    b.button.y = y;
+    h.push(b);
+    h.step();
+  }
+}
+
+TEST(ShellAppTest, WithoutADialogProgramTheInAppPickerChoosesAProjectWithClicksAndItOpens) {
+  SKIP_WITHOUT_DISPLAY();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.step();
+  // The picker starts at home: a folder holding a project folder and a
+  // file the project filter hides.
+  test::TempDir home;
+  struct HomeOverride {
+    std::string old = std::getenv("HOME") ? std::getenv("HOME") : "";
+    explicit HomeOverride(const std::string& home) { ::setenv("HOME", home.c_str(), 1); }
+    ~HomeOverride() { ::setenv("HOME", old.c_str(), 1); }
+  } home_env(home.path().string());
+  std::filesystem::create_directories(home.path() / "Projects");
+  std::ofstream(home.path() / "notes.txt") << "x";
+  const auto chosen = home.path() / "Projects" / "chosen.quorble";
+  std::filesystem::copy_file(sample_file(), chosen);
+  h.app().dialog_backend = nullptr;
+  h.app().start_native_dialog(dialog_request::OpenProject{});
+  ASSERT_TRUE(h.app().native_dialogs.active());
+  const auto* picker = h.app().native_dialogs.picker();
+  ASSERT_TRUE(picker);
+  for (int i = 0; i < 3; ++i) h.step();
+  dump_shell_frame(h.step().ui, "file_picker_home");
+  ASSERT_EQ(picker->listing.entries.size(), 1u);
+  EXPECT_EQ(picker->listing.entries[0].name, "Projects");
+  ASSERT_EQ(picker->drawn.rows.size(), 1u);
+
+  // Select the folder and press Open: the folder is entered.
+  shell_click_rect(h, picker->drawn.rows[0]);
+  EXPECT_EQ(picker->selected, (std::set<std::string>{"Projects"}));
+  shell_click_rect(h, picker->drawn.primary);
+  EXPECT_EQ(picker->folder, home.path() / "Projects");
+  h.step();
+  ASSERT_EQ(picker->drawn.rows.size(), 1u);
+  shell_click_rect(h, picker->drawn.rows[0]);
+  EXPECT_EQ(picker->selected, (std::set<std::string>{"chosen.quorble"}));
+  dump_shell_frame(h.step().ui, "file_picker_selected");
+
+  // Open: the answer goes through the event loop and the project opens.
+  shell_click_rect(h, picker->drawn.primary);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (h.app().native_dialogs.active() && std::chrono::steady_clock::now() < deadline) h.step();
+  EXPECT_FALSE(h.app().native_dialogs.active());
+  EXPECT_FALSE(h.app().native_dialogs.picker());
+  EXPECT_EQ(h.app().document_path(), chosen.string());
+  dump_shell_frame(h.step().ui, "file_picker_opened");
+}
+
+TEST(ShellAppTest, TheInAppSaveDialogAsksBeforeReplacingAFile) {
+  SKIP_WITHOUT_DISPLAY();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.step();
+  test::TempDir folder;
+  const auto existing = folder.path() / "frame.png";
+  std::ofstream(existing) << "old";
+  h.app().dialog_backend = nullptr;
+  h.app().start_native_dialog(dialog_request::ExportOutputFile{folder.path(), "png", "frame"});
+  const auto* picker = h.app().native_dialogs.picker();
+  ASSERT_TRUE(picker);
+  for (int i = 0; i < 3; ++i) h.step();
+  EXPECT_EQ(picker->name, "frame");
+  // Save: "frame" becomes frame.png, which exists, so the question shows.
+  shell_click_rect(h, picker->drawn.primary);
+  ASSERT_TRUE(picker->confirm_replace);
+  EXPECT_EQ(*picker->confirm_replace, existing);
+  dump_shell_frame(h.step().ui, "file_picker_replace");
+  // Replace: the export dialog takes the folder and the name.
+  shell_click_rect(h, picker->drawn.primary);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (h.app().native_dialogs.active() && std::chrono::steady_clock::now() < deadline) h.step();
+  EXPECT_FALSE(h.app().native_dialogs.active());
+  EXPECT_EQ(h.app().state.export_state.output_folder, folder.path().string());
+  EXPECT_EQ(h.app().state.export_state.file_name, "frame");
 }
 
 }  // namespace

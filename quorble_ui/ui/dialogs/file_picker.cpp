@@ -316,7 +316,12 @@ std::optional<Answer> draw(toolkit::Context& ui, editor_state::UiLanguage langua
 
     // The folder's entries.
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
-    const float list_height = std::clamp(ImGui::GetIO().DisplaySize.y - 360.0f, 140.0f, 360.0f);
+    // The list takes what the dialog's height leaves after the header and
+    // the rows below it (name, type, a message line, the footer), so the
+    // buttons always stay inside the dialog.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float max_height = components::modal_shell_size(display.x, display.y, 680.0f).max_height;
+    const float list_height = std::clamp(max_height - 320.0f, 96.0f, 360.0f);
     ImGui::BeginChild("file-picker-entries", ImVec2(0.0f, list_height), true);
     if (state.listing.error) {
       const std::string text = i18n::tf(language, "file_picker.unreadable", {{"error", *state.listing.error}});
@@ -419,11 +424,19 @@ std::optional<Answer> draw(toolkit::Context& ui, editor_state::UiLanguage langua
     const std::string hidden_label = std::string(i18n::tr(language, "file_picker.show_hidden")) + "##hidden";
     if (ImGui::Checkbox(hidden_label.c_str(), &state.show_hidden)) refresh(state);
 
+    // One status line, always there so the dialog keeps its height: a
+    // message, the replacement question, or nothing.
+    ImGui::Dummy(ImVec2(0.0f, 2.0f));
     if (!state.message.empty()) {
-      ImGui::Dummy(ImVec2(0.0f, 2.0f));
       ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.95f, 0.45f, 0.40f, 1.0f));
-      ImGui::TextWrapped("%s", state.message.c_str());
+      ImGui::TextUnformatted(state.message.c_str());
       ImGui::PopStyleColor();
+    } else if (state.confirm_replace) {
+      const std::string question = i18n::tf(language, "file_picker.replace_question",
+                                            {{"name", picker_path_text(state.confirm_replace->filename())}});
+      ImGui::TextUnformatted(question.c_str());
+    } else {
+      ImGui::TextUnformatted(" ");
     }
 
     if (go_to) {
@@ -441,11 +454,7 @@ std::optional<Answer> draw(toolkit::Context& ui, editor_state::UiLanguage langua
     }
 
     if (state.confirm_replace) {
-      // The replacement question takes the footer's place.
-      const std::string question = i18n::tf(language, "file_picker.replace_question",
-                                            {{"name", picker_path_text(state.confirm_replace->filename())}});
-      ImGui::Dummy(ImVec2(0.0f, 4.0f));
-      ImGui::TextWrapped("%s", question.c_str());
+      // The replacement question's answers take the footer's place.
       const int choice = panels::palette_footer(i18n::tr(language, "file_picker.replace"),
                                                 i18n::tr(language, "common.cancel"), true, "file-picker-replace");
       state.drawn.primary = picker_item_rect();
