@@ -207,5 +207,79 @@ TEST(ShellAppTest, TheInAppSaveDialogAsksBeforeReplacingAFile) {
   EXPECT_EQ(h.app().state.export_state.file_name, "frame");
 }
 
+// A small opaque PNG.
+void write_shell_png(const std::filesystem::path& path, std::uint8_t shade) {
+  std::vector<std::uint8_t> pixels(4 * 4 * 4, shade);
+  for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  ASSERT_TRUE(export_::coordinator::write_png_frame(path, pixels.data(), 4, 4));
+}
+
+TEST(ShellAppTest, DialogAnswersImportRelinkAndChooseTheExportFolder) {
+  SKIP_WITHOUT_DISPLAY();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.step();
+  test::TempDir folder;
+  const auto a = folder.path() / "a.png";
+  const auto b = folder.path() / "b.png";
+  const auto c = folder.path() / "c.png";
+  write_shell_png(a, 40);
+  write_shell_png(b, 80);
+  write_shell_png(c, 40);
+  auto& app = h.app();
+  app.dialog_backend = nullptr;
+  // The project is replaced by each change: read its assets afresh.
+  const auto all_assets = [&] { return app.application.session.project.assets->all_assets_sorted(); };
+  const auto before = all_assets().size();
+  const auto answer = [&](NativeDialogRequest request, std::optional<std::vector<std::string>> paths) {
+    app.start_native_dialog(std::move(request));
+    ASSERT_TRUE(app.native_dialogs.active());
+    app.finish_native_dialog(std::move(paths), h.window());
+    EXPECT_FALSE(app.native_dialogs.active());
+    h.step();
+  };
+
+  // Every chosen file is imported, in order.
+  answer(dialog_request::ImportMedia{}, std::vector<std::string>{a.string(), b.string()});
+  auto assets = all_assets();
+  ASSERT_EQ(assets.size(), before + 2);
+  EXPECT_EQ(assets[before].file_path, a.string());
+  EXPECT_EQ(assets[before + 1].file_path, b.string());
+
+  // Replacing footage points the asset at the chosen file.
+  answer(dialog_request::ReplaceFootage{assets[before].id}, std::vector<std::string>{c.string()});
+  const auto relinked = app.application.session.project.assets->get_asset(assets[before].id);
+  ASSERT_TRUE(relinked);
+  EXPECT_EQ(relinked->file_path, c.string());
+
+  // A cancelled dialog changes nothing.
+  answer(dialog_request::ImportMedia{}, std::nullopt);
+  EXPECT_EQ(all_assets().size(), before + 2);
+
+  answer(dialog_request::ExportOutputDirectory{}, std::vector<std::string>{folder.path().string()});
+  EXPECT_EQ(app.state.export_state.output_folder, folder.path().string());
+}
+
+TEST(ShellAppTest, AProjectChosenWhileTheDocumentHasChangesAsksFirst) {
+  SKIP_WITHOUT_DISPLAY();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.step();
+  test::TempDir dir;
+  const auto chosen = dir.path() / "chosen.quorble";
+  std::filesystem::copy_file(sample_file(), chosen);
+  auto& app = h.app();
+  app.application.session.persistence.pending_change = true;
+  ++app.application.session.persistence.change_counter;
+  ASSERT_TRUE(app.application.session.persistence.dirty());
+  app.dialog_backend = nullptr;
+  app.start_native_dialog(dialog_request::OpenProject{});
+  app.finish_native_dialog(std::vector<std::string>{chosen.string()}, h.window());
+  ASSERT_TRUE(app.state.pending_file_action);
+  EXPECT_EQ(*app.state.pending_file_action,
+            (editor_state::PendingProjectTransition{editor_state::project_file::Open{chosen}}));
+  EXPECT_NE(app.document_path(), chosen.string());
+}
+
 }  // namespace
 }  // namespace quorble::app::testing
