@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -95,6 +96,46 @@ TEST(ShellAppTest, ADialogAnswerArrivesAsAnEventAndOpensTheChosenProject) {
   }
   EXPECT_FALSE(h.app().native_dialogs.active());
   EXPECT_EQ(h.app().document_path(), chosen.string());
+}
+
+TEST(ShellAppTest, QuittingClosesADialogProgramStillOpen) {
+  SKIP_WITHOUT_DISPLAY();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.step();
+  // A stand-in dialog program that notes its process id and waits.
+  test::TempDir dir;
+  const auto program = dir.path() / "zenity";
+  const auto pid_file = dir.path() / "pid";
+  {
+    std::ofstream script(program);
+    script << "#!/bin/sh\necho $$ > '" << pid_file.string() << "'\nexec sleep 60\n";
+  }
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  h.app().dialog_backend = zenity_backend(program);
+  h.app().start_native_dialog(dialog_request::OpenProject{});
+  pid_t pid = 0;
+  for (int i = 0; i < 500 && pid == 0; ++i) {
+    std::ifstream in(pid_file);
+    if (!(in >> pid)) pid = 0;
+    if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, 0), 0);
+
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = h.window_id();
+  h.push(close);
+  EXPECT_FALSE(h.pump());
+  // The program ends and its waiter reaps it.
+  bool gone = false;
+  for (int i = 0; i < 300 && !gone; ++i) {
+    gone = ::kill(pid, 0) != 0;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
 }
 
 // Writes the frame for a person to look at when QUORBLE_APP_TEST_DUMP names
