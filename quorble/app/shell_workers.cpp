@@ -41,12 +41,15 @@ void GuiApp::start_native_dialog(NativeDialogRequest request) {
   // Without a dialog program the editor's own picker opens in the window.
   (void)native_dialogs.start(std::move(request), std::move(spec), dialog_backend,
                              [loop](AppUserEvent event) { return loop.post(std::move(event)); });
+  // The picker is modal: the editor's shortcuts and panels wait for it.
+  state.file_picker_open = native_dialogs.picker() != nullptr;
   state.repaint_requested = true;
 }
 
 void GuiApp::finish_native_dialog(std::optional<std::vector<std::string>> paths, SDL_Window* window) {
   namespace r = dialog_request;
   std::optional<NativeDialogRequest> request = native_dialogs.finish();
+  state.file_picker_open = false;
   state.repaint_requested = true;
   if (!request || !paths || paths->empty()) return;
   const std::filesystem::path path(paths->back());

@@ -193,6 +193,8 @@ TEST(ShellAppTest, WithoutADialogProgramTheInAppPickerChoosesAProjectWithClicksA
   ASSERT_TRUE(h.app().native_dialogs.active());
   const auto* picker = h.app().native_dialogs.picker();
   ASSERT_TRUE(picker);
+  // The picker is modal: the editor's shortcuts wait for it.
+  EXPECT_TRUE(h.app().state.modal_open());
   for (int i = 0; i < 3; ++i) h.step();
   dump_shell_frame(h.step().ui, "file_picker_home");
   ASSERT_EQ(picker->listing.entries.size(), 1u);
@@ -216,6 +218,7 @@ TEST(ShellAppTest, WithoutADialogProgramTheInAppPickerChoosesAProjectWithClicksA
   while (h.app().native_dialogs.active() && std::chrono::steady_clock::now() < deadline) h.step();
   EXPECT_FALSE(h.app().native_dialogs.active());
   EXPECT_FALSE(h.app().native_dialogs.picker());
+  EXPECT_FALSE(h.app().state.modal_open());
   EXPECT_EQ(h.app().document_path(), chosen.string());
   dump_shell_frame(h.step().ui, "file_picker_opened");
 }

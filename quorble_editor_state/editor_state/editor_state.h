@@ -244,6 +244,8 @@ struct EditorState {
   bool command_palette_open = false;
   bool quick_effect_palette_open = false;
   bool show_welcome = false;
+  // The editor's own file dialog is open (the shell draws it).
+  bool file_picker_open = false;
   std::string command_palette_query;
   std::string quick_effect_query;
   // Give the palette's search field the keyboard on its next draw.
