@@ -295,7 +295,6 @@ std::optional<Answer> draw(toolkit::Context& ui, editor_state::UiLanguage langua
                                      .preferred_width = 680.0f,
                                      .scroll = false};
   components::show_modal_shell(ui, shell, open, [&] {
-    const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
     // Where we are: up, home and the folder's path.
     std::optional<fs::path> go_to;
@@ -470,7 +469,6 @@ std::optional<Answer> draw(toolkit::Context& ui, editor_state::UiLanguage langua
     const int choice = panels::palette_footer(primary, i18n::tr(language, "common.cancel"), can_accept,
                                               "file-picker-footer");
     state.drawn.primary = picker_item_rect();
-    (void)style;
     if (choice < 0) {
       state.open = false;
       answer = Answer{};
