@@ -187,15 +187,6 @@ class GuiApp {
   // The recovery store the open and save flows use.
   api::recovery::RecoveryRepository recovery_repository() const;
 
-  // A save-file dialog the shell asked for: its title and the transition
-  // that waits for the save. STAND-IN until the native dialogs exist: the
-  // request is only recorded, and whoever answers it saves with
-  // `after_save_transition` set to the carried transition.
-  struct SaveDialogRequest {
-    std::string title;
-    std::optional<editor_state::PendingProjectTransition> transition;
-  };
-  std::optional<SaveDialogRequest> save_dialog_request;
   // Runs after the next file action that succeeds.
   std::optional<editor_state::PendingProjectTransition> after_save_transition;
   // The last title sent to the window.
@@ -363,7 +354,8 @@ class GuiApp {
   bool poll_memory_pressure(Instant now);
 
   NativeDialogHost native_dialogs;
-  // Shows the dialogs; none: no dialog program is installed.
+  // Shows the dialogs; none: no dialog program is installed, and the
+  // editor's own picker is used.
   std::shared_ptr<DialogBackend> dialog_backend;
   DiagnosticsExportState diagnostics_export;
   std::filesystem::path backups_dir;

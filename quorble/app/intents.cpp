@@ -127,9 +127,9 @@ void GuiApp::process_editor_intents(SDL_Window* window) {
           after_save_transition = std::move(*transition);
           execute_project_file_action(pf::Save{std::filesystem::path(*path)}, window);
         } else {
-          // STAND-IN for the native save dialog: the request waits with
-          // the transition it carries.
-          save_dialog_request = SaveDialogRequest{toast_text("dialog.save_project"), std::move(*transition)};
+          // An untitled document asks where to save; the transition runs
+          // after that save.
+          start_native_dialog(dialog_request::SaveProject{toast_text("dialog.save_project"), std::move(*transition)});
         }
       }
     }

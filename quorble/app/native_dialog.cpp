@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "ui/i18n/lookup.h"
 
@@ -279,6 +282,22 @@ std::optional<std::vector<std::string>> parse_dialog_output(std::string_view out
   return paths;
 }
 
+namespace {
+
+// The dialog programs running now. A child stays listed until just before
+// it is reaped: until then its pid cannot name another process, so a
+// signal sent under the lock never reaches a stranger.
+std::mutex g_dialog_children_mutex;
+std::set<pid_t> g_dialog_children;
+
+}  // namespace
+
+std::size_t terminate_dialog_children() {
+  std::lock_guard lock(g_dialog_children_mutex);
+  for (const pid_t pid : g_dialog_children) (void)::kill(pid, SIGTERM);
+  return g_dialog_children.size();
+}
+
 std::variant<ChildResult, std::string> run_child(const std::vector<std::string>& argv) {
   if (argv.empty()) return std::string("no program to run");
   int pipe_fds[2];
@@ -298,6 +317,10 @@ std::variant<ChildResult, std::string> run_child(const std::vector<std::string>&
     ::close(pipe_fds[0]);
     return argv[0] + ": " + std::strerror(rc);
   }
+  {
+    std::lock_guard lock(g_dialog_children_mutex);
+    g_dialog_children.insert(pid);
+  }
   ChildResult result;
   char buffer[4096];
   for (;;) {
@@ -307,6 +330,10 @@ std::variant<ChildResult, std::string> run_child(const std::vector<std::string>&
     result.output.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(pipe_fds[0]);
+  {
+    std::lock_guard lock(g_dialog_children_mutex);
+    g_dialog_children.erase(pid);
+  }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

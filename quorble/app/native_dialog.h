@@ -7,8 +7,9 @@
 // of its own, so the frame loop never waits for the user.
 //
 // Backends, in the order they are looked for: zenity, kdialog (each a
-// child process started with an argument vector, never through a shell),
-// and the editor's own picker drawn with the widget kit.
+// child process started with an argument vector, never through a shell);
+// with neither, the editor's own picker drawn with the widget kit
+// (NativeDialogHost runs it on the main thread).
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "core/types/entity.h"
+#include "editor_state/panel_records.h"
 #include "editor_state/ui_settings.h"
 
 namespace quorble::app {
@@ -30,6 +32,8 @@ namespace dialog_request {
 struct OpenProject {};
 struct SaveProject {
   std::string title;
+  // Runs after the save succeeds; dropped when the dialog is cancelled.
+  std::optional<editor_state::PendingProjectTransition> transition;
 };
 struct ImportMedia {};
 struct ImportMediaIntoLayer {
@@ -138,5 +142,8 @@ struct ChildResult {
   std::string output;
 };
 std::variant<ChildResult, std::string> run_child(const std::vector<std::string>& argv);
+// Asks every dialog program `run_child` is waiting for to end (SIGTERM):
+// a dialog window must not outlive the editor. How many were asked.
+std::size_t terminate_dialog_children();
 
 }  // namespace quorble::app

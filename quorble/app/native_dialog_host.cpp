@@ -10,6 +10,26 @@
 
 namespace quorble::app {
 
+namespace {
+
+ui::dialogs::file_picker::Request file_picker_request(const DialogSpec& spec) {
+  namespace fp = ui::dialogs::file_picker;
+  fp::Request out;
+  switch (spec.operation) {
+    case DialogOperation::PickFile: out.mode = fp::Mode::OpenFile; break;
+    case DialogOperation::PickFiles: out.mode = fp::Mode::OpenFiles; break;
+    case DialogOperation::SaveFile: out.mode = fp::Mode::SaveFile; break;
+    case DialogOperation::PickFolder: out.mode = fp::Mode::ChooseFolder; break;
+  }
+  out.title = spec.title;
+  for (const DialogFilter& f : spec.filters) out.filters.push_back({f.label, f.extensions});
+  out.suggested_name = spec.suggested_name;
+  out.start_folder = spec.start_folder;
+  return out;
+}
+
+}  // namespace
+
 bool NativeDialogHost::start(NativeDialogRequest request, DialogSpec spec, std::shared_ptr<DialogBackend> backend,
                              PostUserEvent post) {
   const auto log = core::target_logger("quorble::app");
@@ -21,6 +41,12 @@ bool NativeDialogHost::start(NativeDialogRequest request, DialogSpec spec, std::
   drop_pause_.reset();
   if (auto pause = ui::pause_file_drop()) drop_pause_.emplace(std::move(*pause));
   std::string kind(native_dialog_kind_name(request));
+  if (!backend) {
+    picker_ = ui::dialogs::file_picker::open(file_picker_request(spec));
+    picker_post_ = std::move(post);
+    open_ = std::move(request);
+    return true;
+  }
   try {
     std::thread([backend = std::move(backend), spec = std::move(spec), post = std::move(post), kind]() mutable {
       enter_background_thread("quorble-dialog");
@@ -43,7 +69,22 @@ bool NativeDialogHost::start(NativeDialogRequest request, DialogSpec spec, std::
   return true;
 }
 
+bool NativeDialogHost::draw_picker(ui::toolkit::Context& ui, editor_state::UiLanguage language) {
+  if (!picker_ || !open_) return false;
+  std::optional<ui::dialogs::file_picker::Answer> answer = ui::dialogs::file_picker::draw(ui, language, *picker_);
+  if (!answer) return false;
+  picker_.reset();
+  PostUserEvent post = std::move(picker_post_);
+  picker_post_ = nullptr;
+  // The answer takes the same way as a dialog program's, so the request
+  // finishes in the event handler either way.
+  if (post) (void)post(user_event::NativeDialogFinished{std::move(answer->paths), std::string(native_dialog_kind_name(*open_))});
+  return true;
+}
+
 std::optional<NativeDialogRequest> NativeDialogHost::finish() {
+  picker_.reset();
+  picker_post_ = nullptr;
   active_ = false;
   drop_pause_.reset();
   std::optional<NativeDialogRequest> request = std::move(open_);

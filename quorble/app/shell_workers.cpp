@@ -16,6 +16,7 @@
 #include "app/shutdown.h"
 #include "core/base/atomic_file.h"
 #include "core/base/log_target.h"
+#include "core/base/text.h"
 #include "core/video/proxy/proxy_manager.h"
 #include "editor_state/layout.h"
 #include "render/cache/preview_cache/preview_cache.h"
@@ -35,24 +36,20 @@ std::shared_ptr<spdlog::logger> shell_log() { return core::target_logger("quorbl
 // ---- file dialogs ------------------------------------------------------------
 
 void GuiApp::start_native_dialog(NativeDialogRequest request) {
-  if (!native_dialogs.active() && !dialog_backend) {
-    // No dialog program: the request cannot be shown; say so instead of
-    // pretending a dialog opened.
-    shell_log()->error("No file dialog program (zenity or kdialog) is installed");
-    state.push_toast(editor_state::ToastSeverity::Error, "No file dialog program (zenity or kdialog) is installed",
-                     7.0f);
-    state.repaint_requested = true;
-    return;
-  }
   DialogSpec spec = native_dialog_spec(request, state.ui_language);
   const EventLoopProxy loop = proxy;
+  // Without a dialog program the editor's own picker opens in the window.
   (void)native_dialogs.start(std::move(request), std::move(spec), dialog_backend,
                              [loop](AppUserEvent event) { return loop.post(std::move(event)); });
+  // The picker is modal: the editor's shortcuts and panels wait for it.
+  state.file_picker_open = native_dialogs.picker() != nullptr;
+  state.repaint_requested = true;
 }
 
 void GuiApp::finish_native_dialog(std::optional<std::vector<std::string>> paths, SDL_Window* window) {
   namespace r = dialog_request;
   std::optional<NativeDialogRequest> request = native_dialogs.finish();
+  state.file_picker_open = false;
   state.repaint_requested = true;
   if (!request || !paths || paths->empty()) return;
   const std::filesystem::path path(paths->back());
@@ -60,10 +57,37 @@ void GuiApp::finish_native_dialog(std::optional<std::vector<std::string>> paths,
   std::visit(
       [&](auto& q) {
         using Q = std::decay_t<decltype(q)>;
+        // A media file's length, when it can be read (audio needs it up
+        // front).
+        const auto media_duration = [&](const std::filesystem::path& media) -> std::optional<double> {
+          if (auto seconds = application.composition().get_or_load_media_duration(media.string())) return *seconds;
+          return std::nullopt;
+        };
         if constexpr (std::is_same_v<Q, r::OpenProject>) {
-          open_project_argument(path);
+          // A dirty document asks first, as any other open does.
+          handle_project_file_action(editor_state::project_file::Open{path}, window);
         } else if constexpr (std::is_same_v<Q, r::SaveProject>) {
+          after_save_transition = std::move(q.transition);
           handle_project_file_action(editor_state::project_file::Save{path}, window);
+        } else if constexpr (std::is_same_v<Q, r::ImportMedia>) {
+          for (const std::string& chosen : *paths) {
+            const std::filesystem::path media(chosen);
+            state.intents.emplace_back(editor_state::editor_intent::ProjectMutation{
+                api::session::mutation::ImportAsset{media, media_duration(media),
+                                                    state.project_panel.current_directory},
+                std::nullopt});
+          }
+        } else if constexpr (std::is_same_v<Q, r::ImportMediaIntoLayer>) {
+          state.intents.emplace_back(editor_state::editor_intent::ImportAssetIntoLayer{
+              path, media_duration(path), state.project_panel.current_directory, q.layer});
+        } else if constexpr (std::is_same_v<Q, r::ReplaceFootage>) {
+          api::session::mutation::RelinkAsset relink;
+          relink.asset_id = q.asset_id;
+          relink.path = path;
+          relink.audio_duration = media_duration(path);
+          state.intents.emplace_back(editor_state::editor_intent::ProjectMutation{std::move(relink), std::nullopt});
+        } else if constexpr (std::is_same_v<Q, r::ExportOutputDirectory>) {
+          state.export_state.output_folder = core::utf8_lossy(path.string());
         } else if constexpr (std::is_same_v<Q, r::ExportFrame>) {
           state.pending_frame_export = force_extension(path, "png");
         } else if constexpr (std::is_same_v<Q, r::SaveLayout>) {
@@ -114,13 +138,8 @@ void GuiApp::finish_native_dialog(std::optional<std::vector<std::string>> paths,
           export_prepared_diagnostics(state, diagnostics_export, path);
         } else if constexpr (std::is_same_v<Q, r::ExportOutputFile>) {
           const std::filesystem::path forced = force_extension(path, q.extension);
+          if (forced.has_parent_path()) state.export_state.output_folder = core::utf8_lossy(forced.parent_path().string());
           state.export_state.file_name = file_stem_text(forced);
-        } else {
-          // STAND-IN: saving, importing, relinking and choosing an export
-          // folder come with the project flows and the panels that hold
-          // their results.
-          shell_log()->warn("File dialog {} answered; its action is not available yet",
-                            native_dialog_kind_name(*request));
         }
       },
       *request);
@@ -269,6 +288,11 @@ void GuiApp::handle_memory_warning() {
 
 void GuiApp::persist_state_before_exit(SDL_Window* window) {
   const auto log = shell_log();
+  // A dialog program's window must not outlive the editor: its waiter then
+  // posts into a closed loop and ends.
+  if (const std::size_t asked = terminate_dialog_children(); asked > 0) {
+    log->info("Closed {} open file dialog(s) at exit", asked);
+  }
   // 1. The automatic backup gets one wait; a job still writing is left to
   // finish on its own (it owns its project copy and the log outlives it).
   (void)finish_backup_for_exit(backup_job, backup_completions, application.session.persistence.document_id,

@@ -166,6 +166,8 @@ tl::expected<void, render::RenderSurfaceError> GuiApp::ui_pass(SDL_Window* windo
                 shows_texture ? static_cast<ImTextureID>(*composition_texture_id) : ImTextureID{},
                 texture ? texture->width : 0, texture ? texture->height : 0, *renderer);
   }
+  // The editor's own file dialog, over everything else.
+  if (native_dialogs.draw_picker(ui->toolkit(), state.ui_language)) state.repaint_requested = true;
 
   // 6. Edits made by the UI move the document's change counter.
   const std::uint64_t signature = application.runtime_edit_activity_signature();

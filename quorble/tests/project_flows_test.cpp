@@ -195,11 +195,23 @@ TEST(ProjectFlowsTest, TheSaveAnswerOnAnUntitledDocumentAsksForAFileCarryingTheT
   h.app().state.unsaved_changes_answer = editor_state::UnsavedChangesAnswer::Save;
   const auto replacements = h.app().project_replacements;
   h.step();
-  ASSERT_TRUE(h.app().save_dialog_request);
-  EXPECT_EQ(h.app().save_dialog_request->transition, (editor_state::PendingProjectTransition{pf::New{}}));
-  EXPECT_FALSE(h.app().save_dialog_request->title.empty());
+  ASSERT_TRUE(h.app().native_dialogs.active());
+  const auto* request = h.app().native_dialogs.open_request();
+  ASSERT_TRUE(request);
+  const auto* save = std::get_if<dialog_request::SaveProject>(request);
+  ASSERT_TRUE(save);
+  EXPECT_EQ(save->transition, (editor_state::PendingProjectTransition{pf::New{}}));
+  EXPECT_FALSE(save->title.empty());
   EXPECT_EQ(h.app().project_replacements, replacements);
   EXPECT_FALSE(h.app().state.pending_file_action);
+  // The chosen file is saved, then the transition runs.
+  const auto path = temp_dir() / "asked.quorble";
+  std::filesystem::remove(path);
+  h.app().finish_native_dialog(std::vector<std::string>{path.string()}, h.window());
+  EXPECT_FALSE(h.app().native_dialogs.active());
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(h.app().project_replacements, replacements + 1);
+  EXPECT_FALSE(h.app().application.session.persistence.dirty());
 }
 
 TEST(ProjectFlowsTest, AFailedSaveBeforeExitBringsThePromptBackAndASuccessfulOneExits) {

@@ -5,6 +5,7 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <csignal>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -106,6 +107,23 @@ TEST(NativeDialogChild, ArgumentsReachTheProgramUnchangedWithoutAShell) {
   EXPECT_EQ(parse_dialog_output(child.output), (std::vector<std::string>{"/tmp/a b;c", "$HOME"}));
   EXPECT_FALSE(parse_dialog_output("\n\n").has_value());
   EXPECT_TRUE(std::holds_alternative<std::string>(run_child({"/nonexistent/quorble-dialog"})));
+}
+
+TEST(NativeDialogChild, AProgramStillOpenIsEndedWhenTheEditorExits) {
+  // A dialog program that would wait for a minute.
+  auto waiting = std::async(std::launch::async, [] { return run_child({"sleep", "60"}); });
+  std::size_t asked = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((asked = terminate_dialog_children()) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(asked, 1u);
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  const auto ran = waiting.get();
+  ASSERT_TRUE(std::holds_alternative<ChildResult>(ran));
+  EXPECT_EQ(std::get<ChildResult>(ran).exit_status, 128 + SIGTERM);
+  // A reaped child is no longer listed.
+  EXPECT_EQ(terminate_dialog_children(), 0u);
 }
 
 // A dialog that stays open until the test answers it.

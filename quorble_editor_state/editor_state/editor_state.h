@@ -279,6 +279,8 @@ struct EditorState {
   bool show_welcome = false;
   // The shell has an updater and can check for a newer version.
   bool update_check_available = false;
+  // The editor's own file dialog is open (the shell draws it).
+  bool file_picker_open = false;
   std::string command_palette_query;
   std::string quick_effect_query;
   // Give the palette's search field the keyboard on its next draw.
