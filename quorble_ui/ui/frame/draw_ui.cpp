@@ -9,6 +9,7 @@
 #include "command/history.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
+#include "ui/dialogs/composition_settings.h"
 #include "ui/dialogs/preferences_scale.h"
 #include "ui/dock/dock_area.h"
 #include "ui/dock/docking.h"
@@ -255,9 +256,8 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
          .preferred_width = 520.0f,
          .scroll = true},
         open, [&] {
-          standin::composition_settings_body(ui, language, composition, history, state.playback_composition,
-                                             state.composition_settings_width, state.composition_settings_height,
-                                             changed);
+          dialogs::composition_settings_body(ui, language, composition, history, state.composition_settings_width,
+                                             state.composition_settings_height, changed);
         });
     if (!open) state.show_composition_settings = false;
     if (changed) {
