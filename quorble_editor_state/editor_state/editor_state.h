@@ -28,6 +28,7 @@
 #include "editor_state/clipboard.h"
 #include "editor_state/dock.h"
 #include "editor_state/frame_records.h"
+#include "editor_state/cache_stats.h"
 #include "editor_state/frame_stats.h"
 #include "editor_state/gesture.h"
 #include "editor_state/panel_records.h"
@@ -268,6 +269,8 @@ struct EditorState {
   // The scale in use, written each frame.
   float effective_ui_scale = 1.0f;
   bool reduced_motion = false;
+  // The render caches' last figures; absent until the shell took them.
+  std::optional<CacheStatsSnapshot> render_cache_stats;
 
   // Settings of single panels and dialogs, and the modifier keys held.
   std::uint32_t stagger_step_frames = 1;

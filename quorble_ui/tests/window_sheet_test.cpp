@@ -18,8 +18,8 @@
 namespace quorble::ui {
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 160;
+constexpr int kSheetWidth = 320;
+constexpr int kSheetHeight = 160;
 constexpr const char* kLatin = "Quorble: Motion graphics";
 constexpr const char* kJapanese = "\xE3\x83\xAC\xE3\x82\xA4\xE3\x83\xA4\xE3\x83\xBC\xE3\x81\xAE\xE5\x90\x8D\xE5\x89\x8D";  // レイヤーの名前
 constexpr const char* kEmoji = "\xF0\x9F\x8E\xAC";  // U+1F3AC clapper board
@@ -55,13 +55,13 @@ std::vector<int> block_means(const uint8_t* px, int w, int h) {
 
 TEST(UiWindowSheet, TextEmojiAndShapesMatchTheReference) {
   if (const char* why = testing::window_harness_unavailable()) GTEST_SKIP() << why;
-  testing::WindowHarness h(kWidth, kHeight,
+  testing::WindowHarness h(kSheetWidth, kSheetHeight,
                            renderer::text_code_points({kLatin, kJapanese, kEmoji}));
   ASSERT_EQ(h.error, "");
   h.step([] {});  // the first frame settles the toolkit's window state
   const render::RgbaImage image = h.step(draw_sheet);
   ASSERT_EQ(h.error, "");
-  ASSERT_EQ(image.width, static_cast<uint32_t>(kWidth));
+  ASSERT_EQ(image.width, static_cast<uint32_t>(kSheetWidth));
 
   // Outside the panel the pass's clear shows: opaque black.
   EXPECT_EQ(image.pixel(2, 2), (std::array<uint8_t, 4>{0, 0, 0, 255}));
@@ -72,15 +72,15 @@ TEST(UiWindowSheet, TextEmojiAndShapesMatchTheReference) {
   int rw = 0, rh = 0, rc = 0;
   stbi_uc* stored = stbi_load(reference.c_str(), &rw, &rh, &rc, 4);
   int worst = 256;
-  if (stored && rw == kWidth && rh == kHeight) {
-    const auto want = block_means(stored, kWidth, kHeight);
-    const auto got = block_means(image.pixels.data(), kWidth, kHeight);
+  if (stored && rw == kSheetWidth && rh == kSheetHeight) {
+    const auto want = block_means(stored, kSheetWidth, kSheetHeight);
+    const auto got = block_means(image.pixels.data(), kSheetWidth, kSheetHeight);
     worst = 0;
     for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
   }
   if (stored) stbi_image_free(stored);
   if (worst > 6) {
-    stbi_write_png(actual.c_str(), kWidth, kHeight, 4, image.pixels.data(), kWidth * 4);
+    stbi_write_png(actual.c_str(), kSheetWidth, kSheetHeight, 4, image.pixels.data(), kSheetWidth * 4);
     ADD_FAILURE() << "the sheet differs from " << reference << " by up to " << worst << " per channel; wrote "
                   << actual;
   } else {

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
-#include <spdlog/spdlog.h>
 
 #include <cmath>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "editor_state/editor_state.h"
 #include "editor_state/preferences.h"
+#include "ui/dialogs/preferences_dialog.h"
 #include "ui/i18n/lookup.h"
 #include "ui/system/repaint.h"
 
@@ -29,13 +29,13 @@ void choose_ui_scale(editor_state::EditorState& state, editor_state::UiScaleMode
   state.ui_scale_mode = mode;
   state.ui_scale = scale;
   const float saved = std::isfinite(scale) ? editor_state::clamp_ui_scale(scale) : 1.0f;
-  auto done = editor_state::update_preferences(
+  save_preference_fields(
+      state,
       [&](editor_state::UserPreferences& p) {
         p.ui_scale_mode = mode;
         p.ui_scale = saved;
       },
       paths);
-  if (!done) spdlog::warn("[quorble_ui::ui] UI scale not saved: {}", done.error().code.value);
 }
 
 void ui_scale_combo(toolkit::Context& ui, editor_state::EditorState& state, const api::storage::AppPaths& paths) {
@@ -67,13 +67,6 @@ void ui_scale_combo(toolkit::Context& ui, editor_state::EditorState& state, cons
     choose_ui_scale(state, choice->first, choice->second, paths);
     system::request_repaint(ui);
   }
-}
-
-void preferences_body(toolkit::Context& ui, editor_state::EditorState& state) {
-  const std::string label(i18n::tr(state.ui_language, "preferences.ui_scale"));
-  ImGui::TextUnformatted(label.c_str());
-  ImGui::SameLine();
-  ui_scale_combo(ui, state);
 }
 
 }  // namespace quorble::ui::dialogs

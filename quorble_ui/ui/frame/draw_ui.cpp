@@ -10,7 +10,7 @@
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
 #include "ui/dialogs/composition_settings.h"
-#include "ui/dialogs/preferences_scale.h"
+#include "ui/dialogs/preferences_dialog.h"
 #include "ui/dock/dock_area.h"
 #include "ui/dock/docking.h"
 #include "ui/exports/export_host.h"
