@@ -29,6 +29,7 @@
 #include "editor_state/dock.h"
 #include "editor_state/frame_records.h"
 #include "editor_state/cache_stats.h"
+#include "editor_state/component_selection.h"
 #include "editor_state/frame_stats.h"
 #include "editor_state/gesture.h"
 #include "editor_state/panel_records.h"
@@ -305,6 +306,8 @@ struct EditorState {
   core::Receiver<export_::FrameExportResult> single_frame_results;
   // Reference links dropped this frame, carried out after the panels.
   std::vector<ReferenceLinkRequest> pending_reference_links;
+  // The inspector's component selection and its menu's requests.
+  ComponentSelectionState components;
 
   // The state the editor starts with: the defaults, the effect and motion
   // presets from their files (the first of each selected) and the key

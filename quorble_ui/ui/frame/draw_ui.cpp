@@ -19,6 +19,7 @@
 #include "ui/frame/standins/menus_palettes_standin.h"
 #include "ui/components/dialog.h"
 #include "ui/frame/standins/requests_standin.h"
+#include "ui/system/component_clipboard.h"
 #include "ui/i18n/lookup.h"
 #include "ui/panels/command_palette.h"
 #include "ui/panels/quick_effect_palette.h"
@@ -285,7 +286,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
 
   // 19-25: queued requests and the reference drag line.
   standin::process_clear_effects_request(ui, composition, state, history);
-  standin::process_component_clipboard_actions(composition, state, history);
+  system::process_pending_actions(composition, state, history);
   standin::process_easing_copy_paste(ui, composition, state, history);
   standin::process_remove_effect_request(ui, composition, state, history);
   standin::process_replace_footage_request(ui, composition, state, history);
