@@ -14,7 +14,6 @@
 #include "core/components/content/content.h"
 #include "core/composition/composition.h"
 #include "render/cache/preview_cache/preview_cache.h"
-#include "ui/dialogs/preferences_dialog.h"
 
 namespace quorble::app {
 
@@ -233,8 +232,6 @@ tl::expected<void, render::RenderFailure> GuiApp::render(SDL_Window* window) {
   // The disk tier groups its files by project and editor composition.
   renderer->render_cache.preview_cache().set_scope_hash(preview_cache_scope_hash());
   const bool config_changed = renderer->update_config(composition.config);
-  // The preferences dialog shows the caches' use while it is open.
-  if (state.show_preferences) state.render_cache_stats = ui::dialogs::cache_stats_snapshot(renderer->render_cache.stats());
   const AppliedRenderSize applied{cw, ch, pw, ph, state.preview_resolution_percent};
   bool rebind = scale_changed || config_changed || preview_size_changed;
   if (last_applied_render_size != applied) {

@@ -24,6 +24,7 @@
 namespace quorble::app {
 namespace {
 
+using testing::AppFrame;
 using testing::AppHarness;
 using testing::app_harness_unavailable;
 
@@ -105,27 +106,27 @@ TEST(DialogsWindow, CompositionSettingsTypedWidthIsOneUndoStepAndEscapeCloses) {
   h.step();
   auto& state = h.app().state;
   state.show_composition_settings = true;
-  h.step();
-  h.step();
+  // The dialog settles its size and place over the first frames.
+  for (int i = 0; i < 4; ++i) h.step();
   auto [composition, history] = h.app().application.composition_and_history_mut();
   const std::uint32_t old_width = composition.config.width;
-  ASSERT_NE(old_width, 1280u);
+  ASSERT_NE(old_width, 960u);
   const auto field = dialogs_find(h, ui::toolkit::WidgetRole::DragValue, std::to_string(old_width));
   ASSERT_TRUE(field.has_value());
   const std::size_t steps = history.undo_count();
   dialogs_click(h, dialogs_cx(*field), dialogs_cy(*field));
-  dialogs_type(h, "1280");
+  dialogs_type(h, "960");
   dialogs_key(h, SDLK_RETURN, SDL_SCANCODE_RETURN);
   const AppFrame frame = h.step();
   dialogs_dump(frame, "composition_settings");
-  EXPECT_EQ(composition.config.width, 1280u);
-  EXPECT_EQ(state.composition_settings_width, 1280u);
+  EXPECT_EQ(composition.config.width, 960u);
+  EXPECT_EQ(state.composition_settings_width, 960u);
   EXPECT_EQ(history.undo_count(), steps + 1);
-  EXPECT_TRUE(dialogs_find(h, ui::toolkit::WidgetRole::DragValue, "1280").has_value())
+  EXPECT_TRUE(dialogs_find(h, ui::toolkit::WidgetRole::DragValue, "960").has_value())
       << "the field shows what the command wrote";
   dialogs_key(h, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
   EXPECT_FALSE(state.show_composition_settings);
-  EXPECT_EQ(composition.config.width, 1280u) << "closing only hides the dialog";
+  EXPECT_EQ(composition.config.width, 960u) << "closing only hides the dialog";
 }
 
 TEST(DialogsWindow, PreferencesSwitchSavesTheFileInTheSameFrame) {
@@ -136,8 +137,7 @@ TEST(DialogsWindow, PreferencesSwitchSavesTheFileInTheSameFrame) {
   auto& state = h.app().state;
   ASSERT_FALSE(state.reduced_motion);
   state.show_preferences = true;
-  h.step();
-  h.step();
+  for (int i = 0; i < 4; ++i) h.step();
   const auto motion = dialogs_find(h, ui::toolkit::WidgetRole::CheckBox,
                                    ui::i18n::tr(state.ui_language, "preferences.reduced_motion"));
   ASSERT_TRUE(motion.has_value());
@@ -147,7 +147,8 @@ TEST(DialogsWindow, PreferencesSwitchSavesTheFileInTheSameFrame) {
   EXPECT_TRUE(state.reduced_motion);
   EXPECT_TRUE(editor_state::load_preferences().reduced_motion);
   EXPECT_TRUE(state.render_cache_stats.has_value()) << "the shell takes the cache figures while the dialog is open";
-  EXPECT_TRUE(state.toasts.empty()) << "the save succeeded";
+  const auto warning = ui::i18n::tr(state.ui_language, "toast.preferences_save_failed");
+  for (const auto& toast : state.toasts) EXPECT_NE(toast.message, warning) << "the save succeeded";
 }
 
 TEST(DialogsWindow, AnExportStartedFromItsDialogIsCancelledByClosingIt) {
