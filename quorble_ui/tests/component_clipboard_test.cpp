@@ -8,8 +8,10 @@
 #include "command/history.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
+#include "kit_harness.h"
 #include "ui/i18n/lookup.h"
 #include "ui/system/layer_clipboard.h"
+#include "ui/toolkit/widgets.h"
 
 namespace quorble::ui::system {
 namespace {
@@ -174,6 +176,73 @@ TEST_F(ComponentClipboard, RowClicksSelectToggleAndExtend) {
   EXPECT_EQ(state.components.selected, (std::set<ComponentRef>{{a, 1}, {a, 3}}));
   EXPECT_EQ(state.components.focused, (ComponentRef{a, 2}));
   EXPECT_EQ(state.components.range_anchor, (ComponentRef{a, 2}));
+}
+
+}  // namespace
+}  // namespace quorble::ui::system
+
+
+namespace quorble::ui::system {
+namespace {
+
+struct StackMenuLab {
+  testing::KitHarness h{400.0f, 300.0f};
+  editor_state::EditorState state;
+  core::EntityId layer{1, 1};
+  core::EntityId other{2, 1};
+
+  void draw() {
+    h.step([&] { show_inspector_component_stack_menu(h.ui(), state, layer, 5, true, false); });
+  }
+  std::optional<toolkit::WidgetRecord> entry(std::string_view label) {
+    for (const auto& i : toolkit::widget_infos(h.ui())) {
+      if (i.role == toolkit::WidgetRole::Button && i.label == label) return i;
+    }
+    return std::nullopt;
+  }
+  void click(std::string_view label) {
+    draw();
+    const auto e = entry(label);
+    ASSERT_TRUE(e.has_value()) << label;
+    h.click((e->bounds.min_x + e->bounds.max_x) * 0.5f, (e->bounds.min_y + e->bounds.max_y) * 0.5f,
+            [&] { show_inspector_component_stack_menu(h.ui(), state, layer, 5, true, false); });
+  }
+};
+
+TEST(ComponentStackMenu, CopyTakesTheLayersSelectedRowsOnlyWhenTwoOrMore) {
+  StackMenuLab lab;
+  lab.state.ui_language = editor_state::UiLanguage::English;
+  lab.state.components.selected = {{lab.layer, 5}, {lab.other, 1}, {lab.other, 2}};
+  lab.click("Copy Component");
+  ASSERT_TRUE(lab.state.components.pending_copy);
+  EXPECT_EQ(lab.state.components.pending_copy->indices, std::vector<std::size_t>{5});
+  lab.state.components.pending_copy.reset();
+  lab.state.components.selected = {{lab.layer, 2}, {lab.layer, 7}};
+  lab.click("Copy Component");
+  ASSERT_TRUE(lab.state.components.pending_copy);
+  EXPECT_EQ(lab.state.components.pending_copy->layer, lab.layer);
+  EXPECT_EQ(lab.state.components.pending_copy->indices, (std::vector<std::size_t>{2, 7}));
+}
+
+TEST(ComponentStackMenu, PasteEntriesFollowTheClipboardAndTextEntriesShowForText) {
+  StackMenuLab lab;
+  lab.state.ui_language = editor_state::UiLanguage::English;
+  lab.draw();
+  ASSERT_TRUE(lab.entry("Paste Component").has_value());
+  EXPECT_FALSE(lab.entry("Paste Component")->enabled);
+  EXPECT_FALSE(lab.entry("Paste Linked Component")->enabled);
+  EXPECT_TRUE(lab.entry("Split into Character Layers").has_value());
+  EXPECT_FALSE(lab.entry("Convert to Path").has_value()) << "no shape content";
+  lab.state.clipboard.content = editor_state::clipboard_content::Components{};
+  lab.draw();
+  EXPECT_TRUE(lab.entry("Paste Component")->enabled);
+  EXPECT_FALSE(lab.entry("Paste Linked Component")->enabled) << "no source layer recorded";
+  lab.state.clipboard.source_entities = {lab.other};
+  lab.click("Paste Linked Component");
+  EXPECT_EQ(lab.state.components.pending_paste_linked, lab.layer);
+  lab.click("Convert Text to Path");
+  ASSERT_TRUE(lab.state.components.pending_text_action);
+  EXPECT_EQ(lab.state.components.pending_text_action->kind, 1u);
 }
 
 }  // namespace
