@@ -14,6 +14,7 @@
 #include "render/cache/preview_cache/preview_cache.h"
 #include "render/profiler.h"
 #include "ui/frame/draw_ui.h"
+#include "ui/dialogs/preferences_dialog.h"
 #include "ui/renderer/sdl_window.h"
 
 namespace quorble::app {
@@ -160,6 +161,10 @@ tl::expected<void, render::RenderSurfaceError> GuiApp::ui_pass(SDL_Window* windo
   }
   {
     auto [composition, history] = application.composition_and_history_mut();
+    // The preferences dialog shows the caches' use while it is open.
+    if (state.show_preferences) {
+      state.render_cache_stats = ui::dialogs::cache_stats_snapshot(renderer->render_cache.stats());
+    }
     const auto& texture = renderer->resources.composition;
     const bool shows_texture = editor_composition() && composition_texture_id.has_value();
     ui::draw_ui(ui->toolkit(), composition, snapshot, state, history,

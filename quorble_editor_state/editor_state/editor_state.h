@@ -28,6 +28,8 @@
 #include "editor_state/clipboard.h"
 #include "editor_state/dock.h"
 #include "editor_state/frame_records.h"
+#include "editor_state/cache_stats.h"
+#include "editor_state/component_selection.h"
 #include "editor_state/frame_stats.h"
 #include "editor_state/gesture.h"
 #include "editor_state/panel_records.h"
@@ -305,6 +307,8 @@ struct EditorState {
   // The scale in use, written each frame.
   float effective_ui_scale = 1.0f;
   bool reduced_motion = false;
+  // The render caches' last figures; absent until the shell took them.
+  std::optional<CacheStatsSnapshot> render_cache_stats;
 
   // Settings of single panels and dialogs, and the modifier keys held.
   std::uint32_t stagger_step_frames = 1;
@@ -339,6 +343,8 @@ struct EditorState {
   core::Receiver<export_::FrameExportResult> single_frame_results;
   // Reference links dropped this frame, carried out after the panels.
   std::vector<ReferenceLinkRequest> pending_reference_links;
+  // The inspector's component selection and its menu's requests.
+  ComponentSelectionState components;
 
   // The state the editor starts with: the defaults, the effect and motion
   // presets from their files (the first of each selected) and the key

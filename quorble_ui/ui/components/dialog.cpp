@@ -61,10 +61,16 @@ void show_modal_shell(toolkit::Context& ui, const ModalShell& shell, bool& open,
     if (shell.scroll) {
       const float used = ImGui::GetCursorPosY();
       const float rest = std::max(size.max_height - used, 1.0f);
-      ImGui::SetNextWindowSizeConstraints(ImVec2(64.0f, 64.0f), ImVec2(size.width, rest));
-      ImGui::BeginChild(static_cast<ImGuiID>(toolkit::child_id(id, 0x7363726f6c6cULL)), ImVec2(size.width, 0.0f),
-                        false, ImGuiWindowFlags_AlwaysAutoResize);
+      // A child window cannot size itself to its content inside an
+      // auto-sizing dialog (it would take the dialog's height so far): it
+      // gets the body's height of the last frame, at most what is left, and
+      // scrolls past that.
+      const toolkit::MemoryKey body_height = toolkit::child_id(id, 0x626f64795f68ULL);
+      const float height = std::clamp(ui.get<float>(body_height).value_or(rest), 1.0f, rest);
+      ImGui::BeginChild(static_cast<ImGuiID>(toolkit::child_id(id, 0x7363726f6c6cULL)), ImVec2(size.width, height),
+                        false, 0);
       body();
+      ui.set(body_height, ImGui::GetCursorPosY());
       ImGui::EndChild();
     } else {
       body();

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
-#include <spdlog/spdlog.h>
 
 #include <cmath>
 #include <optional>
@@ -10,8 +9,11 @@
 
 #include "editor_state/editor_state.h"
 #include "editor_state/preferences.h"
+#include "ui/components/form.h"
+#include "ui/dialogs/preferences_dialog.h"
 #include "ui/i18n/lookup.h"
 #include "ui/system/repaint.h"
+#include "ui/toolkit/widgets.h"
 
 namespace quorble::ui::dialogs {
 
@@ -29,21 +31,19 @@ void choose_ui_scale(editor_state::EditorState& state, editor_state::UiScaleMode
   state.ui_scale_mode = mode;
   state.ui_scale = scale;
   const float saved = std::isfinite(scale) ? editor_state::clamp_ui_scale(scale) : 1.0f;
-  auto done = editor_state::update_preferences(
+  save_preference_fields(
+      state,
       [&](editor_state::UserPreferences& p) {
         p.ui_scale_mode = mode;
         p.ui_scale = saved;
       },
       paths);
-  if (!done) spdlog::warn("[quorble_ui::ui] UI scale not saved: {}", done.error().code.value);
 }
 
 void ui_scale_combo(toolkit::Context& ui, editor_state::EditorState& state, const api::storage::AppPaths& paths) {
   const std::string closed = ui_scale_text(state);
   std::optional<std::pair<editor_state::UiScaleMode, float>> choice;
-  ImGui::PushID("preferences-ui-scale");
-  ImGui::SetNextItemWidth(120.0f);
-  if (ImGui::BeginCombo("##scale", closed.c_str())) {
+  const auto field = components::combo_field(ui, "preferences-ui-scale", 120.0f, closed, [&] {
     const std::string auto_label(i18n::tr(state.ui_language, "preferences.ui_scale_auto"));
     if (ImGui::Selectable((auto_label + "##auto").c_str(), state.ui_scale_mode == editor_state::UiScaleMode::Auto)) {
       choice = {editor_state::UiScaleMode::Auto, state.ui_scale};
@@ -56,24 +56,13 @@ void ui_scale_combo(toolkit::Context& ui, editor_state::EditorState& state, cons
       if (ImGui::Selectable(ui_scale_percent(preset).c_str(), marked)) choice = {editor_state::UiScaleMode::Manual, preset};
       ImGui::PopID();
     }
-    ImGui::EndCombo();
-  }
-  if (ImGui::IsItemHovered()) {
-    const std::string hint(i18n::tr(state.ui_language, "preferences.ui_scale_hint"));
-    ImGui::SetTooltip("%s", hint.c_str());
-  }
-  ImGui::PopID();
+    return choice.has_value();
+  });
+  toolkit::hover_text(field.response, i18n::tr(state.ui_language, "preferences.ui_scale_hint"));
   if (choice) {
     choose_ui_scale(state, choice->first, choice->second, paths);
     system::request_repaint(ui);
   }
-}
-
-void preferences_body(toolkit::Context& ui, editor_state::EditorState& state) {
-  const std::string label(i18n::tr(state.ui_language, "preferences.ui_scale"));
-  ImGui::TextUnformatted(label.c_str());
-  ImGui::SameLine();
-  ui_scale_combo(ui, state);
 }
 
 }  // namespace quorble::ui::dialogs

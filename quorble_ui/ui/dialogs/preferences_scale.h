@@ -26,15 +26,13 @@ std::string ui_scale_text(const editor_state::EditorState& state);
 std::string ui_scale_percent(float scale);
 
 // Stores the choice in the editor state (unclamped) and saves the mode and
-// the scale clamped to [0.85, 2.0] (1.0 when not finite) in one write.
+// the scale clamped to [0.85, 2.0] (1.0 when not finite) in one write; a
+// failed save shows the preferences warning.
 void choose_ui_scale(editor_state::EditorState& state, editor_state::UiScaleMode mode, float scale,
                      const api::storage::AppPaths& paths = api::storage::app_paths());
 
 // The drop-down row; a choice is applied as above.
 void ui_scale_combo(toolkit::Context& ui, editor_state::EditorState& state,
                     const api::storage::AppPaths& paths = api::storage::app_paths());
-
-// The preferences dialog's body: the rows built so far (the UI scale).
-void preferences_body(toolkit::Context& ui, editor_state::EditorState& state);
 
 }  // namespace quorble::ui::dialogs

@@ -9,7 +9,8 @@
 #include "command/history.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
-#include "ui/dialogs/preferences_scale.h"
+#include "ui/dialogs/composition_settings.h"
+#include "ui/dialogs/preferences_dialog.h"
 #include "ui/dock/dock_area.h"
 #include "ui/dock/docking.h"
 #include "ui/exports/export_host.h"
@@ -17,6 +18,7 @@
 #include "ui/frame/standins/dialogs_standin.h"
 #include "ui/components/dialog.h"
 #include "ui/frame/standins/requests_standin.h"
+#include "ui/system/component_clipboard.h"
 #include "ui/i18n/lookup.h"
 #include "ui/panels/command_palette.h"
 #include "ui/panels/hotkeys.h"
@@ -256,9 +258,8 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
          .preferred_width = 520.0f,
          .scroll = true},
         open, [&] {
-          standin::composition_settings_body(ui, language, composition, history, state.playback_composition,
-                                             state.composition_settings_width, state.composition_settings_height,
-                                             changed);
+          dialogs::composition_settings_body(ui, language, composition, history, state.composition_settings_width,
+                                             state.composition_settings_height, changed);
         });
     if (!open) state.show_composition_settings = false;
     if (changed) {
@@ -288,7 +289,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
 
   // 19-25: queued requests and the reference drag line.
   standin::process_clear_effects_request(ui, composition, state, history);
-  standin::process_component_clipboard_actions(composition, state, history);
+  system::process_pending_actions(composition, state, history);
   standin::process_easing_copy_paste(ui, composition, state, history);
   standin::process_remove_effect_request(ui, composition, state, history);
   standin::process_replace_footage_request(ui, composition, state, history);

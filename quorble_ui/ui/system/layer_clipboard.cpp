@@ -52,6 +52,73 @@ std::size_t cut_selected_layers(core::Composition& composition, editor_state::Ed
   return count;
 }
 
+bool duplicate_selected_layers(core::Composition& composition, editor_state::EditorState& state,
+                               command::CommandHistory& history) {
+  const auto layers = selected_layers_in_timeline_order(composition, state);
+  if (layers.empty()) return false;
+  if (!history.execute(std::make_unique<command::DuplicateLayersCommand>(layers), composition)) return false;
+  apply_created_layers_selection(state, composition);
+  state.frame.content_changed = true;
+  state.frame.layer_structure_changed = true;
+  return true;
+}
+
+bool paste_layers_from_clipboard(core::Composition& composition, editor_state::EditorState& state,
+                                 command::CommandHistory& history) {
+  auto entries = state.clipboard.layer_clipboard_entries();
+  if (!entries) return false;
+  const auto selected = selected_layers_in_timeline_order(composition, state);
+  const std::optional<core::EntityId> anchor =
+      selected.empty() ? std::optional<core::EntityId>() : std::optional<core::EntityId>(selected.back());
+  const double now = state.current_time;
+  const double reference = state.clipboard.layers_origin_time.value_or(now);
+  // The editor keeps no paste-order setting yet: created ids come back in
+  // the command's default (reversed) order.
+  auto paste = std::make_unique<command::PasteLayersCommand>(std::move(*entries), anchor, now, reference, false);
+  if (!history.execute(std::move(paste), composition)) return false;
+  apply_created_layers_selection(state, composition);
+  state.frame.content_changed = true;
+  state.frame.layer_structure_changed = true;
+  return true;
+}
+
+void apply_created_layers_selection(editor_state::EditorState& state, const core::Composition& composition) {
+  std::vector<core::EntityId> ids = composition.created_layers;
+  if (ids.empty() && composition.last_created_layer) ids.push_back(*composition.last_created_layer);
+  if (ids.empty()) return;
+  state.selection.layers.clear();
+  for (const core::EntityId id : ids) {
+    if (std::find(state.selection.layers.begin(), state.selection.layers.end(), id) == state.selection.layers.end()) {
+      state.selection.layers.push_back(id);
+    }
+  }
+  state.selection.primary = ids.back();
+}
+
+void prune_stale_layer_selection(const core::Composition& composition, editor_state::EditorState& state) {
+  const auto& store = composition.entity_manager.store.entities;
+  auto& selection = state.selection;
+  std::erase_if(selection.layers, [&](core::EntityId id) { return !store.contains(id); });
+  if (selection.primary && !store.contains(*selection.primary)) {
+    if (selection.layers.empty()) {
+      selection.primary.reset();
+    } else {
+      selection.primary = selection.layers.front();
+    }
+  }
+}
+
+void prepare_context_layer_selection(editor_state::EditorState& state, core::EntityId layer) {
+  auto& selection = state.selection;
+  const bool member = std::find(selection.layers.begin(), selection.layers.end(), layer) != selection.layers.end();
+  if (member && selection.layers.size() >= 2) {
+    selection.primary = layer;
+    return;
+  }
+  selection.layers = {layer};
+  selection.primary = layer;
+}
+
 tl::expected<std::size_t, std::string> add_effect_to_targets(core::Composition& composition,
                                                              command::CommandHistory& history,
                                                              const std::vector<core::EntityId>& targets,

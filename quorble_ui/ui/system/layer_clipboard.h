@@ -38,6 +38,32 @@ std::vector<core::EntityId> selected_layers_in_timeline_order(const core::Compos
 std::size_t cut_selected_layers(core::Composition& composition, editor_state::EditorState& state,
                                 command::CommandHistory& history);
 
+// Duplicates the selected layers (timeline order) as one undoable step and
+// selects the copies; false, nothing changed, with no layer or a refused
+// command.
+bool duplicate_selected_layers(core::Composition& composition, editor_state::EditorState& state,
+                               command::CommandHistory& history);
+
+// Pastes the clipboard's layers next to the last selected layer (or the
+// primary one), moved by the playhead's distance from the copy's time, as
+// one undoable step, and selects them; false when the clipboard holds no
+// layers or the command was refused.
+bool paste_layers_from_clipboard(core::Composition& composition, editor_state::EditorState& state,
+                                 command::CommandHistory& history);
+
+// Selects the layers the last create-type command made (its list, else the
+// single last-created layer); the last becomes primary.
+void apply_created_layers_selection(editor_state::EditorState& state, const core::Composition& composition);
+
+// Drops selected layers that no longer exist; a gone primary layer is
+// replaced by a remaining selected one, or cleared.
+void prune_stale_layer_selection(const core::Composition& composition, editor_state::EditorState& state);
+
+// A layer's context menu opens on `layer`: a selection of two or more that
+// holds it is kept (the layer becomes primary); otherwise it is selected
+// alone.
+void prepare_context_layer_selection(editor_state::EditorState& state, core::EntityId layer);
+
 // Adds the effect `effect_id` (with its defaults) to every target as one
 // undoable step; the number of layers it was added to. Unknown ids, effects
 // that may not be added to a new stack and targets that do not exist are

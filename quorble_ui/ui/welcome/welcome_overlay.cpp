@@ -11,6 +11,7 @@
 
 #include "core/base/text.h"
 #include "editor_state/editor_state.h"
+#include "ui/actions/dispatch.h"
 #include "ui/i18n/lookup.h"
 #include "ui/theme/apply.h"
 #include "ui/toolkit/context.h"
@@ -160,8 +161,8 @@ void open_support_page() {
   if (SDL_OpenURL(QUORBLE_SUPPORT_URL) != 0) spdlog::warn("[quorble_ui::ui] support page did not open: {}", SDL_GetError());
 }
 
-void draw(toolkit::Context& ui, core::Composition&, command::CommandHistory&, editor_state::EditorState& state,
-          FrameRecord* record) {
+void draw(toolkit::Context& ui, core::Composition& composition, command::CommandHistory& history,
+          editor_state::EditorState& state, FrameRecord* record) {
   if (!state.show_welcome) return;
   const theme::AppTheme t = theme::theme(ui);
   const auto lang = state.ui_language;
@@ -251,9 +252,12 @@ void draw(toolkit::Context& ui, core::Composition&, command::CommandHistory&, ed
         } else if constexpr (std::is_same_v<A, OpenSample>) {
           state.intents.emplace_back(editor_state::editor_intent::OpenProject{core::utf8_lossy(a.path.string()), 2});
         } else {
-          // STAND-IN: new and open project go through the editor's actions,
-          // which later work adds; until then they only log.
-          spdlog::info("[quorble_ui::ui] welcome start action awaits the editor actions");
+          // New and open go through the editor's actions, as a button of
+          // the UI would run them, so unsaved changes are asked about there.
+          const auto which = std::is_same_v<A, NewProject> ? actions::EditorAction::NewProject
+                                                           : actions::EditorAction::OpenProject;
+          (void)actions::dispatch_action(which, actions::ActionSource::PanelControl, false, false, composition, state,
+                                         history);
         }
       },
       *action);

@@ -46,13 +46,6 @@ void poll_export_progress(toolkit::Context&, editor_state::EditorState& state) {
 }
 
 
-void composition_settings_body(toolkit::Context&, editor_state::UiLanguage language, core::Composition&,
-                               command::CommandHistory&, std::optional<std::uint32_t>, std::uint32_t&,
-                               std::uint32_t&, bool&) {
-  const std::string_view t = i18n::tr(language, "composition.settings_title");
-  ImGui::TextUnformatted(t.data(), t.data() + t.size());
-}
-
 void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage, bool& open, editor_state::EditorState& state) {
   if (titled(ui, "about", state, "About Quorble")) open = false;
 }

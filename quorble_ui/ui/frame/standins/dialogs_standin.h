@@ -34,10 +34,6 @@ namespace quorble::ui::standin {
 // Drains a running export's progress; its end (or a worker gone without
 // one) clears the running export.
 void poll_export_progress(toolkit::Context& ui, editor_state::EditorState& state);
-void composition_settings_body(toolkit::Context& ui, editor_state::UiLanguage language,
-                               core::Composition& composition, command::CommandHistory& history,
-                               std::optional<std::uint32_t> composition_id, std::uint32_t& width,
-                               std::uint32_t& height, bool& changed_this_frame);
 void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage language, bool& open,
                        editor_state::EditorState& state);
 void draw_mutation_confirmation(toolkit::Context& ui, editor_state::EditorState& state);

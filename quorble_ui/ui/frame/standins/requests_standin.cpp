@@ -5,7 +5,6 @@ namespace quorble::ui::standin {
 void handle_easing_drag(toolkit::Context&, core::Composition&, editor_state::EditorState&, command::CommandHistory&) {}
 void process_clear_effects_request(toolkit::Context&, core::Composition&, editor_state::EditorState&,
                                    command::CommandHistory&) {}
-void process_component_clipboard_actions(core::Composition&, editor_state::EditorState&, command::CommandHistory&) {}
 void process_easing_copy_paste(toolkit::Context&, core::Composition&, editor_state::EditorState&,
                                command::CommandHistory&) {}
 void process_remove_effect_request(toolkit::Context&, core::Composition&, editor_state::EditorState&,

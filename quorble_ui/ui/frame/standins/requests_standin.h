@@ -23,8 +23,6 @@ void handle_easing_drag(toolkit::Context& ui, core::Composition& composition, ed
                         command::CommandHistory& history);
 void process_clear_effects_request(toolkit::Context& ui, core::Composition& composition,
                                    editor_state::EditorState& state, command::CommandHistory& history);
-void process_component_clipboard_actions(core::Composition& composition, editor_state::EditorState& state,
-                                         command::CommandHistory& history);
 void process_easing_copy_paste(toolkit::Context& ui, core::Composition& composition, editor_state::EditorState& state,
                                command::CommandHistory& history);
 void process_remove_effect_request(toolkit::Context& ui, core::Composition& composition,
