@@ -10,6 +10,7 @@
 #include "core/components/label_color_json.h"
 #include "core/components/layer_component_json.h"
 #include "core/components/motion_blur.h"
+#include "core/types/color_json.h"
 
 namespace quorble::core {
 namespace {
@@ -152,6 +153,25 @@ TEST(ComponentStackJsonTest, TheTextWriterGivesTheTreeTextByteForByte) {
   }
   // The animated records did take the object form.
   EXPECT_NE(json_to_text(*tree).find("\"expression\":\"value * 1\""), std::string::npos);
+}
+
+TEST(ComponentStackJsonTest, ColourValuesWriteTheirTreeTextByteForByte) {
+  ColorValue solid = ColorValue::make_solid(Color{0.1f, 0.2f, 0.3f, 1.0f});
+  ColorValue gradient = solid;
+  gradient.style = ColorStyle::Radial;
+  gradient.gradient_stops = {GradientStop{7, 0.0f, Color{1, 0, 0, 1}}, GradientStop{2, 0.35f, Color{0, 1, 0, 0.5f}},
+                             GradientStop{9, 1.0f, Color{0, 0, 1, 1}}};
+  gradient.gradient_stop_count = 3;
+  gradient.gradient_point_start = Vec2{-1e-9f, 3.5f};
+  gradient.gradient_points_explicit = true;
+  gradient.gradient_angle = 1e30f;
+  ColorValue legacy = solid;
+  legacy.legacy_solid_storage = true;
+  for (const ColorValue& v : {solid, gradient, legacy}) {
+    JsonWriter writer;
+    write_color_value_tree_text(writer, v);
+    EXPECT_EQ(writer.text(), json_to_text(color_value_to_json(v)));
+  }
 }
 
 TEST(LabelColorJsonTest, NamesNullAndUnitObjects) {

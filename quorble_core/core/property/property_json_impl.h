@@ -126,6 +126,9 @@ JsonResult<void> write_property_tree_text(JsonWriter& w, const Property<T>& prop
   const auto value = [&w](const T& v) -> JsonResult<void> {
     if constexpr (std::is_same_v<T, float>) {
       w.number_f64(static_cast<double>(v));
+    } else if constexpr (requires { ValueJson<T>::tree_text(w, v); }) {
+      // A value type whose tree is large writes its text itself.
+      ValueJson<T>::tree_text(w, v);
     } else {
       auto tree = ValueJson<T>::to_tree(v);
       if (!tree) return tl::unexpected(std::move(tree.error()));
