@@ -6,7 +6,17 @@
 #include <limits>
 #include <random>
 
+#include "api/project/composition_records.h"
 #include "api/project/content_revision.h"
+#include "api/project/project_conversion.h"
+#include "api/session/project_revision.h"
+#include "core/base/json_parse.h"
+#include "core/base/json_write.h"
+#include "core/components/content/content.h"
+#include "core/components/effect/effect.h"
+#include "core/components/effect/impls/transform.h"
+#include "core/components/motion_blur.h"
+#include "core/composition/composition.h"
 
 namespace quorble::api::project {
 namespace {
@@ -179,6 +189,73 @@ TEST(ProjectDocument, ValueFormSortsKeysAndWidensFloats) {
   moved.last_opened_time = 9.0;
   moved.last_opened_composition_id.reset();
   EXPECT_EQ(*project_content_revision_from_value(v), *project_content_revision_from_value(project_document_value(moved)));
+}
+
+TEST(ProjectDocument, CanonicalTextIsTheValueTreeWrittenCompactly) {
+  ProjectData data = sample_project();
+  data.compositions[0].entities[1].components = nlohmann::json::parse(R"([{"b":{"z":1,"a":[0.5,null]}}])");
+  const nlohmann::json value = project_document_value(data);
+  EXPECT_EQ(*write_project_document_canonical(data, false), core::json_to_text(canonical_json_value(value)));
+  EXPECT_EQ(*project_content_revision(data), *project_content_revision_from_value(value));
+  ProjectData moved = data;
+  moved.last_opened_time = 9.0;
+  moved.last_opened_composition_id.reset();
+  EXPECT_EQ(*project_content_revision(moved), *project_content_revision(data));
+  moved.compositions[0].config.camera_fov_deg += 1.0f;
+  EXPECT_NE(*project_content_revision(moved), *project_content_revision(data));
+}
+
+// A live project whose layers hold every content kind, an animated split
+// transform, an effect and motion blur.
+core::Project live_document_project() {
+  core::Composition comp;
+  comp.id = 3;
+  comp.name = "Live \u00e9";
+  for (std::size_t k = 0; k < core::kContentKindCount; ++k) {
+    const core::EntityId layer = comp.create_entity("Layer " + std::to_string(k));
+    comp.set_content(layer, core::Content::create_default(static_cast<core::ContentKind>(k)));
+    comp.set_expression(layer, "opacity", "0.5 * time");
+  }
+  const core::EntityId moved = comp.scene_graph.layer_order.front();
+  auto transform = core::read_transform_effect_json(*core::parse_json(R"({
+      "position": {"combined": {"base": [1.5, 2.25, 0.1],
+                                "keyframes": [{"time": 0.5, "value": [1, 2, 3], "interpolation": "Bezier"}]},
+                   "is_split": true, "split_x": 0.1, "split_y": {"base": 2, "expression": "time"}, "split_z": null,
+                   "spatial_tangents": [{"time": 0.5, "incoming": [1, 2, 3], "outgoing": [-4, 5e-9, 6e21]}]},
+      "scale": {"combined": {"base": [100, 100, 100]}}})"));
+  EXPECT_TRUE(transform);
+  comp.set_transform_effect(moved, *transform);
+  comp.add_effect(moved, core::Effect::create_default(core::EffectKind::Transform));
+  comp.set_motion_blur(moved, core::MotionBlurComponent{});
+  core::Project project;
+  EXPECT_TRUE(project.insert_composition(std::move(comp)));
+  project.last_opened_composition_id = 3;
+  project.last_opened_time = 1.5;
+  return project;
+}
+
+TEST(ProjectDocument, WritingFromTheLiveProjectGivesTheTreeRoadsBytesAndRevision) {
+  const core::Project project = live_document_project();
+  auto with_trees = project_data(project);
+  ASSERT_TRUE(with_trees) << with_trees.error().text();
+  auto live = project_data_for_writing(project);
+  ASSERT_TRUE(live) << live.error().text();
+  ASSERT_NE(live->compositions[0].entities[0].live_components, nullptr);
+
+  const std::string expected = *write_project_document(*with_trees);
+  EXPECT_EQ(*serialize_project(project), expected);
+  EXPECT_EQ(*write_project_document(*live), expected);
+  EXPECT_EQ(*write_project_document_compact(*live), *write_project_document_compact(*with_trees));
+  EXPECT_NE(expected.find("\"expression\": \"0.5 * time\""), std::string::npos);
+
+  const auto tree_revision = *project_content_revision_from_value(project_document_value(*with_trees));
+  EXPECT_EQ(*project_content_revision(*live), tree_revision);
+  EXPECT_EQ(*session::project_revision(project), tree_revision);
+  // The value form of a live record is built from the stacks too.
+  EXPECT_EQ(project_document_value(*live), project_document_value(*with_trees));
+
+  const core::Composition& comp = project.compositions.at(3);
+  EXPECT_EQ(*serialize_composition_content(comp), *write_composition_data(*composition_data(comp)));
 }
 
 TEST(ProjectDocument, DamagedDocumentsAlwaysGiveAnErrorWithALocation) {

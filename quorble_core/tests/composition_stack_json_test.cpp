@@ -3,12 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/json_parse.h"
+#include "core/base/json_write.h"
 #include "core/components/content/content.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/transform.h"
 #include "core/components/label_color_json.h"
 #include "core/components/layer_component_json.h"
 #include "core/components/motion_blur.h"
+#include "core/types/color_json.h"
 
 namespace quorble::core {
 namespace {
@@ -89,6 +91,86 @@ TEST(ComponentStackJsonTest, MalformedEntriesFailTheWholeStack) {
     const auto read = read_component_stack_json(composition_stack_json_parse(c.text));
     ASSERT_FALSE(read) << c.text;
     EXPECT_EQ(read.error().message, c.message) << c.text;
+  }
+}
+
+// Each member of a stored record in turn becomes the object form (base,
+// expression, two keyframes of its own value), kept where the record still
+// reads: the text writer then meets every value type bare and animated.
+Content stack_text_animated_content(ContentKind kind) {
+  const Content plain = Content::create_default(kind);
+  Json tree = *plain.serialize();
+  Json& record = tree.begin().value();
+  Content best = plain;
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    Json& member = it.value();
+    const Json kept = member;
+    member = Json{{"base", kept},
+                  {"expression", "value * 1"},
+                  {"keyframes", Json::array({Json{{"time", 0.25}, {"value", kept}, {"interpolation", "Bezier"},
+                                                  {"ease_in", {0.1, 0.2}}, {"ease_out", {0.3, 0.7}}},
+                                             Json{{"time", 1.5}, {"value", kept}, {"interpolation", "Step"}}})}};
+    if (auto read = Content::deserialize(tree)) {
+      best = std::move(*read);
+    } else {
+      member = kept;
+    }
+  }
+  return best;
+}
+
+TEST(ComponentStackJsonTest, TheTextWriterGivesTheTreeTextByteForByte) {
+  ComponentStack stack;
+  for (std::size_t k = 0; k < kContentKindCount; ++k) {
+    stack.emplace_back(Content::create_default(static_cast<ContentKind>(k)));
+    stack.emplace_back(stack_text_animated_content(static_cast<ContentKind>(k)));
+  }
+  stack.emplace_back(TransformEffect{});
+  const auto transform = read_transform_effect_json(composition_stack_json_parse(R"({
+      "display_name": "Moved \"here\" \u00e9",
+      "position": {"combined": {"base": [1.5, 2.25, 0.1],
+                                "keyframes": [{"time": 0.5, "value": [1, 2, 3], "interpolation": "Bezier",
+                                               "ease_in": [0.2, 0.1], "ease_out": [0.8, 0.9]}]},
+                   "is_split": true, "split_x": 0.1, "split_y": {"base": 2, "expression": "time"},
+                   "split_z": null,
+                   "spatial_tangents": [{"time": 0.5, "incoming": [1, 2, 3], "outgoing": [-4, 5e-9, 6e21]}]},
+      "opacity": {"base": 0.3, "keyframes": [{"time": 0, "value": 0.1}, {"time": 1e-7, "value": 1}]}})"));
+  ASSERT_TRUE(transform) << transform.error().text();
+  ASSERT_TRUE(transform->position.is_split());
+  stack.emplace_back(*transform);
+  stack.emplace_back(Effect::create_default(EffectKind::Transform));
+  MotionBlurComponent blur;
+  blur.samples = Property<std::uint32_t>(4000000000u);
+  stack.emplace_back(blur);
+
+  const auto tree = write_component_stack_json(stack);
+  ASSERT_TRUE(tree) << tree.error().text();
+  for (const JsonStyle style : {JsonStyle::Compact, JsonStyle::Pretty}) {
+    JsonWriter writer(style);
+    const auto written = write_component_stack_json(writer, stack);
+    ASSERT_TRUE(written) << written.error().text();
+    EXPECT_EQ(writer.text(), json_to_text(*tree, style));
+  }
+  // The animated records did take the object form.
+  EXPECT_NE(json_to_text(*tree).find("\"expression\":\"value * 1\""), std::string::npos);
+}
+
+TEST(ComponentStackJsonTest, ColourValuesWriteTheirTreeTextByteForByte) {
+  ColorValue solid = ColorValue::make_solid(Color{0.1f, 0.2f, 0.3f, 1.0f});
+  ColorValue gradient = solid;
+  gradient.style = ColorStyle::Radial;
+  gradient.gradient_stops = {GradientStop{7, 0.0f, Color{1, 0, 0, 1}}, GradientStop{2, 0.35f, Color{0, 1, 0, 0.5f}},
+                             GradientStop{9, 1.0f, Color{0, 0, 1, 1}}};
+  gradient.gradient_stop_count = 3;
+  gradient.gradient_point_start = Vec2{-1e-9f, 3.5f};
+  gradient.gradient_points_explicit = true;
+  gradient.gradient_angle = 1e30f;
+  ColorValue legacy = solid;
+  legacy.legacy_solid_storage = true;
+  for (const ColorValue& v : {solid, gradient, legacy}) {
+    JsonWriter writer;
+    write_color_value_tree_text(writer, v);
+    EXPECT_EQ(writer.text(), json_to_text(color_value_to_json(v)));
   }
 }
 

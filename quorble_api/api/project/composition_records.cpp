@@ -49,7 +49,8 @@ bool is_blank(const std::string& text) {
 
 }  // namespace
 
-tl::expected<CompositionData, std::string> composition_data(const core::Composition& composition) {
+tl::expected<CompositionData, std::string> composition_data(const core::Composition& composition,
+                                                            bool live_components) {
   CompositionData data;
   data.id = composition.id;
   data.name = composition.name;
@@ -68,12 +69,16 @@ tl::expected<CompositionData, std::string> composition_data(const core::Composit
     if (record == nullptr) return tl::unexpected(std::string("entity missing persistent_id"));
     const core::ComponentStack* stack = store.stack(entity);
     if (stack == nullptr) return tl::unexpected(std::string("entity has no component stack"));
-    auto components = core::write_component_stack_json(*stack);
-    if (!components) return tl::unexpected(components.error().text());
     const core::LayerMetadata* layer = store.layer_metadata(entity);
-    data.entities.push_back(EntityData{record->persistent_id, record->name,
-                                       layer != nullptr ? *layer : default_layer_record(),
-                                       std::move(*components)});
+    EntityData entry{record->persistent_id, record->name, layer != nullptr ? *layer : default_layer_record()};
+    if (live_components) {
+      entry.live_components = stack;
+    } else {
+      auto components = core::write_component_stack_json(*stack);
+      if (!components) return tl::unexpected(components.error().text());
+      entry.components = std::move(*components);
+    }
+    data.entities.push_back(std::move(entry));
     ids.emplace(entity, &record->persistent_id);
   }
   for (core::EntityId entity : entities) {
@@ -94,7 +99,7 @@ tl::expected<CompositionData, std::string> composition_data(const core::Composit
 }
 
 tl::expected<std::string, std::string> serialize_composition_content(const core::Composition& composition) {
-  auto data = composition_data(composition);
+  auto data = composition_data(composition, true);
   if (!data) return tl::unexpected(std::move(data.error()));
   return write_composition_data(*data);
 }

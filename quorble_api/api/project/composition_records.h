@@ -21,7 +21,11 @@ namespace quorble::api::project {
 // The composition's record: entities sorted by persistent id, the layer
 // order as held, one parent pair per entity sorted by the child's id. Fails
 // with "entity missing persistent_id" or "entity has no component stack".
-tl::expected<CompositionData, std::string> composition_data(const core::Composition& composition);
+// With `live_components` the entities refer to the composition's component
+// stacks instead of holding their trees (EntityData::live_components): a
+// record for writing at once, valid while the composition is unchanged.
+tl::expected<CompositionData, std::string> composition_data(const core::Composition& composition,
+                                                            bool live_components = false);
 
 // The record written compactly (no whitespace outside strings): equal
 // content gives equal bytes, so callers compare them to see a change.

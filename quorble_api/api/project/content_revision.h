@@ -27,4 +27,11 @@ nlohmann::json canonical_json_value(const nlohmann::json& value);
 tl::expected<DocumentContentRevision, diagnostics::GeneralError> project_content_revision_from_value(
     nlohmann::json document);
 
+struct ProjectData;
+
+// The same revision of a record, hashed from its canonical text written
+// straight from the record (no tree, no copies); a record made for writing
+// takes its component stacks from the live project.
+tl::expected<DocumentContentRevision, diagnostics::GeneralError> project_content_revision(const ProjectData& data);
+
 }  // namespace quorble::api::project

@@ -1,5 +1,6 @@
 #include "api/project/document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -9,6 +10,7 @@
 #include "core/base/json_parse.h"
 #include "core/base/json_write.h"
 #include "core/components/label_color_json.h"
+#include "core/components/layer_component_json.h"
 #include "core/project/project_json.h"
 #include "core/types/enums.h"
 
@@ -91,7 +93,34 @@ struct TextOut {
 };
 
 template <class T>
+void write_text(TextOut& out, const T& v);
+
+// The stack of a record made for writing, straight from the live project.
+void write_live_components(core::JsonWriter& w, const core::ComponentStack& stack, std::optional<std::string>& error) {
+  if (auto written = core::write_component_stack_json(w, stack); !written && !error) {
+    error = written.error().text();
+  }
+}
+
+template <class T>
 void write_text(TextOut& out, const T& v) {
+  if constexpr (std::is_same_v<T, EntityData>) {
+    if (v.live_components != nullptr) {
+      out.w.begin_object();
+      EntityData::visit_fields(v, [&](std::string_view key, const auto& field, FieldPresence) {
+        out.path.push_back(fmt::format(".{}", key));
+        out.w.key(key);
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, Json>) {
+          write_live_components(out.w, *v.live_components, out.error);
+        } else {
+          write_text(out, field);
+        }
+        out.path.pop_back();
+      });
+      out.w.end_object();
+      return;
+    }
+  }
   if constexpr (std::is_same_v<T, bool>) {
     out.w.boolean(v);
   } else if constexpr (std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::uint64_t>) {
@@ -195,9 +224,105 @@ Json to_value(const T& v) {
   } else {
     static_assert(Record<T>);
     Json out = Json::object();
+    if constexpr (std::is_same_v<T, EntityData>) {
+      if (v.live_components != nullptr) {
+        // A record made for writing holds no tree; build it here.
+        EntityData with_tree = v;
+        with_tree.live_components = nullptr;
+        auto tree = core::write_component_stack_json(*v.live_components);
+        with_tree.components = tree ? std::move(*tree) : Json(nullptr);
+        return to_value(with_tree);
+      }
+    }
     Schema<T>::type::visit_fields(
         v, [&](std::string_view key, const auto& field, FieldPresence) { out[std::string(key)] = to_value(field); });
     return out;
+  }
+}
+
+// ---- Canonical text -----------------------------------------------------------------
+//
+// The compact text of to_value's tree, written without the tree: every
+// record's members in ascending byte order of their keys, f32 widened to
+// f64, non-finite numbers as null (the writer prints them so).
+
+// A record's field positions with their keys in ascending byte order.
+template <class S, class T>
+const std::vector<std::size_t>& canonical_field_order() {
+  static const std::vector<std::size_t> order = [] {
+    std::vector<std::string_view> keys;
+    T probe{};
+    S::visit_fields(probe, [&](std::string_view key, auto&, FieldPresence) { keys.push_back(key); });
+    std::vector<std::size_t> o(keys.size());
+    for (std::size_t i = 0; i < o.size(); ++i) o[i] = i;
+    std::stable_sort(o.begin(), o.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return o;
+  }();
+  return order;
+}
+
+struct CanonicalOut {
+  core::JsonWriter w{core::JsonStyle::Compact};
+  bool neutral_last_opened = false;
+  std::optional<std::string> error;
+};
+
+template <class T>
+void write_canonical(CanonicalOut& out, const T& v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    out.w.boolean(v);
+  } else if constexpr (std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::uint64_t>) {
+    out.w.number_u64(v);
+  } else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) {
+    out.w.number_f64(static_cast<double>(v));
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    out.w.string(v);
+  } else if constexpr (std::is_same_v<T, Json>) {
+    // A tree's objects already hold their keys in byte order.
+    core::write_json_value(out.w, v);
+  } else if constexpr (kIsEnum<T>) {
+    out.w.string(core::enum_json_name(v));
+  } else if constexpr (std::is_same_v<T, core::ProjectAssetManagerInner> ||
+                       std::is_same_v<T, core::ProjectDirectory> ||
+                       std::is_same_v<T, core::ProjectItemDirectoryAssignment> ||
+                       std::is_same_v<T, std::optional<core::LayerLabelColor>>) {
+    core::write_json_value(out.w, to_value(v));
+  } else if constexpr (IsOptional<T>::value) {
+    if (v) {
+      write_canonical(out, *v);
+    } else {
+      out.w.null();
+    }
+  } else if constexpr (IsPair<T>::value) {
+    out.w.begin_array();
+    write_canonical(out, v.first);
+    write_canonical(out, v.second);
+    out.w.end_array();
+  } else if constexpr (std::is_same_v<T, std::array<float, 3>> || IsVector<T>::value) {
+    out.w.begin_array();
+    for (const auto& e : v) write_canonical(out, e);
+    out.w.end_array();
+  } else {
+    static_assert(Record<T>);
+    using S = typename Schema<T>::type;
+    out.w.begin_object();
+    for (const std::size_t wanted : canonical_field_order<S, T>()) {
+      std::size_t at = 0;
+      S::visit_fields(v, [&](std::string_view key, const auto& field, FieldPresence) {
+        if (at++ != wanted) return;
+        out.w.key(key);
+        using F = std::remove_cvref_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, ProjectData>) {
+          if (out.neutral_last_opened && key == "last_opened_composition_id") return out.w.null();
+          if (out.neutral_last_opened && key == "last_opened_time") return out.w.number_f64(0.0);
+        }
+        if constexpr (std::is_same_v<T, EntityData> && std::is_same_v<F, Json>) {
+          if (v.live_components != nullptr) return write_live_components(out.w, *v.live_components, out.error);
+        }
+        write_canonical(out, field);
+      });
+    }
+    out.w.end_object();
   }
 }
 
@@ -324,6 +449,15 @@ tl::expected<std::string, std::string> write_composition_data(const CompositionD
 }
 
 nlohmann::json project_document_value(const ProjectData& data) { return to_value(data); }
+
+tl::expected<std::string, std::string> write_project_document_canonical(const ProjectData& data,
+                                                                       bool neutral_last_opened) {
+  CanonicalOut out;
+  out.neutral_last_opened = neutral_last_opened;
+  write_canonical(out, data);
+  if (out.error) return tl::unexpected(std::move(*out.error));
+  return std::move(out.w).take();
+}
 
 core::JsonResult<ProjectData> read_project_data(const nlohmann::json& value) {
   ProjectData data;

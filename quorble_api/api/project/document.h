@@ -89,6 +89,10 @@ struct EntityData {
   core::LayerMetadata layer;
   // The layer's component stack in its own JSON form, kept opaque.
   nlohmann::json components = nlohmann::json::array();
+  // Set instead of `components` by a record made for writing straight
+  // away (project_data_for_writing): the writers then take the stack from
+  // the live project without building its tree. Never read by a reader.
+  const core::ComponentStack* live_components = nullptr;
 
   static constexpr std::string_view kName = "EntityData";
   template <class Self, class F>
@@ -169,6 +173,12 @@ tl::expected<std::string, std::string> write_composition_data(const CompositionD
 // The document as a value tree: keys in ascending byte order, f32 widened
 // exactly, non-finite numbers as null.
 nlohmann::json project_document_value(const ProjectData& data);
+
+// The text of that tree written compactly, without the tree: what the
+// content revision hashes. `neutral_last_opened` writes the last-opened
+// composition as null and its time as 0.0.
+tl::expected<std::string, std::string> write_project_document_canonical(const ProjectData& data,
+                                                                       bool neutral_last_opened);
 
 // Reads a record from a parsed tree (errors carry the JSON path).
 core::JsonResult<ProjectData> read_project_data(const nlohmann::json& value);

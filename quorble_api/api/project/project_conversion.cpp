@@ -61,14 +61,17 @@ tl::expected<ProjectData, diagnostics::GeneralError> project_data(const core::Pr
   return project_data(project, core::get_proxy_config());
 }
 
-tl::expected<ProjectData, diagnostics::GeneralError> project_data(const core::Project& project,
-                                                                  const core::ProxyConfig& proxy_config) {
+namespace {
+
+tl::expected<ProjectData, diagnostics::GeneralError> project_record(const core::Project& project,
+                                                                    const core::ProxyConfig& proxy_config,
+                                                                    bool live_components) {
   using diagnostics::GeneralError;
   if (project.compositions.empty()) return tl::unexpected(GeneralError("project must contain at least one composition"));
   ProjectData data;
   data.compositions.reserve(project.compositions.size());
   for (const auto& [id, composition] : project.compositions) {
-    auto record = composition_data(composition);
+    auto record = composition_data(composition, live_components);
     if (!record) return tl::unexpected(GeneralError(std::move(record.error())));
     data.compositions.push_back(std::move(*record));
   }
@@ -102,8 +105,19 @@ tl::expected<ProjectData, diagnostics::GeneralError> project_data(const core::Pr
   return data;
 }
 
+}  // namespace
+
+tl::expected<ProjectData, diagnostics::GeneralError> project_data(const core::Project& project,
+                                                                  const core::ProxyConfig& proxy_config) {
+  return project_record(project, proxy_config, false);
+}
+
+tl::expected<ProjectData, diagnostics::GeneralError> project_data_for_writing(const core::Project& project) {
+  return project_record(project, core::get_proxy_config(), true);
+}
+
 tl::expected<std::string, diagnostics::GeneralError> serialize_project(const core::Project& project) {
-  auto data = project_data(project);
+  auto data = project_data_for_writing(project);
   if (!data) return tl::unexpected(std::move(data.error()));
   auto text = write_project_document(*data);
   if (!text) return tl::unexpected(diagnostics::GeneralError(std::move(text.error())));

@@ -35,6 +35,11 @@ tl::expected<ProjectData, diagnostics::GeneralError> project_data(const core::Pr
 tl::expected<ProjectData, diagnostics::GeneralError> project_data(const core::Project& project,
                                                                   const core::ProxyConfig& proxy_config);
 
+// The record with every entity referring to its live component stack
+// (EntityData::live_components) instead of a tree: for writing at once,
+// valid only while the project is unchanged.
+tl::expected<ProjectData, diagnostics::GeneralError> project_data_for_writing(const core::Project& project);
+
 // The project document's pretty bytes.
 tl::expected<std::string, diagnostics::GeneralError> serialize_project(const core::Project& project);
 

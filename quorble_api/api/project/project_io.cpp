@@ -258,9 +258,9 @@ tl::expected<ProjectSnapshot, ProjectLoadError> read_project_snapshot(const fs::
   if (!data) return tl::unexpected(std::move(data.error()));
   auto project = project_from_data(std::move(*data), path);
   if (!project) return tl::unexpected(std::move(project.error()));
-  auto derived = project_data(*project);
+  auto derived = project_data_for_writing(*project);
   if (!derived) return tl::unexpected(ProjectLoadError::from_general(ProjectLoadErrorKind::Schema, path, derived.error()));
-  auto revision = project_content_revision_from_value(project_document_value(*derived));
+  auto revision = project_content_revision(*derived);
   if (!revision) return tl::unexpected(ProjectLoadError::from_general(ProjectLoadErrorKind::Schema, path, revision.error()));
   return ProjectSnapshot{std::move(*project), *revision};
 }
@@ -276,7 +276,7 @@ tl::expected<std::uint64_t, recovery::ProjectLoadFailure> ProjectFileFormat::rea
     const fs::path& path) const {
   auto data = read_project_record(path);
   if (!data) return tl::unexpected(data.error().to_failure());
-  auto revision = project_content_revision_from_value(project_document_value(*data));
+  auto revision = project_content_revision(*data);
   if (!revision) {
     return tl::unexpected(
         ProjectLoadError::from_general(ProjectLoadErrorKind::Schema, path, revision.error()).to_failure());

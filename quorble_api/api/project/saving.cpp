@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using diagnostics::GeneralError;
 
 tl::expected<SerializedProject, GeneralError> serialize_project_with_revision(const ProjectData& data) {
-  auto revision = project_content_revision_from_value(project_document_value(data));
+  auto revision = project_content_revision(data);
   if (!revision) return tl::unexpected(std::move(revision.error()));
   auto bytes = write_project_document(data);
   if (!bytes) return tl::unexpected(GeneralError(std::move(bytes.error())));
@@ -195,7 +195,7 @@ tl::expected<PublishedPackage, GeneralError> write_package(const core::ProjectAs
 
 // The pretty record of the project, built only when the writer gets that far.
 tl::expected<SerializedProject, GeneralError> serialize_project_now(const core::Project& project) {
-  auto data = project_data(project);
+  auto data = project_data_for_writing(project);
   if (!data) return tl::unexpected(std::move(data.error()));
   return serialize_project_with_revision(*data);
 }

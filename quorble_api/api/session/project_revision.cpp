@@ -7,9 +7,9 @@
 namespace quorble::api::session {
 
 tl::expected<std::uint64_t, diagnostics::GeneralError> project_revision(const core::Project& project) {
-  auto data = project::project_data(project);
+  auto data = project::project_data_for_writing(project);
   if (!data) return tl::unexpected(std::move(data.error()));
-  return project::project_content_revision_from_value(project::project_document_value(*data));
+  return project::project_content_revision(*data);
 }
 
 }  // namespace quorble::api::session

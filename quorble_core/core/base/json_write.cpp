@@ -1,6 +1,10 @@
 #include "core/base/json_write.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -103,7 +107,28 @@ void JsonWriter::newline_indent() {
   if (spaces > 0) out_.append(spaces, ' ');
 }
 
+void JsonWriter::grow() {
+  // Documents run to tens of megabytes. Growing a string copies it into
+  // fresh memory each time, and faulting that memory in 4 KiB pages cost
+  // more than writing the text; the kernel is asked for big pages for a
+  // large buffer before the text is copied in.
+  constexpr std::size_t kLarge = std::size_t{8} << 20;
+  constexpr std::size_t kPage = std::size_t{4} << 10;
+  const std::size_t want = std::max<std::size_t>(out_.capacity() * 2, 64 << 10);
+  std::string next;
+  next.reserve(want);
+  if (want >= kLarge) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(next.data());
+    const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t last = (begin + want) & ~(kPage - 1);
+    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+  next.append(out_);
+  out_ = std::move(next);
+}
+
 void JsonWriter::before_value() {
+  keep_room();
   if (after_key_) {
     after_key_ = false;
     return;
@@ -116,6 +141,7 @@ void JsonWriter::before_value() {
 }
 
 void JsonWriter::key(std::string_view k) {
+  keep_room();
   // Misuse (a key outside an object) must not touch memory it does not own.
   if (levels_.empty() || !levels_.back().is_object) return;
   Level& level = levels_.back();

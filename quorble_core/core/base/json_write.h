@@ -63,6 +63,13 @@ class JsonWriter {
  private:
   void before_value();
   void newline_indent();
+  // Keeps room for the next small pieces; a large text grows into memory
+  // taken in big pages (see the definition).
+  void keep_room() {
+    if (out_.capacity() - out_.size() < kRoomSlack) grow();
+  }
+  void grow();
+  static constexpr std::size_t kRoomSlack = 4096;
 
   struct Level {
     bool is_object;

@@ -3,6 +3,8 @@
 
 #include "core/component/field_json_impl.h"
 
+#include <algorithm>
+
 namespace quorble::core::field_json_detail {
 
 template FieldJsonOps field_json_ops<Property<float>>();
@@ -29,6 +31,18 @@ void fill_json_specs(JsonFieldTable& table) {
     if (!fields[i].meta.json) continue;
     table.specs.push_back(JsonFieldSpec{fields[i].name, false});
     table.spec_fields.push_back(i);
+  }
+  table.tree_order = table.spec_fields;
+  std::stable_sort(table.tree_order.begin(), table.tree_order.end(),
+                   [&](std::size_t a, std::size_t b) { return fields[a].name < fields[b].name; });
+  // A tree keeps one member per name, the last written.
+  const auto same_name = [&](std::size_t a, std::size_t b) { return fields[a].name == fields[b].name; };
+  for (std::size_t i = 0; i + 1 < table.tree_order.size();) {
+    if (same_name(table.tree_order[i], table.tree_order[i + 1])) {
+      table.tree_order.erase(table.tree_order.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
   }
 }
 
@@ -67,6 +81,23 @@ JsonResult<Json> write_fields(const JsonFieldTable& table, const void* record) {
     if (!status) return tl::unexpected(std::move(status.error()));
   }
   return object;
+}
+
+JsonResult<void> write_fields_tree_text(JsonWriter& writer, const JsonFieldTable& table, const void* record) {
+  const auto& fields = table.fields->fields;
+  writer.begin_object();
+  for (const std::size_t i : table.tree_order) {
+    const FieldInfo& f = fields[i];
+    const void* member = static_cast<const char*>(record) + f.offset;
+    writer.key(f.name);
+    if (f.ops->tag == FieldValueTag::PlainText) {
+      writer.string(*static_cast<const std::string*>(member));
+      continue;
+    }
+    if (auto status = table.ops[i].tree_text(writer, member); !status) return status;
+  }
+  writer.end_object();
+  return {};
 }
 
 }  // namespace quorble::core::field_json_detail

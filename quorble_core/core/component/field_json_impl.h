@@ -36,6 +36,9 @@ struct FieldJsonOps {
   JsonResult<void> (*read)(void* member, const Json& value);
   JsonResult<void> (*write_field)(Json& object, std::string_view key, const void* member);
   JsonResult<Json> (*to_tree)(const void* member);
+  // The text of to_tree's value written through a JsonWriter, made without
+  // the tree.
+  JsonResult<void> (*tree_text)(JsonWriter& writer, const void* member);
 };
 
 // A kind's field table with the JSON form of each field.
@@ -47,6 +50,9 @@ struct JsonFieldTable {
   // in `fields`.
   std::vector<JsonFieldSpec> specs;
   std::vector<std::size_t> spec_fields;
+  // The same positions with the names in ascending byte order: the order
+  // in which a value tree of the record writes its members.
+  std::vector<std::size_t> tree_order;
 };
 
 namespace field_json_detail {
@@ -64,6 +70,9 @@ struct MemberJson {
     return write_property_field(object, key, *static_cast<const M*>(m));
   }
   static JsonResult<Json> to_tree(const void* m) { return write_property(*static_cast<const M*>(m)); }
+  static JsonResult<void> tree_text(JsonWriter& w, const void* m) {
+    return write_property_tree_text(w, *static_cast<const M*>(m));
+  }
 };
 
 template <class M>
@@ -71,7 +80,8 @@ FieldJsonOps field_json_ops() {
   if constexpr (field_ops::TextMember<M>) {
     return {};
   } else {
-    return {&MemberJson<M>::read, &MemberJson<M>::write_field, &MemberJson<M>::to_tree};
+    return {&MemberJson<M>::read, &MemberJson<M>::write_field, &MemberJson<M>::to_tree,
+            &MemberJson<M>::tree_text};
   }
 }
 
@@ -110,6 +120,7 @@ JsonResult<void> read_fields(const JsonFieldTable& table, void* out, const Json&
 JsonResult<void> read_field(const JsonFieldTable& table, void* out, std::size_t field,
                             const Json& value);
 JsonResult<Json> write_fields(const JsonFieldTable& table, const void* record);
+JsonResult<void> write_fields_tree_text(JsonWriter& writer, const JsonFieldTable& table, const void* record);
 
 }  // namespace field_json_detail
 
@@ -148,6 +159,12 @@ JsonResult<void> read_component_field_json(K& k, std::size_t field, const Json& 
 template <class K>
 JsonResult<Json> write_component_json(const K& k) {
   return field_json_detail::write_fields(json_field_table<K>(), &k);
+}
+
+// Appends the text of write_component_json's tree, without the tree.
+template <class K>
+JsonResult<void> write_component_json(JsonWriter& writer, const K& k) {
+  return field_json_detail::write_fields_tree_text(writer, json_field_table<K>(), &k);
 }
 
 }  // namespace quorble::core

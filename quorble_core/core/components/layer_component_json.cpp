@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/base/json_write.h"
+
 #include "core/components/content/content.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/effect_body.h"
@@ -73,6 +75,29 @@ JsonResult<Json> write_component_stack_json(const ComponentStack& stack) {
     out.push_back(std::move(entry));
   }
   return out;
+}
+
+JsonResult<void> write_component_stack_json(JsonWriter& writer, const ComponentStack& stack) {
+  writer.begin_array();
+  for (const LayerComponent& c : stack) {
+    writer.begin_object();
+    writer.key(kVariantNames[static_cast<std::size_t>(c.kind())]);
+    JsonResult<void> status;
+    if (c.kind() == LayerComponentKind::Content) {
+      status = c.content()->serialize(writer);
+    } else if (c.kind() == LayerComponentKind::LayerTransform) {
+      status = write_transform_effect_tree_text(writer, *c.layer_transform());
+    } else {
+      // The rarer entries go through their tree.
+      JsonResult<Json> payload = write_payload(c);
+      if (!payload) return tl::unexpected(std::move(payload.error()));
+      write_json_value(writer, *payload);
+    }
+    if (!status) return status;
+    writer.end_object();
+  }
+  writer.end_array();
+  return {};
 }
 
 JsonResult<ComponentStack> read_component_stack_json(const Json& value) {

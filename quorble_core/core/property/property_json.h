@@ -52,6 +52,15 @@ template <class T>
 JsonResult<void> write_optional_property_field(Json& object, std::string_view key,
                                                const std::optional<Property<T>>& property);
 
+// ---- Writing the value tree's text ------------------------------------------------
+
+// Appends exactly the text that writing write_property's tree through the
+// writer gives (members in ascending byte order, f32 widened to f64,
+// non-finite numbers as null) without building the tree: the project
+// document and its content revision store component stacks in that form.
+template <class T>
+JsonResult<void> write_property_tree_text(JsonWriter& writer, const Property<T>& property);
+
 // ---- Writing pretty text ----------------------------------------------------------
 
 // Appends the property at the writer's position; keyframe members in the

@@ -16,6 +16,7 @@ template <>
 struct ValueJson<ColorValue> {
   static JsonResult<ColorValue> read(const Json& v) { return read_color_value_json(v); }
   static JsonResult<Json> to_tree(const ColorValue& c) { return color_value_to_json(c); }
+  static void tree_text(JsonWriter& w, const ColorValue& c) { write_color_value_tree_text(w, c); }
   static void write(JsonWriter& w, const ColorValue& c) { write_color_value_json(w, c); }
 };
 

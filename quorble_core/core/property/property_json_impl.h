@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,60 @@ JsonResult<void> write_optional_property_field(Json& object, std::string_view ke
   return write_property_field(object, key, *property);
 }
 
+// ---- The value tree's text ------------------------------------------------------------
+
+template <class T>
+JsonResult<void> write_property_tree_text(JsonWriter& w, const Property<T>& property) {
+  const auto value = [&w](const T& v) -> JsonResult<void> {
+    if constexpr (std::is_same_v<T, float>) {
+      w.number_f64(static_cast<double>(v));
+    } else if constexpr (requires { ValueJson<T>::tree_text(w, v); }) {
+      // A value type whose tree is large writes its text itself.
+      ValueJson<T>::tree_text(w, v);
+    } else {
+      auto tree = ValueJson<T>::to_tree(v);
+      if (!tree) return tl::unexpected(std::move(tree.error()));
+      write_json_value(w, *tree);
+    }
+    return {};
+  };
+  const auto vec2 = [&w](Vec2 v) {
+    w.begin_array();
+    w.number_f64(static_cast<double>(v.x));
+    w.number_f64(static_cast<double>(v.y));
+    w.end_array();
+  };
+  if (property_json_detail::is_bare(property)) return value(property.base());
+
+  // "base" < "expression" < "keyframes"; each keyframe's members likewise
+  // in byte order.
+  w.begin_object();
+  w.key("base");
+  if (auto r = value(property.base()); !r) return r;
+  if (property.expression()) w.member("expression", std::string_view(*property.expression()));
+  const auto keyframes = property.keyframes();
+  if (!keyframes.empty()) {
+    w.key("keyframes");
+    w.begin_array();
+    for (const PropertyKeyframe<T>& k : keyframes) {
+      w.begin_object();
+      w.key("ease_in");
+      vec2(k.ease_in);
+      w.key("ease_out");
+      vec2(k.ease_out);
+      w.key("interpolation");
+      property_json_detail::write_interpolation(w, k.interpolation);
+      w.member("time", k.time);
+      w.key("value");
+      if (auto r = value(k.value); !r) return r;
+      w.end_object();
+    }
+    w.end_array();
+  }
+  w.end_object();
+  return {};
+}
+
 // ---- Pretty text -------------------------------------------------------------------
 
 template <class T>
@@ -225,7 +280,8 @@ JsonResult<Property<T>> read_property(const Json& v) {
   template JsonResult<void> write_optional_property_field<T>(Json&, std::string_view,               \
                                                              const std::optional<Property<T>>&);    \
   template JsonResult<Property<T>> read_property<T>(const Json&);                                   \
-  template JsonResult<std::vector<PropertyKeyframe<T>>> read_keyframe_list<T>(const Json&);
+  template JsonResult<std::vector<PropertyKeyframe<T>>> read_keyframe_list<T>(const Json&);        \
+  template JsonResult<void> write_property_tree_text<T>(JsonWriter&, const Property<T>&);
 
 // Instantiates the pretty-text writers for T (needs ValueJson<T>::write).
 #define QUORBLE_PROPERTY_JSON_TEXT(T)                                                              \

@@ -208,6 +208,48 @@ void write_vec3_property_field(JsonWriter& w, std::string_view key, const Vec3Pr
   write_vec3_property(w, p);
 }
 
+JsonResult<void> write_vec3_property_tree_text(JsonWriter& w, const Vec3Property& p) {
+  const auto vec3 = [&w](Vec3 v) {
+    w.begin_array();
+    w.number_f64(static_cast<double>(v.x));
+    w.number_f64(static_cast<double>(v.y));
+    w.number_f64(static_cast<double>(v.z));
+    w.end_array();
+  };
+  // Byte order: combined, is_split, spatial_tangents, split_x/y/z.
+  w.begin_object();
+  w.key("combined");
+  if (auto r = write_property_tree_text(w, p.combined()); !r) return r;
+  w.member("is_split", p.is_split());
+  const auto tangents = p.spatial_tangents();
+  if (!tangents.empty()) {
+    w.key("spatial_tangents");
+    w.begin_array();
+    for (const TimedSpatialTangent& t : tangents) {
+      w.begin_object();
+      w.key("incoming");
+      vec3(t.incoming);
+      w.key("outgoing");
+      vec3(t.outgoing);
+      w.member("time", t.time);
+      w.end_object();
+    }
+    w.end_array();
+  }
+  for (std::size_t a = 0; a < 3; ++a) {
+    if (!writes_track(p, kVec3PropertyJsonAxes[a])) continue;
+    w.key(kSplitKeys[a]);
+    const auto& track = p.split_track(kVec3PropertyJsonAxes[a]);
+    if (!track) {
+      w.null();
+    } else if (auto r = write_property_tree_text(w, *track); !r) {
+      return r;
+    }
+  }
+  w.end_object();
+  return {};
+}
+
 JsonResult<Vec3Property> read_vec3_property(const Json& v) {
   if (v.is_array()) return Vec3Property(loose_vec3(element(v, 0), element(v, 1), element(v, 2)));
   if (v.is_object()) {

@@ -36,6 +36,10 @@ JsonResult<void> write_vec3_property_field(Json& object, std::string_view key,
 void write_vec3_property(JsonWriter& writer, const Vec3Property& property);
 void write_vec3_property_field(JsonWriter& writer, std::string_view key, const Vec3Property& property);
 
+// The text of the property's value tree written through the writer, made
+// without the tree (members in byte order, f32 widened to f64).
+JsonResult<void> write_vec3_property_tree_text(JsonWriter& writer, const Vec3Property& property);
+
 JsonResult<Vec3Property> read_vec3_property(const Json& value);
 
 }  // namespace quorble::core

@@ -328,6 +328,62 @@ Json color_value_to_json(const ColorValue& v) {
   return o;
 }
 
+namespace {
+
+void color_tree_text(JsonWriter& w, const Color& c) {
+  w.begin_object();
+  w.member("a", static_cast<double>(c.a));
+  w.member("b", static_cast<double>(c.b));
+  w.member("g", static_cast<double>(c.g));
+  w.member("r", static_cast<double>(c.r));
+  w.end_object();
+}
+
+void vec2_tree_text(JsonWriter& w, Vec2 v) {
+  w.begin_array();
+  w.number_f64(static_cast<double>(v.x));
+  w.number_f64(static_cast<double>(v.y));
+  w.end_array();
+}
+
+}  // namespace
+
+void write_color_value_tree_text(JsonWriter& w, const ColorValue& v) {
+  // color_value_to_json's members in byte order.
+  w.begin_object();
+  w.member("gradient_angle", static_cast<double>(v.gradient_angle));
+  w.key("gradient_center");
+  vec2_tree_text(w, v.gradient_center);
+  w.key("gradient_end");
+  color_tree_text(w, v.gradient_end);
+  w.member("gradient_length", static_cast<double>(v.gradient_length));
+  w.key("gradient_point_end");
+  vec2_tree_text(w, v.gradient_point_end);
+  w.key("gradient_point_start");
+  vec2_tree_text(w, v.gradient_point_start);
+  if (writes_points_explicit(v)) w.member("gradient_points_explicit", v.gradient_points_explicit);
+  w.member("gradient_radius", static_cast<double>(v.gradient_radius));
+  w.key("gradient_start");
+  color_tree_text(w, v.gradient_start);
+  w.member("gradient_stop_count", v.gradient_stop_count);
+  w.key("gradient_stops");
+  w.begin_array();
+  for (const GradientStop& s : v.gradient_stops) {
+    w.begin_object();
+    w.key("color");
+    color_tree_text(w, s.color);
+    w.member("id", s.id);
+    w.member("position", static_cast<double>(s.position));
+    w.end_object();
+  }
+  w.end_array();
+  if (v.legacy_solid_storage) w.member("legacy_solid_storage", true);
+  w.key("solid");
+  color_tree_text(w, v.solid);
+  w.member("style", enum_json_name(v.style));
+  w.end_object();
+}
+
 void write_color_json(JsonWriter& w, const Color& c) {
   w.begin_object();
   w.member("r", c.r);

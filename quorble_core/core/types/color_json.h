@@ -45,5 +45,8 @@ Json color_value_to_json(const ColorValue& v);
 // round-trip form (0.1 prints as 0.1).
 void write_color_json(JsonWriter& w, const Color& c);
 void write_color_value_json(JsonWriter& w, const ColorValue& v);
+// The text of color_value_to_json's tree written through the writer (keys
+// in byte order, f32 widened), without the tree.
+void write_color_value_tree_text(JsonWriter& w, const ColorValue& v);
 
 }  // namespace quorble::core

@@ -29,6 +29,7 @@
 namespace quorble::core {
 
 class EvaluationContext;
+class JsonWriter;
 
 struct ShapeContent;
 struct PathContent;
@@ -137,6 +138,9 @@ class Content {
   // {"<key>": record}, the key always lower-case; the value tree keeps every
   // object's keys sorted. A failing property fails the whole write.
   JsonResult<Json> serialize() const;
+  // Appends the text of serialize()'s tree through the writer (keys in
+  // byte order), made without the tree.
+  JsonResult<void> serialize(JsonWriter& writer) const;
   // A single-key object keyed by a kind's stored key or its capitalised
   // form; else "Content must be an externally tagged object", "Content must
   // contain exactly one variant" or "unknown Content variant '<key>'". The

@@ -4,6 +4,7 @@
 
 #include "core/components/content/content.h"
 #include "core/components/content/content_visit.h"
+#include "core/component/field_json_impl.h"
 
 namespace quorble::core {
 
@@ -13,6 +14,24 @@ JsonResult<Json> Content::serialize() const {
   Json out = Json::object();
   out[std::string(content_kind_key(kind_))] = std::move(*body);
   return out;
+}
+
+JsonResult<void> Content::serialize(JsonWriter& writer) const {
+  writer.begin_object();
+  writer.key(content_kind_key(kind_));
+  auto body = content_detail::visit_content(*this, [&writer](const auto& r) -> JsonResult<void> {
+    using K = std::remove_cvref_t<decltype(r)>;
+    if constexpr (std::is_same_v<K, NullContent>) {
+      writer.begin_object();
+      writer.end_object();
+      return {};
+    } else {
+      return write_component_json(writer, r);
+    }
+  });
+  if (!body) return body;
+  writer.end_object();
+  return {};
 }
 
 JsonResult<Content> Content::deserialize(const Json& value) {

@@ -114,6 +114,9 @@ TransformEffect transform_from_legacy_record(float position_x, float position_y,
 // when not empty.
 JsonResult<Json> write_transform_effect_json(const TransformEffect& t);
 void write_transform_effect_json(JsonWriter& writer, const TransformEffect& t);
+// The text of write_transform_effect_json's tree through the writer (keys
+// in byte order), made without the tree.
+JsonResult<void> write_transform_effect_tree_text(JsonWriter& writer, const TransformEffect& t);
 
 // An object by key (unknown keys skipped, absent ones at their defaults) or
 // an array of at most eight fields in order; anything else is "invalid type:

@@ -1,6 +1,7 @@
 // The layer transform's JSON body: the value of the layer component
 // "LayerTransform" and of an effect entry "transform".
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -52,9 +53,11 @@ JsonResult<void> read_member(M& member, const Json& v) {
 
 // Calls fn(name, member) for every field in declaration order while it
 // answers true.
+constexpr auto kTransformJsonFields = T::fields();
+
 template <class Obj, class Fn>
 void each_field(Obj& t, Fn&& fn) {
-  std::apply([&](const auto&... d) { (fn(d.name, t.*d.member) && ...); }, T::fields());
+  std::apply([&](const auto&... d) { (fn(d.name, t.*d.member) && ...); }, kTransformJsonFields);
 }
 
 }  // namespace
@@ -92,6 +95,38 @@ JsonResult<Json> write_transform_effect_json(const TransformEffect& t) {
   });
   if (!status) return tl::unexpected(std::move(status.error()));
   return object;
+}
+
+JsonResult<void> write_transform_effect_tree_text(JsonWriter& writer, const TransformEffect& t) {
+  // The tree's member order: field positions sorted by name, once.
+  static const std::array<std::size_t, kFieldCount> order = [] {
+    std::array<std::size_t, kFieldCount> o{};
+    for (std::size_t i = 0; i < kFieldCount; ++i) o[i] = i;
+    std::stable_sort(o.begin(), o.end(), [](std::size_t a, std::size_t b) { return kSpecs[a].key < kSpecs[b].key; });
+    return o;
+  }();
+  JsonResult<void> status;
+  writer.begin_object();
+  for (const std::size_t field : order) {
+    std::size_t i = 0;
+    each_field(t, [&](std::string_view name, const auto& member) {
+      if (i++ != field) return true;
+      using M = std::remove_cvref_t<decltype(member)>;
+      if constexpr (std::is_same_v<M, std::string>) {
+        if (!member.empty()) writer.member(name, std::string_view(member));
+      } else if constexpr (std::is_same_v<M, Vec3Property>) {
+        writer.key(name);
+        status = write_vec3_property_tree_text(writer, member);
+      } else {
+        writer.key(name);
+        status = write_property_tree_text(writer, member);
+      }
+      return false;
+    });
+    if (!status) return status;
+  }
+  writer.end_object();
+  return {};
 }
 
 void write_transform_effect_json(JsonWriter& writer, const TransformEffect& t) {
