@@ -223,32 +223,12 @@ std::optional<float> moved_media_offset(const core::Composition& composition, co
 
 void seek_to(editor_state::EditorState& state, double time) { set_current_time(state, time); }
 
-// The copied layers go above the topmost selected layer (on top without
-// one), keeping their order, shifted so the earliest copied start lands on
-// the playhead; the new layers become the selection.
+// The clipboard's layers through the layer service; the new layers become
+// the selection, so a keyframe selection of the old layers goes.
 void paste_copied_layers(core::Composition& composition, editor_state::EditorState& state,
                          command::CommandHistory& history) {
-  std::optional<std::vector<command::LayerClipboardData>> entries = state.clipboard.layer_clipboard_entries();
-  if (!entries || entries->empty()) return;
-  std::optional<core::EntityId> anchor;
-  for (const core::EntityId id : system::selected_layers_in_timeline_order(composition, state)) {
-    if (composition.get_layer(id) != nullptr) {
-      anchor = id;
-      break;
-    }
-  }
-  const double now = state.current_time;
-  const double source = state.clipboard.layers_origin_time.value_or(now);
-  auto paste = std::make_unique<command::PasteLayersCommand>(std::move(*entries), anchor, now, source, false);
-  const command::PasteLayersCommand& recorded = *paste;
-  if (!history.execute(std::move(paste), composition)) return;
-  std::vector<core::EntityId> created = recorded.created;
-  std::erase_if(created, [&](core::EntityId id) { return composition.get_layer(id) == nullptr; });
-  if (!created.empty()) {
-    state.selection.layers = created;
-    state.selection.primary = created.front();
-    state.timeline.selected_keyframes.clear();
-  }
+  if (!system::paste_layers_from_clipboard(composition, state, history)) return;
+  state.timeline.selected_keyframes.clear();
   state.repaint_requested = true;
 }
 
@@ -658,25 +638,6 @@ void handle_add_layer(EditorAction action, core::Composition& composition, edito
     state.selection.primary = *created;
     state.selection.property.reset();
     state.timeline.selected_keyframes.clear();
-  }
-  state.repaint_requested = true;
-}
-
-void duplicate_selected_layers(core::Composition& composition, editor_state::EditorState& state,
-                               command::CommandHistory& history) {
-  std::vector<core::EntityId> sources = system::selected_layers_in_timeline_order(composition, state);
-  std::erase_if(sources, [&](core::EntityId id) { return composition.get_layer(id) == nullptr; });
-  if (sources.empty()) return;
-  auto duplicate = std::make_unique<command::DuplicateLayersCommand>(sources);
-  command::DuplicateLayersCommand& recorded = *duplicate;
-  if (!history.execute(std::move(duplicate), composition)) return;
-  // The history keeps the command alive; its created list is read once,
-  // right after the run.
-  std::vector<core::EntityId> copies = recorded.created;
-  std::erase_if(copies, [&](core::EntityId id) { return composition.get_layer(id) == nullptr; });
-  if (!copies.empty()) {
-    state.selection.layers = copies;
-    state.selection.primary = copies.front();
   }
   state.repaint_requested = true;
 }

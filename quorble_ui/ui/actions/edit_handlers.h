@@ -75,9 +75,4 @@ void handle_add_keyframe(core::Composition& composition, editor_state::EditorSta
 void handle_add_layer(api::actions::EditorAction action, core::Composition& composition,
                       editor_state::EditorState& state, command::CommandHistory& history);
 
-// Copies the selected layers (each directly above its source) as one step;
-// the copies become the selection.
-void duplicate_selected_layers(core::Composition& composition, editor_state::EditorState& state,
-                               command::CommandHistory& history);
-
 }  // namespace quorble::ui::actions

@@ -15,6 +15,7 @@
 #include "ui/actions/file_actions.h"
 #include "ui/i18n/lookup.h"
 #include "ui/notifications.h"
+#include "ui/system/layer_clipboard.h"
 
 namespace quorble::ui::actions {
 
@@ -234,7 +235,9 @@ void execute_action_unchecked(EditorAction action, Tab target, core::Composition
     case EditorAction::CenterAnchorPoint: handle_center_anchor(composition, state, history); break;
     case EditorAction::CenterLayerInView: handle_center_layer(composition, state, history); break;
     case EditorAction::AddKeyframe: handle_add_keyframe(composition, state, history); break;
-    case EditorAction::Duplicate: duplicate_selected_layers(composition, state, history); break;
+    case EditorAction::Duplicate:
+      if (system::duplicate_selected_layers(composition, state, history)) state.repaint_requested = true;
+      break;
     case EditorAction::AddCameraLayer:
     case EditorAction::AddRectangleLayer:
     case EditorAction::AddCircleLayer:
