@@ -39,10 +39,6 @@ ViewportResponse draw_viewport(system::UiRegion& ui, core::Composition&, editor_
 void handle_path_editing(system::UiRegion&, core::Composition&, editor_state::EditorState&, command::CommandHistory&,
                          std::uint32_t, std::uint32_t, const ViewportResponse&) {}
 
-void draw_timeline_content(system::UiRegion&, core::Composition&, editor_state::EditorState& state,
-                           command::CommandHistory&, render::Renderer*) {
-  title(state, "panel.timeline");
-}
 void draw_alignment_panel_content(system::UiRegion&, core::Composition&, editor_state::EditorState& state,
                                   command::CommandHistory&) {
   title(state, "panel.align");
