@@ -75,8 +75,12 @@ TEST(TimelineWindow, RowsSelectColumnResizesAndRulerScrubs) {
   SKIP_WITHOUT_DISPLAY();
   AppHarness h({.width = 1280, .height = 800});
   ASSERT_TRUE(h.error.empty()) << h.error;
-  for (int i = 0; i < 3; ++i) h.step();
   auto& state = h.app().state;
+  // The default layout gives the Timeline a narrow group: a narrow label
+  // column and a low zoom keep the ruler's first seconds in view.
+  state.timeline.layer_column_width = 100.0f;
+  state.timeline.pixels_per_second = 40.0f;
+  for (int i = 0; i < 3; ++i) h.step();
   ASSERT_TRUE(state.timeline.track_area) << "the Timeline tab was not drawn";
   ASSERT_TRUE(state.timeline.ruler_mapping);
   const auto& composition = h.app().application.composition();
@@ -96,6 +100,7 @@ TEST(TimelineWindow, RowsSelectColumnResizesAndRulerScrubs) {
 
   // A plain click on the first layer row, then a shift-click two layers down.
   timeline_click(h, label_x, row_y(layer_rows[0]));
+  timeline_dump(h.step(), "timeline_first_click.png");
   ASSERT_EQ(state.selection.layers, std::vector{rows[layer_rows[0]].entity});
   EXPECT_EQ(state.selection.primary, rows[layer_rows[0]].entity);
   timeline_shift(h, true);
@@ -125,14 +130,14 @@ TEST(TimelineWindow, RowsSelectColumnResizesAndRulerScrubs) {
   const AppFrame before = h.step();
   const auto [origin, pps] = *state.timeline.ruler_mapping;
   const float ruler_y = (*state.timeline.track_area)[1] + header * 0.5f;
-  const float target_x = origin + 2.0f * pps;
+  const float target_x = origin + 1.0f * pps;
   ASSERT_LT(target_x, (*state.timeline.track_area)[2] - 10.0f);
   timeline_move(h, target_x, ruler_y);
   timeline_button(h, target_x, ruler_y, true);
   timeline_button(h, target_x, ruler_y, false);
   for (int i = 0; i < 4; ++i) h.step();
   const double fps = composition.config.frame_rate;
-  EXPECT_NEAR(state.current_time, 2.0, 1.0 / fps + 1e-9);
+  EXPECT_NEAR(state.current_time, 1.0, 1.0 / fps + 1e-9);
   EXPECT_DOUBLE_EQ(state.current_time * fps, std::round(state.current_time * fps));
   const AppFrame after = h.step();
   timeline_dump(after, "timeline_scrubbed.png");
@@ -141,7 +146,8 @@ TEST(TimelineWindow, RowsSelectColumnResizesAndRulerScrubs) {
   // the ruler.
   const auto [origin_now, pps_now] = *state.timeline.ruler_mapping;
   const int px = static_cast<int>(std::lround(origin_now + static_cast<float>(state.current_time) * pps_now));
-  const int py = static_cast<int>(row_y(rows.size()) + row_h * 2);
+  // Mid-height of the visible rows: the line is drawn over them.
+  const int py = static_cast<int>(((*state.timeline.track_area)[1] + header + (*state.timeline.track_area)[3]) * 0.5f);
   ASSERT_LT(py, static_cast<int>((*state.timeline.track_area)[3]));
   int bright = 0;
   for (int dx = -1; dx <= 1; ++dx) {
