@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -73,9 +74,10 @@ void timeline_dump(const AppFrame& frame, const char* name) {
 
 TEST(TimelineWindow, RowsSelectColumnResizesAndRulerScrubs) {
   SKIP_WITHOUT_DISPLAY();
-  AppHarness h({.width = 1280, .height = 800});
+  AppHarness h;
   ASSERT_TRUE(h.error.empty()) << h.error;
   auto& state = h.app().state;
+  state.is_playing = false;
   // The default layout gives the Timeline a narrow group: a narrow label
   // column and a low zoom keep the ruler's first seconds in view.
   state.timeline.layer_column_width = 100.0f;
@@ -142,19 +144,24 @@ TEST(TimelineWindow, RowsSelectColumnResizesAndRulerScrubs) {
   const AppFrame after = h.step();
   timeline_dump(after, "timeline_scrubbed.png");
   EXPECT_NE(before.composition.pixels, after.composition.pixels);
-  // The playhead line: near-white pixels in the column of the playhead below
-  // the ruler.
+  // The playhead line: a column of near-white pixels from below the ruler
+  // to the bottom of the row area, where the ruler mapping puts the time.
   const auto [origin_now, pps_now] = *state.timeline.ruler_mapping;
   const int px = static_cast<int>(std::lround(origin_now + static_cast<float>(state.current_time) * pps_now));
-  // Mid-height of the visible rows: the line is drawn over them.
-  const int py = static_cast<int>(((*state.timeline.track_area)[1] + header + (*state.timeline.track_area)[3]) * 0.5f);
-  ASSERT_LT(py, static_cast<int>((*state.timeline.track_area)[3]));
-  int bright = 0;
-  for (int dx = -1; dx <= 1; ++dx) {
-    const std::size_t at = (static_cast<std::size_t>(py) * after.ui.width + static_cast<std::size_t>(px + dx)) * 4;
-    if (after.ui.pixels[at] > 220 && after.ui.pixels[at + 1] > 220 && after.ui.pixels[at + 2] > 220) ++bright;
+  const auto& track = *state.timeline.track_area;
+  const int top = static_cast<int>(track[1] + header) + 2;
+  const int bottom = static_cast<int>(track[3]) - 12;
+  ASSERT_LT(top, bottom);
+  int best = 0;
+  for (int x = px - 2; x <= px + 2; ++x) {
+    int bright = 0;
+    for (int y = top; y < bottom; ++y) {
+      const auto p = after.ui.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+      if (p[0] > 220 && p[1] > 220 && p[2] > 220) ++bright;
+    }
+    best = std::max(best, bright);
   }
-  EXPECT_GE(bright, 1);
+  EXPECT_GE(best, (bottom - top) * 8 / 10) << "no playhead line near x " << px;
   EXPECT_TRUE(h.validation_messages().empty());
 }
 
