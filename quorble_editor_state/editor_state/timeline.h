@@ -11,7 +11,9 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "core/components/metadata.h"
 #include "core/types/entity.h"
 
 namespace quorble::editor_state {
@@ -31,6 +33,26 @@ struct LayerTimingDragSnapshot {
   double start_time = 0.0;
   double duration = 0.0;
   bool operator==(const LayerTimingDragSnapshot&) const = default;
+};
+
+// One tab of the timeline's composition tab bar.
+struct CompositionTab {
+  std::optional<std::uint32_t> composition;
+  std::string name;
+  bool operator==(const CompositionTab&) const = default;
+};
+
+// A layer clipboard operation asked for by the layer context menu.
+enum class LayerClipboardAction : std::uint8_t { Copy = 0, Cut = 1, Paste = 2, Duplicate = 3, Delete = 4 };
+struct LayerClipboardRequest {
+  LayerClipboardAction action = LayerClipboardAction::Copy;
+  core::EntityId layer;
+};
+
+// New colour label (none removes it) for the listed layers.
+struct LabelChangeRequest {
+  std::vector<core::EntityId> layers;
+  std::optional<core::LayerLabelColor> label;
 };
 
 struct TimelineState {
@@ -59,6 +81,28 @@ struct TimelineState {
   std::map<core::EntityId, LayerTimingDragSnapshot> layer_timing_drag_snapshots;
   bool show_curves = false;
   bool follow_playhead = true;
+
+  // The composition the panel shows, its tab bar and the one drawn last.
+  std::optional<std::uint32_t> composition;
+  std::vector<CompositionTab> composition_tabs;
+  std::optional<std::uint32_t> shown_composition;
+  // One-shot requests, taken when the panel is next drawn.
+  std::optional<std::uint32_t> open_composition_request;
+  std::optional<LayerClipboardRequest> layer_clipboard_request;
+  std::optional<LabelChangeRequest> label_change_request;
+  std::optional<core::EntityId> convert_to_path_request;
+  std::optional<core::EntityId> reveal_layer_request;
+  // Layers whose property rows are hidden.
+  std::set<core::EntityId> collapsed_layers;
+  // The fixed end of a shift-click range.
+  std::optional<core::EntityId> selection_anchor;
+  // The keyframe last clicked or taken by the marquee.
+  std::optional<KeyframeRef> selected_keyframe;
+  bool ruler_scrubbing = false;
+  // Track origin x and pixels per second of the ruler as last drawn.
+  std::optional<std::pair<float, float>> ruler_mapping;
+  // A keyframe menu entry handled this frame's click.
+  bool click_consumed = false;
 
   // Multiplies the zoom by `factor` within the limits, keeping the time
   // `anchor_time` (the time under the pointer, or the playhead) in place.

@@ -7,9 +7,11 @@
 
 #include "command/history.h"
 #include "editor_state/editor_state.h"
+#include "render/renderer.h"
 #include "ui/dock/panel_registry.h"
 #include "ui/frame/standins/panels_standin.h"
 #include "ui/i18n/lookup.h"
+#include "ui/panels/timeline/panel.h"
 #include "ui/system/gesture.h"
 #include "ui/system/navigation.h"
 #include "ui/toolkit/context.h"
@@ -176,7 +178,8 @@ void DockingTabViewer::ui(UiRegion& region, Tab tab) {
       break;
     }
     case Tab::Timeline:
-      standin::draw_timeline_content(region, composition_, state_, history_, renderer_);
+      panels::timeline::draw_timeline_content(ui_, region, composition_, state_, history_,
+                                             renderer_ ? &renderer_->layer_gpu_times : nullptr);
       break;
     case Tab::Alignment:
       standin::draw_alignment_panel_content(region, composition_, state_, history_);

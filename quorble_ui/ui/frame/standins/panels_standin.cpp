@@ -42,36 +42,6 @@ ViewportResponse draw_viewport(system::UiRegion& ui, core::Composition&, editor_
 void handle_path_editing(system::UiRegion&, core::Composition&, editor_state::EditorState&, command::CommandHistory&,
                          std::uint32_t, std::uint32_t, const ViewportResponse&) {}
 
-void draw_timeline_content(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
-                           command::CommandHistory&, render::Renderer*) {
-  title(state, "panel.timeline");
-  // The preview cache's frames under the title: disk frames in blue, RAM
-  // and GPU frames in green over them (the shipped cache-bar colours; the
-  // timeline panel draws the real bar with the theme's).
-  const system::RegionRect& r = ui.max_rect;
-  const float width = r.max_x - r.min_x - 16.0f;
-  const double fps = std::max<double>(composition.config.frame_rate, 1.0);
-  const double frames = std::ceil(std::max(composition.config.duration, 0.0) * fps);
-  if (width <= 0.0f || !(frames >= 1.0)) return;
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  const float x0 = r.min_x + 8.0f;
-  const float y0 = at.y + 4.0f;
-  const float y1 = y0 + 12.0f;
-  auto* draw = ImGui::GetWindowDrawList();
-  draw->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + width, y1), IM_COL32(0x3E, 0x3E, 0x3E, 0xFF), 2.0f);
-  const float step = width / static_cast<float>(frames);
-  const auto mark = [&](const std::set<std::uint32_t>& set, ImU32 colour, float top, float bottom) {
-    for (const std::uint32_t frame : set) {
-      if (frame >= frames) continue;
-      const float x = x0 + step * static_cast<float>(frame);
-      draw->AddRectFilled(ImVec2(x, top), ImVec2(x + std::max(step, 1.0f), bottom), colour);
-    }
-  };
-  mark(state.disk_cached_frames, IM_COL32(0x32, 0x96, 0xDC, 0xFF), y0, y1);
-  mark(state.ram_cached_frames, IM_COL32(0x32, 0xC8, 0x64, 0xFF), y0, y0 + 8.0f);
-  mark(state.gpu_cached_frames, IM_COL32(0x32, 0xC8, 0x64, 0xFF), y0, y0 + 8.0f);
-  ImGui::Dummy(ImVec2(width, 16.0f));
-}
 void draw_alignment_panel_content(system::UiRegion&, core::Composition&, editor_state::EditorState& state,
                                   command::CommandHistory&) {
   title(state, "panel.align");

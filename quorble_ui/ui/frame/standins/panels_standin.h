@@ -42,8 +42,6 @@ ViewportResponse draw_viewport(system::UiRegion& ui, core::Composition& composit
 void handle_path_editing(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
                          command::CommandHistory& history, std::uint32_t texture_width, std::uint32_t texture_height,
                          const ViewportResponse& viewport);
-void draw_timeline_content(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
-                           command::CommandHistory& history, render::Renderer* renderer);
 void draw_alignment_panel_content(system::UiRegion& ui, core::Composition& composition,
                                   editor_state::EditorState& state, command::CommandHistory& history);
 void draw_layer_stagger_panel_content(system::UiRegion& ui, core::Composition& composition,
