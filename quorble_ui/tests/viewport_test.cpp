@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "command/history.h"
@@ -12,6 +13,7 @@
 #include "ui/viewport/drawing.h"
 #include "ui/viewport/interaction.h"
 #include "ui/viewport/selection.h"
+#include "ui/viewport/selection_overlay.h"
 #include "ui/viewport/viewport.h"
 
 namespace quorble::ui::viewport {
@@ -391,6 +393,69 @@ TEST(ViewportBoxes, OnlySelectedActiveLayersAreBoxedInLayerOrder) {
   f.state.selection.layers = {a, c};
   f.state.selection.primary = b;
   EXPECT_EQ(boxed_layers(f.comp, f.state), (std::vector<core::EntityId>{b, a}));
+}
+
+namespace so = selection_overlay;
+
+so::Uniforms vp_overlay_uniforms(float angle_rad, float scale_x) {
+  so::Uniforms u;
+  const float c = std::cos(angle_rad), s = std::sin(angle_rad);
+  u.transform.at(0, 0) = c * scale_x;
+  u.transform.at(1, 0) = s * scale_x;
+  u.transform.at(0, 1) = -s;
+  u.transform.at(1, 1) = c;
+  u.transform.at(0, 3) = 30.0f;  // translated
+  u.texture_aabb = {-50, -50, 50, 50};
+  u.image = {0, 0, 800, 600};
+  u.viewport = {0, 0, 800, 600};
+  u.settings = {800, 600, 0, 1};
+  u.texture = {100, 100, 0, 0};
+  u.color = {1, 0.5f, 0, 1};
+  return u;
+}
+
+TEST(ViewportSelectionOverlay, CornersOfARotatedLayerMatchTheReferenceMath) {
+  const so::Uniforms u = vp_overlay_uniforms(0.78539816f, 1.0f);
+  const so::BoundsRecord b{std::bit_cast<std::uint32_t>(0.8f), 10, 20, 90, 80};
+  const auto q = so::box_corners(u, b);
+  ASSERT_TRUE(q);
+  // Texel corners (min x, max y), (max x, max y), (max x, min y), (min x,
+  // min y); texel rows run down while layer y runs up.
+  const std::array<std::array<float, 2>, 4> texels = {{{10, 80}, {90, 80}, {90, 20}, {10, 20}}};
+  const double c = std::cos(0.78539816), s = std::sin(0.78539816);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const double lx = -50.0 + texels[i][0], ly = 50.0 - texels[i][1];
+    const double wx = c * lx - s * ly + 30.0, wy = s * lx + c * ly;
+    EXPECT_NEAR((*q)[i][0], 400.0 + wx, 1e-3) << i;
+    EXPECT_NEAR((*q)[i][1], 300.0 - wy, 1e-3) << i;
+  }
+  // A corner marker's first vertex: the corner less 4 points plus one
+  // physical pixel, in y-up clip space.
+  const auto v = so::vertex_position(u, b, 4, 0);
+  EXPECT_NEAR(v[0], ((*q)[0][0] - 5.0f) / 800.0f * 2.0f - 1.0f, 1e-5f);
+  EXPECT_NEAR(v[1], -(((*q)[0][1] - 5.0f) / 600.0f * 2.0f - 1.0f), 1e-5f);
+  // An edge is 1 point plus the anti-aliasing margin on each side: the
+  // first and third vertices of edge 0 lie 2 * 1.5 points apart across it
+  // plus the edge's length along it.
+  const auto e0 = so::vertex_position(u, b, 0, 0), e2 = so::vertex_position(u, b, 0, 2);
+  const float dx = (e2[0] - e0[0]) * 400.0f, dy = (e2[1] - e0[1]) * 300.0f;
+  EXPECT_NEAR(std::hypot(dx, dy), std::hypot(80.0f, 3.0f), 1e-2f);
+  // The packed block is the 160-byte layout, matrix column-major first.
+  const auto packed = u.packed();
+  EXPECT_EQ(packed.size() * sizeof(float), 160u);
+  EXPECT_EQ(packed[12], 30.0f);
+  EXPECT_EQ(packed[16 + 4 * 5], 1.0f);
+}
+
+TEST(ViewportSelectionOverlay, NothingIsDrawnForPeakZeroEmptyExtentOrZeroArea) {
+  const so::Uniforms u = vp_overlay_uniforms(0.3f, 1.0f);
+  const std::uint32_t peak = std::bit_cast<std::uint32_t>(1.0f);
+  const so::BoundsRecord cases[] = {{0, 10, 20, 90, 80}, {peak, 50, 20, 50, 80}, {peak, 10, 80, 90, 20}};
+  for (const auto& b : cases) {
+    EXPECT_FALSE(so::box_corners(u, b));
+    EXPECT_EQ(so::vertex_position(u, b, 5, 3), (std::array<float, 4>{2, 2, 0, 1}));
+  }
+  EXPECT_FALSE(so::box_corners(vp_overlay_uniforms(0.3f, 0.0f), {peak, 10, 20, 90, 80}));
 }
 
 }  // namespace

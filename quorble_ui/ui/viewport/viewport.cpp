@@ -70,9 +70,15 @@ standin::ViewportResponse draw_viewport(toolkit::Context& ui, system::UiRegion& 
   bool hovered = false;
   bool clicked = false;
   if (g != nullptr) {
-    ImGui::SetCursorScreenPos(ImVec2(r.min_x, r.min_y));
-    const ImVec2 size(std::max(r.max_x - r.min_x, 1.0f), std::max(r.max_y - r.min_y, 1.0f));
-    ImGui::InvisibleButton("##viewport_canvas", size, ImGuiButtonFlags_MouseButtonLeft);
+    // Registered without taking layout room, so the panel never scrolls.
+    const ImRect bb(ImVec2(r.min_x, r.min_y),
+                    ImVec2(r.min_x + std::max(r.max_x - r.min_x, 1.0f), r.min_y + std::max(r.max_y - r.min_y, 1.0f)));
+    const ImGuiID id = ImGui::GetID("##viewport_canvas");
+    if (ImGui::ItemAdd(bb, id)) {
+      bool button_hovered = false;
+      bool button_held = false;
+      ImGui::ButtonBehavior(bb, id, &button_hovered, &button_held, ImGuiButtonFlags_MouseButtonLeft);
+    }
     hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     const ImGuiIO& io = g->IO;
     const ImVec2 press = io.MouseClickedPos[ImGuiMouseButton_Left];
