@@ -211,6 +211,25 @@ TEST(ViewportPointerRecords, PressesOutsideTheAreaOrAtUnknownPositionsRecordNoth
   EXPECT_FALSE(text.pending_press);
 }
 
+TEST(ViewportCursorTracking, MapsThroughTheFittedImageAndLeavesHoverOffOutside) {
+  editor_state::ViewportState vp;
+  handle_cursor_moved(vp, std::array<float, 2>{10, 10}, 1920, 1080);
+  EXPECT_FALSE(vp.hovered);  // no panel yet
+  // A 1000 x 1000 panel: the wide composition is centred vertically.
+  vp.panel_rect = editor_state::ViewportRect{100, 0, 1100, 1000};
+  handle_cursor_moved(vp, std::array<float, 2>{600, 500}, 1920, 1080);
+  EXPECT_TRUE(vp.hovered);
+  EXPECT_NEAR(vp.cursor_position[0], 0.0f, 1e-3f);
+  EXPECT_NEAR(vp.cursor_position[1], 0.0f, 1e-3f);
+  handle_cursor_moved(vp, std::array<float, 2>{1100, 218.75f}, 1920, 1080);
+  EXPECT_NEAR(vp.cursor_position[0], 960.0f, 1e-2f);
+  EXPECT_NEAR(vp.cursor_position[1], 540.0f, 1e-2f);
+  handle_cursor_moved(vp, std::array<float, 2>{1101, 500}, 1920, 1080);
+  EXPECT_FALSE(vp.hovered);
+  handle_cursor_moved(vp, std::nullopt, 1920, 1080);
+  EXPECT_FALSE(vp.hovered);
+}
+
 TEST(ViewportEyedropper, ClicksOutsideTheImageAreIgnoredAndEscapeDisarms) {
   editor_state::ViewportState vp;
   vp.panel_rect = kArea;

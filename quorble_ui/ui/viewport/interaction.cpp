@@ -131,6 +131,26 @@ ViewportCursor update_pointer_records(editor_state::ViewportState& vp, const Poi
   return cursor;
 }
 
+void handle_cursor_moved(editor_state::ViewportState& vp, std::optional<std::array<float, 2>> pointer,
+                         std::uint32_t width, std::uint32_t height) {
+  if (!interaction_point_known(pointer) || !vp.panel_rect) {
+    vp.hovered = false;
+    return;
+  }
+  const editor_state::ViewportRect& r = *vp.panel_rect;
+  const std::array<float, 2> p = *pointer;
+  vp.hovered = interaction_rect_contains(r, p);
+  if (!vp.hovered || width == 0 || height == 0) return;
+  const float pw = r[2] - r[0], ph = r[3] - r[1];
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  if (!(pw > 0.0f) || !(ph > 0.0f)) return;
+  const bool wider = w / h > pw / ph;
+  const float s = wider ? pw / w : ph / h;
+  const float ox = wider ? 0.0f : (pw - s * w) * 0.5f;
+  const float oy = wider ? (ph - s * h) * 0.5f : 0.0f;
+  vp.cursor_position = {(p[0] - r[0] - ox) / s - w * 0.5f, -((p[1] - r[1] - oy) / s - h * 0.5f)};
+}
+
 void handle_viewport_interactions(ImGuiContext* context, bool region_hovered, bool region_clicked,
                                   const editor_state::ViewportRect& region_rect, editor_state::EditorState& state,
                                   std::uint32_t width, std::uint32_t height) {

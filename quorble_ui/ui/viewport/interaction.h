@@ -61,6 +61,12 @@ ViewportCursor update_pointer_records(editor_state::ViewportState& viewport, con
                                       const editor_state::ViewportRect& area, std::uint32_t width,
                                       std::uint32_t height);
 
+// The window's pointer moved: `hovered` and an approximate
+// `cursor_position` from the panel rectangle alone (the fitted image,
+// ignoring zoom and pan), until the canvas reports the exact point.
+void handle_cursor_moved(editor_state::ViewportState& viewport, std::optional<std::array<float, 2>> pointer,
+                         std::uint32_t width, std::uint32_t height);
+
 // Reads the frame's input from the toolkit (with the canvas region's hover
 // and click facts) and updates the records; sets the cursor.
 void handle_viewport_interactions(ImGuiContext* context, bool region_hovered, bool region_clicked,
