@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include "editor_state/editor_state.h"
+#include "ui/system/region.h"
 
 namespace quorble::ui::viewport {
 
@@ -173,7 +174,7 @@ void handle_viewport_interactions(ImGuiContext* context, bool region_hovered, bo
   in.clicked = region_clicked;
   in.double_clicked = region_clicked && io.MouseClickedLastCount[ImGuiMouseButton_Left] == 2;
   in.secondary_clicked = region_hovered && io.MouseReleased[ImGuiMouseButton_Right];
-  in.escape_pressed = ImGui::IsKeyPressed(ImGuiKey_Escape, false);
+  in.escape_pressed = system::key_pressed(context, system::escape_scan_code());
   const editor_state::ViewportRect area = state.viewport.panel_rect.value_or(region_rect);
   const ViewportCursor cursor =
       update_pointer_records(state.viewport, in, state.frame.navigation.viewport_tool, false, area, width, height);

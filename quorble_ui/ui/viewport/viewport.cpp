@@ -135,7 +135,8 @@ standin::ViewportResponse draw_viewport(toolkit::Context& ui, system::UiRegion& 
         // issues; their records stay for the frame's end handling.
         break;
     }
-  } else if (state.focused_panel == editor_state::Tab::Viewport && ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
+  } else if (state.focused_panel == editor_state::Tab::Viewport &&
+             system::key_pressed(g, system::escape_scan_code())) {
     state.path_editing = editor_state::PathEditingState{};
     state.frame.navigation.viewport_tool = ViewportTool::Select;
   }
