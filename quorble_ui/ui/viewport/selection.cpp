@@ -38,12 +38,30 @@ bool uses_nominal_bounds(const core::Composition& composition, core::EntityId la
   return true;
 }
 
-bool layer_pickable(const core::Composition& composition, core::EntityId layer) {
+namespace {
+
+bool selection_pickable(const core::Composition& composition, core::EntityId layer, bool any_solo) {
   if (const core::LayerMetadata* m = composition.get_layer(layer)) {
     if (!m->visible || !m->viewport_hit_test_enabled) return false;
   }
-  return composition.is_layer_active_at_with_solo(layer, composition.is_any_layer_soloed(),
-                                                  composition.current_time);
+  return composition.is_layer_active_at_with_solo(layer, any_solo, composition.current_time);
+}
+
+bool selection_body_hit(const core::Composition& composition, const render::Renderer* renderer,
+                        core::EntityId layer, std::uint32_t width, std::uint32_t height,
+                        std::array<float, 2> point, bool any_solo) {
+  if (!selection_pickable(composition, layer, any_solo)) return false;
+  if (renderer == nullptr || uses_nominal_bounds(composition, layer)) {
+    return composition.hit_test(layer, width, height, point[0], point[1]);
+  }
+  const auto quad = measured_quad(composition, *renderer, layer, width, height);
+  return quad && point_in_quad(*quad, point);
+}
+
+}  // namespace
+
+bool layer_pickable(const core::Composition& composition, core::EntityId layer) {
+  return selection_pickable(composition, layer, composition.is_any_layer_soloed());
 }
 
 bool point_in_quad(const Quad& q, std::array<float, 2> p) {
@@ -61,19 +79,17 @@ bool point_in_quad(const Quad& q, std::array<float, 2> p) {
 
 bool body_hit_test(const core::Composition& composition, const render::Renderer* renderer, core::EntityId layer,
                    std::uint32_t width, std::uint32_t height, std::array<float, 2> point) {
-  if (!layer_pickable(composition, layer)) return false;
-  if (renderer == nullptr || uses_nominal_bounds(composition, layer)) {
-    return composition.hit_test(layer, width, height, point[0], point[1]);
-  }
-  const auto quad = measured_quad(composition, *renderer, layer, width, height);
-  return quad && point_in_quad(*quad, point);
+  return selection_body_hit(composition, renderer, layer, width, height, point,
+                            composition.is_any_layer_soloed());
 }
 
 std::optional<core::EntityId> hit_layer_at(const core::Composition& composition, const render::Renderer* renderer,
                                            std::uint32_t width, std::uint32_t height, std::array<float, 2> point) {
+  // The solo state is asked once per walk, not once per layer.
+  const bool any_solo = composition.is_any_layer_soloed();
   for (const core::EntityId layer : composition.scene_graph.layer_order) {
     if (const core::LayerMetadata* m = composition.get_layer(layer); m != nullptr && !m->visible) continue;
-    if (body_hit_test(composition, renderer, layer, width, height, point)) return layer;
+    if (selection_body_hit(composition, renderer, layer, width, height, point, any_solo)) return layer;
   }
   return std::nullopt;
 }
@@ -210,8 +226,9 @@ void update_marquee(const core::Composition& composition, editor_state::EditorSt
                                      std::min(a.composition[1], b.composition[1]),
                                      std::max(a.composition[0], b.composition[0]),
                                      std::max(a.composition[1], b.composition[1])};
+  const bool any_solo = composition.is_any_layer_soloed();
   for (const core::EntityId layer : composition.scene_graph.layer_order) {
-    if (!layer_pickable(composition, layer)) continue;
+    if (!selection_pickable(composition, layer, any_solo)) continue;
     const auto quad = marquee_shape(composition, renderer, layer, width, height);
     if (!quad || !quad_overlaps_rect(*quad, rect)) continue;
     selection_add(sel, layer);
