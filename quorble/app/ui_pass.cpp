@@ -3,6 +3,8 @@
 // and the work that follows a presented frame.
 #include <spdlog/spdlog.h>
 
+#include <utility>
+
 #include "app/app_log.h"
 #include "app/gui_app.h"
 #include <SDL_vulkan.h>
@@ -249,6 +251,11 @@ tl::expected<void, render::RenderSurfaceError> GuiApp::ui_pass(SDL_Window* windo
 }
 
 void GuiApp::apply_color_pick() {
+  // The viewport's eyedropper click is the same request as a pick queued
+  // here: one consumer samples both.
+  if (auto request = std::exchange(state.viewport.color_sample_request, std::nullopt)) {
+    pending_color_pick = PendingColorPick{request->entity, std::move(request->property), {request->u, request->v}};
+  }
   if (!pending_color_pick) return;
   const PendingColorPick pick = std::move(*pending_color_pick);
   pending_color_pick.reset();

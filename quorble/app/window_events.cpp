@@ -14,6 +14,7 @@
 #include "ui/panels/hotkeys.h"
 #include "ui/system/hotkeys.h"
 #include "ui/system/region.h"
+#include "ui/viewport/interaction.h"
 
 namespace quorble::app {
 
@@ -45,6 +46,12 @@ void GuiApp::input_activity() {
 
 bool GuiApp::handle_event(const SDL_Event& event, SDL_Window* window) {
   if (is_input(event)) input_activity();
+  if (event.type == SDL_MOUSEMOTION) {
+    const auto& config = application.composition().config;
+    ui::viewport::handle_cursor_moved(
+        state.viewport, std::array<float, 2>{static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)},
+        config.width, config.height);
+  }
 
   if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
     state.keyboard_modifiers = 0;

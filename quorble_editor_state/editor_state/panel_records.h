@@ -30,6 +30,43 @@ struct SnapGuide {
   bool operator==(const SnapGuide&) const = default;
 };
 
+// A pointer position on the viewport: screen points and the composition
+// space point under it (origin at the centre, y up).
+struct ViewportPoint {
+  std::array<float, 2> screen = {0.0f, 0.0f};
+  std::array<float, 2> composition = {0.0f, 0.0f};
+  bool operator==(const ViewportPoint&) const = default;
+};
+
+// A primary press on the canvas with the modifiers held at that moment.
+struct ViewportPress {
+  ViewportPoint point;
+  bool shift_or_command = false;
+  bool shift = false;
+  bool command_or_ctrl = false;
+  bool operator==(const ViewportPress&) const = default;
+};
+
+// A colour row's armed eyedropper: the next canvas click samples for it.
+struct ArmedColorPick {
+  core::EntityId entity;
+  std::string property;
+  bool operator==(const ArmedColorPick&) const = default;
+};
+
+// A canvas click of the eyedropper: the point normalised to the
+// composition image (0 .. 1, v downwards), for its consumer to sample.
+struct ColorSampleRequest {
+  std::string property;
+  core::EntityId entity;
+  float u = 0.0f;
+  float v = 0.0f;
+  bool operator==(const ColorSampleRequest&) const = default;
+};
+
+// Min x, min y, max x, max y in screen points.
+using ViewportRect = std::array<float, 4>;
+
 struct ViewportState {
   float zoom = 1.0f;
   std::array<float, 2> pan = {0.0f, 0.0f};
@@ -37,6 +74,38 @@ struct ViewportState {
   bool snapping_enabled = true;
   // The bounds of the selected layers, the layer controls.
   bool bounding_boxes_visible = true;
+
+  // Rewritten every frame by the panel.
+  float pixels_per_point = 1.0f;
+  // The canvas area, and where the composition image sits in it (none
+  // without an image).
+  std::optional<ViewportRect> panel_rect;
+  std::optional<ViewportRect> canvas_rect;
+  std::array<float, 2> cursor_position = {0.0f, 0.0f};
+  bool hovered = false;
+
+  // Pointer records: each written once per gesture and taken by the tool
+  // that acts on it.
+  std::optional<ViewportPress> pending_press;
+  std::optional<ViewportPoint> pending_click;
+  std::optional<ViewportPoint> pending_double_click;
+  std::optional<ViewportPoint> pending_drag_start;
+  std::optional<ViewportPoint> pending_drag;
+  bool drag_released = false;
+  bool drag_in_progress = false;
+  bool pointer_on_canvas = false;
+  bool press_extend_selection = false;
+  bool drag_shift = false;
+  bool drag_command = false;
+  bool click_extend_selection = false;
+
+  // The running marquee.
+  std::optional<ViewportPoint> marquee_start;
+  std::optional<ViewportPoint> marquee_current;
+  bool marquee_additive = false;
+
+  std::optional<ArmedColorPick> pending_color_pick;
+  std::optional<ColorSampleRequest> color_sample_request;
 };
 
 struct SelectionState {
@@ -46,6 +115,9 @@ struct SelectionState {
   std::optional<core::EntityId> primary;
   // The property entry selected beside the layers.
   std::optional<std::string> property;
+  // A layer drag started on the canvas, at this composition point.
+  bool dragging = false;
+  std::optional<std::array<float, 2>> drag_start_pointer;
 };
 
 struct PathEditingState {

@@ -15,6 +15,7 @@
 #include "ui/system/gesture.h"
 #include "ui/system/navigation.h"
 #include "ui/toolkit/context.h"
+#include "ui/viewport/viewport.h"
 
 namespace quorble::ui::system::docking {
 
@@ -167,8 +168,8 @@ void DockingTabViewer::ui(UiRegion& region, Tab tab) {
 
   switch (tab) {
     case Tab::Viewport: {
-      const auto response = standin::draw_viewport(region, composition_, state_, history_, composition_texture_,
-                                                   texture_width_, texture_height_, renderer_);
+      const auto response = viewport::draw_viewport(ui_, region, composition_, state_, history_,
+                                                    composition_texture_, texture_width_, texture_height_, renderer_);
       const bool navigated_now =
           nav.last_navigation_pass && nav.last_navigation_pass->first == pass_number(g);
       if (region.enabled && !nav.pan_drag.active() && !navigated_now && response.owns_pointer) {

@@ -4,6 +4,7 @@
 
 #include "editor_state/editor_state.h"
 #include "ui/frame/standins/drag_owners_standin.h"
+#include "ui/viewport/selection.h"
 
 namespace quorble::ui::system::event_handler {
 
@@ -81,8 +82,9 @@ void handle_frame_events(core::Composition& composition, editor_state::EditorSta
   } else {
     for (const auto& path : dropped) standin::import_file_to_project(composition, state, path);
   }
-  standin::handle_viewport_click(composition, state, composition_width, composition_height, renderer);
-  standin::handle_viewport_drag_started(composition, state, composition_width, composition_height, renderer);
+  viewport::handle_viewport_click(composition, state, composition_width, composition_height, renderer);
+  viewport::handle_viewport_drag_started(composition, state, composition_width, composition_height, renderer);
+  state.viewport.drag_released = false;
   state.frame.navigation.viewport_primary_release = false;
 }
 

@@ -19,9 +19,5 @@ void import_file_to_project(core::Composition&, editor_state::EditorState&, cons
   imported_paths().push_back(path);
 }
 
-void handle_viewport_click(core::Composition&, editor_state::EditorState&, std::uint32_t, std::uint32_t,
-                           render::Renderer*) {}
-void handle_viewport_drag_started(core::Composition&, editor_state::EditorState&, std::uint32_t, std::uint32_t,
-                                  render::Renderer*) {}
 
 }  // namespace quorble::ui::standin

@@ -41,9 +41,5 @@ void import_file_to_project(core::Composition& composition, editor_state::Editor
 // What the stand-in import was given, in order (for the frame's tests).
 std::vector<std::filesystem::path>& imported_paths();
 
-void handle_viewport_click(core::Composition& composition, editor_state::EditorState& state, std::uint32_t width,
-                           std::uint32_t height, render::Renderer* renderer);
-void handle_viewport_drag_started(core::Composition& composition, editor_state::EditorState& state,
-                                  std::uint32_t width, std::uint32_t height, render::Renderer* renderer);
 
 }  // namespace quorble::ui::standin

@@ -21,24 +21,6 @@ void title(const editor_state::EditorState& state, i18n::LiteralKey key) {
 
 }  // namespace
 
-ViewportResponse draw_viewport(system::UiRegion& ui, core::Composition&, editor_state::EditorState& state,
-                               command::CommandHistory&, ImTextureID texture, std::uint32_t texture_width,
-                               std::uint32_t texture_height, render::Renderer*) {
-  const system::RegionRect& r = ui.max_rect;
-  const float w = r.max_x - r.min_x;
-  const float h = r.max_y - r.min_y;
-  state.frame.navigation.viewport_rect = std::array<float, 4>{r.min_x, r.min_y, r.max_x, r.max_y};
-  if (texture != 0 && texture_width > 0 && texture_height > 0 && w > 0.0f && h > 0.0f) {
-    const float fit = std::min(w / static_cast<float>(texture_width), h / static_cast<float>(texture_height));
-    const float iw = static_cast<float>(texture_width) * fit;
-    const float ih = static_cast<float>(texture_height) * fit;
-    const ImVec2 min(r.min_x + (w - iw) * 0.5f, r.min_y + (h - ih) * 0.5f);
-    ImGui::GetWindowDrawList()->AddImage(texture, min, ImVec2(min.x + iw, min.y + ih));
-  }
-  title(state, "panel.viewport");
-  return {ImGui::IsWindowHovered()};
-}
-
 void handle_path_editing(system::UiRegion&, core::Composition&, editor_state::EditorState&, command::CommandHistory&,
                          std::uint32_t, std::uint32_t, const ViewportResponse&) {}
 

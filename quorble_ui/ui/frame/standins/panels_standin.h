@@ -1,8 +1,8 @@
 #pragma once
 
 // STAND-IN panel bodies until the panels' own issues land: each has the
-// signature the dock area calls and shows the panel's title; the viewport
-// shows the composition texture fitted into its body. Each panel's issue
+// signature the dock area calls and shows the panel's title; the viewport's
+// response type stays here for the path editing hook. Each panel's issue
 // replaces its function here.
 
 #include <cstdint>
@@ -35,9 +35,6 @@ struct ViewportResponse {
   bool owns_pointer = false;
 };
 
-ViewportResponse draw_viewport(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
-                               command::CommandHistory& history, ImTextureID texture, std::uint32_t texture_width,
-                               std::uint32_t texture_height, render::Renderer* renderer);
 // Path editing over the viewport (selection, point drags, the overlay).
 void handle_path_editing(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
                          command::CommandHistory& history, std::uint32_t texture_width, std::uint32_t texture_height,
