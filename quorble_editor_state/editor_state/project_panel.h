@@ -10,6 +10,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "core/project/asset_metadata.h"
 
 namespace quorble::core {
 struct ProjectAsset;
@@ -62,6 +65,14 @@ struct ProjectPanelState {
   std::optional<std::uint64_t> current_directory;
   std::optional<std::uint64_t> reveal_directory;
   std::map<std::uint64_t, ProjectAssetThumbnailCache> thumbnail_cache;
+  // The item list's type filter (empty: every type) and its sort: Name 0,
+  // Type 1, Date 2.
+  std::vector<core::AssetType> type_filter;
+  std::uint8_t sort_column = 0;
+  bool sort_descending = false;
+  // The item keys a drag in progress carries, the dragged one first; absent
+  // while no drag is in progress.
+  std::optional<std::vector<std::uint64_t>> dragged_items;
 
   // The asset's file-size text, read from the file system only when the
   // cached one was made for another path (compared component by component)

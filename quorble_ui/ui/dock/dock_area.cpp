@@ -11,6 +11,7 @@
 #include "ui/dock/panel_registry.h"
 #include "ui/frame/standins/panels_standin.h"
 #include "ui/i18n/lookup.h"
+#include "ui/panels/project/project_panel.h"
 #include "ui/panels/timeline/panel.h"
 #include "ui/system/gesture.h"
 #include "ui/system/navigation.h"
@@ -213,7 +214,7 @@ void DockingTabViewer::ui(UiRegion& region, Tab tab) {
       }
       break;
     case Tab::ProjectPanel:
-      standin::draw_project_panel_content(region, composition_, state_, history_);
+      panels::project::draw_project_panel_content(ui_, region, composition_, state_, history_);
       break;
     case Tab::UiLab:
       standin::draw_ui_lab(region);

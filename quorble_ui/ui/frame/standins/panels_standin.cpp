@@ -61,10 +61,6 @@ std::optional<std::string> script_panel_show_content(system::UiRegion&, editor_s
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   return std::nullopt;
 }
-void draw_project_panel_content(system::UiRegion&, core::Composition&, editor_state::EditorState& state,
-                                command::CommandHistory&) {
-  title(state, "panel.project");
-}
 void draw_ui_lab(system::UiRegion&) { ImGui::TextUnformatted("UI Lab"); }
 
 }  // namespace quorble::ui::standin

@@ -58,8 +58,6 @@ void draw_expression_panel_content(system::UiRegion& ui, core::Composition& comp
 // The script panel's action for the shell; none from the stand-in.
 std::optional<std::string> script_panel_show_content(system::UiRegion& ui, editor_state::UiLanguage language,
                                                      editor_state::ScriptPanelState& script);
-void draw_project_panel_content(system::UiRegion& ui, core::Composition& composition,
-                                editor_state::EditorState& state, command::CommandHistory& history);
 void draw_ui_lab(system::UiRegion& ui);
 
 }  // namespace quorble::ui::standin
