@@ -302,6 +302,8 @@ struct EditorState {
   core::Receiver<export_::FrameExportResult> single_frame_results;
   // Reference links dropped this frame, carried out after the panels.
   std::vector<ReferenceLinkRequest> pending_reference_links;
+  // Present while a pickwhip drag is in progress.
+  std::optional<PickwhipSource> pickwhip_source;
 
   // The state the editor starts with: the defaults, the effect and motion
   // presets from their files (the first of each selected) and the key
