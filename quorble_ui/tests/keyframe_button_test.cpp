@@ -67,13 +67,17 @@ TEST_F(KeyframeToggle, AKeyedChannelIsRemovedAloneUnkeyedChannelsAreAddedAsOneSt
 
   ASSERT_TRUE(history.undo(comp));
   EXPECT_EQ(count("position_x"), 0u);
-  key("position_x", 1.0, 10.0f);
+  // A row whose first target is keyed here and whose second is not: only
+  // the keyed one is removed, as a bare command.
+  key("opacity", 1.0, 0.5f);
   state.repaint_requested = false;
   const std::size_t before = history.undo_count();
-  toggle_keyframes_at_time(comp, history, state, layer, channels);
+  toggle_keyframes_at_time(comp, history, state, layer, {{"opacity", 0.5f}, {"rotation", 0.0f}});
   EXPECT_EQ(history.undo_count(), before + 1);
-  EXPECT_NE(command::command_as<command::RemoveKeyframeCommand>(keyframe_entry(history)), nullptr);
-  EXPECT_EQ(count("position_x"), 0u);
+  EXPECT_NE(command::command_as<command::RemoveKeyframeCommand>(keyframe_entry(history)), nullptr)
+      << keyframe_entry(history).id();
+  EXPECT_EQ(count("opacity"), 0u);
+  EXPECT_EQ(count("rotation"), 0u);
   EXPECT_TRUE(state.repaint_requested);
 }
 
@@ -86,6 +90,28 @@ TEST_F(KeyframeToggle, ColourChannelsAreQuantisedAndThePlainNameRemoves) {
   execute_keyframe_commands(comp, history, state, std::move(none));
   EXPECT_EQ(history.undo_count(), 0u);
   EXPECT_FALSE(state.repaint_requested);
+}
+
+}  // namespace
+}  // namespace quorble::ui::inspector
+
+namespace quorble::ui::inspector {
+namespace {
+
+TEST(KeyframeButtonLook, GeometryAndColours) {
+  const KeyframeButtonGeometry standard = keyframe_button_geometry(toolkit::Rect{0, 0, 20, 20}, 1.0f);
+  EXPECT_FLOAT_EQ(standard.box.max_x - standard.box.min_x, 18.0f);
+  EXPECT_FLOAT_EQ(standard.box.max_y - standard.box.min_y, 15.0f);
+  EXPECT_FLOAT_EQ(standard.radius, 5.7f);
+  const KeyframeButtonGeometry dense = keyframe_button_geometry(toolkit::Rect{0, 0, 40, 40}, 2.0f);
+  EXPECT_FLOAT_EQ(dense.box.max_x - dense.box.min_x, 36.0f);
+  EXPECT_FLOAT_EQ(dense.box.max_y - dense.box.min_y, 30.0f);
+  EXPECT_FLOAT_EQ(dense.radius, 11.4f);
+  EXPECT_EQ(keyframe_button_colors(false, false, true).outline, (theme::Color32{100, 100, 100, 255}));
+  EXPECT_EQ(keyframe_button_colors(true, true, true).outline, (theme::Color32{240, 240, 240, 255}));
+  EXPECT_EQ(keyframe_button_colors(true, true, false).outline, (theme::Color32{175, 175, 175, 255}));
+  EXPECT_EQ(keyframe_button_colors(true, true, false).fill, (theme::Color32{215, 215, 215, 255}));
+  EXPECT_EQ(keyframe_button_colors(false, true, false).fill.a, 0);
 }
 
 }  // namespace

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include <imgui.h>
+
 #include "command/actions/keyframe.h"
 #include "core/base/numeric.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
+#include "ui/i18n/lookup.h"
+#include "ui/theme/apply.h"
+#include "ui/theme/tokens.h"
+#include "ui/toolkit/style.h"
 
 namespace quorble::ui::inspector {
 
@@ -101,6 +107,50 @@ void toggle_color_keyframe_at_time(core::Composition& composition, command::Comm
     }
   }
   execute_keyframe_commands(composition, history, state, std::move(commands));
+}
+
+KeyframeButtonGeometry keyframe_button_geometry(const toolkit::Rect& slot, float s) {
+  KeyframeButtonGeometry g;
+  g.cx = (slot.min_x + slot.max_x) * 0.5f;
+  g.cy = (slot.min_y + slot.max_y) * 0.5f;
+  const float w = 18.0f * s;
+  const float h = 15.0f * s;
+  g.box = toolkit::Rect{g.cx - w * 0.5f, g.cy - h * 0.5f, g.cx + w * 0.5f, g.cy + h * 0.5f};
+  g.radius = std::clamp(std::min(w, h) * 0.38f, 3.5f * s, 6.0f * s);
+  return g;
+}
+
+KeyframeButtonColors keyframe_button_colors(bool has_keyframe, bool active, bool hovered) {
+  KeyframeButtonColors c;
+  c.fill = has_keyframe ? theme::Color32{215, 215, 215, 255} : theme::Color32{0, 0, 0, 0};
+  if (!active) {
+    c.outline = theme::Color32{100, 100, 100, 255};
+  } else {
+    c.outline = hovered ? theme::Color32{240, 240, 240, 255} : theme::Color32{175, 175, 175, 255};
+  }
+  return c;
+}
+
+toolkit::WidgetResponse draw_keyframe_toggle_button_in_slot(toolkit::Context& ui, bool english, bool has_keyframe,
+                                                            bool active, const toolkit::WidgetResponse& slot) {
+  const theme::AppTheme t = theme::theme(ui);
+  const float s = t.density.icon_size / 12.0f;
+  const KeyframeButtonGeometry g = keyframe_button_geometry(slot.rect, s);
+  if (toolkit::rect_visible(g.box)) {
+    const KeyframeButtonColors colors = keyframe_button_colors(has_keyframe, active, slot.hovered);
+    const ImVec2 points[4] = {ImVec2(g.cx, g.cy - g.radius), ImVec2(g.cx + g.radius, g.cy),
+                              ImVec2(g.cx, g.cy + g.radius), ImVec2(g.cx - g.radius, g.cy)};
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    if (colors.fill.a != 0) {
+      draw->AddConvexPolyFilled(points, 4, ImGui::ColorConvertFloat4ToU32(toolkit::straight_alpha(colors.fill)));
+    }
+    // The outline keeps its 1-point width at every density.
+    draw->AddPolyline(points, 4, ImGui::ColorConvertFloat4ToU32(toolkit::straight_alpha(colors.outline)),
+                      ImDrawFlags_Closed, 1.0f);
+  }
+  const auto language = english ? editor_state::UiLanguage::English : editor_state::UiLanguage::Japanese;
+  toolkit::hover_text(slot, has_keyframe ? i18n::tr(language, "keyframe.remove") : i18n::tr(language, "keyframe.add"));
+  return slot;
 }
 
 }  // namespace quorble::ui::inspector

@@ -11,6 +11,7 @@
 #include "command/history.h"
 #include "core/types/color.h"
 #include "core/types/entity.h"
+#include "ui/toolkit/widgets.h"
 
 namespace quorble::core {
 class Composition;
@@ -52,6 +53,26 @@ void toggle_color_keyframe_at_time(core::Composition& composition, command::Comm
 // None: nothing; one: alone; more: one group named "ToggleKeyframes".
 void execute_keyframe_commands(core::Composition& composition, command::CommandHistory& history,
                                editor_state::EditorState& state, std::vector<command::CommandPtr> commands);
+
+// The diamond in a slot: a box 18 s by 15 s centred on the slot, the
+// diamond's half-diagonal min(18 s, 15 s) x 0.38 kept within [3.5 s, 6 s].
+struct KeyframeButtonGeometry {
+  toolkit::Rect box;
+  float cx = 0.0f, cy = 0.0f;
+  float radius = 0.0f;
+};
+KeyframeButtonGeometry keyframe_button_geometry(const toolkit::Rect& slot, float s);
+
+struct KeyframeButtonColors {
+  theme::Color32 fill;
+  theme::Color32 outline;
+};
+KeyframeButtonColors keyframe_button_colors(bool has_keyframe, bool active, bool hovered);
+
+// Paints the diamond into the row's reserved keyframe slot and returns the
+// slot's response with its tooltip.
+toolkit::WidgetResponse draw_keyframe_toggle_button_in_slot(toolkit::Context& ui, bool english, bool has_keyframe,
+                                                            bool active, const toolkit::WidgetResponse& slot);
 
 // 8-bit quantisation: clamp to [0, 1], times 255, halves away from zero.
 float quantize_color_channel(float value);
