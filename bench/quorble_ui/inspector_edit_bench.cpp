@@ -31,6 +31,10 @@ void BM_InspectorEditPrepareAndExecute(benchmark::State& bench) {
     value = value >= 1.0f ? 0.0f : value + 0.001f;
     std::vector<core::PropertyValue> values(count, core::float_value(value));
     auto command = target.prepare_command(composition, "Set Opacity", std::move(values), true);
+    if (!command) {
+      bench.SkipWithError("the edit was refused");
+      break;
+    }
     auto result = history.execute(std::move(*command), composition);
     benchmark::DoNotOptimize(result);
   }
