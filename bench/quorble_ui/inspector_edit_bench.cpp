@@ -28,11 +28,13 @@ void BM_InspectorEditPrepareAndExecute(benchmark::State& bench) {
   float value = 0.0f;
   for (auto _ : bench) {
     // A drag: every frame a new value, merged into one undo step.
-    value = value >= 1.0f ? 0.0f : value + 0.001f;
+    value += 0.001f;
+    if (value > 1.0f) value = 0.0f;
     std::vector<core::PropertyValue> values(count, core::float_value(value));
     auto command = target.prepare_command(composition, "Set Opacity", std::move(values), true);
     if (!command) {
-      bench.SkipWithError("the edit was refused");
+      const auto& kind = command.error().kind;
+      bench.SkipWithError(("the edit was refused: " + std::to_string(kind.index())).c_str());
       break;
     }
     auto result = history.execute(std::move(*command), composition);
