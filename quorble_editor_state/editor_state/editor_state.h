@@ -345,6 +345,8 @@ struct EditorState {
   std::vector<ReferenceLinkRequest> pending_reference_links;
   // The inspector's component selection and its menu's requests.
   ComponentSelectionState components;
+  // Present while a pickwhip drag is in progress.
+  std::optional<PickwhipSource> pickwhip_source;
 
   // The state the editor starts with: the defaults, the effect and motion
   // presets from their files (the first of each selected) and the key

@@ -173,6 +173,16 @@ struct ReferenceLinkRequest {
   std::string target_path;
 };
 
+// The property a pickwhip drag began on, while the drag lasts: it receives
+// the expression when the drag is dropped on another property.
+struct PickwhipSource {
+  std::string property;
+  core::EntityId layer;
+  // The centre of the handle the drag began on, in screen points.
+  float anchor_x = 0.0f;
+  float anchor_y = 0.0f;
+};
+
 // A single-frame export whose destination is known.
 struct SingleFrameExportRequest {
   std::filesystem::path output_path;

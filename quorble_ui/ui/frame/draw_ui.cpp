@@ -9,6 +9,7 @@
 #include "command/history.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
+#include "inspector/pickwhip.h"
 #include "ui/dialogs/composition_settings.h"
 #include "ui/dialogs/preferences_dialog.h"
 #include "ui/dock/dock_area.h"
@@ -294,7 +295,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   standin::process_remove_effect_request(ui, composition, state, history);
   standin::process_replace_footage_request(ui, composition, state, history);
   system::process_reference_link_requests(composition, state, history);
-  standin::draw_reference_drag_line(ui, state);
+  inspector::draw_pickwhip_drag_line(ui, state);
 
   // 26-30: confirmations and the dialogs of the project and diagnostics.
   standin::draw_mutation_confirmation(ui, state);

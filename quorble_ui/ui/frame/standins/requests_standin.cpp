@@ -11,6 +11,5 @@ void process_remove_effect_request(toolkit::Context&, core::Composition&, editor
                                    command::CommandHistory&) {}
 void process_replace_footage_request(toolkit::Context&, core::Composition&, editor_state::EditorState&,
                                      command::CommandHistory&) {}
-void draw_reference_drag_line(toolkit::Context&, editor_state::EditorState&) {}
 
 }  // namespace quorble::ui::standin

@@ -29,6 +29,5 @@ void process_remove_effect_request(toolkit::Context& ui, core::Composition& comp
                                    editor_state::EditorState& state, command::CommandHistory& history);
 void process_replace_footage_request(toolkit::Context& ui, core::Composition& composition,
                                      editor_state::EditorState& state, command::CommandHistory& history);
-void draw_reference_drag_line(toolkit::Context& ui, editor_state::EditorState& state);
 
 }  // namespace quorble::ui::standin
