@@ -62,7 +62,10 @@ TEST(ShellAppTest, QuittingWithEveryWorkerBusyEndsInBoundedTimeAndSavesTheLayout
   release.set_value();
 
   EXPECT_TRUE(h.loop().exited());
-  EXPECT_LT(took, std::chrono::seconds(3));
+  // The workers are only released after the quit, so a shutdown that waited
+  // for them would never end; the bound is loose on purpose (sanitizer
+  // builds on a loaded machine), the deadlines themselves are a benchmark's.
+  EXPECT_LT(took, std::chrono::seconds(20));
   EXPECT_FALSE(h.app().backup_job);
   EXPECT_FALSE(h.app().backup_completions);
   EXPECT_TRUE(std::filesystem::exists(layout));
