@@ -78,7 +78,7 @@ void BM_TimelinePanelFrameWarm(benchmark::State& bench) {
   state.ui_language = editor_state::UiLanguage::English;
   state.timeline.composition = comp.id;
   state.timeline.in_out_range = std::pair{1.0, 5.0};
-  for (std::uint32_t f = 0; f < 600; ++f) state.timeline.ram_cached_frames.insert(f);
+  for (std::uint32_t f = 0; f < 600; ++f) state.ram_cached_frames.insert(f);
   io.MousePos = ImVec2(900, 700);
   auto frame = [&] {
     ImGui::NewFrame();

@@ -23,34 +23,6 @@ bool is_ascii(std::string_view text) noexcept {
 
 char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Full Unicode lower-casing (root locale, so final sigma and the like follow
-// the Unicode rules) of valid UTF-8 text into `out`.
-void unicode_lower(std::string_view text, std::string& out) {
-  out.clear();
-  if (is_ascii(text)) {
-    out.reserve(text.size());
-    for (char c : text) out.push_back(ascii_lower(c));
-    return;
-  }
-  static UCaseMap* const case_map = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UCaseMap* map = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
-    return U_SUCCESS(status) ? map : nullptr;
-  }();
-  if (case_map != nullptr && text.size() < 0x10000000) {
-    // Lower-casing grows UTF-8 text by at most a factor of three.
-    out.resize(text.size() * 3 + 4);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucasemap_utf8ToLower(case_map, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                                static_cast<int32_t>(text.size()), &status);
-    if (U_SUCCESS(status) && length >= 0 && static_cast<std::size_t>(length) <= out.size()) {
-      out.resize(static_cast<std::size_t>(length));
-      return;
-    }
-  }
-  out.clear();
-  for (char c : text) out.push_back(ascii_lower(c));
-}
 
 // Whether the lower-cased candidate contains the (lower-cased) query. ASCII
 // candidates are compared in place; others are lower-cased into `scratch`.
@@ -103,6 +75,33 @@ std::string effect_label(UiLanguage language, const descriptors::EffectDescripto
 }
 
 }  // namespace
+
+void unicode_lower(std::string_view text, std::string& out) {
+  out.clear();
+  if (is_ascii(text)) {
+    out.reserve(text.size());
+    for (char c : text) out.push_back(ascii_lower(c));
+    return;
+  }
+  static UCaseMap* const case_map = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UCaseMap* map = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
+    return U_SUCCESS(status) ? map : nullptr;
+  }();
+  if (case_map != nullptr && text.size() < 0x10000000) {
+    // Lower-casing grows UTF-8 text by at most a factor of three.
+    out.resize(text.size() * 3 + 4);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = ucasemap_utf8ToLower(case_map, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                                static_cast<int32_t>(text.size()), &status);
+    if (U_SUCCESS(status) && length >= 0 && static_cast<std::size_t>(length) <= out.size()) {
+      out.resize(static_cast<std::size_t>(length));
+      return;
+    }
+  }
+  out.clear();
+  for (char c : text) out.push_back(ascii_lower(c));
+}
 
 std::string normalized_romaji(std::string_view text) {
   std::string out;

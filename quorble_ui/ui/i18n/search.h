@@ -13,6 +13,11 @@
 
 namespace quorble::ui::i18n {
 
+// Full Unicode lower-casing (root locale, so final sigma and the like follow
+// the Unicode rules) of valid UTF-8 text into `out`; text ICU refuses is
+// lower-cased in ASCII only.
+void unicode_lower(std::string_view text, std::string& out);
+
 using editor_state::UiLanguage;
 
 // The romaji form of a text: ASCII letters lower-cased, everything but

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include <spdlog/spdlog.h>
-#include <unicode/ucasemap.h>
 
 #include "api/session/document_session.h"
 #include "editor_state/project_panel.h"
+#include "ui/i18n/search.h"
 
 namespace quorble::ui::panels::project {
 
@@ -18,39 +18,11 @@ namespace {
 // folder trees acyclic, but a broken one must not recurse without end.
 constexpr std::uint32_t kProjectItemsMaxDepth = 256;
 
-bool project_items_is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
 
 std::string project_lower(std::string_view text) {
   std::string out;
-  if (project_items_is_ascii(text)) {
-    out.reserve(text.size());
-    for (char c : text) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-    return out;
-  }
-  static UCaseMap* const case_map = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UCaseMap* map = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
-    return U_SUCCESS(status) ? map : nullptr;
-  }();
-  if (case_map != nullptr && text.size() < 0x10000000) {
-    // Lower-casing grows UTF-8 text by at most a factor of three.
-    out.resize(text.size() * 3 + 4);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucasemap_utf8ToLower(case_map, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                                static_cast<int32_t>(text.size()), &status);
-    if (U_SUCCESS(status) && length >= 0 && static_cast<std::size_t>(length) <= out.size()) {
-      out.resize(static_cast<std::size_t>(length));
-      return out;
-    }
-  }
-  out.assign(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  i18n::unicode_lower(text, out);
   return out;
 }
 
