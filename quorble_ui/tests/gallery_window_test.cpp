@@ -92,6 +92,12 @@ std::vector<int> block_means(const uint8_t* px, int w, int h) {
 }
 
 int brightness(const render::RgbaImage& img, float x, float y) {
+  // A read-back smaller than the sheet's layout is a failure, not a read
+  // past the picture.
+  if (!(x >= 0.0f && y >= 0.0f && x < static_cast<float>(img.width) && y < static_cast<float>(img.height))) {
+    ADD_FAILURE() << "pixel (" << x << ", " << y << ") outside the " << img.width << "x" << img.height << " read-back";
+    return 0;
+  }
   const auto p = img.pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
   return (p[0] + p[1] + p[2]) / 3;
 }
