@@ -185,8 +185,12 @@ TEST(UiLabWindow, PointerAndTextInputShowInTheReadBackFrame) {
   EXPECT_GT(brightness(after, hx, ly), 150);
   EXPECT_LT(brightness(before, hx, ly), 150);
   int changed = 0;
-  for (float x = sheet.text_field.min_x; x < sheet.text_field.max_x; x += 1.0f)
-    for (float y = sheet.text_field.min_y; y < sheet.text_field.max_y; y += 1.0f)
+  // The sheet scrolls: the field may reach past the window's bottom edge;
+  // only its visible part is compared.
+  const float field_right = std::min(sheet.text_field.max_x, static_cast<float>(after.width));
+  const float field_bottom = std::min(sheet.text_field.max_y, static_cast<float>(after.height));
+  for (float x = sheet.text_field.min_x; x < field_right; x += 1.0f)
+    for (float y = sheet.text_field.min_y; y < field_bottom; y += 1.0f)
       changed += std::abs(brightness(after, x, y) - brightness(before, x, y)) > 40;
   EXPECT_GT(changed, 20);
 
