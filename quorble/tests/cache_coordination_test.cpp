@@ -55,11 +55,17 @@ constexpr std::size_t kCacheFirstSecond = 31;
 // The tests shorten the sample to two seconds.
 constexpr std::size_t kCacheSampleFrames = 60;
 
-// Two seconds of the sample at a quarter of its size keep the prerender
-// short on a software GPU.
+// Two seconds of the sample at a quarter of its size, half its pixels and
+// without motion blur keep the prerender short on a software GPU shared
+// with other test programs: these tests are about the cache's bookkeeping,
+// not the pictures' cost.
 void shorten_cache_sample(GuiApp& app) {
   app.state.preview_resolution_percent = 25;
-  app.application.composition_and_history_mut().first.config.duration = 2.0;
+  auto& config = app.application.composition_and_history_mut().first.config;
+  config.duration = 2.0;
+  config.width = 960;
+  config.height = 540;
+  config.motion_blur_enabled = false;
 }
 
 TEST(CacheCoordinationAppTest, IdleFramesFillTheCacheBarAndAnEditEmptiesAndRefillsIt) {
