@@ -1,4 +1,4 @@
-# quorble_package(<name> [DRIVER_LEAKS] [TESTS_PER_CASE] [DEPS <targets>...] [TEST_DEPS <targets>...] [BENCH_DEPS <targets>...])
+# quorble_package(<name> [DRIVER_LEAKS] [TESTS_PER_CASE] [SERIAL_SHARDS] [DEPS <targets>...] [TEST_DEPS <targets>...] [BENCH_DEPS <targets>...])
 #
 # One static library per package from every .cpp below the package directory
 # (tests/ excluded), headers beside sources and included by their path below
@@ -8,6 +8,9 @@
 # DRIVER_LEAKS: the tests load GPU and window-system drivers that keep
 # allocations past exit in modules they unload, so the sanitizer build checks
 # their memory accesses but not leaks.
+# SERIAL_SHARDS: the shards of the test program run one after another: its
+# tests run the whole editor, whose preview disk cache and settings live in
+# the per-user folders that every shard of one test run shares.
 # TESTS_PER_CASE: CTest runs each test case in a process of its own whatever
 # QUORBLE_TEST_SHARDS says, for test programs whose cases do not yet run
 # safely one after another in one process.
@@ -50,7 +53,7 @@ function(quorble_unity target)
 endfunction()
 
 function(quorble_package name)
-  cmake_parse_arguments(P "DRIVER_LEAKS;TESTS_PER_CASE" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
+  cmake_parse_arguments(P "DRIVER_LEAKS;TESTS_PER_CASE;SERIAL_SHARDS" "" "DEPS;TEST_DEPS;BENCH_DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
 
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
@@ -98,6 +101,9 @@ function(quorble_package name)
         set_tests_properties(${name}_tests.shard${shard} PROPERTIES
           TIMEOUT 600
           ENVIRONMENT "${shard_env}")
+        if(P_SERIAL_SHARDS)
+          set_tests_properties(${name}_tests.shard${shard} PROPERTIES RESOURCE_LOCK ${name}_user_folders)
+        endif()
       endforeach()
     else()
       set(test_env "")
