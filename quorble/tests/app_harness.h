@@ -142,6 +142,7 @@ class AppHarness {
         break;
       default: break;
     }
+    render::testing::mark_synthetic_pointer(event);
     SDL_PushEvent(&event);
   }
 

@@ -87,6 +87,7 @@ class WindowHarness {
     if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
       event.button.windowID = SDL_GetWindowID(window_);
     if (event.type == SDL_MOUSEMOTION) event.motion.windowID = SDL_GetWindowID(window_);
+    render::testing::mark_synthetic_pointer(event);
     SDL_PushEvent(&event);
   }
 
