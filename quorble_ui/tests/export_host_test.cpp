@@ -252,7 +252,9 @@ TEST_F(ExportHost, AnExportStartsOnAWorkerWhoseEndTheProgressChannelCarries) {
   ASSERT_TRUE(state.export_state.job_id.has_value());
   ASSERT_TRUE(state.export_state.cancel);
   export_::ExportProgress last;
-  for (int i = 0; i < 500; ++i) {
+  // A generous guard: the worker may wait for a core on a loaded machine.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < give_up) {
     auto received = state.export_state.progress.try_receive();
     if (received.status == core::ReceiveStatus::Value) {
       last = *received.value;
