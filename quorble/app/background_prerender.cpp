@@ -58,10 +58,8 @@ std::string prerender_chain_text(const api::diagnostics::GeneralError& error) {
 }
 
 // The worker's renderer on its own GPU device and project copy. It draws
-// the composition at full resolution (a render size below the
-// composition's does not frame every layer the way the editor's renderer
-// does) and averages the picture down to the preview size the preview
-// cache stores.
+// the composition at full resolution and averages the picture down to the
+// preview size the preview cache stores, which each request names.
 class GpuPrerenderer final : public BackgroundPrerenderHandle::Renderer {
  public:
   explicit GpuPrerenderer(export_::BackgroundPreviewRenderer renderer) : renderer_(std::move(renderer)) {}

@@ -91,8 +91,8 @@ tl::expected<HeadlessExportContext, ExportError> initialize_headless_renderer(
   context.gpu = std::move(*gpu);
   context.renderer = std::move(*renderer);
   context.frames = std::make_unique<render::FrameRenderer>(*context.renderer);
-  context.render_width = std::max(width, 1u);
-  context.render_height = std::max(height, 1u);
+  context.logical_width = context.render_width = std::max(width, 1u);
+  context.logical_height = context.render_height = std::max(height, 1u);
   context.systems = new_headless_system_manager();
   auto revision = project_content_revision(project);
   if (!revision) return tl::unexpected(std::move(revision.error()));
@@ -118,17 +118,20 @@ tl::expected<render::RgbaImage, ExportError> render_headless_frame(core::Project
     saturating_increment(i < ran ? context.system_updates : context.system_skips);
 
   render::Renderer& renderer = *context.renderer;
-  const auto& target = *renderer.resources.composition;
   render::FrameRequest request;
   request.source = diagnostics ? "headless-export-diagnostics" : "headless-frame";
   request.composition_id = composition_id;
   request.time = time;
-  request.logical_width = target.width;
-  request.logical_height = target.height;
+  // Not the composition texture's size: the frame renderer resizes that to
+  // the render size, and a scaled-down frame would then be placed as if the
+  // composition were that small.
+  request.logical_width = context.logical_width;
+  request.logical_height = context.logical_height;
   request.render_width = context.render_width;
   request.render_height = context.render_height;
   request.preview_scale_percent = context.render_quality;
-  request.full_resolution = context.render_width == target.width && context.render_height == target.height &&
+  request.full_resolution = context.render_width == context.logical_width &&
+                            context.render_height == context.logical_height &&
                             context.render_quality == 100;
   request.transparent_background = background[3] == 0.0;
   // Exported and prerendered frames are rendered afresh rather than read

@@ -54,6 +54,10 @@ struct HeadlessExportContext {
   std::shared_ptr<render::GpuContext> gpu;
   core::SystemManager systems;
   std::shared_ptr<std::atomic<bool>> cancel;
+  // The composition's own size, in which layers are placed; the frame is
+  // drawn at the render size (smaller for a scaled-down preview).
+  std::uint32_t logical_width = 1;
+  std::uint32_t logical_height = 1;
   std::uint32_t render_width = 1;
   std::uint32_t render_height = 1;
   std::uint32_t render_quality = 100;

@@ -48,6 +48,8 @@ tl::expected<BackgroundPreviewRenderer, ExportError> BackgroundPreviewRenderer::
   if (auto ok = ensure_size(*context->renderer, composition_width, composition_height); !ok)
     return tl::unexpected(std::move(ok.error()));
   out.context_ = std::make_unique<HeadlessExportContext>(std::move(*context));
+  out.context_->logical_width = std::max(composition_width, 1u);
+  out.context_->logical_height = std::max(composition_height, 1u);
   out.composition_width_ = composition_width;
   out.composition_height_ = composition_height;
   out.composition_id_ = composition_id;
@@ -72,6 +74,8 @@ tl::expected<void, ExportError> BackgroundPreviewRenderer::replace_project(
   renderer.update_config(config);
   apply_render_settings(*context_, render_width, render_height, quality_percent);
   if (auto ok = ensure_size(renderer, composition_width, composition_height); !ok) return ok;
+  context_->logical_width = std::max(composition_width, 1u);
+  context_->logical_height = std::max(composition_height, 1u);
   context_->content_revision = *revision;
   *project_ = std::move(project);
   composition_id_ = composition_id;

@@ -33,6 +33,34 @@ TEST_F(PreviewRendererTest, AScaledDownPreviewComesBackAtTheRenderSize) {
   EXPECT_EQ((*frame)->height, 9u);
 }
 
+// Every frame of a half-size preview shows the whole composition, as the
+// full-size frame averaged down does: not only the first one.
+TEST_F(PreviewRendererTest, EveryFrameOfAScaledDownPreviewShowsTheWholeComposition) {
+  auto full = BackgroundPreviewRenderer::create(scene(128, 72, 30), 1, 128, 72, 128, 72, 100);
+  auto half = BackgroundPreviewRenderer::create(scene(128, 72, 30), 1, 64, 36, 128, 72, 50);
+  ASSERT_TRUE(full) << full.error().text();
+  ASSERT_TRUE(half) << half.error().text();
+  for (const std::uint32_t frame : {0u, 15u, 45u}) {
+    SCOPED_TRACE(frame);
+    const auto a = full->render_rgba(frame, frame / 30.0);
+    const auto b = half->render_rgba(frame, frame / 30.0);
+    ASSERT_TRUE(a && b && a->has_value() && b->has_value());
+    double difference = 0;
+    for (std::uint32_t y = 0; y < 36; ++y) {
+      for (std::uint32_t x = 0; x < 64; ++x) {
+        for (std::uint32_t c = 0; c < 4; ++c) {
+          double sum = 0;
+          for (std::uint32_t d = 0; d < 4; ++d) sum += (*a)->pixels[((y * 2 + d / 2) * 128 + x * 2 + d % 2) * 4 + c];
+          difference += std::abs(sum / 4 - (*b)->pixels[(y * 64 + x) * 4 + c]);
+        }
+      }
+    }
+    // Edges differ by their antialiasing; a wrongly framed picture differs
+    // by tens of levels on average.
+    EXPECT_LT(difference / (64 * 36 * 4), 4.0);
+  }
+}
+
 TEST_F(PreviewRendererTest, AZeroFrameRateRendersWithOneSecondFrames) {
   auto project = scene(32, 32, 30);
   project.compositions[1].config.frame_rate = 0;
