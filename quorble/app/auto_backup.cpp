@@ -5,6 +5,7 @@
 
 #include "api/project/project_io.h"
 #include "api/project/saving.h"
+#include "core/base/detached_work.h"
 
 namespace quorble::app {
 
@@ -33,6 +34,7 @@ tl::expected<AutoBackupJob, std::string> start_auto_backup_job(AutoBackupJobInpu
   const std::uint64_t job_id = input.job_id;
   try {
     std::thread thread([input = std::move(input), sender = std::move(sender), wake = std::move(wake)]() mutable {
+      const core::DetachedWorkScope detached_work;
       enter_background_thread("quorble-bak-" + std::to_string(input.job_id));
       const api::project::ProjectFileFormat format;
       const auto repository = api::recovery::RecoveryRepository::in(input.backups_dir, format);

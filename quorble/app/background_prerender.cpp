@@ -14,6 +14,7 @@
 
 #include "app/app_log.h"
 #include "export/preview_renderer.h"
+#include "core/base/detached_work.h"
 
 namespace quorble::app {
 
@@ -201,6 +202,7 @@ std::unique_ptr<BackgroundPrerenderHandle> BackgroundPrerenderHandle::spawn(std:
   worker->factory = factory ? std::move(factory) : RendererFactory(GpuPrerenderer::make);
   try {
     handle->thread_.emplace([worker, panicked = handle->panicked_, done = std::move(done)]() mutable {
+      const core::DetachedWorkScope detached_work;
       pthread_setname_np(pthread_self(), "automatic-prere");
       (void)setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
       try {

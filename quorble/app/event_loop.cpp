@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <spdlog/spdlog.h>
 
 #include "core/base/log_target.h"
 #include "logging/logging.h"
+#include "core/base/detached_work.h"
 
 namespace quorble::app {
 
@@ -217,6 +219,17 @@ int run_editor(std::span<char*> args) {
   loop->reset();
   SDL_DestroyWindow(window);
   SDL_Quit();
+  // A worker left to finish past its shutdown wait may still be rendering:
+  // the static destructors that a normal return runs would tear its GPU
+  // driver down beneath it. Everything of ours is saved by now, so such a
+  // worker gets a last wait and then the process ends without them.
+  if (!core::wait_for_detached_work(std::chrono::steady_clock::now() + std::chrono::seconds(5))) {
+    spdlog::warn("{} background worker(s) still running at exit; ending without static destruction",
+                 core::running_detached_work());
+    spdlog::shutdown();
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
   return status;
 }
 

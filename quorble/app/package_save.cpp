@@ -5,6 +5,7 @@
 
 #include "api/project/saving.h"
 #include "app/native_dialog.h"
+#include "core/base/detached_work.h"
 
 namespace quorble::app {
 
@@ -44,6 +45,7 @@ tl::expected<void, std::string> start_package_save(std::shared_ptr<PackageSaveOr
     std::thread([order = std::move(order), copy = std::move(copy), destination = std::move(destination),
                  embed = std::move(embed), sender = std::move(sender), writer = std::move(writer),
                  generation]() mutable {
+      const core::DetachedWorkScope detached_work;
       enter_background_thread("quorble-package");
       std::lock_guard writing(order->writing());
       if (!order->is_latest(destination, generation)) {

@@ -22,6 +22,7 @@
 #include "export/coordinator/coordinator.h"
 #include "render/cache/preview_cache/preview_cache.h"
 #include "test_support.h"
+#include "detached_work_wait.h"
 
 namespace quorble::app::testing {
 namespace {

@@ -9,6 +9,7 @@
 #include "window_test_support.h"
 
 #include "gpu_fixture.h"
+#include "detached_work_wait.h"
 
 namespace quorble::render::gpu::testing {
 namespace {

@@ -13,6 +13,7 @@
 #include "ui/exports/export_host.h"
 #include "ui/exports/export_workers.h"
 #include "ui/i18n/lookup.h"
+#include "detached_work_wait.h"
 
 namespace quorble::ui {
 namespace {

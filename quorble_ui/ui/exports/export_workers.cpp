@@ -16,6 +16,7 @@
 #include "export/artifact/guard.h"
 #include "export/coordinator/validation.h"
 #include "export/headless.h"
+#include "core/base/detached_work.h"
 
 namespace quorble::ui::exports {
 
@@ -31,6 +32,7 @@ tl::expected<void, std::string> spawn_worker(std::string_view name, std::functio
   std::string thread_name(name.substr(0, 15));
   try {
     std::thread thread([thread_name, body = std::move(body)]() mutable {
+      const core::DetachedWorkScope detached_work;
       pthread_setname_np(pthread_self(), thread_name.c_str());
       // Background work yields to the UI thread.
       (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);

@@ -11,6 +11,7 @@
 
 #include "render/cache/preview_cache/encoding.h"
 #include "render/cache/preview_cache/le.h"
+#include "core/base/detached_work.h"
 
 namespace quorble::render::preview_cache {
 
@@ -203,6 +204,7 @@ void CacheWorkers::spawn(const char* name, int nice_value, std::function<void()>
   std::string full_name = name;
   try {
     std::thread t([full_name, nice_value, done, completion, loop = std::move(loop)] {
+      const core::DetachedWorkScope detached_work;
       // Linux thread names hold 15 bytes; logs keep the full name.
       const std::string short_name = full_name.size() > 15 ? "pv-" + full_name.substr(8) : full_name;
       pthread_setname_np(pthread_self(), short_name.substr(0, 15).c_str());
