@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "command/resolve.h"
@@ -13,21 +14,20 @@ namespace quorble::command {
 
 namespace {
 
-// Pastes `incoming` (at their target times, in clipboard order) onto
-// `track` as if each were put on its own: one within 0.001 s of a keyframe
+// Pastes `incoming` (at their target times, in clipboard order; moved
+// from) onto `track` as if each were put on its own: one within 0.001 s of a keyframe
 // already there overwrites the first such keyframe in list order, time
-// included; any other is inserted in time order. Answers, per incoming
-// keyframe, the keyframe it overwrote; an incoming keyframe with a number
-// that is not finite changes nothing and answers nothing.
+// included; any other is inserted in time order. `overwrote(n, old)` hears
+// of each keyframe that incoming keyframe n overwrote. An incoming keyframe
+// with a number that is not finite changes nothing.
 //
 // A clipboard of many keyframes is pasted in one pass: keyframes are found
 // through millisecond buckets instead of a scan, and the list is sorted
 // once, by set_keyframes, at the end.
-template <class T>
-std::vector<std::optional<core::PropertyKeyframe<T>>> paste_onto_track(
-    core::Property<T>& track, std::vector<core::PropertyKeyframe<T>> incoming) {
+template <class T, class Overwrote>
+void paste_onto_track(core::Property<T>& track, std::vector<core::PropertyKeyframe<T>>&& incoming,
+                      Overwrote&& overwrote) {
   using K = core::PropertyKeyframe<T>;
-  std::vector<std::optional<K>> replaced(incoming.size());
   std::vector<K> list(track.keyframes().begin(), track.keyframes().end());
   list.reserve(list.size() + incoming.size());
   // Two matching times differ by less than a millisecond, so their buckets
@@ -62,7 +62,7 @@ std::vector<std::optional<core::PropertyKeyframe<T>>> paste_onto_track(
       }
     }
     if (best != list.size()) {
-      replaced[n] = list[best];
+      overwrote(n, std::as_const(list[best]));
       const double old_bucket = bucket_of(list[best].time);
       list[best] = std::move(k);
       if (const double now = bucket_of(list[best].time); now != old_bucket) {
@@ -75,7 +75,6 @@ std::vector<std::optional<core::PropertyKeyframe<T>>> paste_onto_track(
     }
   }
   track.set_keyframes(std::move(list));  // stable by time; every number is finite
-  return replaced;
 }
 
 core::Keyframe to_generic(const core::PropertyKeyframe<float>& k) {
@@ -176,26 +175,24 @@ CommandResult PasteKeyframesCommand::execute(core::Composition& composition) {
       composition.access_color_value_property_by_name(
           entity_id, address.stack_property_name(), [&](core::Property<core::ColorValue>& p) {
             std::vector<core::PropertyKeyframe<core::ColorValue>> incoming;
+            std::vector<double> times;
             incoming.reserve(entry->keyframes.size());
+            times.reserve(entry->keyframes.size());
             for (const core::Keyframe& k : entry->keyframes) {
               if (!k.color_value) continue;
               const double t = resolve::snap_to_frame(k.time + paste_time, fps);
               incoming.push_back({t, *k.color_value, k.ease_in, k.ease_out, k.interpolation});
+              times.push_back(t);
             }
-            const auto replaced = paste_onto_track(p, incoming);
-            for (std::size_t i = 0; i < incoming.size(); ++i) {
-              std::optional<core::Keyframe> record;
-              if (const auto& r = replaced[i]) {
-                // The scalar of a paint is the red of the colour it shows.
-                record = core::Keyframe{r->time,
-                                        core::Animatable<core::ColorValue>::get_channel(r->value, 'r'),
-                                        r->value,
-                                        r->ease_in,
-                                        r->ease_out,
-                                        r->interpolation};
-              }
-              records.push_back({entry->property_path, incoming[i].time, record});
-            }
+            records.reserve(times.size());
+            for (const double t : times) records.push_back({entry->property_path, t, std::nullopt});
+            paste_onto_track(p, std::move(incoming),
+                             [&](std::size_t n, const core::PropertyKeyframe<core::ColorValue>& r) {
+                               // The number of a paint is the red of the colour it shows.
+                               records[n].replaced = core::Keyframe{
+                                   r.time, core::Animatable<core::ColorValue>::get_channel(r.value, 'r'),
+                                   r.value, r.ease_in, r.ease_out, r.interpolation};
+                             });
           });
     } else {
       bool found = false;
@@ -207,12 +204,12 @@ CommandResult PasteKeyframesCommand::execute(core::Composition& composition) {
             for (const core::Keyframe& k : entry->keyframes) {
               incoming.push_back(to_scalar(k, resolve::snap_to_frame(k.time + paste_time, fps)));
             }
-            const auto replaced = paste_onto_track(track, incoming);
-            for (std::size_t i = 0; i < incoming.size(); ++i) {
-              std::optional<core::Keyframe> record;
-              if (replaced[i]) record = to_generic(*replaced[i]);
-              records.push_back({entry->property_path, incoming[i].time, record});
-            }
+            records.reserve(incoming.size());
+            for (const auto& k : incoming) records.push_back({entry->property_path, k.time, std::nullopt});
+            paste_onto_track(track, std::move(incoming),
+                             [&](std::size_t n, const core::PropertyKeyframe<float>& r) {
+                               records[n].replaced = to_generic(r);
+                             });
             return true;
           });
       if (!found) {
@@ -235,6 +232,7 @@ CommandResult PasteKeyframesCommand::execute(core::Composition& composition) {
       }
     }
     if (first) {
+      paste_records.reserve(paste_records.size() + records.size());
       for (KeyframePasteRecord& r : records) paste_records.push_back(std::move(r));
     }
     composition.increment_property_version_for_address(address);
