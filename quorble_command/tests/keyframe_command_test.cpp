@@ -435,6 +435,46 @@ TEST_F(ColorKeyframeCommandTest, PasteThroughAChannelNameKeepsTheOtherChannels) 
   EXPECT_EQ(property.keyframes()[1].value.solid.g, 0.4f);
 }
 
+TEST_F(ColorKeyframeCommandTest, MovesAndEasingsReachTheColourEffectsFields) {
+  comp.config.frame_rate = 0;
+  comp.add_effect(l, core::Effect::create_default(core::EffectKind::Invert));
+  put("Invert.strength", key(0.0, 0.1f));
+  put("Invert.strength", key(3.0, 0.3f));
+  const std::vector<KeyframeTrack> before{{l, "Invert.strength", keys("Invert.strength")}};
+  const std::vector<KeyframeTrack> after{
+      {l, "Invert.strength", {key(2.0, 0.5f), key(1.0, 0.6f), key(1.0, 0.7f)}}};
+  ASSERT_TRUE(run(std::make_unique<MoveKeyframesCommand>(before, after, false)));
+  const auto moved = keys("Invert.strength");
+  ASSERT_EQ(moved.size(), 3u);
+  EXPECT_EQ(moved[0].value, 0.6f);  // equal times keep the track's order
+  EXPECT_EQ(moved[1].value, 0.7f);
+  EXPECT_DOUBLE_EQ(moved[2].time, 2.0);
+  ASSERT_TRUE(history.undo(comp));
+  EXPECT_EQ(keys("Invert.strength"), before[0].keyframes);
+  advance(10s);
+  ASSERT_TRUE(run(std::make_unique<MoveKeyframesCommand>(
+      before, std::vector<KeyframeTrack>{{l, "Invert.strength", {}}}, false)));
+  EXPECT_TRUE(keys("Invert.strength").empty());
+
+  // Easing one channel of a paint keyframe eases the whole keyframe.
+  comp.access_color_value_property_by_name(l, "Threshold.low_color", [&](core::Property<core::ColorValue>& p) {
+    p.add_keyframe(core::ColorValue::make_solid(core::Color{0.1f, 0.2f, 0.3f, 1}), 1.0);
+    p.add_keyframe(core::ColorValue::make_solid(core::Color{0.4f, 0.5f, 0.6f, 1}), 2.0);
+  });
+  const auto paint_before = low_color();
+  advance(10s);
+  auto ease = std::make_unique<UpdateKeyframeEasingCommand>(l, "Threshold.low_color.g", 1.0);
+  ease->ease_out = core::Vec2{0.3f, 0.0f};
+  ASSERT_TRUE(run(std::move(ease)));
+  const auto eased = low_color();
+  EXPECT_EQ(eased.keyframes()[0].ease_out, (core::Vec2{0.3f, 0.0f}));
+  EXPECT_EQ(eased.keyframes()[0].interpolation, core::InterpolationType::Bezier);
+  EXPECT_EQ(eased.keyframes()[0].value, paint_before.keyframes()[0].value);
+  EXPECT_EQ(eased.keyframes()[1], paint_before.keyframes()[1]);
+  ASSERT_TRUE(history.undo(comp));
+  EXPECT_EQ(low_color().keyframes()[0], paint_before.keyframes()[0]);
+}
+
 TEST_F(ColorKeyframeCommandTest, ANonFinitePasteTimeChangesNothing) {
   put("opacity", key(1.0, 0.2f));
   const auto before = capture(comp);

@@ -512,6 +512,51 @@ TEST(ColorEffectRecords, ArrayFormRejectsSurplusElements) {
   EXPECT_EQ(record.lightness.base(), 0.25f);
 }
 
+TEST(ColorEffectRecords, ObjectFormIsLenientAndFailsWithExactTexts) {
+  const auto read = [](const char* text) { return Effect::from_json(nlohmann::json::parse(text)); };
+  const auto posterize = read(R"({"posterize": {}})");
+  ASSERT_TRUE(posterize);
+  EXPECT_EQ(*posterize, *Effect::create_default("posterize"));
+  EXPECT_EQ(posterize->get_if<PosterizeEffect>()->levels.base(), 8u);
+
+  const auto named = read(R"({"grayscale": {"display_name": "  "}})");
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->get_if<GrayscaleEffect>()->display_name, "  ");
+  EXPECT_EQ(named->get_if<GrayscaleEffect>()->amount.base(), 1.0f);
+
+  const auto sepia = read(R"({"sepia": {"blend_mode": [1, {}], "Intensity": 0.2}})");
+  ASSERT_TRUE(sepia);
+  EXPECT_EQ(sepia->get_if<SepiaEffect>()->intensity.base(), 1.0f);
+
+  const auto invert = read(R"({"invert": [false]})");
+  ASSERT_TRUE(invert);
+  EXPECT_FALSE(invert->get_if<InvertEffect>()->is_enabled.base());
+  EXPECT_EQ(invert->get_if<InvertEffect>()->strength.base(), 1.0f);
+
+  const auto threshold = read(R"({"threshold": {"threshold": 0.25}})");
+  ASSERT_TRUE(threshold);
+  EXPECT_EQ(threshold->get_if<ThresholdEffect>()->low_color.base(),
+            ColorValue::make_solid(Color{0, 0, 0, 1}));
+  EXPECT_EQ(threshold->get_if<ThresholdEffect>()->high_color.base(),
+            ColorValue::make_solid(Color{1, 1, 1, 1}));
+
+  struct Failure {
+    const char* json;
+    const char* text;  // a part of the message
+  };
+  const Failure failures[] = {
+      {R"({"brightness_contrast": {"display_name": null}})", "expected a string"},
+      {R"({"exposure": 3})", "expected struct ExposureEffect"},
+      {R"({"exposure": [true, "", 1, 2]})", "invalid length 4, expected fewer elements in array"},
+      {R"({"solarize": {"threshold": "high"}})", "failed to deserialize Property"},
+  };
+  for (const Failure& f : failures) {
+    const auto r = read(f.json);
+    ASSERT_FALSE(r) << f.json;
+    EXPECT_NE(r.error().message.find(f.text), std::string::npos) << r.error().message;
+  }
+}
+
 TEST(ColorEffectViews, U32ViewRoundsAndSaturates) {
   struct Case {
     float base;
