@@ -14,12 +14,13 @@ namespace quorble::command {
 
 namespace {
 
-// Pastes `incoming` (at their target times, in clipboard order; moved
-// from) onto `track` as if each were put on its own: one within 0.001 s of a keyframe
-// already there overwrites the first such keyframe in list order, time
-// included; any other is inserted in time order. `overwrote(n, old)` hears
-// of each keyframe that incoming keyframe n overwrote. An incoming keyframe
-// with a number that is not finite changes nothing.
+// Pastes `incoming` (at their target times, in clipboard order; moved from)
+// onto `track` as if each were put on its own: one within 0.001 s of a
+// keyframe already there overwrites the first such keyframe in list order,
+// time included; any other is inserted in time order. `overwrote(n, old)`
+// hears of each keyframe that incoming keyframe n overwrote. An incoming
+// keyframe that is not valid (a number that is not finite, an unknown
+// interpolation) changes nothing.
 //
 // A clipboard of many keyframes is pasted in one pass: keyframes are found
 // through millisecond buckets instead of a scan, and the list is sorted
@@ -41,7 +42,8 @@ void paste_onto_track(core::Property<T>& track, std::vector<core::PropertyKeyfra
   const auto valid = [](const K& k) {
     return std::isfinite(k.time) && core::Animatable<T>::is_finite(k.value) &&
            core::Animatable<core::Vec2>::is_finite(k.ease_in) &&
-           core::Animatable<core::Vec2>::is_finite(k.ease_out);
+           core::Animatable<core::Vec2>::is_finite(k.ease_out) &&
+           k.interpolation <= core::InterpolationType::Hold;
   };
   for (std::size_t n = 0; n < incoming.size(); ++n) {
     K& k = incoming[n];
