@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "command/actions/keyframe_move.h"
 #include "command/actions/layer.h"
 #include "command/actions/property.h"
 #include "command/history.h"
@@ -67,5 +68,60 @@ void BM_DeleteLayerAndUndo(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DeleteLayerAndUndo);
+
+// N keyframes pasted onto one colour-value track that already holds N at
+// every other frame (half overwrite, half go between), then undone. The
+// paste sorts the track once, so time grows linearly with N.
+void BM_PasteKeyframesOntoColorValue(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  core::Composition comp;
+  comp.config.frame_rate = 30;
+  const core::EntityId layer = comp.create_entity("Pasted");
+  comp.add_effect(layer, core::Effect::create_default(core::EffectKind::Threshold));
+  comp.access_color_value_property_by_name(
+      layer, "Threshold.low_color", [&](core::Property<core::ColorValue>& p) {
+        std::vector<core::PropertyKeyframe<core::ColorValue>> keys;
+        for (std::size_t i = 0; i < n; ++i) {
+          const float g = static_cast<float>(i % 10) / 10.0f;
+          keys.push_back({static_cast<double>(2 * i) / 30.0,
+                          core::ColorValue::make_solid(core::Color{0.0f, g, 0.0f, 1.0f}),
+                          core::kDefaultEaseIn, core::kDefaultEaseOut,
+                          core::InterpolationType::Linear});
+        }
+        p.set_keyframes(std::move(keys));
+      });
+  command::KeyframePasteEntry entry{"Threshold.low_color", {}};
+  for (std::size_t i = 0; i < n; ++i) {
+    core::Keyframe k = key(static_cast<double>(i) / 30.0, 1.0f);
+    k.color_value = core::ColorValue::make_solid(core::Color{1.0f, 0.0f, 0.0f, 1.0f});
+    entry.keyframes.push_back(std::move(k));
+  }
+  const auto track_size = [&] {
+    std::size_t size = 0;
+    comp.access_color_value_property_by_name(
+        layer, "Threshold.low_color",
+        [&](core::Property<core::ColorValue>& p) { size = p.keyframes().size(); });
+    return size;
+  };
+  if (track_size() != n) state.SkipWithError("track not reached");
+  command::CommandHistory history;
+  for (auto _ : state) {
+    auto paste = std::make_unique<command::PasteKeyframesCommand>(
+        layer, std::vector<command::KeyframePasteEntry>{entry}, 0.0);
+    if (!history.execute(std::move(paste), comp)) state.SkipWithError("execute failed");
+    state.PauseTiming();
+    if (track_size() != n + n / 2) state.SkipWithError("paste did not land");
+    state.ResumeTiming();
+    if (!history.undo(comp)) state.SkipWithError("undo failed");
+  }
+  state.SetComplexityN(static_cast<benchmark::IterationCount>(n));
+}
+BENCHMARK(BM_PasteKeyframesOntoColorValue)
+    ->Arg(125)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

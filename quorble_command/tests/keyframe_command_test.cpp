@@ -6,6 +6,7 @@
 #include "command/actions/keyframe.h"
 #include "command/actions/keyframe_move.h"
 #include "command_fixture.h"
+#include "core/components/effect/effect.h"
 #include "core/property/vec3_property.h"
 
 namespace quorble::command {
@@ -217,6 +218,272 @@ TEST_F(KeyframeCommandTest, MoveWithATimeThatIsNotFiniteIsRefusedAndChangesNothi
     EXPECT_DOUBLE_EQ(keys("opacity")[1].time, 2.0);
     EXPECT_FALSE(MoveKeyframesCommand(after, before, false).undo(comp).has_value());
     EXPECT_DOUBLE_EQ(keys("opacity")[1].time, 2.0);
+  }
+}
+
+// ---- colour values and pastes across tracks -------------------------------------------------
+
+class ColorKeyframeCommandTest : public KeyframeCommandTest {
+ protected:
+  ColorKeyframeCommandTest() { comp.add_effect(l, core::Effect::create_default(core::EffectKind::Threshold)); }
+  core::Property<core::ColorValue> low_color() {
+    std::optional<core::Property<core::ColorValue>> out;
+    comp.access_color_value_property_by_name(
+        l, "Threshold.low_color", [&](core::Property<core::ColorValue>& p) { out = p; });
+    if (!out) ADD_FAILURE() << "the threshold's low_color is not reachable";
+    return out.value_or(core::Property<core::ColorValue>{});
+  }
+  static core::Keyframe paint_key(double time, core::Color c,
+                                  core::InterpolationType interpolation) {
+    core::Keyframe k = key(time, c.r);
+    k.color_value = core::ColorValue::make_solid(c);
+    k.interpolation = interpolation;
+    return k;
+  }
+};
+
+TEST_F(ColorKeyframeCommandTest, ToggleAddsALinearKeyframeAndUndoRestoresTheProperty) {
+  comp.set_expression(l, "Threshold.low_color", "value");
+  const auto before = low_color();
+  const core::ColorValue red = core::ColorValue::make_solid(core::Color{1, 0, 0, 1});
+  ASSERT_TRUE(run(std::make_unique<ToggleColorValueKeyframeCommand>(l, "Threshold.low_color", 1.01, red)));
+  const auto toggled = low_color();
+  ASSERT_EQ(toggled.keyframes().size(), 1u);
+  EXPECT_DOUBLE_EQ(toggled.keyframes()[0].time, 1.0);  // snapped to the 30 fps grid
+  EXPECT_EQ(toggled.keyframes()[0].value, red);
+  EXPECT_EQ(toggled.keyframes()[0].interpolation, core::InterpolationType::Linear);
+  EXPECT_EQ(toggled.keyframes()[0].ease_in, (core::Vec2{1.0f, 1.0f}));
+  EXPECT_EQ(toggled.keyframes()[0].ease_out, (core::Vec2{0.0f, 0.0f}));
+  EXPECT_EQ(toggled.base(), before.base());
+
+  ASSERT_TRUE(history.undo(comp));
+  EXPECT_EQ(low_color(), before);
+  EXPECT_EQ(low_color().expression(), std::optional<std::string>("value"));
+  ASSERT_TRUE(history.redo(comp));
+  EXPECT_EQ(low_color(), toggled);
+
+  // Toggling the sole keyframe removes it; its colour stays as the base.
+  advance(10s);
+  ASSERT_TRUE(run(std::make_unique<ToggleColorValueKeyframeCommand>(
+      l, "Threshold.low_color", 1.0, core::ColorValue::make_solid(core::Color{0, 0, 1, 1}))));
+  EXPECT_FALSE(low_color().has_keyframes());
+  EXPECT_EQ(low_color().base(), red);
+}
+
+TEST_F(ColorKeyframeCommandTest, ToggleNextToAKeyframeAddsAndBesideTwoRemovesOnlyThatOne) {
+  comp.config.frame_rate = 0;
+  const core::ColorValue grey = core::ColorValue::make_solid(core::Color{0.5f, 0.5f, 0.5f, 1});
+  ASSERT_TRUE(run(std::make_unique<ToggleColorValueKeyframeCommand>(l, "Threshold.low_color", 1.0, grey)));
+  advance(10s);
+  ASSERT_TRUE(run(std::make_unique<ToggleColorValueKeyframeCommand>(l, "Threshold.low_color", 1.0015, grey)));
+  ASSERT_EQ(low_color().keyframes().size(), 2u);
+  const auto base = low_color().base();
+  advance(10s);
+  ASSERT_TRUE(run(std::make_unique<ToggleColorValueKeyframeCommand>(l, "Threshold.low_color", 1.0, grey)));
+  ASSERT_EQ(low_color().keyframes().size(), 1u);
+  EXPECT_DOUBLE_EQ(low_color().keyframes()[0].time, 1.0015);
+  EXPECT_EQ(low_color().base(), base);
+}
+
+TEST_F(ColorKeyframeCommandTest, ANonFiniteToggleTimeChangesNothing) {
+  const auto before = low_color();
+  const core::ColorValue red = core::ColorValue::make_solid(core::Color{1, 0, 0, 1});
+  for (double t : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    (void)run(std::make_unique<ToggleColorValueKeyframeCommand>(l, "Threshold.low_color", t, red));
+    EXPECT_EQ(low_color(), before);
+  }
+}
+
+// Each track keeps what it had: the undo puts back every keyframe the paste
+// overwrote, with its easing and interpolation, on every track.
+TEST_F(ColorKeyframeCommandTest, PasteOntoSeveralTracksUndoesEveryOverwrite) {
+  core::Keyframe held = key(1.0, 0.2f);
+  held.interpolation = core::InterpolationType::Hold;
+  put("opacity", held);
+  put("opacity", key(2.0, 0.4f));
+  core::Keyframe curved = key(1.0, 7.0f);
+  curved.interpolation = core::InterpolationType::Bezier;
+  curved.ease_out = {0.3f, 0.1f};
+  put("position_x", curved);
+  comp.access_color_value_property_by_name(l, "Threshold.low_color", [&](core::Property<core::ColorValue>& p) {
+    p.add_keyframe_full({1.0, core::ColorValue::make_solid(core::Color{0.25f, 1, 0, 1}),
+                         core::Vec2{0.2f, 0.2f}, core::Vec2{0.7f, 0.7f},
+                         core::InterpolationType::Hold});
+  });
+  const auto before = capture(comp);
+
+  std::vector<KeyframePasteEntry> entries{
+      {"opacity", {key(0.0, 0.9f), key(1.0, 0.8f)}},
+      {"position_x", {key(0.0, 3.0f)}},
+      {"Threshold.low_color", {paint_key(0.0, core::Color{1, 0, 0, 1}, core::InterpolationType::Linear),
+                     paint_key(0.5, core::Color{0, 0, 1, 1}, core::InterpolationType::Linear)}}};
+  auto paste = std::make_unique<PasteKeyframesCommand>(l, entries, 1.0);
+  auto* command = paste.get();
+  ASSERT_TRUE(run(std::move(paste)));
+  EXPECT_EQ(keys("opacity").size(), 2u);
+  EXPECT_EQ(keys("opacity")[0].value, 0.9f);
+  EXPECT_EQ(keys("opacity")[0].interpolation, core::InterpolationType::Linear);
+  EXPECT_EQ(keys("opacity")[1].value, 0.8f);
+  EXPECT_EQ(keys("position_x")[0].value, 3.0f);
+  ASSERT_EQ(low_color().keyframes().size(), 2u);
+  EXPECT_EQ(low_color().keyframes()[0].value.solid, (core::Color{1, 0, 0, 1}));
+  EXPECT_DOUBLE_EQ(low_color().keyframes()[1].time, 1.5);
+
+  // Every overwritten keyframe is on record, colour value included.
+  ASSERT_EQ(command->paste_records.size(), 5u);
+  std::size_t replaced = 0;
+  for (const KeyframePasteRecord& r : command->paste_records) {
+    if (!r.replaced) continue;
+    ++replaced;
+    if (r.property_path == "Threshold.low_color") {
+      ASSERT_TRUE(r.replaced->color_value.has_value());
+      EXPECT_EQ(r.replaced->color_value->solid, (core::Color{0.25f, 1, 0, 1}));
+      EXPECT_EQ(r.replaced->value, 0.25f);  // the red of the solid colour
+      EXPECT_EQ(r.replaced->interpolation, core::InterpolationType::Hold);
+    }
+  }
+  EXPECT_EQ(replaced, 4u);
+
+  ASSERT_TRUE(history.undo(comp));
+  expect_same(before, capture(comp), "after undo of a paste over three tracks");
+  ASSERT_TRUE(history.redo(comp));
+  EXPECT_EQ(keys("opacity")[0].value, 0.9f);
+  EXPECT_EQ(command->paste_records.size(), 5u);  // recorded on the first run only
+  ASSERT_TRUE(history.undo(comp));
+  expect_same(before, capture(comp), "after the second undo");
+}
+
+TEST_F(ColorKeyframeCommandTest, PastedKeyframesLandingTogetherLeaveTheLastOne) {
+  comp.config.frame_rate = 0;
+  std::vector<KeyframePasteEntry> entries{
+      {"Threshold.low_color", {paint_key(0.0, core::Color{1, 0, 0, 1}, core::InterpolationType::Linear),
+                     paint_key(0.0004, core::Color{0, 0, 1, 1}, core::InterpolationType::Hold)}},
+      {"opacity", {key(0.0, 0.1f), key(0.0004, 0.3f)}},
+      {"Threshold.threshold", {key(0.25, 0.5f)}}};  // no colour value: skipped on a paint track only
+  entries[0].keyframes.push_back(key(3.0, 1.0f));  // carries no paint: skipped
+  auto paste = std::make_unique<PasteKeyframesCommand>(l, entries, 2.0);
+  auto* command = paste.get();
+  ASSERT_TRUE(run(std::move(paste)));
+  ASSERT_EQ(low_color().keyframes().size(), 1u);
+  EXPECT_DOUBLE_EQ(low_color().keyframes()[0].time, 2.0004);
+  EXPECT_EQ(low_color().keyframes()[0].value.solid, (core::Color{0, 0, 1, 1}));
+  EXPECT_EQ(low_color().keyframes()[0].interpolation, core::InterpolationType::Hold);
+  ASSERT_EQ(keys("opacity").size(), 1u);
+  EXPECT_EQ(keys("opacity")[0].value, 0.3f);
+  EXPECT_DOUBLE_EQ(keys("opacity")[0].time, 2.0004);
+  ASSERT_EQ(keys("Threshold.threshold").size(), 1u);
+  // The second landing names the first pasted keyframe as the one it replaced.
+  std::size_t low_records = 0;
+  for (const KeyframePasteRecord& r : command->paste_records) {
+    if (r.property_path != "Threshold.low_color") continue;
+    ++low_records;
+    if (low_records == 2) {
+      ASSERT_TRUE(r.replaced.has_value());
+      EXPECT_EQ(r.replaced->color_value->solid, (core::Color{1, 0, 0, 1}));
+    }
+  }
+  EXPECT_EQ(low_records, 2u);
+}
+
+// One paste both overwrites and inserts: each copied keyframe sees the
+// track as the ones before it left it.
+TEST_F(KeyframeCommandTest, PasteOverwritesAndInsertsInClipboardOrder) {
+  comp.config.frame_rate = 0;
+  core::Keyframe held = key(1.0, 1.0f);
+  held.interpolation = core::InterpolationType::Hold;
+  put("opacity", key(0.0, 0.0f));
+  put("opacity", held);
+  put("opacity", key(2.0, 2.0f));
+  std::vector<KeyframePasteEntry> entries{
+      {"opacity",
+       {key(0.5, 0.5f), key(1.0004, 0.6f), key(1.5, 0.7f), key(0.5002, 0.8f), key(-1.0, 0.9f)}}};
+  auto paste = std::make_unique<PasteKeyframesCommand>(l, entries, 0.0);
+  auto* command = paste.get();
+  ASSERT_TRUE(run(std::move(paste)));
+  const auto now = keys("opacity");
+  const std::vector<std::pair<double, float>> want{
+      {-1.0, 0.9f}, {0.0, 0.0f}, {0.5002, 0.8f}, {1.0004, 0.6f}, {1.5, 0.7f}, {2.0, 2.0f}};
+  ASSERT_EQ(now.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_DOUBLE_EQ(now[i].time, want[i].first) << i;
+    EXPECT_EQ(now[i].value, want[i].second) << i;
+  }
+  EXPECT_EQ(now[3].interpolation, core::InterpolationType::Linear);  // the copy's, not Hold
+  ASSERT_EQ(command->paste_records.size(), 5u);
+  EXPECT_FALSE(command->paste_records[0].replaced);
+  ASSERT_TRUE(command->paste_records[1].replaced);
+  EXPECT_EQ(command->paste_records[1].replaced->value, 1.0f);
+  EXPECT_EQ(command->paste_records[1].replaced->interpolation, core::InterpolationType::Hold);
+  EXPECT_FALSE(command->paste_records[2].replaced);
+  ASSERT_TRUE(command->paste_records[3].replaced);  // the keyframe this paste put at 0.5
+  EXPECT_EQ(command->paste_records[3].replaced->value, 0.5f);
+  EXPECT_FALSE(command->paste_records[4].replaced);
+}
+
+// A paste through a channel name edits that channel of the paint only.
+TEST_F(ColorKeyframeCommandTest, PasteThroughAChannelNameKeepsTheOtherChannels) {
+  comp.config.frame_rate = 0;
+  comp.access_color_value_property_by_name(l, "Threshold.low_color", [&](core::Property<core::ColorValue>& p) {
+    p.add_keyframe(core::ColorValue::make_solid(core::Color{0.1f, 0.2f, 0.3f, 1}), 1.0);
+  });
+  std::vector<KeyframePasteEntry> entries{{"Threshold.low_color.g", {key(0.0, 0.9f), key(1.0, 0.4f)}}};
+  ASSERT_TRUE(run(std::make_unique<PasteKeyframesCommand>(l, entries, 1.0)));
+  const auto property = low_color();
+  ASSERT_EQ(property.keyframes().size(), 2u);
+  EXPECT_EQ(property.keyframes()[0].value.solid, (core::Color{0.1f, 0.9f, 0.3f, 1}));
+  EXPECT_DOUBLE_EQ(property.keyframes()[1].time, 2.0);
+  EXPECT_EQ(property.keyframes()[1].value.solid.g, 0.4f);
+}
+
+TEST_F(ColorKeyframeCommandTest, MovesAndEasingsReachTheColourEffectsFields) {
+  comp.config.frame_rate = 0;
+  comp.add_effect(l, core::Effect::create_default(core::EffectKind::Invert));
+  put("Invert.strength", key(0.0, 0.1f));
+  put("Invert.strength", key(3.0, 0.3f));
+  const std::vector<KeyframeTrack> before{{l, "Invert.strength", keys("Invert.strength")}};
+  const std::vector<KeyframeTrack> after{
+      {l, "Invert.strength", {key(2.0, 0.5f), key(1.0, 0.6f), key(1.0, 0.7f)}}};
+  ASSERT_TRUE(run(std::make_unique<MoveKeyframesCommand>(before, after, false)));
+  const auto moved = keys("Invert.strength");
+  ASSERT_EQ(moved.size(), 3u);
+  EXPECT_EQ(moved[0].value, 0.6f);  // equal times keep the track's order
+  EXPECT_EQ(moved[1].value, 0.7f);
+  EXPECT_DOUBLE_EQ(moved[2].time, 2.0);
+  ASSERT_TRUE(history.undo(comp));
+  EXPECT_EQ(keys("Invert.strength"), before[0].keyframes);
+  advance(10s);
+  ASSERT_TRUE(run(std::make_unique<MoveKeyframesCommand>(
+      before, std::vector<KeyframeTrack>{{l, "Invert.strength", {}}}, false)));
+  EXPECT_TRUE(keys("Invert.strength").empty());
+
+  // Easing one channel of a paint keyframe eases the whole keyframe.
+  comp.access_color_value_property_by_name(l, "Threshold.low_color", [&](core::Property<core::ColorValue>& p) {
+    p.add_keyframe(core::ColorValue::make_solid(core::Color{0.1f, 0.2f, 0.3f, 1}), 1.0);
+    p.add_keyframe(core::ColorValue::make_solid(core::Color{0.4f, 0.5f, 0.6f, 1}), 2.0);
+  });
+  const auto paint_before = low_color();
+  advance(10s);
+  auto ease = std::make_unique<UpdateKeyframeEasingCommand>(l, "Threshold.low_color.g", 1.0);
+  ease->ease_out = core::Vec2{0.3f, 0.0f};
+  ASSERT_TRUE(run(std::move(ease)));
+  const auto eased = low_color();
+  EXPECT_EQ(eased.keyframes()[0].ease_out, (core::Vec2{0.3f, 0.0f}));
+  EXPECT_EQ(eased.keyframes()[0].interpolation, core::InterpolationType::Bezier);
+  EXPECT_EQ(eased.keyframes()[0].value, paint_before.keyframes()[0].value);
+  EXPECT_EQ(eased.keyframes()[1], paint_before.keyframes()[1]);
+  ASSERT_TRUE(history.undo(comp));
+  EXPECT_EQ(low_color().keyframes()[0], paint_before.keyframes()[0]);
+}
+
+TEST_F(ColorKeyframeCommandTest, ANonFinitePasteTimeChangesNothing) {
+  put("opacity", key(1.0, 0.2f));
+  const auto before = capture(comp);
+  std::vector<KeyframePasteEntry> entries{
+      {"opacity", {key(0.0, 0.9f)}},
+      {"Threshold.low_color", {paint_key(0.0, core::Color{1, 0, 0, 1}, core::InterpolationType::Linear)}}};
+  for (double t : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+    (void)run(std::make_unique<PasteKeyframesCommand>(l, entries, t));
+    expect_same(before, capture(comp), "after a paste at a time that is not finite");
   }
 }
 

@@ -72,6 +72,31 @@ TEST_F(LayerCommandTest, UndoneDeleteKeepsIdentityStateAndPlace) {
   EXPECT_EQ(name_of(b), "<gone>");
 }
 
+// A deleted layer comes back with its keyframes as they were: Hold and
+// Bezier keyframes keep their interpolation and easing.
+TEST_F(LayerCommandTest, UndoneDeleteKeepsKeyframeInterpolation) {
+  const core::EntityId a = layer("A");
+  core::Keyframe hold = key(0.0, 0.2f);
+  hold.interpolation = core::InterpolationType::Hold;
+  core::Keyframe bezier = key(1.0, 0.8f);
+  bezier.interpolation = core::InterpolationType::Bezier;
+  bezier.ease_in = {0.25f, 0.1f};
+  bezier.ease_out = {0.75f, 0.9f};
+  const core::PropertyAddress opacity = comp.require_property_address(a, "opacity");
+  comp.apply_keyframe_address_internal(opacity, hold);
+  comp.apply_keyframe_address_internal(opacity, bezier);
+  const auto before = capture(comp);
+  ASSERT_TRUE(run(std::make_unique<DeleteLayerCommand>(a)));
+  ASSERT_TRUE(history.undo(comp));
+  expect_same(before, capture(comp), "after undo of deleting a keyframed layer");
+  const auto keys = comp.get_keyframes(a, "opacity");
+  ASSERT_TRUE(keys && keys->size() == 2u);
+  EXPECT_EQ((*keys)[0].interpolation, core::InterpolationType::Hold);
+  EXPECT_EQ((*keys)[1].interpolation, core::InterpolationType::Bezier);
+  EXPECT_EQ((*keys)[1].ease_in, (core::Vec2{0.25f, 0.1f}));
+  EXPECT_EQ((*keys)[1].ease_out, (core::Vec2{0.75f, 0.9f}));
+}
+
 // A deleted layer's expression links leave with it, so the layers it read
 // are no longer evaluated for it; an undo, or a restore on its own, brings
 // the links back.

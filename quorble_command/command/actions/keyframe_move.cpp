@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "command/resolve.h"
 #include "core/composition/composition.h"
@@ -11,24 +14,69 @@ namespace quorble::command {
 
 namespace {
 
-// Writes `k` over the track's first keyframe at its time, or inserts it in
-// time order; answers the keyframe that stood there.
-template <class T>
-std::optional<core::PropertyKeyframe<T>> put_keyframe(core::Property<T>& track,
-                                                      core::PropertyKeyframe<T> k) {
-  std::vector<core::PropertyKeyframe<T>> list(track.keyframes().begin(), track.keyframes().end());
-  std::optional<core::PropertyKeyframe<T>> replaced;
-  const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) {
-    return core::keyframe_times_match(e.time, k.time);
-  });
-  if (it != list.end()) {
-    replaced = *it;
-    *it = std::move(k);
-  } else {
-    list.push_back(std::move(k));
+// Pastes `incoming` (at their target times, in clipboard order; moved from)
+// onto `track` as if each were put on its own: one within 0.001 s of a
+// keyframe already there overwrites the first such keyframe in list order,
+// time included; any other is inserted in time order. `overwrote(n, old)`
+// hears of each keyframe that incoming keyframe n overwrote. An incoming
+// keyframe that is not valid (a number that is not finite, an unknown
+// interpolation) changes nothing.
+//
+// A clipboard of many keyframes is pasted in one pass: keyframes are found
+// through millisecond buckets instead of a scan, and the list is sorted
+// once, by set_keyframes, at the end.
+template <class T, class Overwrote>
+void paste_onto_track(core::Property<T>& track, std::vector<core::PropertyKeyframe<T>>&& incoming,
+                      Overwrote&& overwrote) {
+  using K = core::PropertyKeyframe<T>;
+  std::vector<K> list(track.keyframes().begin(), track.keyframes().end());
+  list.reserve(list.size() + incoming.size());
+  // Two matching times differ by less than a millisecond, so their buckets
+  // are neighbours. The bucket is a whole-valued double: no integer
+  // conversion can overflow, and where a millisecond is below the times'
+  // resolution only equal times match and they share a bucket.
+  const auto bucket_of = [](double time) { return std::floor(time * 1000.0); };
+  std::unordered_map<double, std::vector<std::size_t>> buckets;
+  buckets.reserve(list.size() + incoming.size());
+  for (std::size_t i = 0; i < list.size(); ++i) buckets[bucket_of(list[i].time)].push_back(i);
+  const auto valid = [](const K& k) {
+    return std::isfinite(k.time) && core::Animatable<T>::is_finite(k.value) &&
+           core::Animatable<core::Vec2>::is_finite(k.ease_in) &&
+           core::Animatable<core::Vec2>::is_finite(k.ease_out) &&
+           k.interpolation <= core::InterpolationType::Hold;
+  };
+  for (std::size_t n = 0; n < incoming.size(); ++n) {
+    K& k = incoming[n];
+    if (!valid(k)) continue;
+    // The first match in list order: the earliest time, then the keyframe
+    // that was there first (the sorted list keeps equal times in that order).
+    const double b = bucket_of(k.time);
+    std::size_t best = list.size();
+    for (const double near : {b - 1.0, b, b + 1.0}) {
+      const auto it = buckets.find(near);
+      if (it == buckets.end()) continue;
+      for (const std::size_t i : it->second) {
+        if (!core::keyframe_times_match(list[i].time, k.time)) continue;
+        if (best == list.size() || list[i].time < list[best].time ||
+            (list[i].time == list[best].time && i < best)) {
+          best = i;
+        }
+      }
+    }
+    if (best != list.size()) {
+      overwrote(n, std::as_const(list[best]));
+      const double old_bucket = bucket_of(list[best].time);
+      list[best] = std::move(k);
+      if (const double now = bucket_of(list[best].time); now != old_bucket) {
+        std::erase(buckets[old_bucket], best);
+        buckets[now].push_back(best);
+      }
+    } else {
+      buckets[b].push_back(list.size());
+      list.push_back(std::move(k));
+    }
   }
-  track.set_keyframes(std::move(list));
-  return replaced;
+  track.set_keyframes(std::move(list));  // stable by time; every number is finite
 }
 
 core::Keyframe to_generic(const core::PropertyKeyframe<float>& k) {
@@ -128,33 +176,42 @@ CommandResult PasteKeyframesCommand::execute(core::Composition& composition) {
     if (type == core::PropertyValueType::ColorValue) {
       composition.access_color_value_property_by_name(
           entity_id, address.stack_property_name(), [&](core::Property<core::ColorValue>& p) {
+            std::vector<core::PropertyKeyframe<core::ColorValue>> incoming;
+            std::vector<double> times;
+            incoming.reserve(entry->keyframes.size());
+            times.reserve(entry->keyframes.size());
             for (const core::Keyframe& k : entry->keyframes) {
               if (!k.color_value) continue;
               const double t = resolve::snap_to_frame(k.time + paste_time, fps);
-              auto replaced = put_keyframe(
-                  p, core::PropertyKeyframe<core::ColorValue>{t, *k.color_value, k.ease_in,
-                                                              k.ease_out, k.interpolation});
-              std::optional<core::Keyframe> record;
-              if (replaced) {
-                record = core::Keyframe{replaced->time,          0.0f,
-                                        replaced->value,         replaced->ease_in,
-                                        replaced->ease_out,      replaced->interpolation};
-              }
-              records.push_back({entry->property_path, t, record});
+              incoming.push_back({t, *k.color_value, k.ease_in, k.ease_out, k.interpolation});
+              times.push_back(t);
             }
+            records.reserve(times.size());
+            for (const double t : times) records.push_back({entry->property_path, t, std::nullopt});
+            paste_onto_track(p, std::move(incoming),
+                             [&](std::size_t n, const core::PropertyKeyframe<core::ColorValue>& r) {
+                               // The number of a paint is the red of the colour it shows.
+                               records[n].replaced = core::Keyframe{
+                                   r.time, core::Animatable<core::ColorValue>::get_channel(r.value, 'r'),
+                                   r.value, r.ease_in, r.ease_out, r.interpolation};
+                             });
           });
     } else {
       bool found = false;
       composition.access_scalar_keyframe_track_mut_address(
           address, [&](core::Property<float>& track) {
             found = true;
+            std::vector<core::PropertyKeyframe<float>> incoming;
+            incoming.reserve(entry->keyframes.size());
             for (const core::Keyframe& k : entry->keyframes) {
-              const double t = resolve::snap_to_frame(k.time + paste_time, fps);
-              auto replaced = put_keyframe(track, to_scalar(k, t));
-              std::optional<core::Keyframe> record;
-              if (replaced) record = to_generic(*replaced);
-              records.push_back({entry->property_path, t, record});
+              incoming.push_back(to_scalar(k, resolve::snap_to_frame(k.time + paste_time, fps)));
             }
+            records.reserve(incoming.size());
+            for (const auto& k : incoming) records.push_back({entry->property_path, k.time, std::nullopt});
+            paste_onto_track(track, std::move(incoming),
+                             [&](std::size_t n, const core::PropertyKeyframe<float>& r) {
+                               records[n].replaced = to_generic(r);
+                             });
             return true;
           });
       if (!found) {
@@ -177,6 +234,7 @@ CommandResult PasteKeyframesCommand::execute(core::Composition& composition) {
       }
     }
     if (first) {
+      paste_records.reserve(paste_records.size() + records.size());
       for (KeyframePasteRecord& r : records) paste_records.push_back(std::move(r));
     }
     composition.increment_property_version_for_address(address);

@@ -344,6 +344,13 @@ bool LayerComponent::view_property_bool(std::string_view name,
 }
 bool LayerComponent::access_property_bool(std::string_view name,
                                           FunctionRef<void(Property<bool>&)> fn) {
+  // As the view: a write must not reach a switch that reads never see.
+  if (TransformEffect* t = layer_transform()) {
+    const PropertyNameTest test(name, TransformEffect::kTypeName);
+    if (!test.matches("lock_scale")) return false;
+    fn(t->lock_scale);
+    return true;
+  }
   return QUORBLE_TYPED(access_property_bool, QUORBLE_RECORD(c, access_bool),
                        QUORBLE_RECORD(e, access_bool));
 }
