@@ -42,7 +42,11 @@ void main() {
   h = h - floor(h);
   float s = clamp(hsl.y * hue_saturation_uniforms.saturation, 0.0, 1.0);
   float l = clamp(hsl.z + hue_saturation_uniforms.lightness, 0.0, 1.0);
-  out_color = vec4(hsl_to_rgb(vec3(h, s, l)) * c.a, c.a);
+  // The prelude's `hsl_to_rgb` without its six-way branch (the same
+  // values): a software rasteriser runs every side of a per-pixel branch.
+  float chroma = (1.0 - abs(2.0 * l - 1.0)) * s;
+  vec3 k = clamp(abs(mod(h * 6.0 + vec3(0.0, 4.0, 2.0), 6.0) - 3.0) - 1.0, 0.0, 1.0);
+  out_color = vec4((vec3(l) + chroma * (k - vec3(0.5))) * c.a, c.a);
 }
 )glsl";
 
