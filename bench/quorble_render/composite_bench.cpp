@@ -6,16 +6,25 @@
 // lavapipe's rasterisation, and reports its time as a multiple of the plain
 // pass measured in the same run ("x_plain_pass").
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
+extern char** environ;
+
+#include "core/components/effect/effect.h"
+#include "core/components/effect/impls/color.h"
 #include "core/components/effect/impls/transform.h"
 #include "core/composition/composition.h"
+#include "render/effects/basic_color.h"
 #include "render/effects/transform.h"
 #include "render/renderer.h"
 #include "render/shaders/shader_library.h"
@@ -214,6 +223,150 @@ void BM_TransformPass1080p(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_TransformPass1080p)->Unit(benchmark::kMillisecond);
+
+// The nine colour adjustments, each one pass over a 1080p layer.
+struct ColorCase {
+  const char* name;
+  std::unique_ptr<EffectRenderHandler> (*make)();
+  core::Effect (*effect)();
+};
+
+template <class H>
+std::unique_ptr<EffectRenderHandler> make_color_handler() {
+  return std::make_unique<H>();
+}
+
+const ColorCase kColorCases[] = {
+    {"HueSaturation", &make_color_handler<HueSaturationHandler>,
+     [] {
+       core::HueSaturationEffect e;
+       e.hue.set_base(120.0f);
+       e.saturation.set_base(0.6f);
+       return core::Effect(e);
+     }},
+    {"BrightnessContrast", &make_color_handler<BrightnessContrastHandler>,
+     [] {
+       core::BrightnessContrastEffect e;
+       e.brightness.set_base(0.1f);
+       e.contrast.set_base(1.5f);
+       return core::Effect(e);
+     }},
+    {"Sepia", &make_color_handler<SepiaHandler>, [] { return core::Effect(core::SepiaEffect{}); }},
+    {"Invert", &make_color_handler<InvertHandler>, [] { return core::Effect(core::InvertEffect{}); }},
+    {"Exposure", &make_color_handler<ExposureHandler>,
+     [] {
+       core::ExposureEffect e;
+       e.exposure.set_base(1.0f);
+       return core::Effect(e);
+     }},
+    {"Solarize", &make_color_handler<SolarizeHandler>, [] { return core::Effect(core::SolarizeEffect{}); }},
+    {"Grayscale", &make_color_handler<GrayscaleHandler>, [] { return core::Effect(core::GrayscaleEffect{}); }},
+    {"Posterize", &make_color_handler<PosterizeHandler>, [] { return core::Effect(core::PosterizeEffect{}); }},
+    {"Threshold", &make_color_handler<ThresholdHandler>, [] { return core::Effect(core::ThresholdEffect{}); }},
+};
+
+// One application of `handler` over layer 0, submitted and waited for.
+void color_pass(Scene& s, const EffectRenderHandler& handler, const core::Effect& effect) {
+  s.renderer->pool.advance_frame();
+  auto e = must(s.context->device.create_command_encoder("Bench"), "encoder");
+  EffectContext ctx{&s.context->device, &s.context->queue, &e, &s.renderer->pool, s.views[0],
+                    s.renderer->resources.pipelines.effect_sampler, kWidth, kHeight, kWidth, kHeight};
+  auto out = handler.apply(ctx, effect);
+  s.finish(e);
+  if (!out) std::abort();
+  s.renderer->pool.return_texture(std::move(*out));
+}
+
+// Goal: at most 1.5 times the plain pass.
+void BM_ColorEffect1080p(benchmark::State& state) {
+  auto& s = scene();
+  const ColorCase& c = kColorCases[state.range(0)];
+  state.SetLabel(c.name);
+  auto handler = c.make();
+  handler->init(s.context->device, gpu::TextureFormat::Rgba8Unorm, 1);
+  const core::Effect effect = c.effect();
+  run_against_plain_pass(state, [&] { color_pass(s, *handler, effect); });
+}
+BENCHMARK(BM_ColorEffect1080p)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+
+double color_ffmpeg_seconds(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return -1.0;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// FFmpeg's nearest filter on a 1080p frame beside our handler in the same
+// run: FFmpeg's per-frame cost is a run of 30 frames with the filter minus
+// the same run without it (in the filter's own pixel format), divided by 30.
+// The reported time is FFmpeg's; "handler_ms" is our pass's median and
+// "x_ffmpeg" the ratio (goal: at most 1).
+struct FfmpegColorCase {
+  const char* filter;
+  std::size_t handler;  // index into kColorCases
+  const char* format;
+  const char* options;
+};
+
+const FfmpegColorCase kFfmpegColorCases[] = {
+    {"huesaturation", 0, "rgba", "huesaturation=hue=120:saturation=-0.4"},
+    {"eq", 1, "yuv420p", "eq=brightness=0.1:contrast=1.5"},
+    {"negate", 3, "rgba", "negate"},
+    {"exposure", 4, "gbrapf32", "exposure=exposure=1"},
+    {"monochrome", 6, "yuv420p", "monochrome"},
+    {"colorchannelmixer", 2, "rgba",
+     "colorchannelmixer=.393:.769:.189:0:.349:.686:.168:0:.272:.534:.131:0"},
+};
+
+void BM_FfmpegColorFilter1080p(benchmark::State& state) {
+  constexpr int kFrames = 30;
+  const FfmpegColorCase& f = kFfmpegColorCases[state.range(0)];
+  state.SetLabel(f.filter);
+  const auto args = [&](bool filtered) {
+    const std::string chain = std::string("format=") + f.format + (filtered ? std::string(",") + f.options : "");
+    return std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                                    "testsrc2=s=1920x1080:r=30", "-frames:v", std::to_string(kFrames),
+                                    "-vf", chain, "-f", "null", "-"};
+  };
+  std::vector<double> ffmpeg;
+  for (auto _ : state) {
+    const double base = color_ffmpeg_seconds(args(false));
+    const double with = color_ffmpeg_seconds(args(true));
+    if (base < 0 || with < 0) {
+      state.SkipWithError("ffmpeg is not available");
+      return;
+    }
+    ffmpeg.push_back(std::max(with - base, 0.0) / kFrames);
+    state.SetIterationTime(ffmpeg.back());
+  }
+  auto& s = scene();
+  const ColorCase& c = kColorCases[f.handler];
+  auto handler = c.make();
+  handler->init(s.context->device, gpu::TextureFormat::Rgba8Unorm, 1);
+  const core::Effect effect = c.effect();
+  for (int i = 0; i < 3; ++i) color_pass(s, *handler, effect);
+  std::vector<double> ours;
+  for (int i = 0; i < 11; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    color_pass(s, *handler, effect);
+    ours.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  const double handler_s = median(std::move(ours));
+  const double ffmpeg_s = median(std::move(ffmpeg));
+  state.counters["handler_ms"] = handler_s * 1e3;
+  if (ffmpeg_s > 0) state.counters["x_ffmpeg"] = handler_s / ffmpeg_s;
+}
+BENCHMARK(BM_FfmpegColorFilter1080p)
+    ->DenseRange(0, 5)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Compiling every entry point of the library, as a process does once at
 // start-up. A per-iteration comment defeats the process-wide compile cache.

@@ -1,8 +1,8 @@
 // A whole composition rendered through the frame renderer and compared with
 // a stored reference: shapes with strokes and a gradient, text, an image, a
-// precomposition, a parented layer, a blur and a track matte. On a
-// difference the test writes "<name>.actual.png" beside the reference so a
-// person can look at both.
+// precomposition, a parented layer, a blur, colour effects and a track
+// matte. On a difference the test writes "<name>.actual.png" beside the
+// reference so a person can look at both.
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include "core/components/content/shape.h"
 #include "core/components/content/text.h"
 #include "core/components/effect/effect.h"
+#include "core/components/effect/impls/color.h"
 #include "core/components/effect/impls/distort.h"
 #include "core/components/effect/impls/transition.h"
 #include "core/composition/entity_manager.h"
@@ -165,6 +166,24 @@ TEST_F(FrameReferenceTest, WholeCompositionMatchesTheReference) {
   core::BlurEffect blur;
   blur.radius.set_base(5.0f);
   c.add_effect(blurred, core::Effect(blur));
+
+  // A gradient turned by 120 degrees, cut into three levels per channel and
+  // then inverted by a quarter: one pass per colour effect.
+  ColorValue warm = ColorValue::make_solid({0, 0, 0, 1});
+  warm.style = core::ColorStyle::Linear;
+  warm.gradient_start = {0.95f, 0.3f, 0.1f, 1.0f};
+  warm.gradient_end = {0.95f, 0.9f, 0.2f, 1.0f};
+  warm.gradient_stop_count = 0;
+  const auto graded = layer(c, "Graded", shape(core::ShapeType{core::ShapeType::Rect{}}, 60, 40, warm), 35, -50);
+  core::HueSaturationEffect turn;
+  turn.hue.set_base(120.0f);
+  c.add_effect(graded, core::Effect(turn));
+  core::PosterizeEffect levels;
+  levels.levels.set_base(3u);
+  c.add_effect(graded, core::Effect(levels));
+  core::InvertEffect invert;
+  invert.strength.set_base(0.25f);
+  c.add_effect(graded, core::Effect(invert));
 
   // The title shows only where its hidden matte lies: a band through the
   // middle of the first letters, ending inside the third.

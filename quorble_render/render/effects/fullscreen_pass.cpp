@@ -51,7 +51,8 @@ std::optional<gpu::Texture> run_fullscreen_effect(const EffectContext& context,
                                                   const std::string& name,
                                                   std::span<const std::byte> uniforms,
                                                   std::string_view bind_group_suffix) {
-  if (!pipeline || !context.device || !context.encoder || !context.pool) return std::nullopt;
+  if (!pipeline || !context.device || !context.queue || !context.encoder || !context.pool)
+    return std::nullopt;
   auto texture = context.pool->get_texture(
       *context.device, std::max(context.output_width, 1u), std::max(context.output_height, 1u),
       context.format,
@@ -65,22 +66,32 @@ std::optional<gpu::Texture> run_fullscreen_effect(const EffectContext& context,
   };
   auto view = texture->create_view();
   if (!view) return give_back();
-  auto buffer = context.device->create_buffer_init(
-      {name + " Uniforms", uniforms, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
-  if (!buffer) return give_back();
+  // The uniform buffer comes from the pool and goes back after recording:
+  // the pool holds it for the frames-in-flight delay, so the GPU has read
+  // it before anyone writes it again.
+  auto got = context.pool->get_buffer_with_status(
+      *context.device, uniforms.size(), gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst,
+      name + " Uniforms");
+  if (!got) return give_back();
+  gpu::Buffer buffer = std::move(got->first);
+  if (got->second && context.stats) ++context.stats->buffers_created;
+  const auto give_back_both = [&] {
+    context.pool->return_buffer(std::move(buffer));
+    return give_back();
+  };
+  if (!context.queue->write_buffer(buffer, 0, uniforms)) return give_back_both();
   if (FrameCounters* stats = context.stats) {
-    ++stats->buffers_created;
     ++stats->buffer_write_calls;
     stats->buffer_write_bytes += uniforms.size();
   }
   auto group = create_simple_bind_group(*context.device, pipeline.layout,
                                         name + std::string(bind_group_suffix),
-                                        context.input, context.sampler, *buffer);
-  if (!group) return give_back();
+                                        context.input, context.sampler, buffer);
+  if (!group) return give_back_both();
   gpu::RenderPassColorAttachment a{*view};
   a.clear_value = {0, 0, 0, 0};
   auto pass = context.encoder->begin_render_pass({name + " Pass", {a}});
-  if (!pass) return give_back();
+  if (!pass) return give_back_both();
   (void)pass->set_pipeline(pipeline.pipeline);
   (void)pass->set_bind_group(0, *group);
   (void)pass->draw(3, 1);
@@ -90,6 +101,7 @@ std::optional<gpu::Texture> run_fullscreen_effect(const EffectContext& context,
     ++stats->render_passes;
     ++stats->draw_calls;
   }
+  context.pool->return_buffer(std::move(buffer));
   return *texture;
 }
 

@@ -30,7 +30,11 @@ FullscreenEffectPipeline build_fullscreen_effect_pipeline(const gpu::Device& dev
 
 // Records the pass ("<name> Pass") into "<name> Output" with the bind
 // group "<name><bind_group_suffix>"; nothing when a GPU object cannot be
-// made.
+// made. The uniform bytes go into a pooled buffer ("<name> Uniforms",
+// counted in `buffers_created` only when the pool had to make it) that is
+// handed back to the pool once the pass is recorded. The pass draws one
+// triangle over the whole target from the vertex index alone, so it binds
+// no vertex buffer.
 std::optional<gpu::Texture> run_fullscreen_effect(const EffectContext& context,
                                                   const FullscreenEffectPipeline& pipeline,
                                                   const std::string& name,

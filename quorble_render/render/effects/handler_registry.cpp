@@ -6,6 +6,7 @@
 
 #include "core/base/log_target.h"
 #include "core/components/effect/effect.h"
+#include "render/effects/basic_color.h"
 #include "render/effects/blur.h"
 #include "render/effects/direct_mask.h"
 #include "render/effects/find_edges.h"
@@ -108,6 +109,15 @@ const EffectHandlerRegistration kRegistrations[] = {
     {BlurHandler::kName, &make<BlurHandler>},
     {SharpenHandler::kName, &make<SharpenHandler>},
     {TransformHandler::kName, &make<TransformEffectHandler>},
+    {HueSaturationHandler::kName, &make<HueSaturationHandler>},
+    {BrightnessContrastHandler::kName, &make<BrightnessContrastHandler>},
+    {SepiaHandler::kName, &make<SepiaHandler>},
+    {InvertHandler::kName, &make<InvertHandler>},
+    {ExposureHandler::kName, &make<ExposureHandler>},
+    {SolarizeHandler::kName, &make<SolarizeHandler>},
+    {GrayscaleHandler::kName, &make<GrayscaleHandler>},
+    {PosterizeHandler::kName, &make<PosterizeHandler>},
+    {ThresholdHandler::kName, &make<ThresholdHandler>},
 };
 
 }  // namespace
