@@ -108,22 +108,29 @@ bool toolbar_begin_menu(toolkit::WidgetId id, const toolkit::Rect& button, float
                                                            ImGuiWindowFlags_NoSavedSettings);
 }
 
-bool toolbar_menu_entry(std::uint32_t glyph, std::string_view label) {
+bool toolbar_menu_entry(toolkit::Context& ui, std::uint32_t glyph, std::string_view label) {
   const std::string text = glyph != 0 ? components::icons::icon_label_text(glyph, label) : std::string(label);
-  return ImGui::Selectable(text.c_str());
+  const bool chosen = ImGui::Selectable(text.c_str());
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  toolkit::record_widget_info(ui, {.id = ImGui::GetItemID(),
+                                   .role = toolkit::WidgetRole::Button,
+                                   .label = std::string(label),
+                                   .bounds = {min.x, min.y, max.x, max.y}});
+  return chosen;
 }
 
 void draw_add_layer_menu(toolkit::Context& ui, editor_state::EditorState& state, core::Composition& composition,
                          command::CommandHistory& history) {
   using controllers::TimelineController;
   const auto language = state.ui_language;
-  if (toolbar_menu_entry(kToolbarCameraGlyph, i18n::tr(language, "timeline.camera"))) {
+  if (toolbar_menu_entry(ui, kToolbarCameraGlyph, i18n::tr(language, "timeline.camera"))) {
     TimelineController::add_camera_layer(composition, history, state);
   }
   ImGui::Separator();
   ImGui::TextDisabled("%s", std::string(i18n::tr(language, "timeline.shape_section")).c_str());
   for (const ToolbarShape& shape : kToolbarShapes) {
-    if (toolbar_menu_entry(shape.glyph, shape.name)) TimelineController::add_layer(composition, history, state, shape.name);
+    if (toolbar_menu_entry(ui, shape.glyph, shape.name)) TimelineController::add_layer(composition, history, state, shape.name);
   }
   ImGui::Separator();
   for (const core::ContentKind kind : kToolbarContentKinds) {
@@ -131,12 +138,11 @@ void draw_add_layer_menu(toolkit::Context& ui, editor_state::EditorState& state,
     const std::string label = i18n::content_descriptor_label(language, core::content_kind_name(kind));
     const std::uint32_t glyph = static_cast<std::uint32_t>(icons::ComponentIcon::for_content(content).glyph());
     ImGui::PushID(static_cast<int>(kind));
-    if (toolbar_menu_entry(glyph, label)) {
+    if (toolbar_menu_entry(ui, glyph, label)) {
       TimelineController::add_layer_with_content(composition, history, state, label, std::move(content));
     }
     ImGui::PopID();
   }
-  (void)ui;
 }
 
 void timeline_switch_row(toolkit::Context& ui, toolkit::MemoryKey column, std::string_view row_key,

@@ -57,6 +57,18 @@ bool layer_menu_in_selection(const editor_state::EditorState& state, core::Entit
   return std::find(selected.begin(), selected.end(), layer) != selected.end();
 }
 
+// Menu rows join the accessibility tree like the kit's buttons.
+void layer_menu_record_row(toolkit::Context& ui, std::string_view label, bool enabled, std::optional<bool> selected) {
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  toolkit::record_widget_info(ui, {.id = ImGui::GetItemID(),
+                                   .role = toolkit::WidgetRole::Button,
+                                   .label = std::string(label),
+                                   .enabled = enabled,
+                                   .selected = selected,
+                                   .bounds = {min.x, min.y, max.x, max.y}});
+}
+
 ImGuiID layer_menu_popup_id() { return ImHashStr("quorble.timeline.layer_menu"); }
 ImGuiID layer_menu_index_key() { return ImHashStr("quorble.timeline.layer_menu.index"); }
 ImGuiID layer_menu_version_key() { return ImHashStr("quorble.timeline.layer_menu.version"); }
@@ -199,8 +211,10 @@ void show_timeline_layer_context_menu(toolkit::Context& ui, editor_state::Editor
           ImGui::Dummy(ImVec2(s, row_h));
           ImGui::SameLine();
           const std::string name(i18n::tr(language, swatch.key));
-          if (ImGui::Selectable(name.c_str(), current == swatch.color, ImGuiSelectableFlags_None,
-                                ImVec2(0.0f, row_h))) {
+          const bool chosen = ImGui::Selectable(name.c_str(), current == swatch.color, ImGuiSelectableFlags_None,
+                                                ImVec2(0.0f, row_h));
+          layer_menu_record_row(ui, name, true, current == swatch.color);
+          if (chosen) {
             choose_layer_label(state, layer, swatch.color);
             ImGui::CloseCurrentPopup();
           }
@@ -213,7 +227,9 @@ void show_timeline_layer_context_menu(toolkit::Context& ui, editor_state::Editor
                                    ? components::icons::icon_label_text(entry.icon, i18n::tr(language, entry.key))
                                    : std::string(i18n::tr(language, entry.key));
       const ImGuiSelectableFlags flags = entry.enabled ? ImGuiSelectableFlags_None : ImGuiSelectableFlags_Disabled;
-      if (ImGui::Selectable(text.c_str(), false, flags) && entry.enabled) {
+      const bool chosen = ImGui::Selectable(text.c_str(), false, flags);
+      layer_menu_record_row(ui, i18n::tr(language, entry.key), entry.enabled, std::nullopt);
+      if (chosen && entry.enabled) {
         choose_layer_menu_item(state, layer, content, entry.item);
         state.repaint_requested = true;
       }
