@@ -101,7 +101,11 @@ toolkit::WidgetResponse toolbar_mono_label(toolkit::Context& ui, std::string_vie
 // A popup under its button, at least `min_width` wide.
 bool toolbar_begin_menu(toolkit::WidgetId id, const toolkit::Rect& button, float min_width) {
   if (!toolkit::is_popup_open(id)) return false;
-  ImGui::SetNextWindowPos(ImVec2(button.min_x, button.max_y + 2.0f), ImGuiCond_Always);
+  // Under the button, or above it when the button sits in the lower half
+  // of the window (the timeline usually does), so the menu stays on screen.
+  const bool upward = button.max_y > ImGui::GetIO().DisplaySize.y * 0.5f;
+  ImGui::SetNextWindowPos(upward ? ImVec2(button.min_x, button.min_y - 2.0f) : ImVec2(button.min_x, button.max_y + 2.0f),
+                          ImGuiCond_Always, upward ? ImVec2(0.0f, 1.0f) : ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSizeConstraints(ImVec2(min_width, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
   return ImGui::BeginPopupEx(static_cast<ImGuiID>(id), ImGuiWindowFlags_AlwaysAutoResize |
                                                            ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
