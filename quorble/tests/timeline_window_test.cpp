@@ -82,6 +82,11 @@ TEST(TimelineWindow, RowsSelectColumnResizesAndRulerScrubs) {
   // column and a low zoom keep the ruler's first seconds in view.
   state.timeline.layer_column_width = 100.0f;
   state.timeline.pixels_per_second = 40.0f;
+  // The toolbar takes the top of the narrow group: folded layers keep
+  // three layer rows in view.
+  for (const core::EntityId layer : h.app().application.composition().scene_graph.layer_order) {
+    state.timeline.collapsed_layers.insert(layer);
+  }
   for (int i = 0; i < 3; ++i) h.step();
   ASSERT_TRUE(state.timeline.track_area) << "the Timeline tab was not drawn";
   ASSERT_TRUE(state.timeline.ruler_mapping);

@@ -82,6 +82,7 @@ TEST(MutationPreviewTest, ValidationRefusesWithTheKindsErrors) {
       {mutation::PrecomposeLayers{a, {}, "P"}, "project.invalid_target/project.layers_missing"},
       {mutation::PrecomposeLayers{b, {layer}, "P"}, "project.invalid_target/project.layers_missing"},
       {mutation::PrecomposeLayers{a, {layer}, ""}, "project.invalid_name/project.name_required"},
+      {mutation::PrecomposeLayers{a, {layer}, "   "}, "project.invalid_name/project.name_required"},
       // Names a project file could not hold.
       {mutation::CreateComposition{"Main\xFF", {}, std::nullopt}, "project.invalid_name/project.name_required"},
       {mutation::RenameComposition{a, "\xC3"}, "project.invalid_name/project.name_required"},

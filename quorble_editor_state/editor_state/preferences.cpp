@@ -175,6 +175,19 @@ void apply_preferences(EditorState& state, const storage::AppPaths& paths) {
   state.timeline.row_density = p.timeline_row_density;
 }
 
+tl::expected<void, api::diagnostics::AppError> persist_timeline_row_density(float density,
+                                                                          const storage::AppPaths& paths) {
+  const auto store = preferences_store(paths);
+  // Not load_or_default: that would replace an unreadable file with the
+  // defaults and so cost the user every other setting it holds.
+  auto loaded = store.load();
+  if (!loaded) return tl::unexpected(std::move(loaded.error()));
+  UserPreferences preferences = *loaded ? std::move((*loaded)->value) : UserPreferences{};
+  preferences.normalize();
+  preferences.timeline_row_density = clamp_row_density(density);
+  return store.save(preferences);
+}
+
 tl::expected<void, api::diagnostics::AppError> update_preferences(core::FunctionRef<void(UserPreferences&)> change,
                                                                   const storage::AppPaths& paths) {
   UserPreferences preferences = load_preferences(paths);

@@ -69,6 +69,13 @@ tl::expected<void, api::diagnostics::AppError> update_preferences(
     core::FunctionRef<void(UserPreferences&)> change,
     const api::storage::AppPaths& paths = api::storage::app_paths());
 
+// Stores the timeline row density (clamped), keeping every other setting
+// the file holds; a missing file gets the defaults beside it. A file that
+// exists but cannot be read is left exactly as it is and its error is
+// returned: the density then holds for this session only.
+tl::expected<void, api::diagnostics::AppError> persist_timeline_row_density(
+    float density, const api::storage::AppPaths& paths = api::storage::app_paths());
+
 tl::expected<void, api::diagnostics::AppError> persist_snapping_enabled(
     bool enabled, const api::storage::AppPaths& paths = api::storage::app_paths());
 tl::expected<void, api::diagnostics::AppError> persist_bounding_boxes_visible(

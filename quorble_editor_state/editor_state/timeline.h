@@ -49,6 +49,14 @@ struct LayerClipboardRequest {
   core::EntityId layer;
 };
 
+// A text layer split into one layer per character, or its text turned
+// into paths, asked for by the layer context menu.
+enum class TextLayerOperation : std::uint8_t { SplitCharacters = 0, ConvertToPath = 1 };
+struct TextLayerOperationRequest {
+  core::EntityId layer;
+  TextLayerOperation mode = TextLayerOperation::SplitCharacters;
+};
+
 // New colour label (none removes it) for the listed layers.
 struct LabelChangeRequest {
   std::vector<core::EntityId> layers;
@@ -91,6 +99,7 @@ struct TimelineState {
   std::optional<LayerClipboardRequest> layer_clipboard_request;
   std::optional<LabelChangeRequest> label_change_request;
   std::optional<core::EntityId> convert_to_path_request;
+  std::optional<TextLayerOperationRequest> text_layer_operation_request;
   std::optional<core::EntityId> reveal_layer_request;
   // Layers whose property rows are hidden.
   std::set<core::EntityId> collapsed_layers;

@@ -159,6 +159,25 @@ TEST_F(PreferencesTest, AWriterKeepsTheOtherKeysAsTheFileHeldThem) {
   EXPECT_EQ(value.size(), 13u);
 }
 
+TEST_F(PreferencesTest, TheRowDensityKeepsTheOtherSettingsAndNeverReplacesAnUnreadableFile) {
+  // A missing file: the defaults with the density.
+  ASSERT_TRUE(persist_timeline_row_density(0.75f, paths));
+  EXPECT_FLOAT_EQ(load_preferences(paths).timeline_row_density, 0.75f);
+  // A readable file keeps its other values; the density is clamped.
+  write_value(R"({"ui_language": "english", "ui_scale": 1.5})");
+  ASSERT_TRUE(persist_timeline_row_density(9.0f, paths));
+  const auto value = nlohmann::json::parse(test::read_text(file))["value"];
+  EXPECT_EQ(value["ui_language"], "english");
+  EXPECT_EQ(value["ui_scale"], 1.5);
+  EXPECT_EQ(value["timeline_row_density"], 1.5);
+  // An unreadable file is reported and left exactly as it was.
+  const std::string broken = R"({"schema_version": 1, "value": {"ui_language": )";
+  test::write_text(file, broken);
+  EXPECT_FALSE(persist_timeline_row_density(0.5f, paths));
+  EXPECT_EQ(test::read_text(file), broken);
+  EXPECT_TRUE(quarantined().empty());
+}
+
 TEST_F(PreferencesTest, ApplyingCopiesEveryPreferenceIntoTheState) {
   write_value(R"({"ui_language": "english", "inspector_properties_follow_ui_language": true, "vram_cache_limit_mb": 1, "preview_cache_limit_mb": 2, "disk_cache_limit_mb": 3, "preview_ram_cache_enabled": false, "preload_disk_cache_to_ram": false, "snapping_enabled": false, "bounding_boxes_visible": false, "reduced_motion": true, "ui_scale_mode": "manual", "ui_scale": 1.75, "timeline_row_density": 0.75})");
   EditorState state;

@@ -16,7 +16,10 @@
 #include "editor_state/editor_state.h"
 #include "ui/components/panel.h"
 #include "ui/i18n/lookup.h"
+#include "ui/panels/timeline/core_toolbar.h"
+#include "ui/panels/timeline/layer_menu.h"
 #include "ui/panels/timeline/layout.h"
+#include "ui/panels/timeline/precompose_dialog.h"
 #include "ui/panels/timeline/requests.h"
 #include "ui/panels/timeline/rows.h"
 #include "ui/panels/timeline/selection.h"
@@ -120,6 +123,7 @@ void draw_label_cell_standin(const TimelineBodyInputs& in, ImDrawList* dl, const
     apply_timeline_layer_selection(*in.state, *in.composition, row.entity, timeline_modifiers());
     in.state->repaint_requested = true;
   }
+  if (!row.property) request_timeline_layer_menu(response, row.entity);
 }
 
 // STAND-IN until the layer bar lands: the layer's time span as a bar.
@@ -372,6 +376,8 @@ void draw_timeline_body(const TimelineBodyInputs& in, TimelinePanelRect visible)
   }
   // 7. Divider lines over the rows.
   divider_lines(V.t, V.b);
+  // The layer menu outlives the hover of the row that opened it.
+  draw_timeline_layer_menu(*in.ui, state, *in.composition);
 
   // 9. Background click.
   if (in.interaction && !gesture_busy && body.clicked && body.interact_pointer) {
@@ -464,6 +470,7 @@ void draw_timeline_content(toolkit::Context& ui, system::UiRegion& region, core:
   // STAND-IN until the content inspector bodies land: text-layer operations
   // and shape-to-path conversion are not carried out yet.
   tl.convert_to_path_request.reset();
+  tl.text_layer_operation_request.reset();
   // 6. Composition switch.
   note_shown_composition(composition, state);
   // 7. Pointer ownership.
@@ -475,14 +482,17 @@ void draw_timeline_content(toolkit::Context& ui, system::UiRegion& region, core:
   }
   // 8. Style.
   const TimelineStyle style = build_timeline_style(theme::theme(ui), tl.row_density);
-  // 9-11. STAND-IN until the toolbar and the tab bar land: only the separator.
-  ImGui::Separator();
-  // 12. Empty state.
+  // 9-11. Toolbar and tab bar.
   const std::optional<std::uint32_t> shown = tl.composition ? tl.composition : state.document.active_composition;
   const bool has_composition = !tl.composition_tabs.empty() || shown.has_value();
+  draw_timeline_toolbar(ui, region, state, has_composition, composition, history, style);
+  draw_composition_tab_bar(ui, state, style);
+  ImGui::Separator();
+  // 12. Empty state.
   if (!has_composition) {
     components::empty_state(ui, kTimelineEmptyIcon, i18n::tr(state.ui_language, "timeline.empty"),
                             i18n::tr(state.ui_language, "timeline.empty_detail"), std::nullopt);
+    draw_precompose_dialog(ui, state);
     return;
   }
   // 13. Rows, held by this frame.
@@ -542,6 +552,8 @@ void draw_timeline_content(toolkit::Context& ui, system::UiRegion& region, core:
     tl.pending_scroll[1] = 0.0f;
   }
   // 22. The frame's reference to the rows ends with `rows`.
+  // The pre-compose dialog lies over everything.
+  draw_precompose_dialog(ui, state);
 }
 
 }  // namespace quorble::ui::panels::timeline

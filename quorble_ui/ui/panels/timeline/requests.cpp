@@ -8,10 +8,37 @@
 #include "command/history.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
-#include "ui/panels/timeline/timeline_standins.h"
+#include "ui/controllers/timeline_controller/timeline_controller.h"
 #include "ui/system/layer_clipboard.h"
 
 namespace quorble::ui::panels::timeline {
+
+namespace {
+
+// The layer menu's Delete and Cut act on layers: a keyframe selection left
+// elsewhere in the timeline must never be deleted in their place.
+void requests_drop_keyframe_selection(editor_state::EditorState& state) {
+  state.timeline.selected_keyframes.clear();
+  state.timeline.focused_keyframe.reset();
+  state.timeline.selected_keyframe.reset();
+}
+
+}  // namespace
+
+void delete_selected_layers(core::Composition& composition, editor_state::EditorState& state,
+                            command::CommandHistory& history) {
+  constexpr std::string_view kBatch = "Delete Selected Layers";
+  const std::vector<core::EntityId> targets = system::selected_layers_in_timeline_order(composition, state);
+  history.begin_batch(kBatch, composition);
+  for (const core::EntityId layer : targets) {
+    controllers::TimelineController::delete_layer(composition, history, state, layer);
+  }
+  history.end_batch(kBatch);
+  state.selection.layers.clear();
+  state.selection.primary.reset();
+  state.repaint_requested = true;
+  state.frame.layer_structure_changed = true;
+}
 
 void take_open_composition_request(editor_state::EditorState& state) {
   auto& tl = state.timeline;
@@ -59,18 +86,20 @@ void take_layer_clipboard_request(core::Composition& composition, editor_state::
     }
     case Action::Cut:
       prepare_context_layer_selection(state, request->layer);
-      system::cut_selected_layers(composition, state, history);
+      requests_drop_keyframe_selection(state);
+      if (system::cut_selected_layers(composition, state, history) > 0) state.frame.layer_structure_changed = true;
       return;
     case Action::Paste:
-      standin::paste_layers_from_clipboard(composition, state, history);
+      if (system::paste_layers_from_clipboard(composition, state, history)) state.frame.layer_structure_changed = true;
       return;
     case Action::Duplicate:
       prepare_context_layer_selection(state, request->layer);
-      standin::duplicate_selected_layers(composition, state, history);
+      if (system::duplicate_selected_layers(composition, state, history)) state.frame.layer_structure_changed = true;
       return;
     case Action::Delete:
       prepare_context_layer_selection(state, request->layer);
-      standin::handle_delete_action(composition, state, history);
+      requests_drop_keyframe_selection(state);
+      delete_selected_layers(composition, state, history);
       return;
   }
   // An action value outside the list does nothing.

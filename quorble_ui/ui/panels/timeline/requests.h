@@ -19,6 +19,10 @@ struct EditorState;
 
 namespace quorble::ui::panels::timeline {
 
+// The selected layers (timeline order) deleted one by one as one undo step
+// "Delete Selected Layers"; the selection ends empty.
+void delete_selected_layers(core::Composition& composition, editor_state::EditorState& state,
+                            command::CommandHistory& history);
 void take_open_composition_request(editor_state::EditorState& state);
 // Only the delete action deletes; an absent request does nothing.
 void take_layer_clipboard_request(core::Composition& composition, editor_state::EditorState& state,
