@@ -1,4 +1,4 @@
-#include "inspector/input_bounds.h"
+#include "ui/inspector/input_bounds.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "core/composition/composition.h"
-#include "inspector/property_widget_adapter.h"
-#include "inspector/widgets/property_editor/config.h"
+#include "ui/inspector/property_widget_adapter.h"
+#include "ui/inspector/widgets/property_editor/config.h"
 #include "ui/theme/color_config.h"
 #include "ui/theme/tokens.h"
 #include "ui/toolkit/widgets.h"

@@ -1,11 +1,11 @@
-#include "inspector/widgets/keyframe_button.h"
+#include "ui/inspector/widgets/keyframe_button.h"
 
 #include <gtest/gtest.h>
 
 #include "command/actions/keyframe.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
-#include "inspector/property_binding.h"
+#include "ui/inspector/property_binding.h"
 
 namespace quorble::ui::inspector {
 namespace {

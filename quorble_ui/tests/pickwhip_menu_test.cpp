@@ -6,9 +6,9 @@
 #include "command/history.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
-#include "inspector/pickwhip.h"
-#include "inspector/widgets/context_menu.h"
-#include "inspector/widgets/property_menu.h"
+#include "ui/inspector/pickwhip.h"
+#include "ui/inspector/widgets/context_menu.h"
+#include "ui/inspector/widgets/property_menu.h"
 #include "kit_harness.h"
 
 namespace quorble::ui::inspector {

@@ -1,11 +1,11 @@
-#include "inspector/property_binding.h"
+#include "ui/inspector/property_binding.h"
 
 #include <gtest/gtest.h>
 
 #include "command/actions/property.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
-#include "inspector/widgets/property_editor/config.h"
+#include "ui/inspector/widgets/property_editor/config.h"
 
 namespace quorble::ui::inspector {
 namespace {

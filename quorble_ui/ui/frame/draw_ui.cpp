@@ -9,7 +9,7 @@
 #include "command/history.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
-#include "inspector/pickwhip.h"
+#include "ui/inspector/pickwhip.h"
 #include "ui/dialogs/composition_settings.h"
 #include "ui/dialogs/preferences_dialog.h"
 #include "ui/dock/dock_area.h"

@@ -1,4 +1,4 @@
-#include "inspector/input_bounds.h"
+#include "ui/inspector/input_bounds.h"
 
 #include <algorithm>
 #include <charconv>

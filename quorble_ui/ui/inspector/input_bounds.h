@@ -11,7 +11,7 @@
 
 #include "core/component/property_value.h"
 #include "core/types/entity.h"
-#include "inspector/widgets/property_editor/config.h"
+#include "ui/inspector/widgets/property_editor/config.h"
 
 namespace quorble::core {
 class Composition;

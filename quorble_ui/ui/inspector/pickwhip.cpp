@@ -1,4 +1,4 @@
-#include "inspector/pickwhip.h"
+#include "ui/inspector/pickwhip.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,4 +1,4 @@
-#include "inspector/property_binding.h"
+#include "ui/inspector/property_binding.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "inspector/property_widget_adapter.h"
+#include "ui/inspector/property_widget_adapter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "inspector/widgets/context_menu.h"
+#include "ui/inspector/widgets/context_menu.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,4 +1,4 @@
-#include "inspector/widgets/keyframe_button.h"
+#include "ui/inspector/widgets/keyframe_button.h"
 
 #include <algorithm>
 #include <cmath>

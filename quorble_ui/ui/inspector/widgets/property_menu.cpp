@@ -1,4 +1,4 @@
-#include "inspector/widgets/property_menu.h"
+#include "ui/inspector/widgets/property_menu.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -10,8 +10,8 @@
 #include "command/history.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
-#include "inspector/property_binding.h"
-#include "inspector/widgets/context_menu.h"
+#include "ui/inspector/property_binding.h"
+#include "ui/inspector/widgets/context_menu.h"
 #include "ui/i18n/lookup.h"
 #include "ui/theme/apply.h"
 #include "ui/theme/tokens.h"

@@ -1,4 +1,4 @@
-#include "inspector/widgets/property_editor/config.h"
+#include "ui/inspector/widgets/property_editor/config.h"
 
 #include <array>
 
@@ -8,7 +8,7 @@
 #include "command/history.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
-#include "inspector/property_binding.h"
+#include "ui/inspector/property_binding.h"
 #include "ui/theme/tokens.h"
 
 namespace quorble::ui::inspector {
