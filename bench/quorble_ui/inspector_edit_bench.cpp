@@ -10,7 +10,7 @@
 
 #include "command/history.h"
 #include "core/composition/composition.h"
-#include "inspector/property_binding.h"
+#include "ui/inspector/property_binding.h"
 
 namespace {
 
