@@ -146,6 +146,24 @@ void show_property_name_context_menu(toolkit::Context& ui, const toolkit::Widget
   });
 }
 
+void show_split_axis_context_menu(toolkit::Context& ui, const toolkit::WidgetResponse& label,
+                                  editor_state::UiLanguage language, core::Composition& composition,
+                                  editor_state::EditorState& state, command::CommandHistory& history,
+                                  core::EntityId layer, std::string_view expression_path,
+                                  std::string_view split_switch) {
+  const auto data = inspector_property_context_data(composition, layer, expression_path);
+  const theme::AppTheme t = theme::theme(ui);
+  show_context_popup(label, kPropertyMenuMinWidth, t.context_menu.background, [&] {
+    PropertyMenuLook look(t);
+    if (data) {
+      draw_property_context_menu_items(ui, language, data->reference, data->expression_paths, composition, state,
+                                       history, layer);
+      ImGui::Separator();
+    }
+    draw_dimension_context_menu_item(ui, language, composition, state, history, layer, split_switch, false);
+  });
+}
+
 void draw_dimension_context_menu_item(toolkit::Context&, editor_state::UiLanguage language,
                                       core::Composition& composition, editor_state::EditorState& state,
                                       command::CommandHistory& history, core::EntityId layer,
