@@ -136,6 +136,8 @@ void show_property_name_context_menu(toolkit::Context& ui, const toolkit::Widget
                                      editor_state::UiLanguage language, core::Composition& composition,
                                      editor_state::EditorState& state, command::CommandHistory& history,
                                      core::EntityId layer, std::string_view path) {
+  // Rows call this every frame: the look-up waits for the menu to open.
+  if (!context_popup_active(label)) return;
   const auto data = inspector_property_context_data(composition, layer, path);
   if (!data) return;
   const theme::AppTheme t = theme::theme(ui);
@@ -151,6 +153,7 @@ void show_split_axis_context_menu(toolkit::Context& ui, const toolkit::WidgetRes
                                   editor_state::EditorState& state, command::CommandHistory& history,
                                   core::EntityId layer, std::string_view expression_path,
                                   std::string_view split_switch) {
+  if (!context_popup_active(label)) return;
   const auto data = inspector_property_context_data(composition, layer, expression_path);
   const theme::AppTheme t = theme::theme(ui);
   show_context_popup(label, kPropertyMenuMinWidth, t.context_menu.background, [&] {
@@ -180,6 +183,7 @@ void show_dimension_mode_context_menu(toolkit::Context& ui, const toolkit::Widge
                                       editor_state::UiLanguage language, core::Composition& composition,
                                       editor_state::EditorState& state, command::CommandHistory& history,
                                       core::EntityId layer, std::string_view split_switch, bool split) {
+  if (!context_popup_active(label)) return;
   const auto data = inspector_property_context_data(composition, layer, dimension_property_path(split_switch));
   const theme::AppTheme t = theme::theme(ui);
   show_context_popup(label, kPropertyMenuMinWidth, t.context_menu.background, [&] {

@@ -13,6 +13,7 @@
 #include "ui/components/kit_theme.h"
 #include "ui/components/property_grid.h"
 #include "ui/i18n/labels.h"
+#include "ui/icons/component_icon.h"
 #include "ui/inspector/input_bounds.h"
 #include "ui/inspector/pickwhip.h"
 #include "ui/inspector/property_binding.h"
@@ -157,8 +158,11 @@ PropertyEditorOutcome draw_slider_property_editor(toolkit::Context& ui, core::Co
 }
 
 std::uint32_t property_rail_icon(std::uint8_t style, std::size_t index) {
-  static constexpr std::uint32_t kStyle1[3] = {0xEACF, 0xEACE, 0xEAD1};
-  static constexpr std::uint32_t kStyle2[3] = {0xEAD0, 0xEACD, 0xEAD6};
+  // Listed glyphs, so the font's cmap test covers them.
+  namespace g = icons::glyph;
+  static constexpr std::uint32_t kStyle1[3] = {g::kLayoutAlignLeft, g::kLayoutAlignCenter, g::kLayoutAlignRight};
+  static constexpr std::uint32_t kStyle2[3] = {g::kLayoutAlignMiddle, g::kLayoutAlignBottom,
+                                               g::kLayoutDistributeVertical};
   const std::size_t i = index < 2 ? index : 2;
   if (style == 1) return kStyle1[i];
   if (style == 2) return kStyle2[i];

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/types/entity.h"
+#include "ui/icons/component_icon.h"
 #include "ui/toolkit/widgets.h"
 
 namespace quorble::core {
@@ -46,9 +47,9 @@ void draw_split_dimension_options_row(toolkit::Context& ui, core::Composition& c
                                       core::EntityId layer, std::string_view label,
                                       std::optional<std::string_view> lock_name, bool locked);
 
-// The lock glyphs: a closed padlock while locked, an open one otherwise.
-inline constexpr std::uint32_t kLockOnGlyph = 0xEADE;
-inline constexpr std::uint32_t kLockOffGlyph = 0xEB46;
+// The lock glyphs: linked while locked, unlinked otherwise.
+inline constexpr std::uint32_t kLockOnGlyph = icons::glyph::kLink;
+inline constexpr std::uint32_t kLockOffGlyph = icons::glyph::kUnlink;
 // The lock button of a vector row (text size 13); true when clicked.
 bool draw_vector_lock_button(toolkit::Context& ui, const editor_state::EditorState& state, bool locked);
 
