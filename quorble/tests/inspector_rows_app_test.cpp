@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <map>
 
 #include "app_harness.h"
@@ -180,18 +181,22 @@ TEST(InspectorRowsApp, ARailStationClickIsOneUndoStepThatShowsInTheFrame) {
   ASSERT_TRUE(v.h.error.empty()) << v.h.error;
   ASSERT_TRUE(v.select_shape_layer());
   const AppFrame before = v.h.step();
-  const auto rail = v.rail_named("Shape Type");
+  const auto rail = v.rail_named("Blend Mode");
   ASSERT_TRUE(rail);
-  const auto shape_before = v.composition().get_content_raw(v.layer)->get_if<core::ShapeContent>()->shape_type.base();
-  // Five stations: the second (Circle) or, when it is already a circle, the first.
+  const auto mode = [&] {
+    const auto value = v.composition().get_property_unified(v.layer, "Blend.mode");
+    if (const std::uint32_t* u = value ? std::get_if<std::uint32_t>(&*value) : nullptr) return *u;
+    if (const float* f = value ? std::get_if<float>(&*value) : nullptr) return static_cast<std::uint32_t>(*f);
+    return 99u;
+  };
+  const std::uint32_t mode_before = mode();
+  // Four stations: Add, or Normal when it is already Add.
   const auto& r = rail->bounds;
-  const bool circle = std::holds_alternative<core::ShapeType::Circle>(shape_before.kind);
-  const float station = (r.max_x - r.min_x) / 5.0f;
+  const float station = (r.max_x - r.min_x) / 4.0f;
   const std::size_t undo_before = v.history().undo_count();
-  v.click(r.min_x + station * (circle ? 0.5f : 1.5f), (r.min_y + r.max_y) * 0.5f);
+  v.click(r.min_x + station * (mode_before == 1 ? 0.5f : 1.5f), (r.min_y + r.max_y) * 0.5f);
   EXPECT_EQ(v.history().undo_count(), undo_before + 1);
-  const auto shape_after = v.composition().get_content_raw(v.layer)->get_if<core::ShapeContent>()->shape_type.base();
-  EXPECT_NE(shape_after, shape_before);
+  EXPECT_EQ(mode(), mode_before == 1 ? 0u : 1u);
   for (int i = 0; i < 3; ++i) v.h.step();
   const AppFrame after = v.h.step();
   inspector_rows_dump(after.ui, "inspector_rows_rail");

@@ -9,6 +9,7 @@
 #include "core/components/content/shape.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
+#include "ui/inspector/widgets/property_editor/channel_base.h"
 #include "ui/inspector/widgets/property_editor/config.h"
 #include "ui/inspector/widgets/property_editor/row_parts.h"
 #include "ui/inspector/widgets/property_editor/scalar_row.h"
@@ -56,29 +57,26 @@ void draw_standin_transform_rows(toolkit::Context& ui, core::Composition& compos
   }
 }
 
+// The first blend modes only: the blend effect's own drawer lists them all.
+void draw_standin_blend_rail(toolkit::Context& ui, core::Composition& composition, editor_state::EditorState& state,
+                             command::CommandHistory& history, core::EntityId layer) {
+  static constexpr std::string_view kModes[] = {"Normal", "Add", "Multiply", "Screen"};
+  const std::optional<float> mode = inspector::layer_wide_base_f32(composition, layer, "Blend.mode");
+  if (!mode) return;
+  const auto current = static_cast<std::size_t>(*mode);
+  const std::string label = inspector::inspector_label_text(state, "Blend Mode");
+  const components::RailResponse rail = inspector::draw_property_rail(
+      ui, inspector::RailIdentity{"rail", "Blend.mode"}, current, kModes, "BlendMode", 0, state.ui_language, label);
+  if (rail.new_index && *rail.new_index != current) {
+    inspector::apply_semantic_value_direct(composition, state, history, layer, "Blend.mode", "Set Blend Mode",
+                                           core::u32_value(static_cast<std::uint32_t>(*rail.new_index)));
+  }
+}
+
 void draw_standin_shape_rows(toolkit::Context& ui, core::Composition& composition, editor_state::EditorState& state,
                              command::CommandHistory& history, core::EntityId layer) {
   const core::Content* content = composition.entity_manager.get_content(layer);
   const core::ShapeContent* shape = content ? content->get_if<core::ShapeContent>() : nullptr;
-  if (!shape) return;
-  const auto infos = core::ShapeContent::property_infos();
-  const auto type_info = std::find_if(infos.begin(), infos.end(),
-                                      [](const core::ComponentPropertyInfo& i) { return i.name == "shape_type"; });
-  if (type_info != infos.end()) {
-    // The choices follow the shape kinds' order.
-    const std::size_t current = shape->shape_type.base().kind.index();
-    const std::string label = inspector::inspector_label_text(state, type_info->label);
-    const components::RailResponse rail =
-        inspector::draw_property_rail(ui, inspector::RailIdentity{"rail", "shape_type"}, current, type_info->params.choices, "ShapeType", 0,
-                                      state.ui_language, label);
-    if (rail.new_index && *rail.new_index != current) {
-      inspector::apply_semantic_value_direct(composition, state, history, layer, "shape_type", "Set Shape Type",
-                                             core::u32_value(static_cast<std::uint32_t>(*rail.new_index)));
-    }
-  }
-  // Read again: the rail may have replaced the content.
-  content = composition.entity_manager.get_content(layer);
-  shape = content ? content->get_if<core::ShapeContent>() : nullptr;
   if (!shape) return;
   inspector::PropertyEditorConfig width = inspector::PropertyEditorConfig::make("width", "Width");
   width.min = 1.0f;
@@ -96,6 +94,7 @@ void draw_inspector_rows(toolkit::Context& ui, core::Composition& composition, e
   if (!layer || !composition.get_layer(*layer)) return;
   toolkit::push_scope(toolkit::salt_id(toolkit::current_scope_id(), "inspector_rows"));
   draw_standin_transform_rows(ui, composition, state, history, *layer);
+  draw_standin_blend_rail(ui, composition, state, history, *layer);
   draw_standin_shape_rows(ui, composition, state, history, *layer);
   toolkit::pop_scope();
 }
