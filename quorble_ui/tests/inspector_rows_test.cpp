@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <functional>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
 #include "kit_harness.h"
+#include "ui/components/kit_theme.h"
 #include "ui/inspector/property_binding.h"
 #include "ui/inspector/widgets/property_editor/channel_base.h"
 #include "ui/inspector/widgets/property_editor/parent_picker.h"
@@ -523,6 +525,80 @@ TEST_F(VectorRow, SplitDimensionsDrawOneRowPerAxisAndTheOptionsRow) {
   ASSERT_EQ(history.undo_count(), before + 1);
   EXPECT_EQ(group_name(last_entry(history)), "SetSplitVec3");
   EXPECT_FLOAT_EQ(base("position_x"), 100.0f * (base("position_y") / 50.0f));
+}
+
+TEST_F(InspectorRows, TheKeyframeButtonAddsTheEvaluatedValueAndRemovesIt) {
+  set("position_x", 33.0f);
+  state.current_time = 0.5;
+  comp.current_time = 0.5;
+  PropertyEditorConfig config = PropertyEditorConfig::make("position_x", "Position X");
+  testing::KitHarness h(600.0f, 200.0f);
+  PropertyEditorOutcome outcome;
+  bool added = false;
+  const auto build = [&] {
+    outcome = draw_property_editor(h.ui(), comp, state, history, layer, config, base("position_x"));
+    added = added || outcome.keyframe_added;
+  };
+  h.step(build);
+  const auto fields = drag_fields(h.ui());
+  ASSERT_EQ(fields.size(), 1u);
+  // The keyframe slot opens the row.
+  const float x = components::kit_theme(h.ui()).icon_button_width * 0.5f;
+  const float y = (fields[0].min_y + fields[0].max_y) * 0.5f;
+  h.click(x, y, build);
+  EXPECT_TRUE(added);
+  auto keys = comp.get_keyframes(layer, "position_x");
+  ASSERT_TRUE(keys);
+  ASSERT_EQ(keys->size(), 1u);
+  EXPECT_DOUBLE_EQ((*keys)[0].time, 0.5);
+  EXPECT_FLOAT_EQ((*keys)[0].value, 33.0f);
+  added = false;
+  for (int i = 0; i < 30; ++i) h.step(build);
+  h.click(x, y, build);
+  EXPECT_FALSE(added) << "a removal adds nothing";
+  EXPECT_FALSE(comp.has_keyframes(layer, "position_x"));
+}
+
+TEST_F(VectorRow, TheSplitAxisMenuCombinesTheDimensions) {
+  comp.set_property_unified_by_name(layer, "position.is_split", core::bool_value(true));
+  state.ui_language = editor_state::UiLanguage::English;
+  testing::KitHarness h(700.0f, 400.0f);
+  const auto build = [&] { draw(h); };
+  h.step(build);
+  std::optional<toolkit::Rect> label;
+  for (const toolkit::WidgetRecord& r : toolkit::widget_infos(h.ui()))
+    if (r.label == "Position X") label = r.bounds;
+  ASSERT_TRUE(label) << "the X row is labelled with the vector and the axis";
+  const float lx = (label->min_x + label->max_x) * 0.5f;
+  const float ly = (label->min_y + label->max_y) * 0.5f;
+  h.move(lx, ly);
+  h.step(build);
+  h.button(lx, ly, true, toolkit::PointerButton::Secondary);
+  h.step(build);
+  h.button(lx, ly, false, toolkit::PointerButton::Secondary);
+  h.step(build);
+  h.step(build);
+  // The menu sizes itself to its items over its first frames.
+  for (int i = 0; i < 3; ++i) h.step(build);
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  ASSERT_EQ(g.OpenPopupStack.Size, 1);
+  const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+  ASSERT_NE(popup, nullptr);
+  // "Combine Dimensions" is the menu's last item.
+  const float bx = popup->Pos.x + popup->Size.x * 0.5f;
+  const float by = popup->Pos.y + popup->Size.y - popup->WindowPadding.y - 4.0f;
+  const std::size_t before = history.undo_count();
+  h.move(bx, by);
+  h.step(build);
+  h.step(build);
+  h.button(bx, by, true);
+  h.step(build);
+  h.button(bx, by, false);
+  h.step(build);
+  EXPECT_EQ(history.undo_count(), before + 1);
+  EXPECT_EQ(layer_wide_base_f32(comp, layer, "position.is_split"), 0.0f);
+  h.step(build);
+  EXPECT_EQ(drag_fields(h.ui()).size(), 2u) << "combined again: one row, X and Y";
 }
 
 }  // namespace

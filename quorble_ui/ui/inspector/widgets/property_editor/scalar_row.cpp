@@ -49,8 +49,6 @@ PropertyEditorOutcome draw_scalar_row(toolkit::Context& ui, core::Composition& c
   const toolkit::WidgetResponse label =
       draw_row_label(ui, state, config.property_path, inspector_label_text(state, config.label), has_expression,
                      has_keyframes);
-  show_property_name_context_menu(ui, label, state.ui_language, composition, state, history, layer,
-                                  config.property_path);
 
   const bool keyed_now = has_keyframe_at_time(composition, layer, lookup, state.current_time);
   if (draw_row_keyframe_toggle(ui, state, keyed_now)) {
@@ -116,6 +114,9 @@ PropertyEditorOutcome draw_scalar_row(toolkit::Context& ui, core::Composition& c
     }
   }
   const toolkit::Rect strip = toolkit::end_row();
+  // Menus are popups of their own: opened once the row's layout is closed.
+  show_property_name_context_menu(ui, label, state.ui_language, composition, state, history, layer,
+                                  config.property_path);
   handle_pickwhip_drop_target(ui, strip, layer, config.property_path, state);
   return outcome;
 }

@@ -33,8 +33,6 @@ std::optional<SplitAxisEdit> draw_split_axis_property_row(
   text.append(caption);
   const toolkit::WidgetResponse label_response =
       draw_row_label(ui, state, expression_name, text, has_expression, has_keyframes);
-  show_split_axis_context_menu(ui, label_response, state.ui_language, composition, state, history, layer,
-                               expression_name, split_name);
   if (draw_row_keyframe_toggle(ui, state, has_keyframe_at_time(composition, layer, keyframe_name, state.current_time)))
     toggle_keyframe_targets_at_time(composition, history, state,
                                     {KeyframeTarget{layer, std::string(keyframe_name), shown}});
@@ -44,6 +42,9 @@ std::optional<SplitAxisEdit> draw_split_axis_property_row(
   drag.speed = speed;
   const toolkit::WidgetResponse field = components::add_drag_value(ui, drag);
   const toolkit::Rect strip = toolkit::end_row();
+  // Menus are popups of their own: opened once the row's layout is closed.
+  show_split_axis_context_menu(ui, label_response, state.ui_language, composition, state, history, layer,
+                               expression_name, split_name);
   handle_pickwhip_drop_target(ui, strip, layer, expression_name, state);
 
   // Every frame, lock or not: the origin must exist before the lock matters.

@@ -163,10 +163,6 @@ void draw_vec3_row(toolkit::Context& ui, core::Composition& composition, editor_
   draw_row_pickwhip(ui, state, layer, base);
   const toolkit::WidgetResponse label_response =
       draw_row_label(ui, state, base, label, has_expression, keyed[0] || keyed[1] || keyed[2]);
-  if (dimension_menu) {
-    show_dimension_mode_context_menu(ui, label_response, state.ui_language, composition, state, history, layer,
-                                     *split_name, true);
-  }
   std::vector<std::pair<std::string, float>> keys;
   bool lit = false;
   for (std::size_t i = 0; i < 3; ++i) {
@@ -190,6 +186,11 @@ void draw_vec3_row(toolkit::Context& ui, core::Composition& composition, editor_
   bool lock_clicked = false;
   if (lock_name) lock_clicked = draw_vector_lock_button(ui, state, input.locked);
   const toolkit::Rect strip = toolkit::end_row();
+  // Menus are popups of their own: opened once the row's layout is closed.
+  if (dimension_menu) {
+    show_dimension_mode_context_menu(ui, label_response, state.ui_language, composition, state, history, layer,
+                                     *split_name, true);
+  }
   if (lock_clicked) {
     (void)apply_single_property(history, composition, layer, *lock_name, core::bool_value(!input.locked), false);
   }
