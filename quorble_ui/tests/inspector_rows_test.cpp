@@ -601,5 +601,23 @@ TEST_F(VectorRow, TheSplitAxisMenuCombinesTheDimensions) {
   EXPECT_EQ(drag_fields(h.ui()).size(), 2u) << "combined again: one row, X and Y";
 }
 
+TEST_F(VectorRow, ZIsNeverLinked) {
+  set("position_x", 100.0f);
+  set("position_y", 50.0f);
+  set("position_z", 10.0f);
+  comp.set_property_unified_by_name(layer, "lock_scale", core::bool_value(true));
+  testing::KitHarness h(800.0f, 200.0f);
+  const auto build = [&] { draw(h, std::nullopt); };
+  h.step(build);
+  const auto fields = drag_fields(h.ui());
+  ASSERT_EQ(fields.size(), 3u);
+  drag_field(h, fields[2], 10.0f, 3, build);
+  const auto sent = written(last_entry(history));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, "LayerTransform.position.z");
+  EXPECT_FLOAT_EQ(base("position_x"), 100.0f);
+  EXPECT_FLOAT_EQ(base("position_y"), 50.0f);
+}
+
 }  // namespace
 }  // namespace quorble::ui::inspector
