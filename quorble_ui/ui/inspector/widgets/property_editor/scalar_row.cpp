@@ -50,7 +50,7 @@ PropertyEditorOutcome draw_scalar_row(toolkit::Context& ui, core::Composition& c
       draw_row_label(ui, state, config.property_path, inspector_label_text(state, config.label), has_expression,
                      has_keyframes);
 
-  const bool keyed_now = has_keyframe_at_time(composition, layer, lookup, state.current_time);
+  const bool keyed_now = has_keyframes && has_keyframe_at_time(composition, layer, lookup, state.current_time);
   if (draw_row_keyframe_toggle(ui, state, keyed_now)) {
     const double t = state.current_time;
     const core::CompositionContext ctx(composition, t);

@@ -33,7 +33,8 @@ std::optional<SplitAxisEdit> draw_split_axis_property_row(
   text.append(caption);
   const toolkit::WidgetResponse label_response =
       draw_row_label(ui, state, expression_name, text, has_expression, has_keyframes);
-  if (draw_row_keyframe_toggle(ui, state, has_keyframe_at_time(composition, layer, keyframe_name, state.current_time)))
+  const bool lit = has_keyframes && has_keyframe_at_time(composition, layer, keyframe_name, state.current_time);
+  if (draw_row_keyframe_toggle(ui, state, lit))
     toggle_keyframe_targets_at_time(composition, history, state,
                                     {KeyframeTarget{layer, std::string(keyframe_name), shown}});
   double value = shown;

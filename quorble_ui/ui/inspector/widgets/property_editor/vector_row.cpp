@@ -168,7 +168,8 @@ void draw_vec3_row(toolkit::Context& ui, core::Composition& composition, editor_
   for (std::size_t i = 0; i < 3; ++i) {
     if (!visible[i]) continue;
     keys.emplace_back(scoped[i], shown[i]);
-    lit = lit || has_keyframe_at_time(composition, layer, scoped[i], state.current_time);
+    // Only a keyed axis can have a keyframe now: the look-up copies its keys.
+    lit = lit || (keyed[i] && has_keyframe_at_time(composition, layer, scoped[i], state.current_time));
   }
   if (draw_row_keyframe_toggle(ui, state, lit)) toggle_keyframes_at_time(composition, history, state, layer, keys);
 
