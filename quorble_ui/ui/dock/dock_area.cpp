@@ -9,6 +9,7 @@
 #include "editor_state/editor_state.h"
 #include "render/renderer.h"
 #include "ui/dock/panel_registry.h"
+#include "ui/frame/standins/inspector_rows_standin.h"
 #include "ui/frame/standins/panels_standin.h"
 #include "ui/i18n/lookup.h"
 #include "ui/panels/project/project_panel.h"
@@ -194,6 +195,7 @@ void DockingTabViewer::ui(UiRegion& region, Tab tab) {
       break;
     case Tab::Inspector:
       standin::draw_inspector_content(region, composition_, state_, history_);
+      standin::draw_inspector_rows(ui_, composition_, state_, history_);
       break;
     case Tab::Hierarchy:
       standin::draw_hierarchy_content(region, composition_, state_, history_, renderer_);

@@ -59,8 +59,17 @@ ContextMenuBuilder& ContextMenuBuilder::item(MenuItem item) {
   return *this;
 }
 
+namespace {
+// The menu's own id beside its owner's.
+ImGuiID context_popup_id(const toolkit::WidgetResponse& owner) { return static_cast<ImGuiID>(owner.id) ^ 0x6d656e75u; }
+}  // namespace
+
+bool context_popup_active(const toolkit::WidgetResponse& owner) {
+  return owner.secondary_clicked || ImGui::IsPopupOpen(context_popup_id(owner), ImGuiPopupFlags_None);
+}
+
 bool begin_context_popup(const toolkit::WidgetResponse& owner, float min_width, theme::Color32 fill) {
-  const ImGuiID id = static_cast<ImGuiID>(owner.id) ^ 0x6d656e75u;  // the menu's own id beside its owner's
+  const ImGuiID id = context_popup_id(owner);
   if (owner.secondary_clicked) ImGui::OpenPopupEx(id, ImGuiPopupFlags_None);
   if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None)) return false;
   ImGui::SetNextWindowSizeConstraints(ImVec2(min_width, 0.0f), ImVec2(FLT_MAX, FLT_MAX));

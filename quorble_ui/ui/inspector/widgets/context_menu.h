@@ -86,6 +86,9 @@ template <class F>
 bool show_context_popup(const toolkit::WidgetResponse& owner, float min_width, theme::Color32 fill, F&& contents);
 
 bool begin_context_popup(const toolkit::WidgetResponse& owner, float min_width, theme::Color32 fill);
+// Whether `owner`'s menu opens or is open this frame: a menu whose contents
+// cost a look-up asks this first, so closed menus cost nothing per frame.
+bool context_popup_active(const toolkit::WidgetResponse& owner);
 void end_context_popup();
 
 template <class F>

@@ -136,6 +136,8 @@ void show_property_name_context_menu(toolkit::Context& ui, const toolkit::Widget
                                      editor_state::UiLanguage language, core::Composition& composition,
                                      editor_state::EditorState& state, command::CommandHistory& history,
                                      core::EntityId layer, std::string_view path) {
+  // Rows call this every frame: the look-up waits for the menu to open.
+  if (!context_popup_active(label)) return;
   const auto data = inspector_property_context_data(composition, layer, path);
   if (!data) return;
   const theme::AppTheme t = theme::theme(ui);
@@ -143,6 +145,25 @@ void show_property_name_context_menu(toolkit::Context& ui, const toolkit::Widget
     PropertyMenuLook look(t);
     draw_property_context_menu_items(ui, language, data->reference, data->expression_paths, composition, state,
                                      history, layer);
+  });
+}
+
+void show_split_axis_context_menu(toolkit::Context& ui, const toolkit::WidgetResponse& label,
+                                  editor_state::UiLanguage language, core::Composition& composition,
+                                  editor_state::EditorState& state, command::CommandHistory& history,
+                                  core::EntityId layer, std::string_view expression_path,
+                                  std::string_view split_switch) {
+  if (!context_popup_active(label)) return;
+  const auto data = inspector_property_context_data(composition, layer, expression_path);
+  const theme::AppTheme t = theme::theme(ui);
+  show_context_popup(label, kPropertyMenuMinWidth, t.context_menu.background, [&] {
+    PropertyMenuLook look(t);
+    if (data) {
+      draw_property_context_menu_items(ui, language, data->reference, data->expression_paths, composition, state,
+                                       history, layer);
+      ImGui::Separator();
+    }
+    draw_dimension_context_menu_item(ui, language, composition, state, history, layer, split_switch, false);
   });
 }
 
@@ -162,6 +183,7 @@ void show_dimension_mode_context_menu(toolkit::Context& ui, const toolkit::Widge
                                       editor_state::UiLanguage language, core::Composition& composition,
                                       editor_state::EditorState& state, command::CommandHistory& history,
                                       core::EntityId layer, std::string_view split_switch, bool split) {
+  if (!context_popup_active(label)) return;
   const auto data = inspector_property_context_data(composition, layer, dimension_property_path(split_switch));
   const theme::AppTheme t = theme::theme(ui);
   show_context_popup(label, kPropertyMenuMinWidth, t.context_menu.background, [&] {

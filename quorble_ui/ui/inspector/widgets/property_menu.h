@@ -60,6 +60,13 @@ void show_dimension_mode_context_menu(toolkit::Context& ui, const toolkit::Widge
                                       editor_state::UiLanguage language, core::Composition& composition,
                                       editor_state::EditorState& state, command::CommandHistory& history,
                                       core::EntityId layer, std::string_view split_switch, bool split);
+// A split axis row's label menu: the property items of the axis (when it
+// resolves) and "Combine Dimensions".
+void show_split_axis_context_menu(toolkit::Context& ui, const toolkit::WidgetResponse& label,
+                                  editor_state::UiLanguage language, core::Composition& composition,
+                                  editor_state::EditorState& state, command::CommandHistory& history,
+                                  core::EntityId layer, std::string_view expression_path,
+                                  std::string_view split_switch);
 void draw_dimension_context_menu_item(toolkit::Context& ui, editor_state::UiLanguage language,
                                       core::Composition& composition, editor_state::EditorState& state,
                                       command::CommandHistory& history, core::EntityId layer,
