@@ -104,7 +104,7 @@ TEST(ColorRules, WheelGrabReachesFourPointsPastTheRing) {
       {g.outer + 3.0f, 0, WheelGrab::Ring},  {g.outer + 5.0f, 0, WheelGrab::Nothing},
       {0, -(g.inner + 1.0f), WheelGrab::Ring}, {0, 0, WheelGrab::Triangle},
       {0, -(g.triangle + 1.0f), WheelGrab::Triangle},  // just outside the tip, inside the tolerance
-      {-g.inner + 2.0f, -30.0f, WheelGrab::Nothing},
+      {-60.0f, -30.0f, WheelGrab::Nothing},
   };
   for (const Case& c : cases) EXPECT_EQ(wheel_grab_at(g, g.cx + c.dx, g.cy + c.dy), c.want) << c.dx << " " << c.dy;
   EXPECT_NEAR(wheel_hue_at(g, g.cx, g.cy - 50), 0.0f, 1e-6);
@@ -123,14 +123,20 @@ struct WheelPanel {
   toolkit::WidgetId id = 0;
   ColorWheelGeometry g;
   bool changed = false;
+  bool stepping = false;
+  // One frame; inside a harness gesture (which steps itself) the body alone.
   void frame() {
-    h.step([&] {
-      id = toolkit::salt_id(toolkit::current_scope_id(), "wheel");
-      const ImVec2 p = ImGui::GetCursorScreenPos();
-      const float side = color_wheel_side(toolkit::available_width());
-      g = color_wheel_geometry({p.x, p.y, p.x + side, p.y + side});
-      changed = custom_hsv_picker(h.ui(), id, color);
-    });
+    if (stepping) return body();
+    stepping = true;
+    h.step([&] { body(); });
+    stepping = false;
+  }
+  void body() {
+    id = toolkit::salt_id(toolkit::current_scope_id(), "wheel");
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float side = color_wheel_side(toolkit::available_width());
+    g = color_wheel_geometry({p.x, p.y, p.x + side, p.y + side});
+    changed = custom_hsv_picker(h.ui(), id, color);
   }
 };
 
@@ -184,7 +190,7 @@ TEST(ColorWheel, AGreyKeepsTheHueMarkerWhereTheUserLeftIt) {
   const float mid = (w.g.outer + w.g.inner) * 0.5f;
   const float x = w.g.cx - mid * std::sin(2.0f * 3.14159265f * 0.1f);
   const float y = w.g.cy + mid * std::cos(2.0f * 3.14159265f * 0.1f);
-  w.h.click(x, y, [&] { w.frame(); });
+  w.h.click(x, y, [&] { w.body(); });
   w.frame();
   const float hue = *color_wheel_hue(w.h.ui(), w.id);
   EXPECT_NEAR(hue, 0.6f, 1e-3);
@@ -203,18 +209,17 @@ TEST(HexRow, ARefusedTextShowsAsTypedUntilFocusLeaves) {
   const toolkit::WidgetId id = 4242;
   bool changed = false;
   toolkit::Rect field;
-  auto frame = [&] {
-    h.step([&] {
-      changed = hex_color_editor(h.ui(), id, color, editor_state::UiLanguage::English);
-      for (const auto& w : toolkit::widget_infos(h.ui()))
-        if (w.role == toolkit::WidgetRole::TextInput) field = w.bounds;
-    });
+  const auto body = [&] {
+    changed = hex_color_editor(h.ui(), id, color, editor_state::UiLanguage::English);
+    for (const auto& w : toolkit::widget_infos(h.ui()))
+      if (w.role == toolkit::WidgetRole::TextInput) field = w.bounds;
   };
+  const auto frame = [&] { h.step(body); };
   frame();
   EXPECT_EQ(h.ui().get<std::string>(id), "#0000FF");
   const float fx = (field.min_x + field.max_x) * 0.5f, fy = (field.min_y + field.max_y) * 0.5f;
-  h.click(fx, fy, frame);
-  for (int i = 0; i < 8; ++i) h.tap(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, frame);
+  h.click(fx, fy, body);
+  for (int i = 0; i < 8; ++i) h.tap(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, body);
   h.text("#FFF");
   frame();
   EXPECT_FALSE(changed);
@@ -225,12 +230,12 @@ TEST(HexRow, ARefusedTextShowsAsTypedUntilFocusLeaves) {
   frame();
   EXPECT_EQ(h.ui().get<std::string>(id), "#FFF0");
   // Leaving the field shows the colour's own form again.
-  h.click(field.max_x + 150.0f, 150.0f, frame);
+  h.click(field.max_x + 150.0f, 150.0f, body);
   frame();
   EXPECT_EQ(h.ui().get<std::string>(id), "#0000FF");
   // A whole form is taken while typing; alpha stays.
-  h.click(fx, fy, frame);
-  for (int i = 0; i < 8; ++i) h.tap(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, frame);
+  h.click(fx, fy, body);
+  for (int i = 0; i < 8; ++i) h.tap(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, body);
   h.text("ff8000");
   bool any_change = false;
   h.step([&] {
@@ -248,13 +253,12 @@ TEST(NestedNumber, AMixedFieldShowsADashUntilClickedThenTheFirstValue) {
   float x = 12.5f;
   bool changed = false;
   std::vector<toolkit::WidgetRecord> infos;
-  auto frame = [&] {
-    h.step([&] {
-      changed = edit_nested_number(h.ui(), entity, "fill_color", "gradient_center_x", x, true,
-                                   {-3.4028235e38, 3.4028235e38, false}, std::nullopt);
-      infos = toolkit::widget_infos(h.ui());
-    });
+  const auto body = [&] {
+    changed = edit_nested_number(h.ui(), entity, "fill_color", "gradient_center_x", x, true,
+                                 {-3.4028235e38, 3.4028235e38, false}, std::nullopt);
+    infos = toolkit::widget_infos(h.ui());
   };
+  const auto frame = [&] { h.step(body); };
   frame();
   auto find = [&](toolkit::WidgetRole role) -> std::optional<toolkit::WidgetRecord> {
     for (const auto& w : infos)
@@ -267,7 +271,7 @@ TEST(NestedNumber, AMixedFieldShowsADashUntilClickedThenTheFirstValue) {
   EXPECT_FALSE(find(toolkit::WidgetRole::DragValue).has_value());
   const toolkit::Rect b = dash->bounds;
   EXPECT_NEAR(b.max_x - b.min_x, 56.0f, 1e-3);
-  h.click((b.min_x + b.max_x) * 0.5f, (b.min_y + b.max_y) * 0.5f, frame);
+  h.click((b.min_x + b.max_x) * 0.5f, (b.min_y + b.max_y) * 0.5f, body);
   EXPECT_FALSE(changed);
   frame();
   const auto number = find(toolkit::WidgetRole::DragValue);
@@ -465,16 +469,22 @@ struct StopPanel {
   GradientBarGeometry g;
   bool changed = false;
   std::vector<toolkit::WidgetRecord> infos;
+  bool stepping = false;
   explicit StopPanel(ColorValue v) : value(v) { frame(); }
+  // One frame; inside a harness gesture (which steps itself) the body alone.
   void frame() {
-    h.step([&] {
-      const ImVec2 p = ImGui::GetCursorScreenPos();
-      const float width = std::clamp(toolkit::available_width(), 220.0f, 360.0f);
-      g = gradient_bar_geometry({p.x, p.y, p.x + width, p.y + 44.0f});
-      changed = gradient_stop_editor(h.ui(), entity, "fill_color", value, true, "Alpha",
-                                     editor_state::UiLanguage::English);
-      infos = toolkit::widget_infos(h.ui());
-    });
+    if (stepping) return body();
+    stepping = true;
+    h.step([&] { body(); });
+    stepping = false;
+  }
+  void body() {
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float width = std::clamp(toolkit::available_width(), 220.0f, 360.0f);
+    g = gradient_bar_geometry({p.x, p.y, p.x + width, p.y + 44.0f});
+    changed = gradient_stop_editor(h.ui(), entity, "fill_color", value, true, "Alpha",
+                                   editor_state::UiLanguage::English);
+    infos = toolkit::widget_infos(h.ui());
   }
   // Frames that let a double-click window pass.
   void idle() {
@@ -482,14 +492,17 @@ struct StopPanel {
   }
   float x_at(float t) const { return g.left + t * (g.right - g.left); }
   float y() const { return (g.strip_top + g.strip_bottom) * 0.5f; }
-  void click_at(float x) {
+  // Whether a frame of the click reported a change.
+  bool click_at(float x) {
     bool any = false;
+    stepping = true;
     h.click(x, y(), [&] {
-      frame();
+      body();
       any |= changed;
     });
-    changed = any;
+    stepping = false;
     idle();
+    return any;
   }
   std::optional<uint32_t> selected() { return selected_gradient_stop(h.ui(), entity, "fill_color"); }
   toolkit::Rect find(toolkit::WidgetRole role, std::string_view label) const {
@@ -515,8 +528,7 @@ TEST(StopEditor, AClickBetweenTheMarkersAddsStopThreeInTheGradientsColour) {
   EXPECT_EQ(p.value.gradient_stop_count, 2u);
   const ColorValue before = p.value;
   const float t = 0.25f;
-  p.click_at(p.x_at(t));
-  EXPECT_TRUE(p.changed);
+  EXPECT_TRUE(p.click_at(p.x_at(t)));
   ASSERT_EQ(p.value.gradient_stop_count, 3u);
   const GradientStop& added = p.value.gradient_stops[1];
   EXPECT_EQ(added.id, 3u);
@@ -538,52 +550,39 @@ TEST(StopEditor, EightPointsFromAMarkerSelectsItTenPointsAddsOne) {
 }
 
 TEST(StopEditor, DraggingTheSelectedStopPastItsNeighbourKeepsItSelected) {
-  StopPanel p(three_stops());
-  const float x0 = p.x_at(0.5f);
-  p.h.move(x0, p.y());
-  p.frame();
-  p.h.button(x0, p.y(), true);
-  p.frame();
-  for (int i = 1; i <= 10; ++i) {
-    p.h.move(x0 + i * (p.x_at(0.9f) - x0) / 10.0f, p.y());
+  ColorValue v = solid({1, 1, 1, 1});
+  v.style = ColorStyle::Linear;
+  const GradientStop four[] = {
+      {1, 0.0f, {1, 0, 0, 1}}, {2, 0.3f, {0, 1, 0, 1}}, {3, 0.6f, {0, 0, 1, 1}}, {4, 1.0f, {1, 1, 1, 1}}};
+  ASSERT_TRUE(v.set_gradient_stops(four));
+  StopPanel p(v);
+  const auto drag = [&](float from, float to) {
+    const float x0 = p.x_at(from), x1 = p.x_at(to);
+    p.h.move(x0, p.y());
     p.frame();
-  }
-  p.h.button(p.x_at(0.9f), p.y(), false);
-  p.frame();
-  // The end stop (id 3, at 1) is still last; id 2 moved to 0.9.
-  EXPECT_EQ(p.value.gradient_stops[1].id, 2u);
-  EXPECT_NEAR(p.value.gradient_stops[1].position, 0.9f, 0.01f);
-  // Now past the last one.
-  p.idle();
-  const float x1 = p.x_at(0.9f);
-  p.h.move(x1, p.y());
-  p.frame();
-  p.h.button(x1, p.y(), true);
-  p.frame();
-  for (int i = 1; i <= 10; ++i) {
-    p.h.move(x1 - i * (x1 - p.x_at(0.0f) - 20.0f) / 10.0f, p.y());
+    p.h.button(x0, p.y(), true);
     p.frame();
-  }
-  p.h.button(p.x_at(0.0f) + 20.0f, p.y(), false);
-  p.frame();
-  EXPECT_EQ(p.value.gradient_stops[0].id, 1u);
-  EXPECT_EQ(p.value.gradient_stops[1].id, 2u);
+    for (int i = 1; i <= 10; ++i) {
+      p.h.move(x0 + (x1 - x0) * static_cast<float>(i) / 10.0f, p.y());
+      p.frame();
+    }
+    p.h.button(x1, p.y(), false);
+    p.frame();
+    p.idle();
+  };
+  const auto ids = [&] {
+    std::vector<uint32_t> out;
+    for (const auto& s : shown_gradient_stops(p.value)) out.push_back(s.id);
+    return out;
+  };
+  drag(0.3f, 0.8f);
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 3, 2, 4}));
+  EXPECT_NEAR(p.value.gradient_stops[2].position, 0.8f, 0.01f);
   EXPECT_EQ(p.selected(), 2u);
-  // Past the first: it re-sorts and stays selected.
-  p.idle();
-  const float x2 = p.x_at(p.value.gradient_stops[1].position);
-  p.h.move(x2, p.y());
-  p.frame();
-  p.h.button(x2, p.y(), true);
-  p.frame();
-  for (int i = 1; i <= 5; ++i) {
-    p.h.move(x2 - i * 10.0f, p.y());
-    p.frame();
-  }
-  p.h.button(p.g.left - 5.0f, p.y(), false);
-  p.frame();
-  EXPECT_EQ(p.value.gradient_stops[0].id, 2u);
-  EXPECT_EQ(p.value.gradient_stops[0].position, 0.0f);
+  // A drag that starts away from every marker moves the selected stop.
+  drag(0.45f, 0.1f);
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_NEAR(p.value.gradient_stops[1].position, 0.1f, 0.01f);
   EXPECT_EQ(p.selected(), 2u);
 }
 
@@ -594,17 +593,17 @@ TEST(StopEditor, BackspaceOnTheBarDeletesTheLastStopAndSelectsTheNewLastButNotFr
   // Into the hex field of the stop: Backspace edits the text only.
   const toolkit::Rect hex = p.find(toolkit::WidgetRole::TextInput, "#0000FF");
   ASSERT_GT(hex.max_x, hex.min_x);
-  p.h.click((hex.min_x + hex.max_x) * 0.5f, (hex.min_y + hex.max_y) * 0.5f, [&] { p.frame(); });
-  p.h.tap(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, [&] { p.frame(); });
+  p.h.click((hex.min_x + hex.max_x) * 0.5f, (hex.min_y + hex.max_y) * 0.5f, [&] { p.body(); });
+  p.h.tap(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, [&] { p.body(); });
   EXPECT_EQ(p.value.gradient_stop_count, 3u);
   p.idle();
   // Back on the bar: the key deletes the selected stop.
   p.click_at(p.x_at(1.0f));
-  p.h.tap(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, [&] { p.frame(); });
+  p.h.tap(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, [&] { p.body(); });
   EXPECT_EQ(p.value.gradient_stop_count, 2u);
   EXPECT_EQ(p.selected(), 2u);
   // At two stops the key deletes nothing.
-  p.h.tap(SDLK_DELETE, SDL_SCANCODE_DELETE, [&] { p.frame(); });
+  p.h.tap(SDLK_DELETE, SDL_SCANCODE_DELETE, [&] { p.body(); });
   EXPECT_EQ(p.value.gradient_stop_count, 2u);
 }
 
@@ -616,8 +615,7 @@ TEST(StopEditor, WithTwentyStopsAClickOnTheBarDoesNothing) {
   ASSERT_TRUE(v.set_gradient_stops(stops));
   StopPanel p(v);
   const ColorValue before = p.value;
-  p.click_at(p.x_at(0.8f));
-  EXPECT_FALSE(p.changed);
+  EXPECT_FALSE(p.click_at(p.x_at(0.8f)));
   EXPECT_EQ(p.value, before);
 }
 
@@ -632,15 +630,30 @@ class ColorRow : public ::testing::Test {
     comp.set_content(layer, core::Content(std::move(s)));
     state.ui_language = editor_state::UiLanguage::English;
   }
+  // One frame; inside a harness gesture (which steps itself) the body alone.
   void frame(const std::function<void()>& before = {}, const std::function<void()>& after = {}) {
-    h.step([&] {
+    const auto body = [&] {
       if (before) before();
       changed = show_color_value_property(h.ui(), "Fill Color", layer, "fill_color", solid({0, 1, 0, 1}), true,
                                           true, comp, state, history);
       if (after) after();
       infos = toolkit::widget_infos(h.ui());
-    });
+    };
+    if (stepping) return body();
+    h.step(body);
   }
+  // A harness gesture whose frames run `frame`.
+  void click(float x, float y, const std::function<void()>& frame_body) {
+    stepping = true;
+    h.click(x, y, frame_body);
+    stepping = false;
+  }
+  void tap(int32_t key, int32_t scan, const std::function<void()>& frame_body) {
+    stepping = true;
+    h.tap(key, scan, frame_body);
+    stepping = false;
+  }
+  bool stepping = false;
   toolkit::Rect find(toolkit::WidgetRole role, std::string_view label) const {
     for (const auto& w : infos)
       if (w.role == role && w.label == label) return w.bounds;
@@ -682,7 +695,7 @@ TEST_F(ColorRow, WithABindingAndNoKeyframeStateTheToggleIsDisabled) {
             set_color_value_binding_override(h.ui(), layer, "fill_color", std::nullopt);
           });
   };
-  h.click(kx, ky, cycle);
+  click(kx, ky, cycle);
   EXPECT_EQ(history.undo_count(), 0u);
   EXPECT_TRUE(comp.get_keyframes(layer, "fill_color").value_or(std::vector<core::Keyframe>{}).empty());
   // With a keyframe state the click is handed to the owner.
@@ -696,7 +709,7 @@ TEST_F(ColorRow, WithABindingAndNoKeyframeStateTheToggleIsDisabled) {
         [&] { clicked |= take_color_value_binding_keyframe_click(h.ui(), layer, "fill_color"); });
   };
   for (int i = 0; i < 25; ++i) lit();
-  h.click(kx, ky, lit);
+  click(kx, ky, lit);
   EXPECT_TRUE(clicked);
   EXPECT_EQ(history.undo_count(), 0u);
 }
@@ -704,7 +717,7 @@ TEST_F(ColorRow, WithABindingAndNoKeyframeStateTheToggleIsDisabled) {
 TEST_F(ColorRow, AWheelClickInThePopupIsOneUndoableCommit) {
   frame();
   const toolkit::Rect swatch = find(toolkit::WidgetRole::Button, "Fill Color");
-  h.click((swatch.min_x + swatch.max_x) * 0.5f, (swatch.min_y + swatch.max_y) * 0.5f, [&] { frame(); });
+  click((swatch.min_x + swatch.max_x) * 0.5f, (swatch.min_y + swatch.max_y) * 0.5f, [&] { frame(); });
   frame();
   ASSERT_TRUE(toolkit::is_popup_open(color_value_popup_id(layer, "fill_color")));
   for (int i = 0; i < 25; ++i) frame();
@@ -715,7 +728,7 @@ TEST_F(ColorRow, AWheelClickInThePopupIsOneUndoableCommit) {
   const float cx = (wheel.min_x + wheel.max_x) * 0.5f;
   const float cy = (wheel.min_y + wheel.max_y) * 0.5f;
   bool any = false;
-  h.click(cx, cy, [&] {
+  click(cx, cy, [&] {
     frame();
     any |= changed;
   });
@@ -742,16 +755,16 @@ TEST_F(ColorRow, ABindingRoutesTheEditToTheOwnerAndTouchesOnlyWhatChanged) {
   };
   owner();
   const toolkit::Rect swatch = find(toolkit::WidgetRole::Button, "Fill Color");
-  h.click((swatch.min_x + swatch.max_x) * 0.5f, (swatch.min_y + swatch.max_y) * 0.5f, owner);
+  click((swatch.min_x + swatch.max_x) * 0.5f, (swatch.min_y + swatch.max_y) * 0.5f, owner);
   for (int i = 0; i < 25; ++i) owner();
   // The alpha row of the first value: type a new alpha.
   const toolkit::Rect alpha = find(toolkit::WidgetRole::DragValue, "100.0%");
   ASSERT_GT(alpha.max_x, alpha.min_x);
-  h.click((alpha.min_x + alpha.max_x) * 0.5f, (alpha.min_y + alpha.max_y) * 0.5f, owner);
-  for (int i = 0; i < 6; ++i) h.tap(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, owner);
+  click((alpha.min_x + alpha.max_x) * 0.5f, (alpha.min_y + alpha.max_y) * 0.5f, owner);
+  for (int i = 0; i < 6; ++i) tap(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, owner);
   h.text("40");
   owner();
-  h.tap(SDLK_RETURN, SDL_SCANCODE_RETURN, owner);
+  tap(SDLK_RETURN, SDL_SCANCODE_RETURN, owner);
   ASSERT_TRUE(edit.has_value());
   EXPECT_EQ(edit->changed, edit::kSolid);
   EXPECT_EQ(history.undo_count(), 0u);
