@@ -131,15 +131,15 @@ struct ColorRowApp {
     g_color_row_now += std::chrono::seconds(2);
     for (int i = 0; i < 20; ++i) h.step();
   }
-  // The composition frame's pixel near the top left corner, where only the
-  // background shows, after the change has been rendered.
-  std::array<int, 4> corner_pixel(int fx = 0) {
+  // The composition frame's pixel near the top (or bottom) left corner,
+  // where only the background shows, after the change has been rendered.
+  std::array<int, 4> corner_pixel(bool bottom = false) {
     AppFrame frame;
     for (int i = 0; i < 4; ++i) frame = h.step();
     const auto& img = frame.composition;
     if (img.pixels.empty()) return {-1, -1, -1, -1};
-    const std::uint32_t x = fx == 0 ? 4 : img.width - 5;
-    const std::size_t i = (static_cast<std::size_t>(4) * img.width + x) * 4;
+    const std::size_t y = bottom ? img.height - 5 : 4;
+    const std::size_t i = (y * img.width + 4) * 4;
     return {img.pixels[i], img.pixels[i + 1], img.pixels[i + 2], img.pixels[i + 3]};
   }
 };
@@ -164,8 +164,11 @@ TEST(ColorRowAppTest, SwatchRingHexAndAStopEachChangeTheFillInOneUndoStep) {
   // The swatch opens the popup.
   const auto swatch = a.find(WidgetRole::Button, "Fill Color");
   ASSERT_TRUE(swatch.has_value());
-  a.click(rx(*swatch), ry(*swatch));
-  ASSERT_TRUE(a.popup_open());
+  color_row_dump(a.h.step().ui, "color_row_inspector");
+  // The narrow inspector of the default layout shows the swatch's left part.
+  a.click(swatch->bounds.min_x + 10.0f, ry(*swatch));
+  ASSERT_TRUE(a.popup_open()) << swatch->bounds.min_x << "," << swatch->bounds.min_y << " " << swatch->bounds.max_x
+                               << "," << swatch->bounds.max_y;
   a.pause();
   color_row_dump(a.h.step().ui, "color_row_popup_solid");
 
@@ -218,10 +221,12 @@ TEST(ColorRowAppTest, SwatchRingHexAndAStopEachChangeTheFillInOneUndoStep) {
   const AppFrame frame = a.h.step();
   color_row_dump(frame.ui, "color_row_gradient_stop_added");
   color_row_dump(frame.composition, "color_row_gradient_composition");
-  // Colour then black across the frame: the two ends differ.
-  const auto left = a.corner_pixel(0);
-  const auto right = a.corner_pixel(1);
-  EXPECT_NE(left, right);
+  // The seeded gradient runs from the colour at the top to black at the
+  // bottom.
+  const auto top = a.corner_pixel(false);
+  const auto bottom = a.corner_pixel(true);
+  EXPECT_GT(top[2], bottom[2] + 100) << top[2] << " " << bottom[2];
+  EXPECT_LT(bottom[0] + bottom[1] + bottom[2], 30);
   EXPECT_TRUE(a.h.validation_messages().empty());
 }
 

@@ -714,6 +714,31 @@ TEST_F(ColorRow, WithABindingAndNoKeyframeStateTheToggleIsDisabled) {
   EXPECT_EQ(history.undo_count(), 0u);
 }
 
+TEST_F(ColorRow, WithoutABindingTheToggleKeysTheShownValueAndTheEyedropperArmsAndDisarms) {
+  comp.config.frame_rate = 30;
+  state.current_time = 1.01;
+  frame();
+  const toolkit::Rect swatch = find(toolkit::WidgetRole::Button, "Fill Color");
+  ASSERT_GT(swatch.max_x, swatch.min_x);
+  click(12.0f, (swatch.min_y + swatch.max_y) * 0.5f, [&] { frame(); });
+  EXPECT_EQ(history.undo_count(), 1u);
+  const auto keys = comp.get_keyframes(layer, "fill_color").value_or(std::vector<core::Keyframe>{});
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_DOUBLE_EQ(keys[0].time, 1.0);
+  ASSERT_TRUE(keys[0].color_value.has_value());
+  EXPECT_EQ(keys[0].color_value->solid, (Color{1, 0, 0, 1}));
+  for (int i = 0; i < 25; ++i) frame();
+  const toolkit::Rect pick = find(toolkit::WidgetRole::Button, "Eyedropper (Esc to cancel)");
+  ASSERT_GT(pick.max_x, pick.min_x);
+  click((pick.min_x + pick.max_x) * 0.5f, (pick.min_y + pick.max_y) * 0.5f, [&] { frame(); });
+  ASSERT_TRUE(state.viewport.pending_color_pick.has_value());
+  EXPECT_EQ(state.viewport.pending_color_pick->entity, layer);
+  EXPECT_EQ(state.viewport.pending_color_pick->property, "fill_color");
+  for (int i = 0; i < 25; ++i) frame();
+  click((pick.min_x + pick.max_x) * 0.5f, (pick.min_y + pick.max_y) * 0.5f, [&] { frame(); });
+  EXPECT_FALSE(state.viewport.pending_color_pick.has_value());
+}
+
 TEST_F(ColorRow, AWheelClickInThePopupIsOneUndoableCommit) {
   frame();
   const toolkit::Rect swatch = find(toolkit::WidgetRole::Button, "Fill Color");
