@@ -431,6 +431,75 @@ TEST(FillStyle, PicksFlagWhatTheyChange) {
   EXPECT_EQ(apply_fill_style_pick(again, E::None, false), edit::kStyle | edit::kSolid);
 }
 
+TEST(GradientFields, AnglesAreComparedNormalisedAndBlendsClamped) {
+  const auto with = [](float angle, float radius, float x = 0.0f) {
+    ColorValue v = solid({1, 0, 0, 1});
+    v.style = ColorStyle::Linear;
+    v.gradient_angle = angle;
+    v.gradient_radius = radius;
+    v.gradient_center = {x, 0.0f};
+    return v;
+  };
+  const auto same = gradient_mixed_fields(std::vector<ColorValue>{with(350, 100), with(-10, 150), with(710, 100)});
+  EXPECT_FALSE(same.angle);
+  EXPECT_FALSE(same.blend);
+  EXPECT_FALSE(same.center_x);
+  const auto differ = gradient_mixed_fields(std::vector<ColorValue>{with(350, 100), with(10, 40, 1.0f)});
+  EXPECT_TRUE(differ.angle);
+  EXPECT_TRUE(differ.blend);
+  EXPECT_TRUE(differ.center_x);
+  EXPECT_FALSE(differ.center_y);
+  EXPECT_FALSE(differ.length);
+}
+
+TEST(ColorPopup, TypedSizeBelowZeroStoresZeroAndBlendAboveHundredStoresHundred) {
+  KitHarness h(600, 900);
+  editor_state::EditorState state;
+  state.ui_language = editor_state::UiLanguage::English;
+  ColorValue working = solid({1, 0, 0, 1});
+  working.style = ColorStyle::Linear;
+  working.gradient_length = 100.0f;
+  working.gradient_radius = 40.0f;
+  const std::vector<ColorValue> values{working};
+  ColorEditFlags flags = 0;
+  ColorEditFlags seen = 0;
+  std::vector<toolkit::WidgetRecord> infos;
+  const auto body = [&] {
+    ColorPopupInputs in;
+    in.state = &state;
+    in.values = values;
+    in.working = &working;
+    in.entity = core::EntityId(9, 1);
+    in.property = "fill_color";
+    flags = color_popup_body(h.ui(), in);
+    seen |= flags;
+    infos = toolkit::widget_infos(h.ui());
+  };
+  h.step(body);
+  std::optional<toolkit::Rect> size, blend;
+  for (const auto& w : infos) {
+    if (w.role == toolkit::WidgetRole::DragValue && w.label == "100.000%") size = w.bounds;
+    if (w.role == toolkit::WidgetRole::DragValue && w.label == "40.000%") blend = w.bounds;
+  }
+  ASSERT_TRUE(size && blend);
+  const auto type_into = [&](const toolkit::Rect& r, const char* text) {
+    h.click((r.min_x + r.max_x) * 0.5f, (r.min_y + r.max_y) * 0.5f, body);
+    for (int i = 0; i < 10; ++i) h.tap(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, body);
+    h.text(text);
+    h.step(body);
+    h.tap(SDLK_RETURN, SDL_SCANCODE_RETURN, body);
+    for (int i = 0; i < 25; ++i) h.step(body);
+  };
+  type_into(*size, "-20");
+  EXPECT_EQ(working.gradient_length, 0.0f);
+  EXPECT_TRUE(seen & edit::kLength);
+  EXPECT_TRUE(working.gradient_points_explicit);
+  seen = 0;
+  type_into(*blend, "150");
+  EXPECT_EQ(working.gradient_radius, 100.0f);
+  EXPECT_EQ(seen, edit::kBlend);
+}
+
 // ---- Stop rules -----------------------------------------------------------------------
 
 ColorValue three_stops() {

@@ -356,6 +356,22 @@ ColorEditFlags apply_fill_style_pick(core::ColorValue& working, FillStyleEntry e
   return flags;
 }
 
+GradientMixedFields gradient_mixed_fields(std::span<const core::ColorValue> values) {
+  GradientMixedFields m;
+  if (values.empty()) return m;
+  const core::ColorValue& first = values.front();
+  const float first_angle = normalize_angle_degrees(first.gradient_angle);
+  const float first_blend = std::clamp(first.gradient_radius, 0.0f, 100.0f);
+  for (const core::ColorValue& v : values.subspan(1)) {
+    m.center_x |= v.gradient_center.x != first.gradient_center.x;
+    m.center_y |= v.gradient_center.y != first.gradient_center.y;
+    m.length |= v.gradient_length != first.gradient_length;
+    m.angle |= normalize_angle_degrees(v.gradient_angle) != first_angle;
+    m.blend |= std::clamp(v.gradient_radius, 0.0f, 100.0f) != first_blend;
+  }
+  return m;
+}
+
 // ---- Gradient stops -----------------------------------------------------------
 
 std::vector<core::GradientStop> shown_gradient_stops(const core::ColorValue& value) {

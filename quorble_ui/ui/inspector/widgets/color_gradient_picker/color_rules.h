@@ -131,6 +131,13 @@ std::optional<FillStyleEntry> current_fill_style_entry(std::span<const core::Col
 // The user picked `entry` on the rail; returns the flags raised.
 ColorEditFlags apply_fill_style_pick(core::ColorValue& working, FillStyleEntry entry, bool mixed);
 
+// Which gradient numbers the targets disagree on: centre, size, angle
+// (after normalising) and blend (after clamping to [0, 100]).
+struct GradientMixedFields {
+  bool center_x = false, center_y = false, length = false, angle = false, blend = false;
+};
+GradientMixedFields gradient_mixed_fields(std::span<const core::ColorValue> values);
+
 // ---- Gradient stops -----------------------------------------------------------
 
 // The stops as the editor shows them: the stored ones (at most 20), or the

@@ -58,13 +58,6 @@ std::string_view fill_style_text(editor_state::UiLanguage language, FillStyleEnt
   return i18n::tr(language, "color.mode.solid");
 }
 
-struct GeometrySample {
-  float cx, cy, length, angle;
-};
-GeometrySample geometry_sample(const core::ColorValue& v) {
-  return {v.gradient_center.x, v.gradient_center.y, v.gradient_length, normalize_angle_degrees(v.gradient_angle)};
-}
-
 // The property's value and whether it is animated, as the row shows it.
 struct ShownProperty {
   bool found = false;
@@ -185,38 +178,26 @@ ColorEditFlags color_popup_body(toolkit::Context& ui, const ColorPopupInputs& in
                              language))
       flags |= kStops;
     popup_separator();
-    bool mixed_x = false, mixed_y = false, mixed_length = false, mixed_angle = false, mixed_blend = false;
-    if (!in.values.empty()) {
-      const GeometrySample first = geometry_sample(in.values.front());
-      const float first_blend = std::clamp(in.values.front().gradient_radius, 0.0f, 100.0f);
-      for (const core::ColorValue& v : in.values.subspan(1)) {
-        const GeometrySample s = geometry_sample(v);
-        mixed_x |= s.cx != first.cx;
-        mixed_y |= s.cy != first.cy;
-        mixed_length |= s.length != first.length;
-        mixed_angle |= s.angle != first.angle;
-        mixed_blend |= std::clamp(v.gradient_radius, 0.0f, 100.0f) != first_blend;
-      }
-    }
+    const GradientMixedFields mixed = gradient_mixed_fields(in.values);
     float cx = w.gradient_center.x;
     float cy = w.gradient_center.y;
     float length = w.gradient_length;
     float angle = normalize_angle_degrees(w.gradient_angle);
     components::property_row(ui, 0, inspector_label(state, "Center"), [&] {
-      if (edit_nested_number(ui, in.entity, in.property, "gradient_center_x", cx, mixed_x, kUnboundedNumber,
+      if (edit_nested_number(ui, in.entity, in.property, "gradient_center_x", cx, mixed.center_x, kUnboundedNumber,
                              std::nullopt))
         flags |= kCenterX;
-      if (edit_nested_number(ui, in.entity, in.property, "gradient_center_y", cy, mixed_y, kUnboundedNumber,
+      if (edit_nested_number(ui, in.entity, in.property, "gradient_center_y", cy, mixed.center_y, kUnboundedNumber,
                              std::nullopt))
         flags |= kCenterY;
     });
     components::property_row(ui, 0, inspector_label(state, "Size"), [&] {
-      if (edit_nested_number(ui, in.entity, in.property, "gradient_size", length, mixed_length,
+      if (edit_nested_number(ui, in.entity, in.property, "gradient_size", length, mixed.length,
                              InputBounds{0.0, static_cast<double>(FLT_MAX), false}, "%"))
         flags |= kLength;
     });
     components::property_row(ui, 0, inspector_label(state, "Angle"), [&] {
-      if (edit_nested_number(ui, in.entity, in.property, "gradient_angle", angle, mixed_angle, kUnboundedNumber,
+      if (edit_nested_number(ui, in.entity, in.property, "gradient_angle", angle, mixed.angle, kUnboundedNumber,
                              std::nullopt))
         flags |= kAngle;
     });
@@ -229,7 +210,7 @@ ColorEditFlags color_popup_body(toolkit::Context& ui, const ColorPopupInputs& in
     }
     float blend = std::clamp(w.gradient_radius, 0.0f, 100.0f);
     components::property_row(ui, 0, inspector_label(state, "Blend"), [&] {
-      if (edit_nested_number(ui, in.entity, in.property, "blend", blend, mixed_blend, InputBounds{0.0, 100.0, false},
+      if (edit_nested_number(ui, in.entity, in.property, "blend", blend, mixed.blend, InputBounds{0.0, 100.0, false},
                              "%")) {
         w.gradient_radius = std::clamp(blend, 0.0f, 100.0f);
         flags |= kBlend;
