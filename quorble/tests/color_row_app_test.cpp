@@ -165,8 +165,9 @@ TEST(ColorRowAppTest, SwatchRingHexAndAStopEachChangeTheFillInOneUndoStep) {
   const auto swatch = a.find(WidgetRole::Button, "Fill Color");
   ASSERT_TRUE(swatch.has_value());
   color_row_dump(a.h.step().ui, "color_row_inspector");
-  // The narrow inspector of the default layout shows the swatch's left part.
-  a.click(swatch->bounds.min_x + 10.0f, ry(*swatch));
+  // A narrow inspector shows only the swatch's left edge.
+  a.click(swatch->bounds.min_x + 3.0f, ry(*swatch));
+  if (!a.popup_open()) color_row_dump(a.h.step().ui, "color_row_popup_not_open");
   ASSERT_TRUE(a.popup_open()) << swatch->bounds.min_x << "," << swatch->bounds.min_y << " " << swatch->bounds.max_x
                                << "," << swatch->bounds.max_y;
   a.pause();
