@@ -151,6 +151,8 @@ TEST(ColorRowAppTest, SwatchRingHexAndAStopEachChangeTheFillInOneUndoStep) {
   if (const char* why = app_harness_unavailable()) GTEST_SKIP() << why;
   ColorRowApp a;
   ASSERT_TRUE(a.h.error.empty()) << a.h.error;
+  // A window left from an earlier test of the run may keep its old size.
+  SDL_SetWindowSize(a.h.window(), 1280, 800);
   for (int i = 0; i < 6; ++i) a.h.step();
   const auto& comp = a.h.app().application.composition();
   a.layer = comp.scene_graph.layer_order.back();
