@@ -347,6 +347,9 @@ struct EditorState {
   ComponentSelectionState components;
   // Present while a pickwhip drag is in progress.
   std::optional<PickwhipSource> pickwhip_source;
+  // The property whose inspector label was clicked last; rows of that name
+  // draw their label highlighted.
+  std::optional<std::string> selected_property_name;
 
   // The state the editor starts with: the defaults, the effect and motion
   // presets from their files (the first of each selected) and the key

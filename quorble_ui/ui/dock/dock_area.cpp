@@ -7,6 +7,7 @@
 
 #include "command/history.h"
 #include "editor_state/editor_state.h"
+#include "ui/inspector/widgets/color_gradient_picker/color_rows_standin.h"
 #include "render/renderer.h"
 #include "ui/dock/panel_registry.h"
 #include "ui/frame/standins/inspector_rows_standin.h"
@@ -196,6 +197,7 @@ void DockingTabViewer::ui(UiRegion& region, Tab tab) {
     case Tab::Inspector:
       standin::draw_inspector_content(region, composition_, state_, history_);
       standin::draw_inspector_rows(ui_, composition_, state_, history_);
+      inspector::draw_color_rows_standin(ui_, composition_, state_, history_);
       break;
     case Tab::Hierarchy:
       standin::draw_hierarchy_content(region, composition_, state_, history_, renderer_);
