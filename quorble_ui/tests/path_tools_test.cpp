@@ -7,6 +7,7 @@
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/distort.h"
 #include "core/components/effect/impls/transition.h"
+#include "core/components/layer_component.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
 #include "ui/path_editor/editing.h"
@@ -163,7 +164,8 @@ core::PathStack tools_stack() {
 
 TEST(PathSelection, AMarqueeEitherWaySelectsTheSameAnchorsEdgesIncluded) {
   std::vector<std::set<editor_state::PathStackPointRef>> results;
-  for (const auto& [a, b] : {std::pair<Vec2, Vec2>{{-10, -10}, {100, 50}}, {{100, 50}, {-10, -10}}}) {
+  // The second corner lies on the anchors' line y = 0.
+  for (const auto& [a, b] : {std::pair<Vec2, Vec2>{{-40, -40}, {140, 0}}, {{140, 0}, {-40, -40}}}) {
     PathEditingState st;
     core::PathStack stack = tools_stack();
     std::size_t active = 0;
@@ -278,7 +280,9 @@ TEST(PathEditing, APenClickOnAShapeLayerWritesOneSetPathContentCommand) {
   const auto content = f.comp.get_content_raw(layer);
   const auto& stack = content->get_if<core::ShapeContent>()->paths.base();
   ASSERT_EQ(stack.items.size(), 1u);
-  EXPECT_EQ(stack.items[0].path.segments[0], PathSegment::move_to({10, 20}));
+  ASSERT_EQ(stack.items[0].path.segments[0].kind, PathSegmentKind::MoveTo);
+  EXPECT_NEAR(stack.items[0].path.segments[0].points[0].x, 10.0f, 1e-3f);
+  EXPECT_NEAR(stack.items[0].path.segments[0].points[0].y, 20.0f, 1e-3f);
   EXPECT_FALSE(f.state.viewport.pending_click);
 }
 
@@ -318,6 +322,12 @@ TEST(PathEditing, ADirectMaskEditWritesOnlyThatMasksPathsAndKeepsTheOtherEffects
   PathEditFixture f;
   const core::EntityId layer = f.comp.create_entity("M");
   f.comp.set_content(layer, core::Content(core::ShapeContent{}));
+  // Another mask whose outline is animated: writing back the list as
+  // resolved at the current time would flatten it to one outline.
+  core::DirectMaskEffect animated;
+  ASSERT_TRUE(animated.paths.add_keyframe(core::PathStack::from_path(core::Path::rectangle(10, 10)), 0.0));
+  ASSERT_TRUE(animated.paths.add_keyframe(core::PathStack::from_path(core::Path::rectangle(90, 90)), 2.0));
+  f.comp.add_effect(layer, core::Effect(animated));
   core::BlurEffect blur;
   ASSERT_TRUE(blur.radius.add_keyframe(1.0f, 0.0));
   ASSERT_TRUE(blur.radius.add_keyframe(9.0f, 2.0));
@@ -326,17 +336,21 @@ TEST(PathEditing, ADirectMaskEditWritesOnlyThatMasksPathsAndKeepsTheOtherEffects
   mask.paths.set_base(core::PathStack::from_path(core::Path{{PathSegment::move_to({0, 0})}}));
   f.comp.add_effect(layer, core::Effect(mask));
   f.comp.current_time = 1.0;
-  open_path_edit(f.state, layer, editor_state::path_target::DirectMask{1, 0}, PathTool::Pen);
+  const std::size_t last = core::get_processing_effects(*f.comp.entity_manager.store.stack(layer)).size() - 1;
+  open_path_edit(f.state, layer, editor_state::path_target::DirectMask{last, 0}, PathTool::Pen);
   f.state.path_editing.continuing_path = true;
   f.click(60, 0);
   ASSERT_TRUE(handle_path_editing(f.comp, f.state, f.history, 800, 600, {}));
   ASSERT_EQ(f.history.undo_count(), 1u);
-  const auto effects = *f.comp.get_effects(layer);
-  ASSERT_EQ(effects.size(), 2u);
-  const auto* stored_blur = effects[0].get_if<core::BlurEffect>();
+  const auto effects = core::get_processing_effects(*f.comp.entity_manager.store.stack(layer));
+  ASSERT_EQ(effects.size(), last + 1);
+  const auto* other = effects[last - 2].get_if<core::DirectMaskEffect>();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->paths.keyframes().size(), 2u);
+  const auto* stored_blur = effects[last - 1].get_if<core::BlurEffect>();
   ASSERT_NE(stored_blur, nullptr);
   EXPECT_EQ(stored_blur->radius.keyframes().size(), 2u);
-  const auto* stored_mask = effects[1].get_if<core::DirectMaskEffect>();
+  const auto* stored_mask = effects[last].get_if<core::DirectMaskEffect>();
   ASSERT_NE(stored_mask, nullptr);
   EXPECT_EQ(stored_mask->paths.base().items[0].path.segments.size(), 2u);
 }

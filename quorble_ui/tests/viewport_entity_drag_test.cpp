@@ -6,6 +6,7 @@
 #include "core/components/content/shape.h"
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
+#include "core/evaluation/layer_bounds.h"
 #include "editor_state/editor_state.h"
 #include "ui/viewport/entity_drag.h"
 #include "ui/viewport/interaction.h"
@@ -138,7 +139,9 @@ TEST(ViewportEntityDrag, AnAnimatedAndAStaticLayerGiveAGroupOfThreeCommands) {
   f.state.viewport.snapping_enabled = false;
   f.drag({150, 0}, {{170, 20}, {173, 23}});
   ASSERT_EQ(f.history.undo_count(), 1u);
-  const auto* group = dynamic_cast<const command::CommandGroup*>(f.history.undo_entries().back().get());
+  const auto* entry = dynamic_cast<const command::ContextualCommand*>(f.history.undo_entries().back().get());
+  ASSERT_NE(entry, nullptr);
+  const auto* group = dynamic_cast<const command::CommandGroup*>(entry->command.get());
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->name, "DragTransform");
   EXPECT_EQ(group->commands.size(), 3u);
@@ -187,22 +190,37 @@ TEST(ViewportEntityDrag, TheDragWritesAtTheTimeItStartedAndAnUnmovedAnimatedAxis
   f.key(a, "LayerTransform.position_x", 2.0, 200.0f);
   f.key(a, "LayerTransform.position_y", 0.0, 0.0f);
   f.key(a, "LayerTransform.position_y", 2.0, 0.0f);
-  f.state.current_time = 1.0;
+  f.state.current_time = f.comp.current_time = 1.0;
   f.state.viewport.snapping_enabled = false;
   f.drag({100, 0}, {{130, 0}}, false, false);
   // The playhead moves on while the button is held.
-  f.state.current_time = 1.5;
-  f.drag({130, 0}, {}, false, false);
-  PointerFrameInput up = f.frame({140, 0}, true, false);
+  f.state.current_time = f.comp.current_time = 1.5;
+  PointerFrameInput move = f.frame({140, 0}, false, false);
+  move.primary_down = true;
+  f.step(move);
+  PointerFrameInput up = f.frame({140, 0}, false, false);
   up.primary_released = true;
   f.step(up);
   const auto xs = *f.comp.get_keyframes(a, "LayerTransform.position_x");
   ASSERT_EQ(xs.size(), 3u);
   EXPECT_EQ(xs[1].time, 1.0);
-  // y did not move: no keyframe at 1.0 stays behind without a history entry.
-  EXPECT_EQ(f.comp.get_keyframes(a, "LayerTransform.position_y")->size(), 2u);
+  EXPECT_FLOAT_EQ(xs[1].value, 140.0f);
   ASSERT_EQ(f.history.undo_count(), 1u);
   EXPECT_EQ(f.history.undo_entries().back()->id(), "AddKeyframe");
+  // No keyframe the drag wrote stays behind without a history entry.
+  ASSERT_TRUE(f.history.undo(f.comp).has_value());
+  EXPECT_EQ(f.comp.get_keyframes(a, "LayerTransform.position_x")->size(), 2u);
+  EXPECT_EQ(f.comp.get_keyframes(a, "LayerTransform.position_y")->size(), 2u);
+
+  // A drag out and back changes nothing and leaves no keyframe at its time.
+  f.drag({150, 0}, {{200, 40}, {150, 0}}, false, false);
+  EXPECT_TRUE(f.state.selection.dragging);
+  PointerFrameInput back = f.frame({150, 0}, false, false);
+  back.primary_released = true;
+  f.step(back);
+  EXPECT_EQ(f.comp.get_keyframes(a, "LayerTransform.position_x")->size(), 2u);
+  EXPECT_EQ(f.comp.get_keyframes(a, "LayerTransform.position_y")->size(), 2u);
+  EXPECT_EQ(f.history.undo_count(), 0u);
 }
 
 TEST(ViewportEntityDrag, SnappingPullsTheLayerToAnotherAndPublishesAGuide) {
@@ -231,7 +249,11 @@ TEST(ViewportEntityDrag, AChildOrA3DLayerAmongTheDraggedDisablesSnapping) {
       ASSERT_TRUE(f.comp.set_layer(a, m).has_value());
     }
     const float start = f.comp.get_transform_raw(a)->position_x;
-    f.drag({-200, 0}, {{97, -170}}, false, false);
+    // Press on the layer where it is drawn.
+    const core::CompositionContext ctx(f.comp, 0.0);
+    const core::Box b = core::evaluate_layer_aabb_at(ctx.with_frame_size(kDragW, kDragH), a, 0.0);
+    const std::array<float, 2> c = {(b[0] + b[2]) * 0.5f, (b[1] + b[3]) * 0.5f};
+    f.drag(c, {{c[0] + 297.0f, c[1] - 170.0f}}, false, false);
     EXPECT_TRUE(f.state.viewport.snap_guides.empty()) << child;
     EXPECT_FLOAT_EQ(f.comp.get_transform_raw(a)->position_x, start + 297.0f) << child;
   }

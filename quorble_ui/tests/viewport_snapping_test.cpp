@@ -83,7 +83,6 @@ TEST(ViewportSnapping, AHorizontalLockYieldsOnlyVerticalGuides) {
 }
 
 TEST(ViewportSnapping, TheThresholdIsSevenScreenPoints) {
-  const std::vector<SnapReference> refs = {{{0, -10, 10, 10}, 0}};
   struct Case {
     float zoom;
     float gap;
@@ -92,8 +91,9 @@ TEST(ViewportSnapping, TheThresholdIsSevenScreenPoints) {
   // 2 points per pixel: 3.5 pixels; 0.5 points per pixel: 14 pixels.
   for (const Case c : {Case{2.0f, 3.4f, true}, Case{2.0f, 3.6f, false}, Case{0.5f, 13.9f, true},
                        Case{0.5f, 14.1f, false}}) {
+    // Only the composition's left edge is near.
     const SnapRect m = {c.gap, 1000, c.gap + 10, 1020};
-    const auto cands = alignment_candidates_x(m, refs, {-100000, -100000, 100000, 100000});
+    const auto cands = alignment_candidates_x(m, {}, {0, -100000, 100000, 100000});
     const auto best = best_snap_candidate(kSnapThresholdPoints / c.zoom, cands);
     EXPECT_EQ(best.has_value(), c.snaps) << c.zoom << " " << c.gap;
   }

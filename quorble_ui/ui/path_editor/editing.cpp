@@ -11,6 +11,7 @@
 #include "core/components/content/text.h"
 #include "core/components/effect/effect.h"
 #include "core/components/effect/impls/transition.h"
+#include "core/components/layer_component.h"
 #include "core/composition/composition.h"
 #include "core/evaluation/composition_context.h"
 #include "core/evaluation/transforms.h"
@@ -68,8 +69,10 @@ std::optional<PathSource> path_resolve(const core::Composition& composition, cor
   if (const auto* m = std::get_if<pt::DirectMask>(&target)) {
     // The stored list: the other effects keep their keyframes and
     // expressions when the mask is written back.
-    auto effects = composition.get_effects(layer);
-    if (!effects || m->effect_index >= effects->size()) return std::nullopt;
+    const core::ComponentStack* stack = composition.entity_manager.store.stack(layer);
+    if (stack == nullptr) return std::nullopt;
+    std::optional<std::vector<core::Effect>> effects = core::get_processing_effects(*stack);
+    if (m->effect_index >= effects->size()) return std::nullopt;
     const auto* mask = (*effects)[m->effect_index].get_if<core::DirectMaskEffect>();
     if (mask == nullptr) return std::nullopt;
     src.stack = mask->paths.base();
