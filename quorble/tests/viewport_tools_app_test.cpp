@@ -10,6 +10,7 @@
 #include "app_harness.h"
 #include "core/components/content/shape.h"
 #include "core/composition/composition.h"
+#include "core/evaluation/composition_context.h"
 #include "export/coordinator/coordinator.h"
 #include "render/renderer.h"
 #include "ui/path_editor/editing.h"
@@ -172,7 +173,7 @@ TEST(ViewportToolsAppTest, ThePenDrawsAPathByClicksAndAPressDrag) {
   ToolsApp v;
   ASSERT_TRUE(v.h.error.empty()) << v.h.error;
   ASSERT_TRUE(v.settle());
-  auto& c = v.h.app().application.composition();
+  auto& c = v.h.app().application.composition_and_history_mut().first;
   // A new, empty shape layer on top to draw into.
   const core::EntityId layer = c.create_entity("Pen");
   core::ShapeContent shape;
