@@ -62,11 +62,12 @@ void BM_ViewportDragFrame10Keyframed(benchmark::State& bench) {
   command::CommandHistory history;
   for (int i = 0; i < 10; ++i) {
     const core::EntityId l = viewport_bench_layer(comp, i, static_cast<float>(i * 150 - 700), 0.0f);
-    for (const char* name : {"LayerTransform.position_x", "LayerTransform.position_y"}) {
+    for (const bool x_axis : {true, false}) {
+      const char* name = x_axis ? "LayerTransform.position_x" : "LayerTransform.position_y";
       for (int k = 0; k < 4; ++k) {
         core::Keyframe key;
         key.time = k;
-        key.value = static_cast<float>(i * 150 - 700 + k * 10);
+        key.value = static_cast<float>((x_axis ? i * 150 - 700 : 0) + k * 10);
         comp.apply_keyframe_address_internal(comp.require_property_address(l, name), key);
       }
     }
@@ -76,7 +77,7 @@ void BM_ViewportDragFrame10Keyframed(benchmark::State& bench) {
   ui::viewport::PointerFrameInput press;
   press.hovered = true;
   press.primary_pressed = press.primary_down = true;
-  press.pointer = press.press_position = std::array<float, 2>{960.0f - 700.0f, 540.0f};
+  press.pointer = press.press_position = press.hover_position = std::array<float, 2>{960.0f - 700.0f, 540.0f};
   ui::viewport::update_pointer_records(state.viewport, press, editor_state::ViewportTool::Select, false,
                                        {0, 0, 1920, 1080}, 1920, 1080);
   ui::viewport::handle_entity_dragging(comp, state, history, 1920, 1080, nullptr);
@@ -86,7 +87,7 @@ void BM_ViewportDragFrame10Keyframed(benchmark::State& bench) {
     move.hovered = true;
     move.primary_down = true;
     dx = dx > 300.0f ? 10.0f : dx + 1.0f;
-    move.pointer = std::array<float, 2>{960.0f - 700.0f + dx, 540.0f - dx * 0.5f};
+    move.pointer = move.hover_position = std::array<float, 2>{960.0f - 700.0f + dx, 540.0f - dx * 0.5f};
     ui::viewport::update_pointer_records(state.viewport, move, editor_state::ViewportTool::Select, false,
                                          {0, 0, 1920, 1080}, 1920, 1080);
     ui::viewport::handle_entity_dragging(comp, state, history, 1920, 1080, nullptr);

@@ -20,9 +20,15 @@ constexpr float kGuideDotRadius = 1.35f;
 ImU32 overlay_u32(theme::Color32 c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 ImVec2 overlay_vec(std::array<float, 2> p) { return {p[0], p[1]}; }
 
+bool overlay_visible(const ImDrawList& dl, std::array<float, 2> p) {
+  const ImVec2 lo = dl.GetClipRectMin(), hi = dl.GetClipRectMax();
+  return p[0] >= lo.x - 8.0f && p[0] <= hi.x + 8.0f && p[1] >= lo.y - 8.0f && p[1] <= hi.y + 8.0f;
+}
+
 void overlay_anchor(ImDrawList& dl, std::array<float, 2> p, bool selected, const PathOverlayColors& c) {
-  dl.AddCircleFilled(overlay_vec(p), 5.0f, overlay_u32(selected ? c.selected_point : c.point), 16);
-  dl.AddCircle(overlay_vec(p), 6.0f, IM_COL32(0, 0, 0, 255), 16, 1.0f);
+  if (!overlay_visible(dl, p)) return;
+  dl.AddCircleFilled(overlay_vec(p), 5.0f, overlay_u32(selected ? c.selected_point : c.point), 12);
+  dl.AddCircle(overlay_vec(p), 6.0f, IM_COL32(0, 0, 0, 255), 12, 1.0f);
 }
 
 void overlay_handle(ImDrawList& dl, std::array<float, 2> anchor, std::array<float, 2> h, bool active,
@@ -80,8 +86,21 @@ theme::Color32 guide_color(theme::Color32 s) {
 
 void draw_guide_line(ImDrawList& dl, const std::vector<std::array<float, 2>>& points, const PathOverlayColors& c) {
   const ImU32 col = overlay_u32(guide_color(c.segment));
-  for (const auto& p : dotted_line_points(points, kGuideSpacing)) {
-    dl.AddCircleFilled(overlay_vec(p), kGuideDotRadius, col, 6);
+  const auto dots = dotted_line_points(points, kGuideSpacing);
+  if (dots.empty()) return;
+  // Dots this small read as discs at any density; squares in one batch keep
+  // a long path's overlay cheap.
+  const ImVec2 lo = dl.GetClipRectMin(), hi = dl.GetClipRectMax();
+  std::size_t visible = 0;
+  for (const auto& p : dots) {
+    if (p[0] >= lo.x - 2.0f && p[0] <= hi.x + 2.0f && p[1] >= lo.y - 2.0f && p[1] <= hi.y + 2.0f) ++visible;
+  }
+  if (visible == 0) return;
+  dl.PrimReserve(static_cast<int>(visible * 6), static_cast<int>(visible * 4));
+  for (const auto& p : dots) {
+    if (!(p[0] >= lo.x - 2.0f && p[0] <= hi.x + 2.0f && p[1] >= lo.y - 2.0f && p[1] <= hi.y + 2.0f)) continue;
+    dl.PrimRect(ImVec2(p[0] - kGuideDotRadius, p[1] - kGuideDotRadius),
+                ImVec2(p[0] + kGuideDotRadius, p[1] + kGuideDotRadius), col);
   }
 }
 
