@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,18 +19,26 @@
 #include "api/actions/editor_action.h"
 #include "api/hotkeys/hotkey.h"
 #include "api/recovery/repository.h"
+#include "core/composition/entity_manager.h"
 #include "core/types/entity.h"
+#include "core/types/keyframe.h"
+#include "core/types/path.h"
 #include "export/coordinator/coordinator.h"
 #include "export/coordinator/request.h"
 
 namespace quorble::editor_state {
 
+enum class SnapGuideKind : std::uint8_t { Vertical = 0, Horizontal = 1, SpacingX = 2, SpacingY = 3 };
+
+// A chosen snap, in composition space. Vertical: x, y from, y to.
+// Horizontal: y, x from, x to. SpacingX: y, then the two equal gaps x1..x2
+// and x3..x4. SpacingY: x, then y1..y2 and y3..y4.
 struct SnapGuide {
-  // A vertical line at x = position, else a horizontal one at y.
-  bool vertical = true;
-  float position = 0.0f;
+  SnapGuideKind kind = SnapGuideKind::Vertical;
+  std::array<float, 5> values = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   bool operator==(const SnapGuide&) const = default;
 };
+using ViewportSnapGuide = SnapGuide;
 
 // A pointer position on the viewport: screen points and the composition
 // space point under it (origin at the centre, y up).
@@ -67,11 +77,20 @@ struct ColorSampleRequest {
 // Min x, min y, max x, max y in screen points.
 using ViewportRect = std::array<float, 4>;
 
+// The primary dragged layer's position and the drag offset, for the status
+// readout.
+struct DragReadout {
+  std::array<float, 2> position = {0.0f, 0.0f};
+  std::array<float, 2> offset = {0.0f, 0.0f};
+  bool operator==(const DragReadout&) const = default;
+};
+
 struct ViewportState {
   float zoom = 1.0f;
   std::array<float, 2> pan = {0.0f, 0.0f};
   std::vector<SnapGuide> snap_guides;
   bool snapping_enabled = true;
+  std::optional<DragReadout> drag_readout;
   // The bounds of the selected layers, the layer controls.
   bool bounding_boxes_visible = true;
 
@@ -108,6 +127,28 @@ struct ViewportState {
   std::optional<ColorSampleRequest> color_sample_request;
 };
 
+// A position axis at the drag's time when the drag began.
+struct KeyframeBackup {
+  bool animated = false;
+  // The keyframe that stood at that time, if any.
+  std::optional<core::Keyframe> keyframe;
+  bool operator==(const KeyframeBackup&) const = default;
+};
+
+// One dragged layer's start.
+struct ViewportDragTarget {
+  core::Transform start_stored_transform;
+  bool has_stored_transform = false;
+  // The stored transform with the position evaluated at the drag's time.
+  core::Transform start_transform;
+  KeyframeBackup x_keyframe_backup;
+  KeyframeBackup y_keyframe_backup;
+  std::array<float, 4> start_bounds = {0.0f, 0.0f, 0.0f, 0.0f};
+  bool x_animated = false;
+  bool y_animated = false;
+  bool operator==(const ViewportDragTarget&) const = default;
+};
+
 struct SelectionState {
   // In selection order.
   std::vector<core::EntityId> layers;
@@ -118,6 +159,69 @@ struct SelectionState {
   // A layer drag started on the canvas, at this composition point.
   bool dragging = false;
   std::optional<std::array<float, 2>> drag_start_pointer;
+  // The running layer drag: the layer under the press, each dragged layer's
+  // start (ordered by id, so the commands of one drag come in a fixed
+  // order), the time every write goes to, and the axis lock (0 horizontal,
+  // 1 vertical, 2 undecided).
+  std::optional<core::EntityId> primary_drag_layer;
+  std::optional<core::Transform> primary_start_transform;
+  std::map<core::EntityId, core::Transform> start_transforms;
+  std::map<core::EntityId, ViewportDragTarget> drag_targets;
+  double drag_time = 0.0;
+  std::uint8_t axis_lock = 2;
+};
+
+// What a path edit works on: an item of the layer's shape or path content,
+// an item of a direct mask's stack, the text content's path, or the
+// position animation drawn as a path.
+namespace path_target {
+struct Content {
+  std::size_t item = 0;
+  bool operator==(const Content&) const = default;
+};
+struct DirectMask {
+  std::size_t effect_index = 0;
+  std::size_t item = 0;
+  bool operator==(const DirectMask&) const = default;
+};
+struct TextPath {
+  bool operator==(const TextPath&) const = default;
+};
+struct MotionPath {
+  bool operator==(const MotionPath&) const = default;
+};
+}  // namespace path_target
+using PathEditingTarget =
+    std::variant<path_target::Content, path_target::DirectMask, path_target::TextPath, path_target::MotionPath>;
+
+enum class PathTool : std::uint8_t { Select = 0, Pen = 1, Rectangle = 2, Circle = 3, Star = 4, Polygon = 5 };
+
+// Point kinds: 0 the segment's anchor, 1 its first control point, 2 a
+// cubic's second control point.
+struct PathPointRef {
+  std::size_t segment = 0;
+  std::uint8_t kind = 0;
+  auto operator<=>(const PathPointRef&) const = default;
+};
+struct PathStackPointRef {
+  std::size_t item = 0;
+  std::size_t segment = 0;
+  std::uint8_t kind = 0;
+  auto operator<=>(const PathStackPointRef&) const = default;
+};
+
+struct PathPointDrag {
+  std::size_t segment = 0;
+  std::uint8_t kind = 0;
+  core::Vec2 pointer_at_press;
+  core::Vec2 point_at_press;
+  bool operator==(const PathPointDrag&) const = default;
+};
+
+struct PenDrag {
+  core::Vec2 press;
+  core::Vec2 current;
+  bool operator==(const PenDrag&) const = default;
 };
 
 struct PathEditingState {
@@ -125,6 +229,27 @@ struct PathEditingState {
   std::optional<core::EntityId> layer;
   // Min x, min y, max x, max y of the viewport canvas.
   std::optional<std::array<float, 4>> canvas_rect;
+
+  PathEditingTarget target = path_target::Content{};
+  PathTool tool = PathTool::Select;
+  std::optional<PathPointRef> selected_point;
+  // Ordered, so deletions and commands follow a fixed order.
+  std::set<PathStackPointRef> selected_points;
+  std::optional<PathPointDrag> point_drag;
+  std::optional<PenDrag> pen_drag;
+  std::optional<core::Vec2> pending_out_handle;
+  bool continuing_path = false;
+  bool prepend_to_start = false;
+  bool line_pending_curve = false;
+  bool pen_shift = false;
+  bool pending_new_item = false;
+  std::optional<core::Vec2> shape_origin;
+  std::optional<std::size_t> shape_base_length;
+  std::optional<core::Vec2> selection_drag_start;
+  std::vector<core::Path> drag_snapshot;
+  std::optional<core::Vec2> marquee_start;
+  std::optional<core::Vec2> marquee_current;
+  bool marquee_additive = false;
 };
 
 struct ExpressionEditorState {};

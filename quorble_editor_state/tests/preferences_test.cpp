@@ -181,7 +181,7 @@ TEST_F(PreferencesTest, TheRowDensityKeepsTheOtherSettingsAndNeverReplacesAnUnre
 TEST_F(PreferencesTest, ApplyingCopiesEveryPreferenceIntoTheState) {
   write_value(R"({"ui_language": "english", "inspector_properties_follow_ui_language": true, "vram_cache_limit_mb": 1, "preview_cache_limit_mb": 2, "disk_cache_limit_mb": 3, "preview_ram_cache_enabled": false, "preload_disk_cache_to_ram": false, "snapping_enabled": false, "bounding_boxes_visible": false, "reduced_motion": true, "ui_scale_mode": "manual", "ui_scale": 1.75, "timeline_row_density": 0.75})");
   EditorState state;
-  state.viewport.snap_guides.push_back({true, 3.0f});
+  state.viewport.snap_guides.push_back({editor_state::SnapGuideKind::Vertical, {3.0f, 0.0f, 0.0f, 0.0f, 0.0f}});
   apply_preferences(state, paths);
   EXPECT_EQ(state.ui_language, UiLanguage::English);
   EXPECT_TRUE(state.inspector_properties_follow_ui_language);

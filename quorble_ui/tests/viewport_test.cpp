@@ -11,6 +11,7 @@
 #include "ui/system/event_handler.h"
 #include "ui/system/navigation.h"
 #include "ui/viewport/drawing.h"
+#include "ui/viewport/entity_drag.h"
 #include "ui/viewport/interaction.h"
 #include "ui/viewport/selection.h"
 #include "ui/viewport/selection_overlay.h"
@@ -43,6 +44,7 @@ PointerFrameInput vp_frame(std::array<float, 2> pointer) {
 struct ViewportFixture {
   core::Composition comp;
   EditorState state;
+  command::CommandHistory history;
 
   ViewportFixture() {
     comp.config.width = kW;
@@ -97,15 +99,15 @@ struct ViewportFixture {
     press.press_position = vp_screen(from[0], from[1]);
     press.shift = shift;
     update_pointer_records(state.viewport, press, ViewportTool::Select, false, kArea, kW, kH);
-    handle_entity_dragging(comp, state, kW, kH, nullptr);
+    handle_entity_dragging(comp, state, history, kW, kH, nullptr);
     PointerFrameInput move = vp_frame(vp_screen(to[0], to[1]));
     move.primary_down = true;
     update_pointer_records(state.viewport, move, ViewportTool::Select, false, kArea, kW, kH);
-    handle_entity_dragging(comp, state, kW, kH, nullptr);
+    handle_entity_dragging(comp, state, history, kW, kH, nullptr);
     PointerFrameInput release = vp_frame(vp_screen(to[0], to[1]));
     release.primary_released = true;
     update_pointer_records(state.viewport, release, ViewportTool::Select, false, kArea, kW, kH);
-    handle_entity_dragging(comp, state, kW, kH, nullptr);
+    handle_entity_dragging(comp, state, history, kW, kH, nullptr);
     state.viewport.drag_released = false;
   }
   std::vector<core::EntityId> selected() const {

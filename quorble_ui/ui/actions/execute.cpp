@@ -108,6 +108,19 @@ void set_tool(editor_state::EditorState& state, EditorAction action) {
   }
   // The Text tool and Hand end path editing; the path tools keep it.
   if (action == EditorAction::TextTool) state.path_editing = editor_state::PathEditingState{};
+  // The path tools work inside an open path edit.
+  if (state.path_editing.editing) {
+    using editor_state::PathTool;
+    switch (action) {
+      case EditorAction::SelectTool: state.path_editing.tool = PathTool::Select; break;
+      case EditorAction::PenTool: state.path_editing.tool = PathTool::Pen; break;
+      case EditorAction::RectangleTool: state.path_editing.tool = PathTool::Rectangle; break;
+      case EditorAction::EllipseTool: state.path_editing.tool = PathTool::Circle; break;
+      case EditorAction::StarTool: state.path_editing.tool = PathTool::Star; break;
+      case EditorAction::PolygonTool: state.path_editing.tool = PathTool::Polygon; break;
+      default: break;
+    }
+  }
   state.frame.navigation.viewport_tool = tool;
   state.repaint_requested = true;
 }

@@ -18,6 +18,7 @@
 #include "ui/system/gesture.h"
 #include "ui/system/navigation.h"
 #include "ui/toolkit/context.h"
+#include "ui/path_editor/panel_hook.h"
 #include "ui/viewport/viewport.h"
 
 namespace quorble::ui::system::docking {
@@ -176,8 +177,8 @@ void DockingTabViewer::ui(UiRegion& region, Tab tab) {
       const bool navigated_now =
           nav.last_navigation_pass && nav.last_navigation_pass->first == pass_number(g);
       if (region.enabled && !nav.pan_drag.active() && !navigated_now && response.owns_pointer) {
-        standin::handle_path_editing(region, composition_, state_, history_, texture_width_, texture_height_,
-                                     response);
+        path_editor::run_path_editing_in_viewport(ui_, region, composition_, state_, history_, texture_width_,
+                                                  texture_height_);
       }
       break;
     }

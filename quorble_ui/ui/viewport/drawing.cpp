@@ -214,13 +214,25 @@ void draw_viewport_content(ImDrawList& dl, const CanvasColors& colors, std::stri
     return static_cast<std::uint8_t>(std::min(255.0f, std::floor(static_cast<float>(v) * 0.82f + 0.5f)));
   };
   guide = {scale82(guide.r), scale82(guide.g), scale82(guide.b), scale82(guide.a)};
-  for (const editor_state::SnapGuide& g : vp.snap_guides) {
-    const float hw = static_cast<float>(width) * 0.5f, hh = static_cast<float>(height) * 0.5f;
-    const auto a = g.vertical ? composition_to_screen(r, width, {g.position, -hh})
-                              : composition_to_screen(r, width, {-hw, g.position});
-    const auto b = g.vertical ? composition_to_screen(r, width, {g.position, hh})
-                              : composition_to_screen(r, width, {hw, g.position});
+  const auto guide_line = [&](std::array<float, 2> from, std::array<float, 2> to) {
+    const auto a = composition_to_screen(r, width, from);
+    const auto b = composition_to_screen(r, width, to);
     dl.AddLine(ImVec2(a[0], a[1]), ImVec2(b[0], b[1]), drawing_u32(guide), 1.0f);
+  };
+  for (const editor_state::SnapGuide& g : vp.snap_guides) {
+    const auto& v = g.values;
+    switch (g.kind) {
+      case editor_state::SnapGuideKind::Vertical: guide_line({v[0], v[1]}, {v[0], v[2]}); break;
+      case editor_state::SnapGuideKind::Horizontal: guide_line({v[1], v[0]}, {v[2], v[0]}); break;
+      case editor_state::SnapGuideKind::SpacingX:
+        guide_line({v[1], v[0]}, {v[2], v[0]});
+        guide_line({v[3], v[0]}, {v[4], v[0]});
+        break;
+      case editor_state::SnapGuideKind::SpacingY:
+        guide_line({v[0], v[1]}, {v[0], v[2]});
+        guide_line({v[0], v[3]}, {v[0], v[4]});
+        break;
+    }
   }
   dl.PopClipRect();
 }

@@ -237,24 +237,4 @@ void update_marquee(const core::Composition& composition, editor_state::EditorSt
   vp.marquee_additive = false;
 }
 
-void handle_entity_dragging(const core::Composition& composition, editor_state::EditorState& state,
-                            std::uint32_t width, std::uint32_t height, const render::Renderer* renderer) {
-  auto& vp = state.viewport;
-  if (vp.pending_drag_start && !vp.marquee_start) {
-    const auto hit = hit_layer_at(composition, renderer, width, height, vp.pending_drag_start->composition);
-    if (hit) {
-      handle_viewport_drag_started(composition, state, width, height, renderer);
-    } else if (!state.gesture.active) {
-      begin_marquee(state);
-      vp.pending_drag_start.reset();
-    }
-  }
-  update_marquee(composition, state, width, height, renderer);
-  if (vp.drag_released && state.selection.dragging) {
-    state.selection.dragging = false;
-    state.selection.drag_start_pointer.reset();
-    vp.drag_released = false;
-  }
-}
-
 }  // namespace quorble::ui::viewport

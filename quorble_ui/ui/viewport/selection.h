@@ -70,11 +70,4 @@ void begin_marquee(editor_state::EditorState& state);
 void update_marquee(const core::Composition& composition, editor_state::EditorState& state, std::uint32_t width,
                     std::uint32_t height, const render::Renderer* renderer);
 
-// The Selection tool's press-and-drag: a drag start on a layer hands it to
-// the layer drag, one on empty canvas starts a marquee; the marquee follows
-// the pointer and selects at release. STAND-IN for the layer drag: the
-// dragged layers are not moved yet; the drag only ends at release.
-void handle_entity_dragging(const core::Composition& composition, editor_state::EditorState& state,
-                            std::uint32_t width, std::uint32_t height, const render::Renderer* renderer);
-
 }  // namespace quorble::ui::viewport

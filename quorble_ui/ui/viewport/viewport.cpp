@@ -2,18 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "core/components/content/content.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
 #include "ui/i18n/lookup.h"
+#include "ui/system/gesture.h"
 #include "ui/system/navigation.h"
 #include "ui/theme/apply.h"
 #include "ui/theme/tokens.h"
 #include "ui/toolkit/context.h"
+#include "ui/path_editor/editing.h"
 #include "ui/viewport/drawing.h"
+#include "ui/viewport/entity_drag.h"
 #include "ui/viewport/interaction.h"
 #include "ui/viewport/selection.h"
 
@@ -37,7 +42,7 @@ std::optional<std::array<float, 4>> place_canvas(const std::array<float, 4>& are
 
 standin::ViewportResponse draw_viewport(toolkit::Context& ui, system::UiRegion& region,
                                         core::Composition& composition, editor_state::EditorState& state,
-                                        command::CommandHistory& /*history*/, ImTextureID texture,
+                                        command::CommandHistory& history, ImTextureID texture,
                                         std::uint32_t width, std::uint32_t height, render::Renderer* renderer) {
   namespace nav = system::navigation;
   using editor_state::ViewportTool;
@@ -47,8 +52,8 @@ standin::ViewportResponse draw_viewport(toolkit::Context& ui, system::UiRegion& 
 
   // A layer drag does not outlive the Selection tool.
   if (tool != ViewportTool::Select && state.selection.dragging) {
-    state.selection.dragging = false;
-    state.selection.drag_start_pointer.reset();
+    cancel_entity_drag(composition, state);
+    state.gesture.cancel(editor_state::GestureOwner::ViewportTransform, editor_state::GestureCancelReason::Explicit);
   }
 
   // STAND-IN: the tool bar and status bar above the canvas come with their
@@ -118,14 +123,29 @@ standin::ViewportResponse draw_viewport(toolkit::Context& ui, system::UiRegion& 
     return {hovered && owns_pointer};
   }
   handle_viewport_interactions(g, hovered, clicked, area, state, width, height);
+  // Escape puts a running layer drag back where it began.
+  if (state.selection.dragging && system::key_pressed(g, system::escape_scan_code())) {
+    system::gesture::cancel_active_gesture(ui, composition, state, history, editor_state::GestureCancelReason::Escape);
+  }
   if (!state.path_editing.editing) {
     switch (tool) {
       case ViewportTool::Select:
-        // STAND-IN: double clicks into text and path editing come with the
-        // text and path tools.
-        vp.pending_double_click.reset();
+        // A double click on a shape or path layer opens its path for
+        // editing. STAND-IN: double clicks into text editing come with the
+        // text tool.
+        if (const auto dc = std::exchange(vp.pending_double_click, std::nullopt)) {
+          if (const auto hit = hit_layer_at(composition, renderer, width, height, dc->composition)) {
+            const auto content = composition.get_content_raw(*hit);
+            if (content && (content->kind() == core::ContentKind::Shape || content->kind() == core::ContentKind::Path)) {
+              path_editor::open_path_edit(state, *hit, editor_state::path_target::Content{0},
+                                          editor_state::PathTool::Select);
+              vp.pending_click.reset();
+              break;
+            }
+          }
+        }
         handle_viewport_click(composition, state, width, height, renderer);
-        handle_entity_dragging(composition, state, width, height, renderer);
+        handle_entity_dragging(composition, state, history, width, height, renderer);
         break;
       case ViewportTool::Hand:
       case ViewportTool::Text:

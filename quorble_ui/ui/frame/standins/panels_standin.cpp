@@ -21,9 +21,6 @@ void title(const editor_state::EditorState& state, i18n::LiteralKey key) {
 
 }  // namespace
 
-void handle_path_editing(system::UiRegion&, core::Composition&, editor_state::EditorState&, command::CommandHistory&,
-                         std::uint32_t, std::uint32_t, const ViewportResponse&) {}
-
 void draw_alignment_panel_content(system::UiRegion&, core::Composition&, editor_state::EditorState& state,
                                   command::CommandHistory&) {
   title(state, "panel.align");

@@ -35,10 +35,6 @@ struct ViewportResponse {
   bool owns_pointer = false;
 };
 
-// Path editing over the viewport (selection, point drags, the overlay).
-void handle_path_editing(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
-                         command::CommandHistory& history, std::uint32_t texture_width, std::uint32_t texture_height,
-                         const ViewportResponse& viewport);
 void draw_alignment_panel_content(system::UiRegion& ui, core::Composition& composition,
                                   editor_state::EditorState& state, command::CommandHistory& history);
 void draw_layer_stagger_panel_content(system::UiRegion& ui, core::Composition& composition,
