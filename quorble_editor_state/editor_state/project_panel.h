@@ -73,6 +73,14 @@ struct ProjectPanelState {
   // The item keys a drag in progress carries, the dragged one first; absent
   // while no drag is in progress.
   std::optional<std::vector<std::uint64_t>> dragged_items;
+  // An item to scroll into view when the list next draws its row.
+  std::optional<std::uint64_t> scroll_to_item;
+  // The inline rename field takes the keyboard on its next draw.
+  bool rename_focus_pending = false;
+  // The item whose properties dialog is open.
+  std::optional<std::uint64_t> properties_target;
+  // An item the panel adds to the active composition as a layer.
+  std::optional<std::uint64_t> pending_timeline_add;
 
   // The asset's file-size text, read from the file system only when the
   // cached one was made for another path (compared component by component)

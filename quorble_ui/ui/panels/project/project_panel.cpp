@@ -13,6 +13,7 @@
 #include "editor_state/editor_state.h"
 #include "ui/components/panel.h"
 #include "ui/i18n/lookup.h"
+#include "ui/panels/project/project_context_menu.h"
 #include "ui/panels/project/project_items.h"
 #include "ui/panels/project/project_selection.h"
 #include "ui/system/region.h"
@@ -96,7 +97,7 @@ void draw_project_filter_bar(toolkit::Context& ui, editor_state::EditorState& st
   }
 }
 
-void draw_project_list_view(editor_state::EditorState& state, const ProjectItemList& list) {
+void draw_project_list_view(toolkit::Context& ui, editor_state::EditorState& state, const ProjectItemList& list) {
   auto& panel = state.project_panel;
   const auto language = state.ui_language;
   const auto rows = list.flatten();
@@ -132,6 +133,14 @@ void draw_project_list_view(editor_state::EditorState& state, const ProjectItemL
       select_project_item(panel, id, visible, {io.KeyShift, io.KeyCtrl});
     }
     if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) prepare_context_project_selection(panel, id);
+    if (ImGui::BeginPopupContextItem("##project-item-menu")) {
+      if (row.folder) {
+        show_directory_context_menu(ui, state, row.value);
+      } else {
+        show_asset_context_menu(ui, state, list.items()[row.value]);
+      }
+      ImGui::EndPopup();
+    }
     if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
       if (row.folder) {
         if (!panel.expanded_folders.erase(row.value)) panel.expanded_folders.insert(row.value);
@@ -310,7 +319,7 @@ void draw_project_panel_content(toolkit::Context& ui, system::UiRegion& region, 
     project_panel_text(i18n::tf(language, "project.filtered_count", {{"count", std::to_string(list.items().size())}}));
   }
   if (!list.items().empty() || !state.document.directories.empty()) {
-    draw_project_list_view(state, list);
+    draw_project_list_view(ui, state, list);
   } else if (list.filter_active()) {
     if (components::empty_state(ui, 0xEB1C, i18n::tr(language, "project.no_results"),
                                 i18n::tr(language, "project.no_results_detail"),
