@@ -301,6 +301,10 @@ struct EditorState {
   std::size_t command_palette_selected = 0;
   std::size_t quick_effect_selected = 0;
   std::string precompose_name = "Precomp 1";
+  // The effects library's search text and its highlighted row over the
+  // visible effects of every group.
+  std::string effects_library_query;
+  std::size_t effects_library_selected = 0;
 
   // Preferences as they apply now.
   UiLanguage ui_language = UiLanguage::Japanese;

@@ -11,6 +11,7 @@
 #include "ui/dock/panel_registry.h"
 #include "ui/frame/standins/panels_standin.h"
 #include "ui/i18n/lookup.h"
+#include "ui/panels/effects_library/effects_library.h"
 #include "ui/panels/project/project_panel.h"
 #include "ui/panels/timeline/panel.h"
 #include "ui/system/gesture.h"
@@ -203,7 +204,7 @@ void DockingTabViewer::ui(UiRegion& region, Tab tab) {
       standin::draw_performance_panel_content(region, composition_, state_);
       break;
     case Tab::EffectsLibrary:
-      standin::draw_effects_library_content(region, composition_, state_, history_);
+      panels::effects_library::draw_effects_library_content(ui_, region, composition_, state_, history_);
       break;
     case Tab::Expression:
       standin::draw_expression_panel_content(region, composition_, state_, history_);
