@@ -346,6 +346,18 @@ struct EditorState {
   FrameStats frame_stats;
   FrameStats displayed_frame_stats;
   MonotonicInstant displayed_stats_refreshed_at = std::chrono::steady_clock::now();
+  // The window's and the composition preview's measured frame rates and
+  // frame times (seconds), and the debug panel's snapshot of them and of
+  // the per-tab UI times, refreshed with displayed_frame_stats.
+  double app_fps = 0.0;
+  double app_frame_time = 0.0;
+  double composition_fps = 0.0;
+  double composition_frame_time = 0.0;
+  double displayed_app_fps = 0.0;
+  double displayed_app_frame_time = 0.0;
+  double displayed_composition_fps = 0.0;
+  double displayed_composition_frame_time = 0.0;
+  std::map<Tab, double> displayed_tab_draw_ms;
 
   // Private working fields of single panels and jobs.
   // A single-frame export waiting for its destination file.

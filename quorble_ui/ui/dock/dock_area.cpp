@@ -12,6 +12,7 @@
 #include "ui/frame/standins/panels_standin.h"
 #include "ui/i18n/lookup.h"
 #include "ui/panels/effects_library/effects_library.h"
+#include "ui/panels/hierarchy/hierarchy_panel.h"
 #include "ui/panels/project/project_panel.h"
 #include "ui/panels/timeline/panel.h"
 #include "ui/system/gesture.h"
@@ -197,7 +198,7 @@ void DockingTabViewer::ui(UiRegion& region, Tab tab) {
       standin::draw_inspector_content(region, composition_, state_, history_);
       break;
     case Tab::Hierarchy:
-      standin::draw_hierarchy_content(region, composition_, state_, history_, renderer_);
+      panels::hierarchy::draw_hierarchy_content(ui_, region, composition_, state_, history_, renderer_);
       break;
     case Tab::Performance:
     case Tab::DebugGraph:

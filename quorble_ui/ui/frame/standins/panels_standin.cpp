@@ -40,10 +40,6 @@ void draw_inspector_content(system::UiRegion&, core::Composition&, editor_state:
                             command::CommandHistory&) {
   title(state, "panel.inspector");
 }
-void draw_hierarchy_content(system::UiRegion&, core::Composition&, editor_state::EditorState& state,
-                            command::CommandHistory&, render::Renderer*) {
-  title(state, "panel.debug");
-}
 void draw_performance_panel_content(system::UiRegion&, core::Composition&, editor_state::EditorState& state) {
   title(state, "panel.performance");
 }

@@ -47,8 +47,6 @@ void draw_graph_editor_content(system::UiRegion& ui, core::Composition& composit
                                command::CommandHistory& history);
 void draw_inspector_content(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
                             command::CommandHistory& history);
-void draw_hierarchy_content(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
-                            command::CommandHistory& history, render::Renderer* renderer);
 void draw_performance_panel_content(system::UiRegion& ui, core::Composition& composition,
                                     editor_state::EditorState& state);
 void draw_expression_panel_content(system::UiRegion& ui, core::Composition& composition,

@@ -287,7 +287,7 @@ void draw_effects_library_content(toolkit::Context& ui, system::UiRegion&, core:
   const std::string subtitle =
       targets.empty() ? std::string(i18n::tr(language, "effects_library.no_targets"))
                       : i18n::tf(language, "effects_library.targets", {{"count", std::to_string(targets.size())}});
-  components::panel_header(ui, i18n::tr(language, "effects_library.add_heading"), subtitle, nullptr);
+  components::panel_header(ui, i18n::tr(language, "effects_library.add_heading"), subtitle, [] {});
   ImGui::Dummy(ImVec2(0.0f, 3.0f));
 
   sync_selected_effect_preset(state);
