@@ -164,3 +164,57 @@ TEST(ProjectContextMenu, FolderItemsCreateRenameAndReplaceFootageAsks) {
 
 }  // namespace
 }  // namespace quorble::ui::panels::project
+
+#include "core/composition/composition.h"
+#include "ui/panels/project/properties_dialog.h"
+
+namespace quorble::ui::panels::project {
+namespace {
+
+TEST(ProjectProperties, RowsFollowTheAssetKind) {
+  core::ProjectAsset video = menu_test_asset(3, "/m/a.mov");
+  video.metadata = core::VideoMetadata{.frame_rate = 30000.0 / 1001.0, .codec = "h264"};
+  const auto lang = editor_state::UiLanguage::English;
+  auto rows = asset_property_rows(lang, video, "media.status.available");
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(rows[0].second, "Video");
+  EXPECT_EQ(rows[1].second, "Available");
+  EXPECT_EQ(rows[5].second, "/m/a.mov");
+  EXPECT_EQ(rows[6].second, "29.97 fps");
+  EXPECT_EQ(rows[7].second, "h264");
+  video.metadata = core::VideoMetadata{.frame_rate = 25.0};
+  EXPECT_EQ(asset_property_rows(lang, video, "media.status.missing")[6].second, "25.00 fps");
+
+  core::ProjectAsset image = menu_test_asset(4, "/m/b.png");
+  image.asset_type = core::AssetType::Image;
+  image.metadata = core::ImageMetadata{};
+  rows = asset_property_rows(lang, image, "media.status.missing");
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0].second, "Image");
+  EXPECT_EQ(rows[1].second, "Missing");
+  EXPECT_EQ(rows[5].first, "Path:");
+}
+
+TEST(ProjectProperties, ATargetNamingNoAssetIsCleared) {
+  core::Composition composition;
+  composition.asset_manager = core::ProjectAssetManager::create();
+  core::ProjectAsset clip = menu_test_asset(5, "/m/a.mov");
+  composition.asset_manager->insert(clip);
+  editor_state::EditorState state;
+  // A composition entry.
+  state.project_panel.properties_target = composition_item_id(1);
+  EXPECT_TRUE(state.modal_open());
+  EXPECT_FALSE(properties_dialog_asset(state, composition).has_value());
+  EXPECT_FALSE(state.project_panel.properties_target.has_value());
+  EXPECT_FALSE(state.modal_open());
+  state.project_panel.properties_target = 5;
+  EXPECT_TRUE(properties_dialog_asset(state, composition).has_value());
+  EXPECT_TRUE(state.project_panel.properties_target.has_value());
+  // Removed while open.
+  state.project_panel.properties_target = 6;
+  EXPECT_FALSE(properties_dialog_asset(state, composition).has_value());
+  EXPECT_FALSE(state.project_panel.properties_target.has_value());
+}
+
+}  // namespace
+}  // namespace quorble::ui::panels::project

@@ -16,6 +16,7 @@
 #include "ui/panels/project/project_context_menu.h"
 #include "ui/panels/project/project_items.h"
 #include "ui/panels/project/project_selection.h"
+#include "ui/panels/project/properties_dialog.h"
 #include "ui/system/region.h"
 #include "ui/toolkit/context.h"
 
@@ -335,6 +336,7 @@ void draw_project_panel_content(toolkit::Context& ui, system::UiRegion& region, 
   }
   ImGui::PopID();
   draw_new_composition_dialog(state);
+  draw_properties_dialog(ui, state, composition);
 }
 
 }  // namespace quorble::ui::panels::project
