@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/project/asset_metadata.h"
@@ -27,8 +28,15 @@ struct ProjectAssetFileSizeCacheEntry {
   std::shared_ptr<const std::string> display;
 };
 
-// What the project panel keeps of an asset's thumbnail; filled by the panel.
-struct ProjectAssetThumbnailCache {};
+// What the project panel keeps of an asset's thumbnail: the texture (by the
+// UI renderer's id) and its pixel size, and the asset revision it was made
+// for; `loaded` once an attempt for that revision was made, failed or not.
+struct ProjectAssetThumbnailCache {
+  std::optional<std::uint64_t> texture;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> texture_size;
+  std::uint64_t revision = 0;
+  bool loaded = false;
+};
 
 // An item operation waiting for the user (while one waits, keyboard input
 // goes to the modal dialog); filled by the panel.
