@@ -52,7 +52,8 @@ struct ProjectPanelState {
   // Name, type, date, file size, dimensions, duration.
   std::array<float, 6> column_widths = {220.0f, 90.0f, 104.0f, 88.0f, 104.0f, 88.0f};
   std::array<bool, 6> column_visible = {true, true, true, true, true, true};
-  bool list_view = false;
+  // The folder tree as a table; else the current folder as a thumbnail grid.
+  bool list_view = true;
   std::string filter_text;
   std::map<std::uint64_t, ProjectAssetFileSizeCacheEntry> file_size_cache;
 

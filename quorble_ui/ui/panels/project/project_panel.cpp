@@ -14,6 +14,7 @@
 #include "ui/components/panel.h"
 #include "ui/i18n/lookup.h"
 #include "ui/panels/project/project_context_menu.h"
+#include "ui/panels/project/project_grid.h"
 #include "ui/panels/project/project_items.h"
 #include "ui/panels/project/project_selection.h"
 #include "ui/panels/project/properties_dialog.h"
@@ -69,6 +70,10 @@ void draw_project_toolbar(editor_state::EditorState& state) {
                                                 new_folder_parent(panel)},
         std::nullopt});
   }
+  ImGui::SameLine();
+  if (project_panel_button(5, i18n::tr(language, "project.list_view"), panel.list_view)) panel.list_view = true;
+  ImGui::SameLine();
+  if (project_panel_button(6, i18n::tr(language, "project.thumbnail_view"), !panel.list_view)) panel.list_view = false;
   if (panel.active_key) {
     ImGui::SameLine();
     if (project_panel_button(4, i18n::tr(language, "project.delete_selected"))) {
@@ -311,8 +316,6 @@ void draw_project_panel_content(toolkit::Context& ui, system::UiRegion& region, 
   std::vector<core::ProjectAsset> assets;
   if (composition.asset_manager) assets = composition.asset_manager->all_assets_sorted();
   const std::size_t registry_count = assets.size();
-  // The panel lists the folder tree; the list view is its only view so far.
-  panel.list_view = true;
   const ProjectItemList list(std::move(assets), state.document, panel);
   const std::size_t total = registry_count + state.document.compositions.size() + state.document.directories.size();
   project_panel_text(i18n::tf(language, "project.item_count", {{"count", std::to_string(total)}}));
@@ -320,7 +323,11 @@ void draw_project_panel_content(toolkit::Context& ui, system::UiRegion& region, 
     project_panel_text(i18n::tf(language, "project.filtered_count", {{"count", std::to_string(list.items().size())}}));
   }
   if (!list.items().empty() || !state.document.directories.empty()) {
-    draw_project_list_view(ui, state, list);
+    if (panel.list_view) {
+      draw_project_list_view(ui, state, list);
+    } else {
+      draw_asset_thumbnail_grid(ui, state, list);
+    }
   } else if (list.filter_active()) {
     if (components::empty_state(ui, 0xEB1C, i18n::tr(language, "project.no_results"),
                                 i18n::tr(language, "project.no_results_detail"),
