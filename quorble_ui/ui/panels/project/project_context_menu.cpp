@@ -13,6 +13,7 @@
 #include "ui/panels/project/project_selection.h"
 #include "ui/panels/project/project_panel.h"
 #include "ui/toolkit/context.h"
+#include "ui/toolkit/widgets.h"
 
 namespace quorble::ui::panels::project {
 
@@ -74,7 +75,7 @@ void open_composition_entry(editor_state::EditorState& state, std::uint32_t comp
 }
 
 // Draws the rows; answers the command chosen this frame.
-std::optional<ProjectMenuCommand> draw_project_menu_rows(editor_state::EditorState& state,
+std::optional<ProjectMenuCommand> draw_project_menu_rows(toolkit::Context& ui, editor_state::EditorState& state,
                                                          const std::vector<ProjectMenuRow>& rows) {
   std::optional<ProjectMenuCommand> chosen;
   ImGui::Dummy(ImVec2(kProjectContextMenuMinWidth, 0.0f));
@@ -85,13 +86,21 @@ std::optional<ProjectMenuCommand> draw_project_menu_rows(editor_state::EditorSta
       continue;
     }
     ImGui::PushID(static_cast<int>(i));
+    const std::string text = i18n::tf(state.ui_language, row.label_key, {});
     const std::string label =
-        components::icons::icon_label_text(static_cast<std::uint32_t>(row.glyph), i18n::tf(state.ui_language, row.label_key, {})) +
-        "##item";
+        components::icons::icon_label_text(static_cast<std::uint32_t>(row.glyph), text) + "##item";
     if (!row.enabled) ImGui::BeginDisabled();
     if (ImGui::Selectable(label.c_str(), false, 0, ImVec2(kProjectContextMenuMinWidth, 0.0f)) && row.enabled) {
       chosen = row.command;
     }
+    // Menu items are buttons of the accessibility tree, named by their text.
+    const ImVec2 item_min = ImGui::GetItemRectMin();
+    const ImVec2 item_max = ImGui::GetItemRectMax();
+    toolkit::record_widget_info(ui, {.id = ImGui::GetItemID(),
+                                     .role = toolkit::WidgetRole::Button,
+                                     .label = text,
+                                     .enabled = row.enabled,
+                                     .bounds = {item_min.x, item_min.y, item_max.x, item_max.y}});
     if (!row.enabled) {
       ImGui::EndDisabled();
       if (!row.disabled_hint_key.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
@@ -242,15 +251,15 @@ void run_directory_menu_command(editor_state::EditorState& state, std::uint64_t 
   state.repaint_requested = true;
 }
 
-void show_asset_context_menu(toolkit::Context&, editor_state::EditorState& state, const core::ProjectAsset& entry) {
-  const auto chosen = draw_project_menu_rows(state, asset_context_menu_rows(state, entry));
+void show_asset_context_menu(toolkit::Context& ui, editor_state::EditorState& state, const core::ProjectAsset& entry) {
+  const auto chosen = draw_project_menu_rows(ui, state, asset_context_menu_rows(state, entry));
   if (!chosen) return;
   const ProjectMenuEffect effect = run_asset_menu_command(state, entry, *chosen);
   if (effect.system_clipboard_text) SDL_SetClipboardText(effect.system_clipboard_text->c_str());
 }
 
-void show_directory_context_menu(toolkit::Context&, editor_state::EditorState& state, std::uint64_t folder_id) {
-  if (const auto chosen = draw_project_menu_rows(state, directory_context_menu_rows())) {
+void show_directory_context_menu(toolkit::Context& ui, editor_state::EditorState& state, std::uint64_t folder_id) {
+  if (const auto chosen = draw_project_menu_rows(ui, state, directory_context_menu_rows())) {
     run_directory_menu_command(state, folder_id, *chosen);
   }
 }

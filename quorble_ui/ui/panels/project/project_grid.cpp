@@ -15,6 +15,7 @@
 #include "ui/panels/project/project_selection.h"
 #include "ui/renderer/user_textures.h"
 #include "ui/toolkit/context.h"
+#include "ui/toolkit/widgets.h"
 
 namespace quorble::ui::panels::project {
 
@@ -90,12 +91,17 @@ struct GridFrame {
 };
 
 // The card's shared interactions; answers whether it was double-clicked.
-bool grid_card_interact(GridFrame& f, ProjectItemId id, ImVec2 min) {
+bool grid_card_interact(GridFrame& f, ProjectItemId id, ImVec2 min, const std::string& name) {
   auto& panel = f.state.project_panel;
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetCursorScreenPos(min);
   ImGui::InvisibleButton("##card", ImVec2(kGridCardWidth, kGridCardHeight),
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+  toolkit::record_widget_info(f.ui, {.id = ImGui::GetItemID(),
+                                     .role = toolkit::WidgetRole::SelectableLabel,
+                                     .label = name,
+                                     .selected = panel.selected_keys.contains(id),
+                                     .bounds = {min.x, min.y, min.x + kGridCardWidth, min.y + kGridCardHeight}});
   if (!panel.dragged_items && ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
     panel.dragged_items = project_dragged_selection(panel, id);
   }
@@ -121,7 +127,7 @@ void draw_directory_thumbnail_card(GridFrame& f, std::uint64_t folder_id) {
   const bool selected = panel.selected_keys.contains(*id);
   draw->AddRectFilled(min, ImVec2(min.x + kGridCardWidth, min.y + kGridCardHeight),
                       selected ? f.colors.selected_fill : f.colors.card_fill, 3.0f);
-  const bool double_clicked = grid_card_interact(f, *id, min);
+  const bool double_clicked = grid_card_interact(f, *id, min, folder->name);
   const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
   const ImGuiIO& io = ImGui::GetIO();
   if (double_clicked && panel.rename_target != *id && !io.KeyShift && !io.KeyCtrl) enter_project_folder(panel, folder_id);
@@ -153,7 +159,7 @@ void draw_asset_thumbnail_card(GridFrame& f, std::size_t index) {
                       selected ? f.colors.selected_fill : f.colors.card_fill, 3.0f);
   draw->AddRect(ImVec2(min.x - 1, min.y - 1), ImVec2(min.x + kGridCardWidth + 1, min.y + kGridCardHeight + 1),
                 f.colors.card_border, 3.0f);
-  const bool double_clicked = grid_card_interact(f, id, min);
+  const bool double_clicked = grid_card_interact(f, id, min, item.name);
   const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
   const auto decoded = decode_project_item(id);
   if (ImGui::IsItemClicked(ImGuiMouseButton_Left) && !ImGui::GetIO().KeyShift && !ImGui::GetIO().KeyCtrl) {
