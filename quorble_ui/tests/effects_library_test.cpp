@@ -147,7 +147,9 @@ TEST_F(EffectPresets, ApplyToThreeLayersIsOneStepThatUndoRestores) {
   const editor_state::EffectStackPreset preset{"Soft", {blur}};
   ASSERT_TRUE(apply_effect_preset(comp, history, {a, b, c}, preset));
   EXPECT_EQ(history.undo_count(), undo_before + 1);
-  const auto* group = dynamic_cast<const command::CommandGroup*>(history.undo_entries().back().get());
+  const auto* entry = dynamic_cast<const command::ContextualCommand*>(history.undo_entries().back().get());
+  ASSERT_NE(entry, nullptr);
+  const auto* group = dynamic_cast<const command::CommandGroup*>(entry->command.get());
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->name, "Apply Effect Preset: Soft");
   EXPECT_EQ(group->commands.size(), 3u);

@@ -94,7 +94,7 @@ void draw_debug_composition_settings(toolkit::Context& ui, core::Composition& co
   components::section_label(ui, i18n::tr(language, "camera.title"));
   const auto triple = [&](std::string_view key, std::array<float, 3> values, float speed, const char* suffix,
                           std::array<float, 3> core::CompositionConfig::*field) {
-    components::field_row(ui, i18n::tr(language, key), true, [&] {
+    components::field_row(ui, i18n::tf(language, key, {}), true, [&] {
       bool changed = false;
       static constexpr const char* kAxes[3] = {"X %.1f", "Y %.1f", "Z %.1f"};
       for (int i = 0; i < 3; ++i) {
@@ -155,7 +155,8 @@ void draw_debug_performance(toolkit::Context& ui, editor_state::EditorState& sta
   debug_text(i18n::tf(language, "hierarchy.stats_normal_batch",
                       {{"layers", n(f.normal_batch_layers)}, {"flush", n(f.normal_batch_flushes)},
                        {"single", n(f.normal_single_layers)}}));
-  debug_text(i18n::tr(language, f.preview_cache_hit ? "hierarchy.preview_cache_hit_yes" : "hierarchy.preview_cache_hit_no"));
+  debug_text(f.preview_cache_hit ? i18n::tr(language, "hierarchy.preview_cache_hit_yes")
+                                 : i18n::tr(language, "hierarchy.preview_cache_hit_no"));
   ImGui::Separator();
   debug_text(i18n::tf(language, "hierarchy.cpu_total_ms", {{"ms", debug_ms2(f.cpu_total_ms())}}));
   debug_text(i18n::tf(language, "hierarchy.wait_vsync_ms", {{"ms", debug_ms2(f.wait_estimate_ms())}}));
@@ -338,7 +339,7 @@ void draw_hierarchy_content(toolkit::Context& ui, system::UiRegion&, core::Compo
   ImGui::Separator();
   const bool playing = state.is_playing;
   if (debug_icon_button(ui, playing ? kDebugPauseGlyph : kDebugPlayGlyph,
-                        i18n::tr(language, playing ? "playback.pause" : "playback.play"))) {
+                        playing ? i18n::tr(language, "playback.pause") : i18n::tr(language, "playback.play"))) {
     state.request_playback(api::session::intent::TogglePlaying{});
   }
   ImGui::SameLine();

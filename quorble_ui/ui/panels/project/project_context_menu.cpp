@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <set>
@@ -96,7 +97,7 @@ std::optional<ProjectMenuCommand> draw_project_menu_rows(toolkit::Context& ui, e
     // Menu items are buttons of the accessibility tree, named by their text.
     const ImVec2 item_min = ImGui::GetItemRectMin();
     const ImVec2 item_max = ImGui::GetItemRectMax();
-    toolkit::record_widget_info(ui, {.id = ImGui::GetItemID(),
+    toolkit::record_widget_info(ui, {.id = GImGui->LastItemData.ID,
                                      .role = toolkit::WidgetRole::Button,
                                      .label = text,
                                      .enabled = row.enabled,

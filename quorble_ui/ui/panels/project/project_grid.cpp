@@ -1,6 +1,7 @@
 #include "ui/panels/project/project_grid.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,7 @@ bool grid_card_interact(GridFrame& f, ProjectItemId id, ImVec2 min, const std::s
   ImGui::SetCursorScreenPos(min);
   ImGui::InvisibleButton("##card", ImVec2(kGridCardWidth, kGridCardHeight),
                          ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
-  toolkit::record_widget_info(f.ui, {.id = ImGui::GetItemID(),
+  toolkit::record_widget_info(f.ui, {.id = GImGui->LastItemData.ID,
                                      .role = toolkit::WidgetRole::SelectableLabel,
                                      .label = name,
                                      .selected = panel.selected_keys.contains(id),
