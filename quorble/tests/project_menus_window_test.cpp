@@ -18,6 +18,7 @@ namespace {
 
 using testing::AppHarness;
 using testing::app_harness_unavailable;
+using testing::AppFrame;
 
 #define SKIP_WITHOUT_DISPLAY() \
   if (const char* why = app_harness_unavailable()) GTEST_SKIP() << why
@@ -87,9 +88,10 @@ void menus_mutate(AppHarness& h, api::session::ProjectMutationRequest request) {
   h.step();
 }
 
-// The project tab of the default layout: the first list row's centre.
-constexpr float kMenusRowX = 30.0f;
-constexpr float kMenusRow0 = 118.0f;
+// A row of the project list (or a grid card) by its name.
+std::optional<ui::toolkit::WidgetRecord> menus_row(AppHarness& h, std::string_view name) {
+  return menus_find(h, ui::toolkit::WidgetRole::SelectableLabel, name);
+}
 
 std::string menus_text(AppHarness& h, std::string_view key) { return ui::i18n::tf(h.app().state.ui_language, key, {}); }
 
@@ -99,11 +101,16 @@ TEST(ProjectMenusWindow, TheActiveCompositionCannotBeAddedToTheTimeline) {
   ASSERT_TRUE(h.error.empty()) << h.error;
   h.step();
   auto& state = h.app().state;
-  ASSERT_EQ(state.document.compositions.size(), 1u);
-  ASSERT_EQ(state.document.active_composition, state.document.compositions[0].id);
+  ASSERT_TRUE(state.document.active_composition.has_value());
+  std::string active_name;
+  for (const auto& c : state.document.compositions) {
+    if (c.id == *state.document.active_composition) active_name = c.name;
+  }
   state.project_panel.type_filter = {core::AssetType::Composition};
   h.step();
-  menus_click(h, kMenusRowX, kMenusRow0, SDL_BUTTON_RIGHT);
+  const auto row = menus_row(h, active_name);
+  ASSERT_TRUE(row.has_value()) << active_name;
+  menus_click(h, menus_cx(*row), menus_cy(*row), SDL_BUTTON_RIGHT);
   const AppFrame frame = h.step();
   menus_dump(frame, "project_menu_active_composition");
   const auto add = menus_find(h, ui::toolkit::WidgetRole::Button, menus_text(h, "project.add_to_timeline"));
@@ -126,15 +133,20 @@ FolderFixture menus_ask_to_delete_folder(AppHarness& h) {
   FolderFixture f;
   auto& state = h.app().state;
   menus_mutate(h, api::session::mutation::CreateDirectory{"Shots", std::nullopt});
-  EXPECT_EQ(state.document.directories.size(), 1u);
-  if (state.document.directories.empty()) return f;
-  f.folder = state.document.directories[0].id;
+  for (const auto& d : state.document.directories) {
+    if (d.name == "Shots") f.folder = d.id;
+  }
+  EXPECT_NE(f.folder, 0u);
+  if (f.folder == 0) return f;
   api::session::mutation::CreateComposition inside;
   inside.name = "Inner";
   inside.directory = f.folder;
   menus_mutate(h, inside);
   h.step();
-  menus_click(h, kMenusRowX, kMenusRow0, SDL_BUTTON_RIGHT);
+  const auto row = menus_row(h, "Shots");
+  EXPECT_TRUE(row.has_value());
+  if (!row) return f;
+  menus_click(h, menus_cx(*row), menus_cy(*row), SDL_BUTTON_RIGHT);
   h.step();
   const auto del = menus_find(h, ui::toolkit::WidgetRole::Button, menus_text(h, "project.delete_directory"));
   EXPECT_TRUE(del.has_value());
@@ -189,7 +201,7 @@ TEST(ProjectMenusWindow, EscapeOrAnOutsideClickCancelsAndDeleteWithEscapeConfirm
   menus_mutate(h, api::session::mutation::DeleteDirectory{f.folder});
   h.step();
   ASSERT_TRUE(state.pending_project_confirmation.has_value());
-  menus_click(h, 5.0f, 790.0f);
+  menus_click(h, 5.0f, 600.0f);
   h.step();
   EXPECT_FALSE(state.pending_project_confirmation.has_value());
   EXPECT_TRUE(menus_folder_exists(h, f.folder));
@@ -238,8 +250,11 @@ TEST(ProjectMenusWindow, ADoubleClickOnAFolderCardEntersIt) {
   h.step();
   auto& state = h.app().state;
   menus_mutate(h, api::session::mutation::CreateDirectory{"Cards", std::nullopt});
-  ASSERT_EQ(state.document.directories.size(), 1u);
-  const std::uint64_t folder = state.document.directories[0].id;
+  std::uint64_t folder = 0;
+  for (const auto& d : state.document.directories) {
+    if (d.name == "Cards") folder = d.id;
+  }
+  ASSERT_NE(folder, 0u);
   state.project_panel.current_directory.reset();
   state.project_panel.list_view = false;
   state.project_panel.selected_keys.clear();
@@ -247,9 +262,11 @@ TEST(ProjectMenusWindow, ADoubleClickOnAFolderCardEntersIt) {
   h.step();
   AppFrame frame = h.step();
   menus_dump(frame, "project_grid");
-  const auto card = menus_find(h, ui::toolkit::WidgetRole::SelectableLabel, "Cards");
+  const auto card = menus_row(h, "Cards");
   ASSERT_TRUE(card.has_value());
-  const float x = menus_cx(*card);
+  // The project tab of the default layout is narrow: a point near the
+  // card's left edge is inside the visible part.
+  const float x = card->bounds.min_x + 12.0f;
   const float y = menus_cy(*card);
   menus_move(h, x, y);
   h.step();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/base/text.h"
 #include "core/composition/composition.h"
@@ -20,6 +21,7 @@
 #include "ui/panels/project/properties_dialog.h"
 #include "ui/system/region.h"
 #include "ui/toolkit/context.h"
+#include "ui/toolkit/widgets.h"
 
 namespace quorble::ui::panels::project {
 
@@ -135,6 +137,18 @@ void draw_project_list_view(toolkit::Context& ui, editor_state::EditorState& sta
     ImGui::Selectable("##row", selected, ImGuiSelectableFlags_AllowDoubleClick | ImGuiSelectableFlags_SpanAllColumns,
                       ImVec2(0, kProjectPanelRowHeight));
     const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    {
+      const ImVec2 row_min = ImGui::GetItemRectMin();
+      const ImVec2 row_max = ImGui::GetItemRectMax();
+      const core::ProjectDirectory* row_folder = row.folder ? list.folder(row.value) : nullptr;
+      toolkit::record_widget_info(
+          ui, {.id = GImGui->LastItemData.ID,
+               .role = toolkit::WidgetRole::SelectableLabel,
+               .label = row.folder ? (row_folder != nullptr ? row_folder->name : std::string())
+                                   : list.items()[row.value].name,
+               .selected = selected,
+               .bounds = {row_min.x, row_min.y, row_max.x, row_max.y}});
+    }
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
       select_project_item(panel, id, visible, {io.KeyShift, io.KeyCtrl});
     }
