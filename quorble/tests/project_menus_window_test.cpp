@@ -107,6 +107,7 @@ TEST(ProjectMenusWindow, TheActiveCompositionCannotBeAddedToTheTimeline) {
     if (c.id == *state.document.active_composition) active_name = c.name;
   }
   state.project_panel.type_filter = {core::AssetType::Composition};
+  EXPECT_TRUE(state.project_panel.list_view) << "the list is the panel's first view";
   h.step();
   const auto row = menus_row(h, active_name);
   ASSERT_TRUE(row.has_value()) << active_name;
