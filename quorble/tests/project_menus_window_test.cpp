@@ -88,6 +88,10 @@ void menus_mutate(AppHarness& h, api::session::ProjectMutationRequest request) {
   h.step();
 }
 
+// A point inside the visible part of a row or card: the project tab of the
+// default layout is narrow, and a row spans its whole scrolled width.
+float menus_row_x(const ui::toolkit::WidgetRecord& r) { return r.bounds.min_x + 12.0f; }
+
 // A row of the project list (or a grid card) by its name.
 std::optional<ui::toolkit::WidgetRecord> menus_row(AppHarness& h, std::string_view name) {
   return menus_find(h, ui::toolkit::WidgetRole::SelectableLabel, name);
@@ -111,7 +115,7 @@ TEST(ProjectMenusWindow, TheActiveCompositionCannotBeAddedToTheTimeline) {
   h.step();
   const auto row = menus_row(h, active_name);
   ASSERT_TRUE(row.has_value()) << active_name;
-  menus_click(h, menus_cx(*row), menus_cy(*row), SDL_BUTTON_RIGHT);
+  menus_click(h, menus_row_x(*row), menus_cy(*row), SDL_BUTTON_RIGHT);
   const AppFrame frame = h.step();
   menus_dump(frame, "project_menu_active_composition");
   const auto add = menus_find(h, ui::toolkit::WidgetRole::Button, menus_text(h, "project.add_to_timeline"));
@@ -147,7 +151,7 @@ FolderFixture menus_ask_to_delete_folder(AppHarness& h) {
   const auto row = menus_row(h, "Shots");
   EXPECT_TRUE(row.has_value());
   if (!row) return f;
-  menus_click(h, menus_cx(*row), menus_cy(*row), SDL_BUTTON_RIGHT);
+  menus_click(h, menus_row_x(*row), menus_cy(*row), SDL_BUTTON_RIGHT);
   h.step();
   const auto del = menus_find(h, ui::toolkit::WidgetRole::Button, menus_text(h, "project.delete_directory"));
   EXPECT_TRUE(del.has_value());

@@ -311,6 +311,13 @@ bool queue_project_delete(editor_state::EditorState& state, const std::vector<Pr
   }
   state.repaint_requested = true;
   if (del.directories.empty() && del.items.empty()) return false;
+  // A lone folder is deleted as a folder: its confirmation names what
+  // happens to the folder's contents.
+  if (del.items.empty() && del.directories.size() == 1) {
+    state.intents.emplace_back(editor_state::editor_intent::ProjectMutation{
+        api::session::mutation::DeleteDirectory{del.directories.front()}, std::nullopt});
+    return true;
+  }
   state.intents.emplace_back(editor_state::editor_intent::ProjectMutation{std::move(del), std::nullopt});
   return true;
 }
