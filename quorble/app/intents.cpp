@@ -87,6 +87,7 @@ void GuiApp::process_editor_intents(SDL_Window* window) {
                   break;
                 case Kind::SaveLayout: start_native_dialog(dialog_request::SaveLayout{}); break;
                 case Kind::LoadLayout: start_native_dialog(dialog_request::LoadLayout{}); break;
+                case Kind::ReplaceFootage: start_native_dialog(dialog_request::ReplaceFootage{i.asset_id}); break;
               }
             } else if constexpr (std::is_same_v<T, intent::CheckForUpdates>) {
               // No updater on this platform: the menu item stays disabled,

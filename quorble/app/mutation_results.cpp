@@ -41,17 +41,18 @@ void GuiApp::handle_project_mutation_request(api::session::ProjectMutationReques
                                              std::optional<api::session::ProjectMutationConfirmation> confirmation) {
   auto outcome = application.execute_project_mutation(std::move(request), std::move(confirmation));
   if (!outcome) {
-    state.pending_project_mutation.reset();
+    state.pending_project_confirmation.reset();
     report_project_app_error(outcome.error());
     return;
   }
   if (auto* applied = std::get_if<api::session::outcome::Applied>(&*outcome)) {
-    state.pending_project_mutation.reset();
+    state.pending_project_confirmation.reset();
     finish_project_mutation(applied->summary);
     return;
   }
   auto& required = std::get<api::session::outcome::ConfirmationRequired>(*outcome);
-  state.pending_project_mutation = std::move(required.request);
+  state.pending_project_confirmation =
+      editor_state::PendingProjectConfirmation{std::move(required.request), std::move(required.confirmation)};
   state.repaint_requested = true;
 }
 

@@ -124,9 +124,9 @@ bool EditorState::modal_open() const {
   }
   return show_diagnostics_export || show_share_dialog || show_about || show_keyboard_shortcuts ||
          show_precompose_dialog || project_panel.new_composition_dialog_open ||
-         project_panel.pending_item_operation.has_value() || pending_project_mutation.has_value() ||
-         pending_file_action.has_value() || pending_recovery.has_value() || command_palette_open ||
-         quick_effect_palette_open || file_picker_open;
+         project_panel.pending_item_operation.has_value() || project_panel.properties_target.has_value() ||
+         pending_project_confirmation.has_value() || pending_file_action.has_value() || pending_recovery.has_value() ||
+         command_palette_open || quick_effect_palette_open || file_picker_open;
 }
 
 EditorInputDebugSnapshot EditorState::input_debug_snapshot(bool text_field_focused) const {

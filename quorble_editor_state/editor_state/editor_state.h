@@ -165,13 +165,15 @@ struct ImportAssetIntoLayer {
   core::EntityId layer;
 };
 // Ask the shell for a native file dialog: a frame export (with its
-// composition, time and suggested file name) or a workspace file.
-enum class DialogRequestKind : std::uint8_t { ExportFrame = 0, SaveLayout = 1, LoadLayout = 2 };
+// composition, time and suggested file name), a workspace file or the new
+// file of an asset whose footage is replaced.
+enum class DialogRequestKind : std::uint8_t { ExportFrame = 0, SaveLayout = 1, LoadLayout = 2, ReplaceFootage = 3 };
 struct NativeDialog {
   DialogRequestKind kind = DialogRequestKind::ExportFrame;
   std::uint32_t composition_id = 0;
   double time = 0.0;
   std::string suggested_name;
+  std::uint64_t asset_id = 0;
   bool operator==(const NativeDialog&) const = default;
 };
 // The user asked for an update check.
@@ -196,6 +198,11 @@ using EditorIntent =
                  editor_intent::PrecomposeLayers, editor_intent::ImportAssetIntoLayer, editor_intent::NativeDialog,
                  editor_intent::CheckForUpdates, editor_intent::FileDialog>;
 
+struct PendingProjectConfirmation {
+  api::session::ProjectMutationRequest request;
+  api::session::ProjectMutationConfirmation confirmation;
+};
+
 enum class StaggerStyle : std::uint8_t { Linear = 0, EaseIn = 1, EaseOut = 2, EaseInOut = 3, Random = 4 };
 
 // ---- The state --------------------------------------------------------------------
@@ -206,7 +213,9 @@ struct EditorState {
   // Requests and the application loop's copies of the playback state.
   std::vector<api::session::PlaybackIntent> playback_intents;
   std::vector<EditorIntent> intents;
-  std::optional<api::session::ProjectMutationRequest> pending_project_mutation;
+  // A project change parked until the user confirms it: the request and
+  // the facade's confirmation token (which holds the preview shown).
+  std::optional<PendingProjectConfirmation> pending_project_confirmation;
   // The transition the unsaved-changes dialog asks about while it is set.
   std::optional<PendingProjectTransition> pending_file_action;
   std::optional<PendingRecoveryChoice> pending_recovery;
@@ -292,6 +301,10 @@ struct EditorState {
   std::size_t command_palette_selected = 0;
   std::size_t quick_effect_selected = 0;
   std::string precompose_name = "Precomp 1";
+  // The effects library's search text and its highlighted row over the
+  // visible effects of every group.
+  std::string effects_library_query;
+  std::size_t effects_library_selected = 0;
 
   // Preferences as they apply now.
   UiLanguage ui_language = UiLanguage::Japanese;
@@ -333,6 +346,18 @@ struct EditorState {
   FrameStats frame_stats;
   FrameStats displayed_frame_stats;
   MonotonicInstant displayed_stats_refreshed_at = std::chrono::steady_clock::now();
+  // The window's and the composition preview's measured frame rates and
+  // frame times (seconds), and the debug panel's snapshot of them and of
+  // the per-tab UI times, refreshed with displayed_frame_stats.
+  double app_fps = 0.0;
+  double app_frame_time = 0.0;
+  double composition_fps = 0.0;
+  double composition_frame_time = 0.0;
+  double displayed_app_fps = 0.0;
+  double displayed_app_frame_time = 0.0;
+  double displayed_composition_fps = 0.0;
+  double displayed_composition_frame_time = 0.0;
+  std::map<Tab, double> displayed_tab_draw_ms;
 
   // Private working fields of single panels and jobs.
   // A single-frame export waiting for its destination file.

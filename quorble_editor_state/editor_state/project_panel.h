@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/project/asset_metadata.h"
@@ -27,8 +28,15 @@ struct ProjectAssetFileSizeCacheEntry {
   std::shared_ptr<const std::string> display;
 };
 
-// What the project panel keeps of an asset's thumbnail; filled by the panel.
-struct ProjectAssetThumbnailCache {};
+// What the project panel keeps of an asset's thumbnail: the texture (by the
+// UI renderer's id) and its pixel size, and the asset revision it was made
+// for; `loaded` once an attempt for that revision was made, failed or not.
+struct ProjectAssetThumbnailCache {
+  std::optional<std::uint64_t> texture;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> texture_size;
+  std::uint64_t revision = 0;
+  bool loaded = false;
+};
 
 // An item operation waiting for the user (while one waits, keyboard input
 // goes to the modal dialog); filled by the panel.
@@ -44,7 +52,8 @@ struct ProjectPanelState {
   // Name, type, date, file size, dimensions, duration.
   std::array<float, 6> column_widths = {220.0f, 90.0f, 104.0f, 88.0f, 104.0f, 88.0f};
   std::array<bool, 6> column_visible = {true, true, true, true, true, true};
-  bool list_view = false;
+  // The folder tree as a table; else the current folder as a thumbnail grid.
+  bool list_view = true;
   std::string filter_text;
   std::map<std::uint64_t, ProjectAssetFileSizeCacheEntry> file_size_cache;
 
@@ -73,6 +82,14 @@ struct ProjectPanelState {
   // The item keys a drag in progress carries, the dragged one first; absent
   // while no drag is in progress.
   std::optional<std::vector<std::uint64_t>> dragged_items;
+  // An item to scroll into view when the list next draws its row.
+  std::optional<std::uint64_t> scroll_to_item;
+  // The inline rename field takes the keyboard on its next draw.
+  bool rename_focus_pending = false;
+  // The item whose properties dialog is open.
+  std::optional<std::uint64_t> properties_target;
+  // An item the panel adds to the active composition as a layer.
+  std::optional<std::uint64_t> pending_timeline_add;
 
   // The asset's file-size text, read from the file system only when the
   // cached one was made for another path (compared component by component)

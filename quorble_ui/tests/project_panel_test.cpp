@@ -77,6 +77,11 @@ TEST(ProjectPanel, TypeChipsToggleAndDeleteDecodesIds) {
   EXPECT_EQ(del.directories, (std::vector<std::uint64_t>{2}));
   EXPECT_EQ(del.items, (std::vector<core::ProjectItemRef>{core::ProjectItemRef::asset(4),
                                                           core::ProjectItemRef::composition(1)}));
+  // A lone folder is deleted as a folder.
+  state.intents.clear();
+  ASSERT_TRUE(queue_project_delete(state, {kFolderItemBit | 7}));
+  const auto& lone = std::get<editor_state::editor_intent::ProjectMutation>(state.intents.at(0));
+  EXPECT_EQ(std::get<api::session::mutation::DeleteDirectory>(lone.request.kind).directory_id, 7u);
 }
 
 }  // namespace

@@ -108,6 +108,13 @@ DocumentView DocumentSession::view() const {
       if (require_item(project, item)) view.item_directories.emplace(item, directory);
     }
   }
+  for (const auto& [nested, refs] : ProjectReferenceIndex::build(project).composition_references) {
+    for (const LayerReference& ref : refs) view.nested_compositions[ref.composition_id].push_back(nested);
+  }
+  for (auto& [holder, nested] : view.nested_compositions) {
+    std::sort(nested.begin(), nested.end());
+    nested.erase(std::unique(nested.begin(), nested.end()), nested.end());
+  }
   view.session_id = session_id;
   view.source_path = persistence.source_path;
   view.active_composition = active_composition;

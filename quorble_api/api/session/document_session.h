@@ -92,6 +92,9 @@ struct DocumentView {
   std::vector<CompositionSummary> compositions;
   std::vector<core::ProjectDirectory> directories;
   std::map<core::ProjectItemRef, std::uint64_t, ProjectItemLess> item_directories;
+  // The compositions each composition nests directly through its layers,
+  // ascending without repeats; a composition nesting none has no key.
+  std::map<std::uint32_t, std::vector<std::uint32_t>> nested_compositions;
   std::string session_id;
   std::optional<std::string> source_path;
   std::optional<std::uint32_t> active_composition;

@@ -13,6 +13,8 @@
 #include "ui/frame/standins/inspector_rows_standin.h"
 #include "ui/frame/standins/panels_standin.h"
 #include "ui/i18n/lookup.h"
+#include "ui/panels/effects_library/effects_library.h"
+#include "ui/panels/hierarchy/hierarchy_panel.h"
 #include "ui/panels/project/project_panel.h"
 #include "ui/panels/timeline/panel.h"
 #include "ui/system/gesture.h"
@@ -201,14 +203,14 @@ void DockingTabViewer::ui(UiRegion& region, Tab tab) {
       inspector::draw_color_rows_standin(ui_, composition_, state_, history_);
       break;
     case Tab::Hierarchy:
-      standin::draw_hierarchy_content(region, composition_, state_, history_, renderer_);
+      panels::hierarchy::draw_hierarchy_content(ui_, region, composition_, state_, history_, renderer_);
       break;
     case Tab::Performance:
     case Tab::DebugGraph:
       standin::draw_performance_panel_content(region, composition_, state_);
       break;
     case Tab::EffectsLibrary:
-      standin::draw_effects_library_content(region, composition_, state_, history_);
+      panels::effects_library::draw_effects_library_content(ui_, region, composition_, state_, history_);
       break;
     case Tab::Expression:
       standin::draw_expression_panel_content(region, composition_, state_, history_);

@@ -24,6 +24,7 @@
 #include "ui/panels/command_palette.h"
 #include "ui/panels/hotkeys.h"
 #include "ui/panels/quick_effect_palette.h"
+#include "ui/panels/project/mutation_confirmation.h"
 #include "ui/status_bar/status_bar.h"
 #include "ui/system/gesture.h"
 #include "ui/system/menu_bar.h"
@@ -298,7 +299,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   inspector::draw_pickwhip_drag_line(ui, state);
 
   // 26-30: confirmations and the dialogs of the project and diagnostics.
-  standin::draw_mutation_confirmation(ui, state);
+  panels::project::draw_mutation_confirmation(ui, state);
   standin::unsaved_changes_draw(ui, state, project_display_name(state, composition));
   standin::recovery_draw(ui, state);
   standin::share_project_draw(ui, composition, state);

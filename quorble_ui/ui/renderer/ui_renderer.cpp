@@ -27,6 +27,7 @@ tl::expected<std::unique_ptr<UiRenderer>, std::string> UiRenderer::create(
   if (!painter) return tl::unexpected(painter.error());
   std::unique_ptr<UiRenderer> r(new UiRenderer());
   r->painter_ = std::make_unique<Painter>(std::move(*painter));
+  r->user_textures_ = std::make_unique<GpuUserTextures>(device, queue, *r->painter_);
   ImGuiContext* previous = ImGui::GetCurrentContext();
   r->context_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(r->context_);
@@ -40,6 +41,7 @@ tl::expected<std::unique_ptr<UiRenderer>, std::string> UiRenderer::create(
   toolkit::install_key_map(io);
   ImGui::StyleColorsDark();
   r->toolkit_ = std::make_unique<toolkit::Context>(r->context_);
+  set_user_textures(*r->toolkit_, r->user_textures_.get());
   // The theme is in place before the first frame: the default density.
   theme::apply_theme(*r->toolkit_, theme::AppTheme::dark_with_density(theme::ThemeDensity::for_scale(1.0f)));
   r->fonts_ = fonts;
@@ -248,6 +250,7 @@ tl::expected<void, std::string> UiRenderer::end_frame_and_draw(const render::gpu
     }
   }
   auto drawn = painter_->draw(queue, encoder, target, draw_data_);
+  user_textures_->end_frame();
   if (!drawn) return drawn;
   // Text sizes this frame asked for are baked now, between frames: the pass
   // just recorded keeps the atlas it was recorded with.

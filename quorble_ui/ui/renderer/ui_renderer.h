@@ -16,6 +16,7 @@
 #include "render/gpu/gpu.h"
 #include "ui/renderer/fonts.h"
 #include "ui/renderer/painter.h"
+#include "ui/renderer/user_textures.h"
 #include "ui/toolkit/context.h"
 #include "ui/toolkit/event_log.h"
 
@@ -105,6 +106,7 @@ class UiRenderer {
   float baked_font_size_ = 0.0f;
   toolkit::EventLog log_;
   std::unique_ptr<Painter> painter_;
+  std::unique_ptr<GpuUserTextures> user_textures_;
   const ImDrawData* draw_data_ = nullptr;
   std::chrono::nanoseconds repaint_delay_{0};
 };

@@ -50,12 +50,6 @@ void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage, bool& ope
   if (titled(ui, "about", state, "About Quorble")) open = false;
 }
 
-void draw_mutation_confirmation(toolkit::Context& ui, editor_state::EditorState& state) {
-  if (state.pending_project_mutation && titled(ui, "confirm_mutation", state, "Confirm")) {
-    state.pending_project_mutation.reset();
-  }
-}
-
 void unsaved_changes_draw(toolkit::Context& ui, editor_state::EditorState& state, std::string_view project_name) {
   if (state.pending_file_action && titled(ui, "unsaved_changes", state, project_name)) state.pending_file_action.reset();
 }

@@ -36,7 +36,6 @@ namespace quorble::ui::standin {
 void poll_export_progress(toolkit::Context& ui, editor_state::EditorState& state);
 void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage language, bool& open,
                        editor_state::EditorState& state);
-void draw_mutation_confirmation(toolkit::Context& ui, editor_state::EditorState& state);
 void unsaved_changes_draw(toolkit::Context& ui, editor_state::EditorState& state, std::string_view project_name);
 void recovery_draw(toolkit::Context& ui, editor_state::EditorState& state);
 void share_project_draw(toolkit::Context& ui, core::Composition& composition, editor_state::EditorState& state);

@@ -37,16 +37,8 @@ void draw_inspector_content(system::UiRegion&, core::Composition&, editor_state:
                             command::CommandHistory&) {
   title(state, "panel.inspector");
 }
-void draw_hierarchy_content(system::UiRegion&, core::Composition&, editor_state::EditorState& state,
-                            command::CommandHistory&, render::Renderer*) {
-  title(state, "panel.debug");
-}
 void draw_performance_panel_content(system::UiRegion&, core::Composition&, editor_state::EditorState& state) {
   title(state, "panel.performance");
-}
-void draw_effects_library_content(system::UiRegion&, core::Composition&, editor_state::EditorState& state,
-                                  command::CommandHistory&) {
-  title(state, "panel.effects_library");
 }
 void draw_expression_panel_content(system::UiRegion&, core::Composition&, editor_state::EditorState& state,
                                    command::CommandHistory&) {

@@ -43,12 +43,8 @@ void draw_graph_editor_content(system::UiRegion& ui, core::Composition& composit
                                command::CommandHistory& history);
 void draw_inspector_content(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
                             command::CommandHistory& history);
-void draw_hierarchy_content(system::UiRegion& ui, core::Composition& composition, editor_state::EditorState& state,
-                            command::CommandHistory& history, render::Renderer* renderer);
 void draw_performance_panel_content(system::UiRegion& ui, core::Composition& composition,
                                     editor_state::EditorState& state);
-void draw_effects_library_content(system::UiRegion& ui, core::Composition& composition,
-                                  editor_state::EditorState& state, command::CommandHistory& history);
 void draw_expression_panel_content(system::UiRegion& ui, core::Composition& composition,
                                    editor_state::EditorState& state, command::CommandHistory& history);
 // The script panel's action for the shell; none from the stand-in.

@@ -7,16 +7,21 @@
 #include <string>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/base/text.h"
 #include "core/composition/composition.h"
 #include "editor_state/editor_state.h"
 #include "ui/components/panel.h"
 #include "ui/i18n/lookup.h"
+#include "ui/panels/project/project_context_menu.h"
+#include "ui/panels/project/project_grid.h"
 #include "ui/panels/project/project_items.h"
 #include "ui/panels/project/project_selection.h"
+#include "ui/panels/project/properties_dialog.h"
 #include "ui/system/region.h"
 #include "ui/toolkit/context.h"
+#include "ui/toolkit/widgets.h"
 
 namespace quorble::ui::panels::project {
 
@@ -67,6 +72,10 @@ void draw_project_toolbar(editor_state::EditorState& state) {
                                                 new_folder_parent(panel)},
         std::nullopt});
   }
+  ImGui::SameLine();
+  if (project_panel_button(5, i18n::tr(language, "project.list_view"), panel.list_view)) panel.list_view = true;
+  ImGui::SameLine();
+  if (project_panel_button(6, i18n::tr(language, "project.thumbnail_view"), !panel.list_view)) panel.list_view = false;
   if (panel.active_key) {
     ImGui::SameLine();
     if (project_panel_button(4, i18n::tr(language, "project.delete_selected"))) {
@@ -96,7 +105,7 @@ void draw_project_filter_bar(toolkit::Context& ui, editor_state::EditorState& st
   }
 }
 
-void draw_project_list_view(editor_state::EditorState& state, const ProjectItemList& list) {
+void draw_project_list_view(toolkit::Context& ui, editor_state::EditorState& state, const ProjectItemList& list) {
   auto& panel = state.project_panel;
   const auto language = state.ui_language;
   const auto rows = list.flatten();
@@ -128,10 +137,30 @@ void draw_project_list_view(editor_state::EditorState& state, const ProjectItemL
     ImGui::Selectable("##row", selected, ImGuiSelectableFlags_AllowDoubleClick | ImGuiSelectableFlags_SpanAllColumns,
                       ImVec2(0, kProjectPanelRowHeight));
     const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    {
+      const ImVec2 row_min = ImGui::GetItemRectMin();
+      const ImVec2 row_max = ImGui::GetItemRectMax();
+      const core::ProjectDirectory* row_folder = row.folder ? list.folder(row.value) : nullptr;
+      toolkit::record_widget_info(
+          ui, {.id = GImGui->LastItemData.ID,
+               .role = toolkit::WidgetRole::SelectableLabel,
+               .label = row.folder ? (row_folder != nullptr ? row_folder->name : std::string())
+                                   : list.items()[row.value].name,
+               .selected = selected,
+               .bounds = {row_min.x, row_min.y, row_max.x, row_max.y}});
+    }
     if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
       select_project_item(panel, id, visible, {io.KeyShift, io.KeyCtrl});
     }
     if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) prepare_context_project_selection(panel, id);
+    if (ImGui::BeginPopupContextItem("##project-item-menu")) {
+      if (row.folder) {
+        show_directory_context_menu(ui, state, row.value);
+      } else {
+        show_asset_context_menu(ui, state, list.items()[row.value]);
+      }
+      ImGui::EndPopup();
+    }
     if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
       if (row.folder) {
         if (!panel.expanded_folders.erase(row.value)) panel.expanded_folders.insert(row.value);
@@ -282,6 +311,13 @@ bool queue_project_delete(editor_state::EditorState& state, const std::vector<Pr
   }
   state.repaint_requested = true;
   if (del.directories.empty() && del.items.empty()) return false;
+  // A lone folder is deleted as a folder: its confirmation names what
+  // happens to the folder's contents.
+  if (del.items.empty() && del.directories.size() == 1) {
+    state.intents.emplace_back(editor_state::editor_intent::ProjectMutation{
+        api::session::mutation::DeleteDirectory{del.directories.front()}, std::nullopt});
+    return true;
+  }
   state.intents.emplace_back(editor_state::editor_intent::ProjectMutation{std::move(del), std::nullopt});
   return true;
 }
@@ -301,8 +337,6 @@ void draw_project_panel_content(toolkit::Context& ui, system::UiRegion& region, 
   std::vector<core::ProjectAsset> assets;
   if (composition.asset_manager) assets = composition.asset_manager->all_assets_sorted();
   const std::size_t registry_count = assets.size();
-  // The panel lists the folder tree; the list view is its only view so far.
-  panel.list_view = true;
   const ProjectItemList list(std::move(assets), state.document, panel);
   const std::size_t total = registry_count + state.document.compositions.size() + state.document.directories.size();
   project_panel_text(i18n::tf(language, "project.item_count", {{"count", std::to_string(total)}}));
@@ -310,7 +344,11 @@ void draw_project_panel_content(toolkit::Context& ui, system::UiRegion& region, 
     project_panel_text(i18n::tf(language, "project.filtered_count", {{"count", std::to_string(list.items().size())}}));
   }
   if (!list.items().empty() || !state.document.directories.empty()) {
-    draw_project_list_view(state, list);
+    if (panel.list_view) {
+      draw_project_list_view(ui, state, list);
+    } else {
+      draw_asset_thumbnail_grid(ui, state, list);
+    }
   } else if (list.filter_active()) {
     if (components::empty_state(ui, 0xEB1C, i18n::tr(language, "project.no_results"),
                                 i18n::tr(language, "project.no_results_detail"),
@@ -326,6 +364,7 @@ void draw_project_panel_content(toolkit::Context& ui, system::UiRegion& region, 
   }
   ImGui::PopID();
   draw_new_composition_dialog(state);
+  draw_properties_dialog(ui, state, composition);
 }
 
 }  // namespace quorble::ui::panels::project
