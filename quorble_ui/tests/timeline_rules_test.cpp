@@ -221,7 +221,7 @@ TEST(TimelineLayout, RulerModes) {
                         {0, 10.0f, true, 10},   {1, 12.0f, true, 5},    {1, 6.0f, false, 10},
                         {24, 10000.0f, true, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.fps << " fps, " << c.pps << " pps");
+    SCOPED_TRACE(::testing::Message() << c.fps << " fps, " << c.pps << " pps");
     const RulerPlan plan = plan_ruler(c.fps, c.pps);
     EXPECT_EQ(plan.frame_mode, c.frame_mode);
     EXPECT_EQ(plan.step, c.step);
@@ -350,7 +350,7 @@ TEST(TimelineBackgroundClick, WhatAClickClears) {
       {500.0f, 105.0f, false, BackgroundClick::Nothing},    // the ruler
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
     g.x = c.x;
     g.y = c.y;
     g.on_keyframe = c.on_keyframe;
