@@ -17,51 +17,14 @@
 #include "ui/theme/apply.h"
 #include "ui/toolkit/context.h"
 #include "ui/toolkit/widgets.h"
+#include "toolkit_frames.h"
 
 namespace {
 
 using namespace quorble;
 using namespace quorble::ui;
 
-class ColorPopupFrames {
- public:
-  ColorPopupFrames(float width, float height) : width_(width), height_(height) {
-    imgui_ = ImGui::CreateContext();
-    ImGui::SetCurrentContext(imgui_);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.Fonts->AddFontDefault();
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    io.Fonts->SetTexID(1);
-    toolkit::install_key_map(io);
-    context_ = std::make_unique<toolkit::Context>(imgui_);
-    theme::apply_ui_scale(*context_, 1.0f);
-  }
-  ~ColorPopupFrames() { ImGui::DestroyContext(imgui_); }
-
-  template <class F>
-  void frame(F&& body) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(width_, height_);
-    io.DeltaTime = 1.0f / 60.0f;
-    ImGui::NewFrame();
-    toolkit::bind_frame_input(*context_, {});
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(width_, height_));
-    ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-    body(*context_);
-    ImGui::End();
-    ImGui::Render();
-  }
-
- private:
-  float width_;
-  float height_;
-  ImGuiContext* imgui_ = nullptr;
-  std::unique_ptr<toolkit::Context> context_;
-};
+using ColorPopupFrames = bench_support::ToolkitFrames;
 
 void BM_ColorPopupGradientFrame(benchmark::State& bench) {
   ColorPopupFrames frames(700.0f, 900.0f);

@@ -13,50 +13,13 @@
 #include "ui/theme/apply.h"
 #include "ui/toolkit/context.h"
 #include "ui/toolkit/widgets.h"
+#include "toolkit_frames.h"
 
 namespace {
 
 using namespace quorble::ui;
 
-class PrefsBenchFrames {
- public:
-  PrefsBenchFrames(float width, float height) : width_(width), height_(height) {
-    imgui_ = ImGui::CreateContext();
-    ImGui::SetCurrentContext(imgui_);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.Fonts->AddFontDefault();
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    io.Fonts->SetTexID(1);
-    toolkit::install_key_map(io);
-    context_ = std::make_unique<toolkit::Context>(imgui_);
-    theme::apply_ui_scale(*context_, 1.0f);
-  }
-  ~PrefsBenchFrames() { ImGui::DestroyContext(imgui_); }
-
-  template <class F>
-  void frame(F&& body) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(width_, height_);
-    io.DeltaTime = 1.0f / 60.0f;
-    ImGui::NewFrame();
-    toolkit::bind_frame_input(*context_, {});
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(width_, height_));
-    ImGui::Begin("##prefs_bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-    body(*context_);
-    ImGui::End();
-    ImGui::Render();
-  }
-
- private:
-  float width_;
-  float height_;
-  ImGuiContext* imgui_ = nullptr;
-  std::unique_ptr<toolkit::Context> context_;
-};
+using PrefsBenchFrames = bench_support::ToolkitFrames;
 
 void BM_PreferencesDialogFrameWithStatistics(benchmark::State& bench) {
   PrefsBenchFrames frames(520.0f, 720.0f);
