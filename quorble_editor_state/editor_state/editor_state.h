@@ -166,12 +166,22 @@ struct ImportAssetIntoLayer {
 };
 // Ask the shell for a native file dialog: a frame export (with its
 // composition, time and suggested file name) or a workspace file.
-enum class DialogRequestKind : std::uint8_t { ExportFrame = 0, SaveLayout = 1, LoadLayout = 2 };
+// The export dialog's choosers ask for the video file (with its extension)
+// or the sequence's folder, opening in the start folder when there is one.
+enum class DialogRequestKind : std::uint8_t {
+  ExportFrame = 0,
+  SaveLayout = 1,
+  LoadLayout = 2,
+  ExportOutputFile = 3,
+  ExportOutputDir = 4
+};
 struct NativeDialog {
   DialogRequestKind kind = DialogRequestKind::ExportFrame;
   std::uint32_t composition_id = 0;
   double time = 0.0;
   std::string suggested_name;
+  std::optional<std::filesystem::path> start_folder;
+  std::string extension;
   bool operator==(const NativeDialog&) const = default;
 };
 // The user asked for an update check.
