@@ -385,7 +385,8 @@ void export_request_close(UiLanguage language, editor_state::EditorState& state,
 
 void show_export_progress(toolkit::Context& ui, UiLanguage language, editor_state::EditorState& state) {
   auto& s = state.export_state;
-  components::panel_header(ui, export_text(language, "export.exporting"), progress_subtitle(language, s), {});
+  const std::string subtitle = progress_subtitle(language, s);
+  components::panel_header(ui, export_text(language, "export.exporting"), subtitle, [] {});
   ImGui::Dummy(ImVec2(0.0f, 8.0f));
   export_label(s.status_text);
   ImGui::ProgressBar(std::clamp(s.progress_fraction, 0.0f, 1.0f), ImVec2(-1.0f, 0.0f), "");
