@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "core/base/numeric.h"
 #include "core/base/text.h"
@@ -121,6 +122,11 @@ void draw_export_dialog(toolkit::Context& ui, core::Composition& composition,
       ui, state, [&](editor_state::EditorState& s, export_::ExportJobConfig job) {
         start_export(ui, composition, snapshot, s, std::move(job));
       });
+  // A job handed over in the state (by a caller other than the form) starts
+  // the same way, unless one already runs.
+  if (auto job = std::exchange(state.export_state.requested_job, std::nullopt)) {
+    if (!state.frame.export_running) start_export(ui, composition, snapshot, state, std::move(*job));
+  }
 }
 
 void start_export(toolkit::Context&, const core::Composition& composition,
