@@ -215,7 +215,8 @@ TEST(DialogsWindow, TheExportFormWarnsAboutABlankFolderThenExportsAndReportsTheE
   state.export_state.output_folder = out.string();
   state.export_state.width = 32;
   state.export_state.height = 18;
-  h.step();
+  // The box settles on its new height over a few frames.
+  for (int i = 0; i < 5; ++i) h.step();
   frame = h.step();
   dialogs_dump(frame, "export_dialog_png_ready");
   export_button = dialogs_find(h, ui::toolkit::WidgetRole::Button, "Export");

@@ -413,17 +413,13 @@ void show_export_dialog(toolkit::Context& ui, editor_state::EditorState& state, 
        .title = export_text(language, "export.title"),
        .close_label = export_text(language, "common.close"),
        .preferred_width = 520.0f,
-       .scroll = false},
+       .scroll = true},
       open, [&] {
         if (state.frame.export_running) {
           show_export_progress(ui, language, state);
           return;
         }
-        const components::KitTheme k = components::kit_theme(ui);
         std::optional<std::string> problem;
-        const float footer = 30.0f * k.scale();
-        const float height = std::max(ImGui::GetContentRegionAvail().y - footer - 30.0f, 1.0f);
-        ImGui::BeginChild("export-settings-scroll", ImVec2(0.0f, height), false);
         const auto section = [&](std::string_view salt, std::string_view title, std::uint32_t icon,
                                  const std::function<void()>& body) {
           components::ComponentHeader header;
@@ -449,7 +445,6 @@ void show_export_dialog(toolkit::Context& ui, editor_state::EditorState& state, 
           components::inline_message(ui, components::FeedbackKind::Warning,
                                      export_text(language, "export.validation_title"), *problem);
         }
-        ImGui::EndChild();
         ImGui::Dummy(ImVec2(0.0f, 6.0f));
         ImGui::Separator();
         ImGui::Dummy(ImVec2(0.0f, 3.0f));
