@@ -88,6 +88,13 @@ void GuiApp::process_editor_intents(SDL_Window* window) {
                 case Kind::SaveLayout: start_native_dialog(dialog_request::SaveLayout{}); break;
                 case Kind::LoadLayout: start_native_dialog(dialog_request::LoadLayout{}); break;
                 case Kind::ReplaceFootage: start_native_dialog(dialog_request::ReplaceFootage{i.asset_id}); break;
+                case Kind::ExportOutputFile:
+                  start_native_dialog(dialog_request::ExportOutputFile{std::move(i.start_folder), std::move(i.extension),
+                                                                       std::move(i.suggested_name)});
+                  break;
+                case Kind::ExportOutputDir:
+                  start_native_dialog(dialog_request::ExportOutputDirectory{std::move(i.start_folder)});
+                  break;
               }
             } else if constexpr (std::is_same_v<T, intent::CheckForUpdates>) {
               // No updater on this platform: the menu item stays disabled,

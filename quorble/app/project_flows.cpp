@@ -185,7 +185,9 @@ void GuiApp::execute_project_file_action(editor_state::ProjectFileAction action,
                        ui::i18n::tf(state.ui_language, "toast.project_save_failed",
                                     {{"error", toast_text(saved.error().second)}}),
                        5.0f);
-      if (after_save_transition) state.pending_file_action = std::move(*after_save_transition);
+      // The project stays open and unsaved: the action that was waiting
+      // for this save (a new project, an open, leaving) is withdrawn, so
+      // nothing can run over the work that could not be written.
       after_save_transition.reset();
       failed_replacement();
       return;

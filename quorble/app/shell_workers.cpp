@@ -23,6 +23,7 @@
 #include "editor_state/preferences.h"
 #include "export/coordinator/request.h"
 #include "ui/i18n/lookup.h"
+#include "ui/panels/export_dialog.h"
 #include "ui/renderer/sdl_window.h"
 
 namespace quorble::app {
@@ -87,7 +88,7 @@ void GuiApp::finish_native_dialog(std::optional<std::vector<std::string>> paths,
           relink.audio_duration = media_duration(path);
           state.intents.emplace_back(editor_state::editor_intent::ProjectMutation{std::move(relink), std::nullopt});
         } else if constexpr (std::is_same_v<Q, r::ExportOutputDirectory>) {
-          state.export_state.output_folder = core::utf8_lossy(path.string());
+          ui::panels::export_dialog::apply_output_dir_answer(state.export_state, path);
         } else if constexpr (std::is_same_v<Q, r::ExportFrame>) {
           state.pending_frame_export = force_extension(path, "png");
         } else if constexpr (std::is_same_v<Q, r::SaveLayout>) {
@@ -137,9 +138,7 @@ void GuiApp::finish_native_dialog(std::optional<std::vector<std::string>> paths,
         } else if constexpr (std::is_same_v<Q, r::DiagnosticsDestination>) {
           export_prepared_diagnostics(state, diagnostics_export, path);
         } else if constexpr (std::is_same_v<Q, r::ExportOutputFile>) {
-          const std::filesystem::path forced = force_extension(path, q.extension);
-          if (forced.has_parent_path()) state.export_state.output_folder = core::utf8_lossy(forced.parent_path().string());
-          state.export_state.file_name = file_stem_text(forced);
+          ui::panels::export_dialog::apply_output_file_answer(state.export_state, path, q.extension);
         }
       },
       *request);

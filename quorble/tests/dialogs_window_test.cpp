@@ -19,6 +19,7 @@
 #include "export/coordinator/coordinator.h"
 #include "export/job.h"
 #include "ui/i18n/lookup.h"
+#include "ui/panels/export_dialog.h"
 #include "ui/toolkit/widgets.h"
 
 namespace quorble::app {
@@ -185,6 +186,88 @@ TEST(DialogsWindow, AnExportStartedFromItsDialogIsCancelledByClosingIt) {
   EXPECT_FALSE(state.frame.export_running);
   EXPECT_FALSE(state.modal_open());
   std::filesystem::remove_all(out);
+}
+
+TEST(DialogsWindow, TheExportFormWarnsAboutABlankFolderThenExportsAndReportsTheEnd) {
+  SKIP_WITHOUT_DISPLAY();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.step();
+  auto& state = h.app().state;
+  state.ui_language = editor_state::UiLanguage::English;
+  state.export_state.dialog_open = true;
+  state.export_state.output_folder.clear();
+  h.step();
+  AppFrame frame = h.step();
+  dialogs_dump(frame, "export_dialog_blank_folder");
+  auto export_button = dialogs_find(h, ui::toolkit::WidgetRole::Button, "Export");
+  ASSERT_TRUE(export_button);
+  EXPECT_FALSE(export_button->enabled);
+  EXPECT_EQ(ui::panels::export_dialog::validation_error(state.ui_language, state.export_state),
+            "Choose an export destination.");
+
+  // A small PNG sequence into a real folder: Export is enabled and starts it.
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / ("quorble_dialogs_form_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directories(out);
+  state.export_state.png_sequence = true;
+  state.export_state.output_folder = out.string();
+  state.export_state.width = 32;
+  state.export_state.height = 18;
+  // The box settles on its new height over a few frames.
+  for (int i = 0; i < 5; ++i) h.step();
+  frame = h.step();
+  dialogs_dump(frame, "export_dialog_png_ready");
+  export_button = dialogs_find(h, ui::toolkit::WidgetRole::Button, "Export");
+  ASSERT_TRUE(export_button);
+  ASSERT_TRUE(export_button->enabled);
+  dialogs_click(h, dialogs_cx(*export_button), dialogs_cy(*export_button));
+  EXPECT_TRUE(state.frame.export_running || !state.toasts.empty());
+  for (int i = 0; i < 3000 && state.frame.export_running; ++i) h.step();
+  ASSERT_FALSE(state.frame.export_running);
+  EXPECT_EQ(state.export_state.status_text, "Export Complete");
+  bool announced = false;
+  for (const auto& toast : state.toasts) {
+    if (toast.message == "Exported: " + (out / "render_%05d.png").string()) {
+      announced = true;
+      EXPECT_FLOAT_EQ(toast.duration_secs, 7.0f);
+    }
+  }
+  EXPECT_TRUE(announced);
+  // The still-open dialog shows the form again.
+  h.step();
+  EXPECT_TRUE(dialogs_find(h, ui::toolkit::WidgetRole::Button, "Export"));
+  std::filesystem::remove_all(out);
+}
+
+TEST(DialogsWindow, TheRecoveryAndUnsavedChangesDialogsAnswerEscape) {
+  SKIP_WITHOUT_DISPLAY();
+  AppHarness h;
+  ASSERT_TRUE(h.error.empty()) << h.error;
+  h.step();
+  auto& state = h.app().state;
+  state.ui_language = editor_state::UiLanguage::English;
+  editor_state::PendingRecoveryChoice choice;
+  choice.candidate.metadata.created_unix_millis = 1700000000000ull;
+  state.pending_recovery = choice;
+  h.step();
+  AppFrame frame = h.step();
+  dialogs_dump(frame, "recovery_dialog");
+  EXPECT_TRUE(dialogs_find(h, ui::toolkit::WidgetRole::Button, "Continue with New Project"));
+  const auto replacements = h.app().project_replacements;
+  dialogs_key(h, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  EXPECT_FALSE(state.pending_recovery);
+  EXPECT_EQ(h.app().project_replacements, replacements);
+
+  state.pending_file_action = editor_state::project_transition::New{};
+  h.step();
+  frame = h.step();
+  dialogs_dump(frame, "unsaved_changes_dialog");
+  ASSERT_TRUE(dialogs_find(h, ui::toolkit::WidgetRole::Button, "Don't Save"));
+  dialogs_key(h, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  EXPECT_FALSE(state.pending_file_action);
+  EXPECT_EQ(h.app().project_replacements, replacements);
 }
 
 }  // namespace

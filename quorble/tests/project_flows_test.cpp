@@ -214,7 +214,7 @@ TEST(ProjectFlowsTest, TheSaveAnswerOnAnUntitledDocumentAsksForAFileCarryingTheT
   EXPECT_FALSE(h.app().application.session.persistence.dirty());
 }
 
-TEST(ProjectFlowsTest, AFailedSaveBeforeExitBringsThePromptBackAndASuccessfulOneExits) {
+TEST(ProjectFlowsTest, AFailedSaveBeforeExitKeepsTheProjectAndWithdrawsTheExitAndASuccessfulOneExits) {
   SKIP_WITHOUT_DISPLAY();
   AppHarness h;
   ASSERT_TRUE(h.error.empty()) << h.error;
@@ -233,13 +233,16 @@ TEST(ProjectFlowsTest, AFailedSaveBeforeExitBringsThePromptBackAndASuccessfulOne
   h.app().state.unsaved_changes_answer = editor_state::UnsavedChangesAnswer::Save;
   h.step();
   EXPECT_FALSE(h.app().exit_requested);
-  ASSERT_TRUE(h.app().state.pending_file_action);
-  EXPECT_TRUE(std::holds_alternative<editor_state::project_transition::Exit>(*h.app().state.pending_file_action));
+  EXPECT_FALSE(h.app().state.pending_file_action);
   ASSERT_TRUE(h.app().state.status_line);
   EXPECT_EQ(h.app().state.status_line->rfind("Project save failed: ", 0), 0u);
   EXPECT_TRUE(h.app().application.session.persistence.dirty());
+  // A later frame does not run the withdrawn exit.
+  h.step();
+  EXPECT_FALSE(h.app().exit_requested);
   // Saving where it can succeed ends the editor after the frame.
   h.app().application.session.persistence.source_path = path.string();
+  h.app().state.pending_file_action = editor_state::project_transition::Exit{};
   h.app().state.unsaved_changes_answer = editor_state::UnsavedChangesAnswer::Save;
   EXPECT_FALSE(h.pump());
   EXPECT_FALSE(h.app().application.session.persistence.dirty());

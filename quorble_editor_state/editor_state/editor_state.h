@@ -165,15 +165,26 @@ struct ImportAssetIntoLayer {
   core::EntityId layer;
 };
 // Ask the shell for a native file dialog: a frame export (with its
-// composition, time and suggested file name), a workspace file or the new
-// file of an asset whose footage is replaced.
-enum class DialogRequestKind : std::uint8_t { ExportFrame = 0, SaveLayout = 1, LoadLayout = 2, ReplaceFootage = 3 };
+// composition, time and suggested file name), a workspace file, the new
+// file of an asset whose footage is replaced, or the export dialog's
+// choosers: the video file (with its extension) or the sequence's folder,
+// opening in the start folder when there is one.
+enum class DialogRequestKind : std::uint8_t {
+  ExportFrame = 0,
+  SaveLayout = 1,
+  LoadLayout = 2,
+  ReplaceFootage = 3,
+  ExportOutputFile = 4,
+  ExportOutputDir = 5
+};
 struct NativeDialog {
   DialogRequestKind kind = DialogRequestKind::ExportFrame;
   std::uint32_t composition_id = 0;
   double time = 0.0;
   std::string suggested_name;
   std::uint64_t asset_id = 0;
+  std::optional<std::filesystem::path> start_folder;
+  std::string extension;
   bool operator==(const NativeDialog&) const = default;
 };
 // The user asked for an update check.

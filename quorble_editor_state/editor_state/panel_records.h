@@ -287,6 +287,16 @@ struct GlobalExportState {
   export_::coordinator::ProgressReceiver progress;
   export_::coordinator::CancelFlag cancel;
   std::optional<std::uint64_t> job_id;
+  // The output kind and the video settings; `video_format` is a row of the
+  // export format table (a value past its end counts as the last row).
+  bool png_sequence = false;
+  std::uint8_t video_format = 0;
+  std::uint32_t video_bitrate_mbps = 16;
+  std::uint32_t audio_bitrate_kbps = 192;
+  bool include_alpha = false;
+  bool keep_intermediates = false;
+  // The running (or last) job's progress, 0..1.
+  float progress_fraction = 0.0f;
 };
 
 // A reference-link drop: the source property receives an expression that

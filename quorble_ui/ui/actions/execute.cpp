@@ -213,6 +213,8 @@ void execute_action_unchecked(EditorAction action, Tab target, core::Composition
       const double frames = std::ceil(std::fmax(composition.config.duration, 0.0) * rate);
       state.export_state.frame_count = std::isfinite(frames) && frames < 1.8e19 ? static_cast<std::uint64_t>(frames) : 0;
       state.export_state.dialog_open = true;
+      state.export_state.status_text.clear();
+      state.frame.export_running = false;
       break;
     }
     case EditorAction::Preferences: state.show_preferences = true; break;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "core/base/numeric.h"
 #include "core/base/text.h"
@@ -16,6 +17,7 @@
 #include "ui/components/dialog.h"
 #include "ui/exports/export_workers.h"
 #include "ui/i18n/lookup.h"
+#include "ui/panels/export_dialog.h"
 #include "ui/system/repaint.h"
 
 namespace quorble::ui::exports {
@@ -116,37 +118,13 @@ void apply_export_dialog_defaults(const core::Composition& composition, editor_s
 void draw_export_dialog(toolkit::Context& ui, core::Composition& composition,
                         std::shared_ptr<const core::Project>& snapshot, editor_state::EditorState& state) {
   apply_export_dialog_defaults(composition, state);
-  auto& settings = state.export_state;
-  bool open = true;
-  // STAND-IN body until the export dialog's own issue lands: the status
-  // line; its answer arrives in `requested_job`.
-  components::show_modal_shell(ui,
-                               {.salt = "export",
-                                .title = i18n::tr(state.ui_language, "export.title"),
-                                .close_label = i18n::tr(state.ui_language, "common.close"),
-                                .preferred_width = 520.0f,
-                                .scroll = false},
-                               open, [&] {
-                                 if (state.frame.export_running) {
-                                   const auto t = i18n::tr(state.ui_language, "export.exporting");
-                                   ImGui::TextUnformatted(t.data(), t.data() + t.size());
-                                 }
-                                 if (!settings.status_text.empty()) {
-                                   ImGui::TextUnformatted(settings.status_text.data(),
-                                                          settings.status_text.data() + settings.status_text.size());
-                                 }
-                               });
-  if (!open) {
-    // Closing the dialog is how a running export is cancelled; the worker
-    // ends on its own and the progress poll sees the end.
-    if (state.frame.export_running && settings.cancel) {
-      settings.cancel->store(true, std::memory_order_relaxed);
-      settings.status_text = std::string(i18n::tr(state.ui_language, "export.cancelling"));
-    }
-    settings.dialog_open = false;
-  }
-  if (auto job = std::move(settings.requested_job)) {
-    settings.requested_job.reset();
+  panels::export_dialog::show_export_dialog(
+      ui, state, [&](editor_state::EditorState& s, export_::ExportJobConfig job) {
+        start_export(ui, composition, snapshot, s, std::move(job));
+      });
+  // A job handed over in the state (by a caller other than the form) starts
+  // the same way, unless one already runs.
+  if (auto job = std::exchange(state.export_state.requested_job, std::nullopt)) {
     if (!state.frame.export_running) start_export(ui, composition, snapshot, state, std::move(*job));
   }
 }
@@ -178,6 +156,7 @@ void start_export(toolkit::Context&, const core::Composition& composition,
                               });
   if (!started) {
     worker_not_started(state, started.error());
+    state.frame.export_running = false;
     return;
   }
   // Only a started worker replaces the previous export's handles.
@@ -185,6 +164,7 @@ void start_export(toolkit::Context&, const core::Composition& composition,
   settings.cancel = std::move(cancel);
   settings.job_id = job_id;
   settings.progress_value = 0;
+  settings.progress_fraction = 0.0f;
   state.frame.export_running = true;
 }
 

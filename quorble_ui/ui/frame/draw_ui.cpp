@@ -28,6 +28,9 @@
 #include "ui/status_bar/status_bar.h"
 #include "ui/system/gesture.h"
 #include "ui/system/menu_bar.h"
+#include "ui/export_state.h"
+#include "ui/panels/recovery.h"
+#include "ui/panels/unsaved_changes.h"
 #include "ui/system/reference_links.h"
 #include "ui/system/region.h"
 #include "ui/theme/apply.h"
@@ -167,7 +170,7 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
   // 1-4: keyboard hand-over, gestures a modal replaces, export progress.
   update_keyboard_hand_over(g, state);
   end_gestures_for_modal(ui, composition, state, history);
-  standin::poll_export_progress(ui, state);
+  export_state::poll_export_progress(ui, state);
   exports::handle_single_frame_export_results(ui, state);
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -300,8 +303,8 @@ void draw_ui_frame(toolkit::Context& ui, core::Composition& composition,
 
   // 26-30: confirmations and the dialogs of the project and diagnostics.
   panels::project::draw_mutation_confirmation(ui, state);
-  standin::unsaved_changes_draw(ui, state, project_display_name(state, composition));
-  standin::recovery_draw(ui, state);
+  panels::unsaved_changes::draw(ui, state, project_display_name(state, composition));
+  panels::recovery::draw(ui, state);
   standin::share_project_draw(ui, composition, state);
   standin::diagnostic_export_draw(ui, composition, project_snapshot.get(), state, renderer);
 

@@ -27,35 +27,8 @@ bool titled(toolkit::Context& ui, std::string_view salt, const editor_state::Edi
 
 }  // namespace
 
-void poll_export_progress(toolkit::Context&, editor_state::EditorState& state) {
-  auto& settings = state.export_state;
-  if (!settings.progress) return;
-  while (true) {
-    auto received = settings.progress.try_receive();
-    if (received.status == core::ReceiveStatus::Empty) return;
-    if (received.status == core::ReceiveStatus::Value) {
-      settings.progress_value = static_cast<std::uint32_t>(std::min<std::uint64_t>(received.value->completed, UINT32_MAX));
-      if (received.value->status == 1) continue;
-    }
-    settings.progress.reset();
-    settings.cancel.reset();
-    settings.job_id.reset();
-    state.frame.export_running = false;
-    return;
-  }
-}
-
-
 void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage, bool& open, editor_state::EditorState& state) {
   if (titled(ui, "about", state, "About Quorble")) open = false;
-}
-
-void unsaved_changes_draw(toolkit::Context& ui, editor_state::EditorState& state, std::string_view project_name) {
-  if (state.pending_file_action && titled(ui, "unsaved_changes", state, project_name)) state.pending_file_action.reset();
-}
-
-void recovery_draw(toolkit::Context& ui, editor_state::EditorState& state) {
-  if (state.pending_recovery && titled(ui, "recovery", state, "Recovery")) state.pending_recovery.reset();
 }
 
 void share_project_draw(toolkit::Context& ui, core::Composition&, editor_state::EditorState& state) {

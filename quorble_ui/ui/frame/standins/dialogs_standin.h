@@ -1,6 +1,6 @@
 #pragma once
 
-// STAND-IN for the dialogs and the export progress poll
+// STAND-IN for the dialogs
 // until their issues land: the signatures and places the frame calls. A
 // dialog whose flag or pending value is set shows its title in the modal
 // shell and closes (clearing its flag or value) on a close request.
@@ -31,13 +31,8 @@ class Context;
 
 namespace quorble::ui::standin {
 
-// Drains a running export's progress; its end (or a worker gone without
-// one) clears the running export.
-void poll_export_progress(toolkit::Context& ui, editor_state::EditorState& state);
 void draw_about_dialog(toolkit::Context& ui, editor_state::UiLanguage language, bool& open,
                        editor_state::EditorState& state);
-void unsaved_changes_draw(toolkit::Context& ui, editor_state::EditorState& state, std::string_view project_name);
-void recovery_draw(toolkit::Context& ui, editor_state::EditorState& state);
 void share_project_draw(toolkit::Context& ui, core::Composition& composition, editor_state::EditorState& state);
 void diagnostic_export_draw(toolkit::Context& ui, core::Composition& composition, const core::Project* snapshot,
                             editor_state::EditorState& state, render::Renderer* renderer);
