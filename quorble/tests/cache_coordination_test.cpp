@@ -14,6 +14,7 @@
 #include "command/actions/layer.h"
 #include "core/composition/composition.h"
 #include "export/coordinator/coordinator.h"
+#include "render/cache/preview_cache/index.h"
 #include "render/cache/preview_cache/preview_cache.h"
 
 namespace quorble::app::testing {
@@ -21,8 +22,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Every test starts with an empty preview disk cache: the test command's
+// per-user folders are shared by the whole run, and frames that an earlier
+// test stored for the same shortened sample would fill the bar from disk.
+// Only under a cache folder the run names itself: never a user's own cache.
+void start_with_empty_disk_cache() {
+  if (!std::getenv("XDG_CACHE_HOME")) return;
+  if (const auto root = render::preview_cache::default_disk_root()) {
+    std::error_code ec;
+    std::filesystem::remove_all(*root, ec);
+  }
+}
+
 #define SKIP_WITHOUT_DISPLAY_CACHE()                                       \
-  if (const char* why = app_harness_unavailable()) GTEST_SKIP() << why
+  if (const char* why = app_harness_unavailable()) GTEST_SKIP() << why; \
+  start_with_empty_disk_cache()
 
 void cache_test_dump(const render::RgbaImage& image, const std::string& name) {
   const char* folder = std::getenv("QUORBLE_APP_TEST_DUMP");
