@@ -43,9 +43,11 @@ struct ColorRowApp {
   core::EntityId layer;
 
   command::CommandHistory& history() { return h.app().application.composition_and_history_mut().second; }
-  const core::ShapeContent* shape() {
+  // A copy: the composition hands out its content by value.
+  std::optional<core::ShapeContent> shape() {
     const auto content = h.app().application.composition().get_content_raw(layer);
-    return content ? content->get_if<core::ShapeContent>() : nullptr;
+    const auto* s = content ? content->get_if<core::ShapeContent>() : nullptr;
+    return s ? std::optional<core::ShapeContent>(*s) : std::nullopt;
   }
   core::ColorValue fill() { return shape()->fill_color.base(); }
 
@@ -156,7 +158,7 @@ TEST(ColorRowAppTest, SwatchRingHexAndAStopEachChangeTheFillInOneUndoStep) {
   for (int i = 0; i < 6; ++i) a.h.step();
   const auto& comp = a.h.app().application.composition();
   a.layer = comp.scene_graph.layer_order.back();
-  ASSERT_NE(a.shape(), nullptr);
+  ASSERT_TRUE(a.shape());
   a.h.app().state.ui_language = editor_state::UiLanguage::English;
   a.h.app().state.selection.layers = {a.layer};
   a.h.app().state.selection.primary = a.layer;

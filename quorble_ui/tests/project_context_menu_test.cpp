@@ -27,10 +27,12 @@ core::ProjectAsset menu_test_asset(std::uint64_t id, std::optional<std::string> 
   return entry;
 }
 
-const ProjectMenuRow* menu_row(const std::vector<ProjectMenuRow>& rows, ProjectMenuCommand command) {
+// A copy of the row: the row lists are often temporaries.
+std::optional<ProjectMenuRow> menu_row(const std::vector<ProjectMenuRow>& rows, ProjectMenuCommand command) {
   const auto found = std::find_if(rows.begin(), rows.end(),
                                   [&](const ProjectMenuRow& r) { return !r.separator && r.command == command; });
-  return found == rows.end() ? nullptr : &*found;
+  if (found == rows.end()) return std::nullopt;
+  return *found;
 }
 
 TEST(ProjectContextMenu, PasteDuplicatesTheCopiedCompositionNotTheClickedOne) {
@@ -58,14 +60,14 @@ TEST(ProjectContextMenu, PasteDuplicatesTheCopiedCompositionNotTheClickedOne) {
 TEST(ProjectContextMenu, RowsFollowTheEntryKind) {
   editor_state::EditorState state;
   const auto composition_rows = asset_context_menu_rows(state, menu_test_composition(3, "C"));
-  EXPECT_EQ(menu_row(composition_rows, ProjectMenuCommand::ReplaceFootage), nullptr);
+  EXPECT_EQ(menu_row(composition_rows, ProjectMenuCommand::ReplaceFootage), std::nullopt);
   EXPECT_FALSE(menu_row(composition_rows, ProjectMenuCommand::CopyFilePath)->enabled);
-  ASSERT_NE(menu_row(composition_rows, ProjectMenuCommand::OpenComposition), nullptr);
+  ASSERT_NE(menu_row(composition_rows, ProjectMenuCommand::OpenComposition), std::nullopt);
 
   const auto without_path = asset_context_menu_rows(state, menu_test_asset(5, std::nullopt));
   EXPECT_FALSE(menu_row(without_path, ProjectMenuCommand::CopyFilePath)->enabled);
-  EXPECT_EQ(menu_row(without_path, ProjectMenuCommand::OpenComposition), nullptr);
-  ASSERT_NE(menu_row(without_path, ProjectMenuCommand::ReplaceFootage), nullptr);
+  EXPECT_EQ(menu_row(without_path, ProjectMenuCommand::OpenComposition), std::nullopt);
+  ASSERT_NE(menu_row(without_path, ProjectMenuCommand::ReplaceFootage), std::nullopt);
   const auto with_path = asset_context_menu_rows(state, menu_test_asset(5, "/media/a.mov"));
   EXPECT_TRUE(menu_row(with_path, ProjectMenuCommand::CopyFilePath)->enabled);
   // Separators never stand first, last or twice in a row.
@@ -95,7 +97,8 @@ TEST(ProjectContextMenu, AddToTimelineRefusesTheActiveCompositionAndItsHolders) 
   };
   for (const Case c : {Case{3, false}, Case{2, false}, Case{1, false}, Case{4, true}, Case{5, true}}) {
     const auto entry = menu_test_composition(c.composition, "X");
-    const auto* row = menu_row(asset_context_menu_rows(state, entry), ProjectMenuCommand::AddToTimeline);
+    const auto row = menu_row(asset_context_menu_rows(state, entry), ProjectMenuCommand::AddToTimeline);
+    ASSERT_TRUE(row);
     EXPECT_EQ(row->enabled, c.enabled) << c.composition;
     EXPECT_EQ(row->disabled_hint_key, "project.add_to_timeline_cycle");
     state.project_panel.pending_timeline_add.reset();

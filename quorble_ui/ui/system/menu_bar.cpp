@@ -506,9 +506,11 @@ void draw_menu_bar(toolkit::Context& ui, editor_state::UiLanguage language, edit
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2.0f, 0.0f));
   for (MenuId menu : kBarMenus) {
     const std::string title = menu_text(language, menu_title_key(menu));
-    ImGui::PushID(static_cast<int>(menu));
-    const bool open = ImGui::BeginMenu(title.c_str());
-    ImGui::PopID();
+    // The menu's id rides on its label: BeginMenu makes the opened menu the
+    // current window, so an ID pushed around it would be popped from the
+    // menu's own stack instead of the bar's.
+    const std::string label = title + "##menu" + std::to_string(static_cast<int>(menu));
+    const bool open = ImGui::BeginMenu(label.c_str());
     if (!open) continue;
     ImGui::PopStyleVar();
     draw_menu_contents(ui, menu, state, composition, history);
