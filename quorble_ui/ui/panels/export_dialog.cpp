@@ -422,11 +422,13 @@ void show_export_dialog(toolkit::Context& ui, editor_state::EditorState& state, 
         std::optional<std::string> problem;
         const auto section = [&](std::string_view salt, std::string_view title, std::uint32_t icon,
                                  const std::function<void()>& body) {
+          // The header holds views: the label's text must outlive it.
+          const std::string toggle_label = export_text(language, "export.toggle_section");
           components::ComponentHeader header;
           header.scope_id = toolkit::salt_id(0x657870'6f7274ULL, salt);
           header.id = header.scope_id;
           header.title = title;
-          header.toggle_label = export_text(language, "export.toggle_section");
+          header.toggle_label = toggle_label;
           header.icon = icon;
           header.default_open = true;
           components::collapsible_section(ui, header, body);
