@@ -15,51 +15,16 @@
 #include "ui/theme/apply.h"
 #include "ui/toolkit/context.h"
 #include "ui/toolkit/widgets.h"
+#include "toolkit_frames.h"
 
 namespace {
 
 using namespace quorble;
 
-class ExportBenchFrames {
- public:
-  ExportBenchFrames() {
-    imgui_ = ImGui::CreateContext();
-    ImGui::SetCurrentContext(imgui_);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.Fonts->AddFontDefault();
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    io.Fonts->SetTexID(1);
-    ui::toolkit::install_key_map(io);
-    context_ = std::make_unique<ui::toolkit::Context>(imgui_);
-    ui::theme::apply_ui_scale(*context_, 1.0f);
-  }
-  ~ExportBenchFrames() { ImGui::DestroyContext(imgui_); }
-
-  template <class F>
-  void frame(F&& body) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280.0f, 800.0f);
-    io.DeltaTime = 1.0f / 60.0f;
-    ImGui::NewFrame();
-    ui::toolkit::bind_frame_input(*context_, {});
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(1280.0f, 800.0f));
-    ImGui::Begin("##export_bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-    body(*context_);
-    ImGui::End();
-    ImGui::Render();
-  }
-
- private:
-  ImGuiContext* imgui_ = nullptr;
-  std::unique_ptr<ui::toolkit::Context> context_;
-};
+using ExportBenchFrames = ui::bench_support::ToolkitFrames;
 
 void BM_ExportDialogFrameWithValidation(benchmark::State& bench) {
-  ExportBenchFrames frames;
+  ExportBenchFrames frames(1280.0f, 800.0f);
   editor_state::EditorState state;
   state.ui_language = editor_state::UiLanguage::English;
   state.export_state.dialog_open = true;

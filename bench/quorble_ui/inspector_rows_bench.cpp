@@ -22,52 +22,13 @@
 #include "ui/theme/apply.h"
 #include "ui/toolkit/context.h"
 #include "ui/toolkit/widgets.h"
+#include "toolkit_frames.h"
 
 namespace {
 
 using namespace quorble;
 
-class InspectorRowFrames {
- public:
-  InspectorRowFrames(float width, float height) : width_(width), height_(height) {
-    imgui_ = ImGui::CreateContext();
-    ImGui::SetCurrentContext(imgui_);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.Fonts->AddFontDefault();
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    io.Fonts->SetTexID(1);
-    ui::toolkit::install_key_map(io);
-    context_ = std::make_unique<ui::toolkit::Context>(imgui_);
-    ui::theme::apply_ui_scale(*context_, 1.0f);
-  }
-  ~InspectorRowFrames() { ImGui::DestroyContext(imgui_); }
-  InspectorRowFrames(const InspectorRowFrames&) = delete;
-  InspectorRowFrames& operator=(const InspectorRowFrames&) = delete;
-
-  template <class F>
-  void frame(F&& body) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(width_, height_);
-    io.DeltaTime = 1.0f / 60.0f;
-    ImGui::NewFrame();
-    ui::toolkit::bind_frame_input(*context_, {});
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(width_, height_));
-    ImGui::Begin("##inspector_rows_bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-    body(*context_);
-    ImGui::End();
-    ImGui::Render();
-  }
-
- private:
-  float width_;
-  float height_;
-  ImGuiContext* imgui_ = nullptr;
-  std::unique_ptr<ui::toolkit::Context> context_;
-};
+using InspectorRowFrames = ui::bench_support::ToolkitFrames;
 
 const core::LayerComponent* bench_layer_transform(const core::Composition& comp, core::EntityId layer) {
   for (const core::LayerComponent& c : *comp.entity_manager.store.stack(layer))
